@@ -1,0 +1,43 @@
+#include "loader/sdl_state.h"
+
+#include "loader/ff_api.h"
+
+namespace engine {
+
+void TSDLLoader::Refresh() {
+  std::lock_guard<std::mutex> guard(Lock);
+  State = Snapshot();
+  if (ff::SDL_GetVersion) {
+    SDL_version version{};
+    ff::SDL_GetVersion(&version);
+    State.Major = version.major;
+    State.Minor = version.minor;
+    State.Patch = version.patch;
+  }
+  if (ff::SDL_GetNumAudioDrivers && ff::SDL_GetAudioDriver) {
+    for (int i = 0, n = ff::SDL_GetNumAudioDrivers(); i < n; ++i)
+      if (const char* name = ff::SDL_GetAudioDriver(i)) State.AudioDrivers.emplace_back(name);
+  }
+  if (ff::SDL_GetNumVideoDrivers && ff::SDL_GetVideoDriver) {
+    for (int i = 0, n = ff::SDL_GetNumVideoDrivers(); i < n; ++i)
+      if (const char* name = ff::SDL_GetVideoDriver(i)) State.VideoDrivers.emplace_back(name);
+  }
+}
+
+void TSDLLoader::Reset() {
+  std::lock_guard<std::mutex> guard(Lock);
+  State = Snapshot();
+  if (ff::SDL_Quit) ff::SDL_Quit();
+}
+
+TSDLLoader::Snapshot TSDLLoader::Get() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return State;
+}
+
+TSDLLoader& SDLLoader() {
+  static TSDLLoader instance;
+  return instance;
+}
+
+}  // namespace engine
