@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -298,6 +299,18 @@ TEST(MainThreadSynchronize, CallMadeFromASynchronizedCallRunsDirectly) {
   });
   ASSERT_TRUE(PumpUntil([&] { return workers.AllDone(); }));
   EXPECT_EQ(*order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(MainThreadSynchronizeDeathTest, ProcessExitsWhileAWorkerIsStillWaiting) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(10);  // a hang at exit turns into SIGALRM instead of blocking the suite
+        std::thread([] { Synchronize([] {}); }).detach();
+        std::this_thread::sleep_for(50ms);  // let the call reach the queue
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // --- an installed bridge ----------------------------------------------------

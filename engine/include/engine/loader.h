@@ -98,4 +98,10 @@ private:
 // process end.
 TFFLoader& FFLoader();
 
+class TObject;
+// What a component does to get its libraries: load the encoder set from
+// folder (errorText gets LoadErrorText on failure), then the optional media
+// SDK, whose absence is only logged as a warning with sender as origin.
+bool LoadEncoderLibraries(const std::string& folder, TObject* sender, std::string& errorText);
+
 }  // namespace engine

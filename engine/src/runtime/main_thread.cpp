@@ -8,6 +8,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 namespace engine {
 
@@ -18,17 +19,27 @@ std::atomic<uint32_t> ExplicitMainThread{0};
 std::atomic<IMainThreadSync*> InstalledSync{nullptr};
 
 // A worker's pending call. It lives on the worker's stack: the worker cannot
-// return before Done is set under QueueMutex.
+// return before Done is set under the queue's mutex.
 struct TPendingCall {
   const TThreadMethod* Method;
   std::exception_ptr Error;
   bool Done = false;
 };
 
-std::mutex QueueMutex;
-std::condition_variable CallQueued;
-std::condition_variable CallDone;
-std::deque<TPendingCall*> Queue;
+struct TCallQueue {
+  std::mutex Mutex;
+  std::condition_variable CallQueued;
+  std::condition_variable CallDone;
+  std::deque<TPendingCall*> Calls;
+};
+
+// Never destroyed: a worker may still be blocked in Synchronize when the
+// process exits, and destroying a condition variable it waits on would hang
+// the exit.
+TCallQueue& DefaultQueue() {
+  static TCallQueue* queue = new TCallQueue;
+  return *queue;
+}
 
 void RunCapturing(const TThreadMethod& method, std::exception_ptr& error) {
   try {
@@ -70,11 +81,12 @@ void Synchronize(const TThreadMethod& method) {
     // the main thread and carry it over ourselves.
     sync->Synchronize([&] { RunCapturing(method, error); });
   } else {
+    TCallQueue& queue = DefaultQueue();
     TPendingCall call{&method, nullptr};
-    std::unique_lock lock(QueueMutex);
-    Queue.push_back(&call);
-    CallQueued.notify_one();
-    CallDone.wait(lock, [&] { return call.Done; });
+    std::unique_lock lock(queue.Mutex);
+    queue.Calls.push_back(&call);
+    queue.CallQueued.notify_one();
+    queue.CallDone.wait(lock, [&] { return call.Done; });
     error = call.Error;
   }
   if (error) std::rethrow_exception(error);
@@ -83,15 +95,16 @@ void Synchronize(const TThreadMethod& method) {
 bool CheckSynchronize(int timeoutMs) {
   if (!IsMainThread()) return false;
 
+  TCallQueue& queue = DefaultQueue();
   std::deque<TPendingCall*> calls;
   {
-    std::unique_lock lock(QueueMutex);
-    auto queued = [] { return !Queue.empty(); };
+    std::unique_lock lock(queue.Mutex);
+    auto queued = [&] { return !queue.Calls.empty(); };
     if (timeoutMs < 0)
-      CallQueued.wait(lock, queued);
+      queue.CallQueued.wait(lock, queued);
     else if (timeoutMs > 0)
-      CallQueued.wait_for(lock, std::chrono::milliseconds(timeoutMs), queued);
-    calls.swap(Queue);
+      queue.CallQueued.wait_for(lock, std::chrono::milliseconds(timeoutMs), queued);
+    calls.swap(queue.Calls);
   }
   if (calls.empty()) return false;
 
@@ -101,12 +114,14 @@ bool CheckSynchronize(int timeoutMs) {
     std::exception_ptr error;
     RunCapturing(*call->Method, error);
     {
-      std::lock_guard lock(QueueMutex);
-      call->Error = error;
+      std::lock_guard lock(queue.Mutex);
+      // Moved, not copied: the worker must hold the only reference, so the
+      // exception is freed on its side, after it has been handed over.
+      call->Error = std::move(error);
       call->Done = true;
     }
     // All workers share the condition; each one checks its own flag.
-    CallDone.notify_all();
+    queue.CallDone.notify_all();
   }
   return true;
 }
