@@ -131,7 +131,10 @@ void* TFFLoader::OpenLibraryFile(const std::string& folder, const std::string& f
   std::string target = fileName;
   if (!folder.empty() && IsRegularFile(folder + fileName)) target = folder + fileName;
   dlerror();
-  void* handle = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Unloading releases our handle and bindings but never unmaps the file:
+  // the libraries hand each other pointers into their own tables (avdevice
+  // registers its devices with avformat, for one), which would dangle.
+  void* handle = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     const char* reason = dlerror();
     errorText = reason ? reason : "unknown error";
@@ -230,6 +233,17 @@ void TFFLoader::UnloadLibs(TLibrarySet set) {
   CheckSet(set);
   for (int i = 0; i < LibraryCount; ++i)
     if ((set & LibrarySetOf(i)) != 0) UnloadLib(i);
+}
+
+bool LoadEncoderLibraries(const std::string& folder, TObject* sender, std::string& errorText) {
+  TFFLoader& loader = FFLoader();
+  loader.SetLibraryPath(folder);
+  if (!loader.LoadLibs(EncoderLibs)) {
+    errorText = loader.LoadErrorText();
+    return false;
+  }
+  if (!loader.LoadLib(libMfx)) FFLogger().Log(sender, llWarning, loader.LoadErrorText());
+  return true;
 }
 
 TFFLoader& FFLoader() {
