@@ -18,4 +18,11 @@ public:
   using Exception::Exception;
 };
 
+// A fatal condition while a task parses, opens or runs its files. The
+// component's operations and the run body catch it.
+class FFmpegException : public Exception {
+public:
+  using Exception::Exception;
+};
+
 }  // namespace engine

@@ -124,6 +124,7 @@
   F(av_guess_codec) F(av_guess_sample_aspect_ratio) F(av_dump_format)                     \
   F(av_find_best_stream) F(av_find_program_from_stream) F(av_new_program)                 \
   F(av_program_add_stream_index) F(avformat_match_stream_specifier)                       \
+  F(av_stream_get_side_data) F(av_stream_new_side_data)                                   \
   F(avformat_transfer_internal_stream_timing_info) F(av_stream_get_codec_timebase)        \
   F(av_stream_get_parser) F(av_stream_get_end_pts) F(av_muxer_iterate)                    \
   F(av_demuxer_iterate) F(av_sdp_create) F(av_filename_number_test) F(av_url_split)       \

@@ -1,0 +1,45 @@
+#include "task/ffmpeg_opt.h"
+
+#include "engine/exceptions.h"
+#include "engine/logger.h"
+#include "util/format.h"
+
+namespace engine {
+
+TCustomFFmpegOpt::TCustomFFmpegOpt() = default;
+
+TCustomFFmpegOpt::~TCustomFFmpegOpt() {
+  if (ProgressAvio && ff::avio_closep) ff::avio_closep(&ProgressAvio);
+}
+
+void TCustomFFmpegOpt::FatalError(const std::string& text) {
+  LastErrorText = text;
+  FFLogger().Log(this, llFatal, text);
+  throw FFmpegException(text);
+}
+
+void TCustomFFmpegOpt::FatalErrorFmt(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = FormatV(format, args);
+  va_end(args);
+  FatalError(text);
+}
+
+TInputFile::~TInputFile() {
+  if (Ctx) ff::avformat_close_input(&Ctx);
+}
+
+TInputStream::~TInputStream() {
+  if (DecCtx) ff::avcodec_free_context(&DecCtx);
+}
+
+TOutputFile::~TOutputFile() {
+  if (Ctx) {
+    if (Ctx->oformat && !(Ctx->oformat->flags & AVFMT_NOFILE) && Ctx->pb) ff::avio_closep(&Ctx->pb);
+    ff::avformat_free_context(Ctx);
+    Ctx = nullptr;
+  }
+}
+
+}  // namespace engine
