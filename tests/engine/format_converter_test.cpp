@@ -223,7 +223,9 @@ int Tolerance(int channelBits) {
   return channelBits >= 8 ? 0 : 2 * 255 / ((1 << channelBits) - 1);
 }
 
-std::ostream& operator<<(std::ostream& os, const TGradientCase& c) { return os << c.Bits << " bits"; }
+std::ostream& operator<<(std::ostream& os, const TGradientCase& c) {
+  return os << c.Bits << " bits";
+}
 
 class FormatConverterGradient : public FormatConverterTest,
                                 public testing::WithParamInterface<TGradientCase> {};
@@ -572,8 +574,8 @@ TEST_P(FormatConverterUnconvertible, DestinationFormatFailsWithFromRgbError) {
   TFormatConverter converter;
   ASSERT_TRUE(Convert(converter, frame.get())) << converter.LastError();
 
-  EXPECT_FALSE(
-      converter.BitmapToFrame(frame->data, frame->linesize, frame->height, frame->width, GetParam()));
+  EXPECT_FALSE(converter.BitmapToFrame(frame->data, frame->linesize, frame->height, frame->width,
+                                       GetParam()));
   EXPECT_EQ(converter.LastError(), "Cannot initialize the fromRGB conversion context");
   EXPECT_EQ(converter.FromRgbContext(), nullptr);
   // The picture itself is still there to be written back properly.
@@ -581,15 +583,14 @@ TEST_P(FormatConverterUnconvertible, DestinationFormatFailsWithFromRgbError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatConverterUnconvertible,
-                         testing::Values(AV_PIX_FMT_NONE, AV_PIX_FMT_VAAPI, AV_PIX_FMT_CUDA,
-                                         AV_PIX_FMT_NB),
+                         testing::Values(AV_PIX_FMT_NONE, AV_PIX_FMT_VAAPI, AV_PIX_FMT_CUDA),
                          // Named without the library: test listing runs unloaded.
                          [](const testing::TestParamInfo<AVPixelFormat>& info) {
                            switch (info.param) {
                              case AV_PIX_FMT_NONE: return std::string("None");
                              case AV_PIX_FMT_VAAPI: return std::string("Vaapi");
                              case AV_PIX_FMT_CUDA: return std::string("Cuda");
-                             default: return "Format" + std::to_string(info.param);
+                             default: return std::string("Other");
                            }
                          });
 

@@ -92,21 +92,20 @@ TEST(OptionHelpersText, FormatDuration) {
     const char* Text;
   } const cases[] = {
       {AV_NOPTS_VALUE, "N/A"},
-      // The 5 ms added before truncating to milliseconds shows in every value.
-      {0, "00:00:00.005"},
-      {1234567, "00:00:01.239"},
-      {994999, "00:00:00.999"},
-      {995000, "00:00:01.000"},
-      {90000000, "00:01:30.005"},
-      {INT64_C(12345500000), "03:25:45.505"},
-      {INT64_C(360000000000), "100:00:00.005"},
-      // No rounding where it would overflow; hours are not truncated to int.
-      {INT64_MAX, "2562047788:00:54.775"},
-      // Negative: C division truncates toward zero, so every field carries
-      // its own sign.
-      {-5000, "00:00:00.000"},
-      {-1000000, "00:00:00.-995"},
-      {-90000000, "00:-01:-29.-995"},
+      // Rounded to the nearest millisecond.
+      {0, "00:00:00.000"},
+      {1234567, "00:00:01.235"},
+      {999499, "00:00:00.999"},
+      {999500, "00:00:01.000"},
+      {90000000, "00:01:30.000"},
+      {INT64_C(12345500000), "03:25:45.500"},
+      {INT64_C(360000000000), "100:00:00.000"},
+      {INT64_MAX, "2562047788:00:54.776"},
+      // One sign in front of a negative time.
+      {-400, "-00:00:00.000"},
+      {-1000000, "-00:00:01.000"},
+      {-90000000, "-00:01:30.000"},
+      {INT64_MIN + 1, "-2562047788:00:54.776"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Us);

@@ -40,13 +40,17 @@ const AVOption* FindOption(const AVClass* const* cls, const char* name, int flag
 
 std::string FormatDuration(int64_t us) {
   if (us == AV_NOPTS_VALUE) return "N/A";
-  // Rounding must not overflow at the top of the range.
-  const int64_t t = us <= INT64_MAX - 5000 ? us + 5000 : us;
-  const int64_t hours = t / (INT64_C(3600) * 1000000);
-  const int minutes = static_cast<int>(t / (INT64_C(60) * 1000000) % 60);
+  // Rounded to the nearest millisecond; a negative time gets one sign in
+  // front rather than one per field.
+  const bool negative = us < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(us) : static_cast<uint64_t>(us);
+  const uint64_t t = magnitude <= UINT64_MAX - 500 ? magnitude + 500 : magnitude;
+  const uint64_t hours = t / (UINT64_C(3600) * 1000000);
+  const int minutes = static_cast<int>(t / (UINT64_C(60) * 1000000) % 60);
   const int seconds = static_cast<int>(t / 1000000 % 60);
   const int milliseconds = static_cast<int>(t % 1000000 / 1000);
-  return Format("%.2lld:%.2d:%.2d.%.3d", static_cast<long long>(hours), minutes, seconds, milliseconds);
+  return Format("%s%.2llu:%.2d:%.2d.%.3d", negative ? "-" : "", static_cast<unsigned long long>(hours), minutes,
+                seconds, milliseconds);
 }
 
 std::string TimeZoneText() {

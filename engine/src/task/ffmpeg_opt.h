@@ -52,6 +52,19 @@ public:
                    const std::string& sourceName = std::string());
   int LogLevelOption(const std::string& value);
 
+  // --- opening files ----------------------------------------------------------
+  // Index of the new input file, or a negative code with LastErrorText.
+  int OpenInputFile(TOptionsContext* o, const std::string& options, const std::string& fileName,
+                    const std::string& presets);
+  // Called before an input's streams are analysed (the application may
+  // adjust the context).
+  std::function<void(TCustomFFmpegOpt* task, AVFormatContext* ctx)> OnBeforeFindStreamInfo;
+  // Removes from formatOptions what the codec options hold too; complains
+  // about what is left (fatal in strict mode).
+  void ReportUnusedFormatOptions(TDictionary& formatOptions, const TDictionary& codecOptions);
+  // An encoder or decoder by name, or by codec name through its default one.
+  const AVCodec* FindCodec(const std::string& name, AVMediaType type, bool encoder);
+
   // --- fatal errors ---------------------------------------------------------
   [[noreturn]] void FatalError(const std::string& text);
   [[noreturn]] void FatalErrorFmt(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -129,6 +142,14 @@ private:
                   const char* argName = nullptr);
   void CheckPerFileRule() const;
   int ApplyLogLevelFirst(const std::vector<std::string>& tokens);
+  void AddInputStreams(TOptionsContext* o, AVFormatContext* ic);
+  void CheckCodecOptionsUsed(TOptionsContext* o, int fileIndex, const std::string& fileName, bool output);
+  void DumpAttachment(AVStream* st, const std::string& target);
+  // The last value of list that applies to st (specifiers matched against
+  // the stream); nullptr when none does.
+public:
+  const TSpecifierOpt* MatchPerStream(const TSpecList& list, AVFormatContext* s, AVStream* st);
+private:
 
   // Option handlers (options context, option name as written, argument).
   int OptNotSupportedIgnore(TOptionsContext* o, const std::string& opt, const std::string& arg);
