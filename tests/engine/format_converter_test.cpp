@@ -207,6 +207,51 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.Name) + "_" + std::to_string(info.param.Bits) + "bit";
     });
 
+// Every depth's layout is also read back correctly: pure colours survive the
+// trip through the bitmap.
+struct TColourWriteBackCase {
+  int Bits;
+  // The library widens a 3-bit channel to 8 bits as value * 36, so full
+  // intensity comes back as 252 at 8 bits.
+  int Tolerance;
+};
+
+std::ostream& operator<<(std::ostream& os, const TColourWriteBackCase& c) {
+  return os << c.Bits << " bits";
+}
+
+class FormatConverterColourWriteBack : public FormatConverterTest,
+                                       public testing::WithParamInterface<TColourWriteBackCase> {};
+
+TEST_P(FormatConverterColourWriteBack, BlocksComeBack) {
+  const TColourWriteBackCase& c = GetParam();
+  auto paint = [](int x, int) { return BlockColours[BlockAt(x)]; };
+  TFramePtr frame = MakeRgbFrame(BlocksWidth, BlockHeight, paint);
+  TFramePtr back = MakeRgbFrame(BlocksWidth, BlockHeight, [](int, int) { return TRgb{1, 2, 3}; });
+  TFormatConverter converter;
+  converter.SetBitsPixel(c.Bits);
+  ASSERT_TRUE(Convert(converter, frame.get())) << converter.LastError();
+  ASSERT_TRUE(WriteBack(converter, back.get())) << converter.LastError();
+  for (int y = 0; y < BlockHeight; ++y)
+    for (int x = 0; x < BlocksWidth; ++x) {
+      const TRgb want = paint(x, y);
+      const TRgb got = GetRgb(back.get(), x, y);
+      ASSERT_TRUE(std::abs(got.R - want.R) <= c.Tolerance &&
+                  std::abs(got.G - want.G) <= c.Tolerance &&
+                  std::abs(got.B - want.B) <= c.Tolerance)
+          << "pixel " << x << "," << y << ": " << int(got.R) << "," << int(got.G) << ","
+          << int(got.B);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, FormatConverterColourWriteBack,
+                         testing::Values(TColourWriteBackCase{8, 3}, TColourWriteBackCase{15, 0},
+                                         TColourWriteBackCase{16, 0}, TColourWriteBackCase{24, 0},
+                                         TColourWriteBackCase{32, 0}),
+                         [](const testing::TestParamInfo<TColourWriteBackCase>& info) {
+                           return std::to_string(info.param.Bits) + "bit";
+                         });
+
 // ---------------------------------------------------------------------------
 // Gradients: every channel value, not just the extremes
 

@@ -14,7 +14,7 @@
 #include "engine/exceptions.h"
 #include "engine/loader.h"
 #include "engine/logger.h"
-#include "log/log_unit.h"
+#include "log_capture.h"
 #include "task/ffmpeg_opt.h"
 
 using namespace engine;
@@ -26,11 +26,6 @@ class OpenInput : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(FFLoader().LoadLibs(EncoderLibs)) << FFLoader().LoadErrorText();
-    Logger.SetTriggerEventInMainThread(false);
-    Logger.SetOnLog([this](TObject*, int, TLogLevel, const std::string& text) {
-      std::lock_guard<std::mutex> guard(Lock);
-      Lines.push_back(text);
-    });
     Folder = fs::temp_directory_path() / ("open-input-" + std::to_string(getpid()));
     fs::create_directories(Folder);
     Task.BuildOptionTable();
@@ -53,17 +48,10 @@ protected:
     return Task.OpenInputFile(Context.get(), options, name, "");
   }
 
-  bool Logged(const std::string& part) {
-    WaitLogDrained(2000);
-    std::lock_guard<std::mutex> guard(Lock);
-    for (const std::string& line : Lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
+  bool Logged(const std::string& part) { return Log.Logged(part); }
 
-  TFFLogger Logger;
-  std::mutex Lock;
-  std::vector<std::string> Lines;
+  TLogCapture Log;
+  TFFLogger& Logger = Log.Logger;
   fs::path Folder;
   TCustomFFmpegOpt Task;
   std::unique_ptr<TOptionsContext> Context;

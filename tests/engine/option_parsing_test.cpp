@@ -10,7 +10,7 @@
 #include "engine/exceptions.h"
 #include "engine/loader.h"
 #include "engine/logger.h"
-#include "log/log_unit.h"
+#include "log_capture.h"
 #include "task/ffmpeg_opt.h"
 
 using namespace engine;
@@ -27,12 +27,7 @@ class OptionParsing : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(FFLoader().LoadLibs(EncoderLibs)) << FFLoader().LoadErrorText();
-    Logger.SetTriggerEventInMainThread(false);
     Logger.SetLogLevel(llInfo);
-    Logger.SetOnLog([this](TObject*, int, TLogLevel, const std::string& text) {
-      std::lock_guard<std::mutex> guard(Lock);
-      Lines.push_back(text);
-    });
     Task.BuildOptionTable();
   }
 
@@ -50,13 +45,7 @@ protected:
     return parse;
   }
 
-  bool Logged(const std::string& part) {
-    WaitLogDrained(2000);
-    std::lock_guard<std::mutex> guard(Lock);
-    for (const std::string& line : Lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
+  bool Logged(const std::string& part) { return Log.Logged(part); }
 
   std::string Codec(const char* key) { return Value(Task.Opts.CurrentGroup.CodecOpts, key); }
   std::string FormatOpt(const char* key) { return Value(Task.Opts.CurrentGroup.FormatOpts, key); }
@@ -65,9 +54,8 @@ protected:
     return value ? value : "<absent>";
   }
 
-  TFFLogger Logger;
-  std::mutex Lock;
-  std::vector<std::string> Lines;
+  TLogCapture Log;
+  TFFLogger& Logger = Log.Logger;
   TCustomFFmpegOpt Task;
 };
 

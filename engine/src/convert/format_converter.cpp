@@ -125,29 +125,32 @@ bool TFormatConverter::FrameToBitmap(const uint8_t* const planes[], const int li
   return true;
 }
 
-void TFormatConverter::FillBitmap() {
-  RequireLastPlanes("FillBitmap");
+void TFormatConverter::CopyRows(bool toBitmap) {
   const TLastPlanes& last = *FLastPlanes;
   // The bitmap may have been resized since; copy only what both hold.
   const int rows = std::min(last.Height, FBitmap.Height());
   const size_t bytes =
       static_cast<size_t>(std::max(0, std::min(last.LineSize, FBitmap.BytesPerLine())));
-  for (int r = 0; r < rows; ++r)
-    std::memcpy(FBitmap.ScanLine(r), last.Plane + static_cast<ptrdiff_t>(r) * last.LineSize,
-                bytes);
+  for (int r = 0; r < rows; ++r) {
+    uint8_t* bufferRow = last.Plane + static_cast<ptrdiff_t>(r) * last.LineSize;
+    if (toBitmap)
+      std::memcpy(FBitmap.ScanLine(r), bufferRow, bytes);
+    else
+      std::memcpy(bufferRow, FBitmap.ScanLine(r), bytes);
+  }
+}
+
+void TFormatConverter::FillBitmap() {
+  RequireLastPlanes("FillBitmap");
+  CopyRows(true);
 }
 
 bool TFormatConverter::BitmapToFrame(uint8_t* const planes[], const int lineSizes[], int height,
                                      int width, AVPixelFormat dstFormat) {
   RequireLastPlanes("BitmapToFrame");
   FLastError.clear();
+  CopyRows(false);
   const TLastPlanes& last = *FLastPlanes;
-  const int rows = std::min(last.Height, FBitmap.Height());
-  const size_t bytes =
-      static_cast<size_t>(std::max(0, std::min(last.LineSize, FBitmap.BytesPerLine())));
-  for (int r = 0; r < rows; ++r)
-    std::memcpy(last.Plane + static_cast<ptrdiff_t>(r) * last.LineSize, FBitmap.ScanLine(r),
-                bytes);
 
   if (ff::sws_isSupportedOutput(dstFormat) > 0)
     FFromRgbContext =

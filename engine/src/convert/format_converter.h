@@ -77,6 +77,9 @@ public:
 
 private:
   void RequireLastPlanes(const char* operation) const;
+  // Rows between the buffer (as the last conversion laid it out) and the
+  // bitmap, in the given direction.
+  void CopyRows(bool toBitmap);
   // Grows the buffer to at least size bytes; never shrinks it.
   void ReserveBuffer(size_t size);
 

@@ -25,7 +25,7 @@
   F(av_opt_set_double) F(av_opt_set_q) F(av_opt_set_bin) F(av_opt_set_image_size)         \
   F(av_opt_set_pixel_fmt) F(av_opt_set_sample_fmt) F(av_opt_set_chlayout)                 \
   F(av_opt_set_dict) F(av_opt_set_dict2) F(av_opt_set_defaults) F(av_opt_get)             \
-  F(av_opt_get_int) F(av_opt_get_double) F(av_opt_get_q) F(av_opt_eval_flags) F(av_opt_eval_int) \
+  F(av_opt_get_int) F(av_opt_get_double) F(av_opt_get_q) F(av_opt_eval_flags) \
   F(av_opt_free) F(av_opt_child_class_iterate) F(av_opt_show2) F(av_opt_is_set_to_default) \
   F(av_frame_alloc) F(av_frame_free) F(av_frame_ref) F(av_frame_unref)                    \
   F(av_frame_move_ref) F(av_frame_clone) F(av_frame_get_buffer) F(av_frame_is_writable)   \

@@ -63,6 +63,17 @@ bool IsScalerDimensionOption(const std::string& name) {
          name == "dst_format";
 }
 
+// Tries the value on a fresh context of the library that owns the option,
+// so a bad value fails while parsing rather than when the file runs.
+int TrialSet(void* context, const std::string& name, const std::string& value, std::string& parseMessage) {
+  const int result = context ? ff::av_opt_set(context, name.c_str(), value.c_str(), 0) : AVERROR(ENOMEM);
+  if (result < 0) {
+    parseMessage = Format("Error setting option \"%s\"", name.c_str());
+    ff::av_log(nullptr, AV_LOG_ERROR, "Error setting option \"%s\"\n", name.c_str());
+  }
+  return result;
+}
+
 }  // namespace
 
 int TFFOptions::DefaultOption(const std::string& name, const std::string& value, std::string& parseMessage) {
@@ -87,8 +98,7 @@ int TFFOptions::DefaultOption(const std::string& name, const std::string& value,
   }
   if (codecOption || formatOption) return 0;
 
-  const AVOption* scalerOption = FindClassOption(ff::sws_get_class(), name.c_str());
-  if (scalerOption) {
+  if (const AVOption* scalerOption = FindClassOption(ff::sws_get_class(), name.c_str())) {
     if (IsScalerDimensionOption(name)) {
       parseMessage =
           "Directly using swscale dimensions/format options is not supported, please use the -s or "
@@ -97,27 +107,18 @@ int TFFOptions::DefaultOption(const std::string& name, const std::string& value,
       return AVERROR(EINVAL);
     }
     SwsContext* trial = ff::sws_alloc_context();
-    const int result = trial ? ff::av_opt_set(trial, name.c_str(), value.c_str(), 0) : AVERROR(ENOMEM);
+    const int result = TrialSet(trial, name, value, parseMessage);
     ff::sws_freeContext(trial);
-    if (result < 0) {
-      parseMessage = Format("Error setting option \"%s\"", name.c_str());
-      ff::av_log(nullptr, AV_LOG_ERROR, "Error setting option \"%s\"\n", name.c_str());
-      return result;
-    }
+    if (result < 0) return result;
     SwsOpts.Set(name, value, DictFlags(scalerOption, value));
     return 0;
   }
 
-  const AVOption* resamplerOption = FindClassOption(ff::swr_get_class(), name.c_str());
-  if (resamplerOption) {
+  if (const AVOption* resamplerOption = FindClassOption(ff::swr_get_class(), name.c_str())) {
     SwrContext* trial = ff::swr_alloc();
-    const int result = trial ? ff::av_opt_set(trial, name.c_str(), value.c_str(), 0) : AVERROR(ENOMEM);
+    const int result = TrialSet(trial, name, value, parseMessage);
     ff::swr_free(&trial);
-    if (result < 0) {
-      parseMessage = Format("Error setting option \"%s\"", name.c_str());
-      ff::av_log(nullptr, AV_LOG_ERROR, "Error setting option \"%s\"\n", name.c_str());
-      return result;
-    }
+    if (result < 0) return result;
     SwrOpts.Set(name, value, DictFlags(resamplerOption, value));
     return 0;
   }

@@ -4,37 +4,28 @@
 
 namespace engine {
 
-void TCustomFFmpegOpt::AddRow(const char* name, uint32_t flags, TTaskVariable variable, const char* help,
-                              const char* argName) {
-  TOptionDef def;
+TOptionDef& TCustomFFmpegOpt::AddDef(const char* name, uint32_t flags, const char* help, const char* argName) {
+  TOptionDef& def = OptionDefs.emplace_back();
   def.Name = name;
   def.Flags = flags;
-  def.Variable = variable;
   def.Help = help;
   def.ArgName = argName;
-  OptionDefs.push_back(def);
+  return def;
+}
+
+void TCustomFFmpegOpt::AddRow(const char* name, uint32_t flags, TTaskVariable variable, const char* help,
+                              const char* argName) {
+  AddDef(name, flags, help, argName).Variable = variable;
 }
 
 void TCustomFFmpegOpt::AddField(const char* name, uint32_t flags, TContextField field, const char* help,
                                 const char* argName) {
-  TOptionDef def;
-  def.Name = name;
-  def.Flags = flags;
-  def.Field = field;
-  def.Help = help;
-  def.ArgName = argName;
-  OptionDefs.push_back(def);
+  AddDef(name, flags, help, argName).Field = field;
 }
 
 void TCustomFFmpegOpt::AddHandler(const char* name, uint32_t flags, TOptionHandler handler, const char* help,
                                   const char* argName) {
-  TOptionDef def;
-  def.Name = name;
-  def.Flags = flags;
-  def.Handler = handler;
-  def.Help = help;
-  def.ArgName = argName;
-  OptionDefs.push_back(def);
+  AddDef(name, flags, help, argName).Handler = handler;
 }
 
 void TCustomFFmpegOpt::BuildOptionTable() {

@@ -134,6 +134,7 @@ protected:
 private:
   std::vector<TOptionDef> OptionDefs;
 
+  TOptionDef& AddDef(const char* name, uint32_t flags, const char* help, const char* argName);
   void AddRow(const char* name, uint32_t flags, TTaskVariable variable, const char* help,
               const char* argName = nullptr);
   void AddField(const char* name, uint32_t flags, TContextField field, const char* help,

@@ -86,12 +86,15 @@ void TCustomFFmpegOpt::AddInputStreams(TOptionsContext* o, AVFormatContext* ic) 
     if (typeDisabled) {
       ist->UserSetDiscard = AVDISCARD_ALL;
     } else if (const TSpecifierOpt* v = MatchPerStream(o->Discard, ic, st)) {
-      const AVClass* cls = ff::avcodec_get_class();
-      const AVOption* skip = ff::av_opt_find(&cls, "skip_frame", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
-      int value = 0;
-      if (skip == nullptr || ff::av_opt_eval_int(&cls, skip, v->Str.c_str(), &value) < 0)
-        FatalErrorFmt("Error parsing discard %s.", v->Str.c_str());
-      ist->UserSetDiscard = value;
+      // The values are the decoder option skip_frame's; a real context is
+      // needed because a failed parse is logged with it.
+      AVCodecContext* probe = ff::avcodec_alloc_context3(nullptr);
+      int64_t value = 0;
+      const bool ok = probe && ff::av_opt_set(probe, "skip_frame", v->Str.c_str(), 0) >= 0 &&
+                      ff::av_opt_get_int(probe, "skip_frame", 0, &value) >= 0;
+      ff::avcodec_free_context(&probe);
+      if (!ok) FatalErrorFmt("Error parsing discard %s.", v->Str.c_str());
+      ist->UserSetDiscard = static_cast<int>(value);
     }
 
     ist->DecCtx = ff::avcodec_alloc_context3(ist->Dec);

@@ -1,0 +1,35 @@
+#pragma once
+// Test support: a logger whose lines are collected, and a way to ask
+// whether a text was logged.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/logger.h"
+#include "log/log_unit.h"
+
+class TLogCapture {
+public:
+  TLogCapture() {
+    Logger.SetTriggerEventInMainThread(false);
+    Logger.SetOnLog([this](engine::TObject*, int, engine::TLogLevel, const std::string& text) {
+      std::lock_guard<std::mutex> guard(Lock);
+      Lines.push_back(text);
+    });
+  }
+
+  // True once a line holding part has been written out.
+  bool Logged(const std::string& part) {
+    engine::WaitLogDrained(2000);
+    std::lock_guard<std::mutex> guard(Lock);
+    for (const std::string& line : Lines)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  engine::TFFLogger Logger;
+
+private:
+  std::mutex Lock;
+  std::vector<std::string> Lines;
+};
