@@ -18,6 +18,9 @@ public:
     });
   }
 
+  // No more calls into Lines once this returns.
+  ~TLogCapture() { Logger.SetOnLog(nullptr); }
+
   // True once a line holding part has been written out.
   bool Logged(const std::string& part) {
     engine::WaitLogDrained(2000);

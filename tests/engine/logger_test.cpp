@@ -78,6 +78,9 @@ protected:
     });
   }
 
+  // Once this returns the log thread no longer calls into Lines.
+  void TearDown() override { Logger.SetOnLog(nullptr); }
+
   std::vector<Line> Collected(size_t atLeast = 0) {
     for (int i = 0; i < 400; ++i) {
       WaitLogDrained(50);

@@ -89,6 +89,7 @@ void TLogUnit::StopThread() {
 }
 
 void TLogUnit::ThreadMain() {
+  LogThreadId = std::this_thread::get_id();
   TLogItem item;
   while (!ThreadTerminated) {
     Emitting = true;
@@ -149,24 +150,46 @@ void TLogUnit::EmitItem(TLogItem& item) {
     }
   }
 
-  TLogEvent handler;
-  TObject* sender = item.Sender;
   bool inMainThread = false;
   {
     std::lock_guard<std::mutex> guard(LoggerLock);
-    TFFLogger* logger = Current;
-    if (logger == nullptr) return;
-    handler = logger->OnLog();
-    inMainThread = logger->TriggerEventInMainThread();
-    if (!item.FromObject) sender = logger;
+    if (Current == nullptr) return;
+    inMainThread = Current.load()->TriggerEventInMainThread();
   }
-  if (!handler) return;
   const int threadId = static_cast<int>(item.ThreadID);
   const TLogLevel level = item.Level;
-  if (inMainThread)
-    Synchronize([&] { handler(sender, threadId, level, line); });
-  else
-    handler(sender, threadId, level, line);
+  // The handler is looked up where it runs, so a handler that was replaced
+  // or cleared meanwhile is not called any more.
+  auto raise = [&] {
+    TLogEvent handler;
+    TObject* sender = item.Sender;
+    {
+      std::lock_guard<std::mutex> guard(LoggerLock);
+      TFFLogger* logger = Current;
+      if (logger == nullptr) return;
+      handler = logger->OnLog();
+      if (!item.FromObject) sender = logger;
+    }
+    if (handler) handler(sender, threadId, level, line);
+  };
+  if (inMainThread) {
+    Synchronize(raise);
+  } else {
+    std::lock_guard<std::mutex> guard(HandlerLock);
+    raise();
+  }
+}
+
+void TLogUnit::WaitForHandlerCall() {
+  // The handler itself may change it (on the log thread): nothing to wait for.
+  if (LogThreadId.load() == std::this_thread::get_id()) return;
+  // On the main thread, keep serving main-thread calls while waiting: the
+  // running handler may be waiting for one.
+  while (!HandlerLock.try_lock()) {
+    if (IsMainThread()) CheckSynchronize(1);
+    else std::this_thread::yield();
+  }
+  HandlerLock.unlock();
 }
 
 }  // namespace engine

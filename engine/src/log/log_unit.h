@@ -47,6 +47,9 @@ struct TLogUnit {
 
   // Pushes to OutputQueue, starting the log thread on first use.
   void Output(TLogItem&& item);
+  // Returns once no OnLog handler runs on the log thread, so that a caller
+  // that cleared or replaced the handler is not called back afterwards.
+  void WaitForHandlerCall();
   // True once the output queue is empty and no item is being written.
   bool Drained() const;
 
@@ -60,6 +63,9 @@ private:
   std::atomic<bool> ThreadTerminated{false};
   std::atomic<bool> ThreadFinished{false};
   std::atomic<bool> Emitting{false};
+  std::atomic<std::thread::id> LogThreadId{};
+  // Held while OnLog runs on the log thread.
+  std::mutex HandlerLock;
 };
 
 TLogUnit& LogUnit();

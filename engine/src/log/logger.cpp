@@ -50,14 +50,17 @@ TFFLogger::TFFLogger(AutoCreated) : TFFBaseComponent(nullptr), FAutoCreated(true
 TFFLogger::~TFFLogger() {
   TLogUnit* unit = LiveLogUnit();
   if (unit == nullptr) return;
-  std::lock_guard<std::mutex> guard(unit->LoggerLock);
-  std::lock_guard<std::mutex> callbackGuard(unit->CallbackLock);
-  std::lock_guard<std::mutex> settingsGuard(unit->SettingsLock);
-  FOnLog = nullptr;
-  if (unit->Current == this) {
-    unit->Current = nullptr;
-    unit->File.Close();
+  {
+    std::lock_guard<std::mutex> guard(unit->LoggerLock);
+    std::lock_guard<std::mutex> callbackGuard(unit->CallbackLock);
+    std::lock_guard<std::mutex> settingsGuard(unit->SettingsLock);
+    FOnLog = nullptr;
+    if (unit->Current == this) {
+      unit->Current = nullptr;
+      unit->File.Close();
+    }
   }
+  unit->WaitForHandlerCall();
 }
 
 TFFLogger& FFLogger() {
@@ -149,9 +152,12 @@ TLogEvent TFFLogger::OnLog() const {
 
 void TFFLogger::SetOnLog(TLogEvent handler) {
   TLogUnit& unit = LogUnit();
-  std::lock_guard<std::mutex> guard(unit.SettingsLock);
-  FOnLog = std::move(handler);
-  RecomputeSilent();
+  {
+    std::lock_guard<std::mutex> guard(unit.SettingsLock);
+    FOnLog = std::move(handler);
+    RecomputeSilent();
+  }
+  unit.WaitForHandlerCall();
 }
 
 void TFFLogger::Log(TObject* sender, TLogLevel level, const std::string& message) {
