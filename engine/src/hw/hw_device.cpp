@@ -45,7 +45,7 @@ int DefaultName(AVHWDeviceType type, std::string& name) {
   return hw_internal::DefaultDeviceName(typeName ? typeName : "", used, name);
 }
 
-int InvalidSpecification(const std::string& text, const char* reason) {
+int RejectDeviceText(const std::string& text, const char* reason) {
   ff::av_log(nullptr, AV_LOG_ERROR, "Invalid device specification \"%s\": %s\n", text.c_str(),
              reason);
   return AVERROR(EINVAL);
@@ -96,13 +96,13 @@ int HwDeviceInitFromString(const std::string& text, THwDevice** out) {
   size_t pos = text.find_first_of(":=@");
   const std::string typeName = text.substr(0, pos);
   const AVHWDeviceType type = ff::av_hwdevice_find_type_by_name(typeName.c_str());
-  if (type == AV_HWDEVICE_TYPE_NONE) return InvalidSpecification(text, "unknown device type");
+  if (type == AV_HWDEVICE_TYPE_NONE) return RejectDeviceText(text, "unknown device type");
 
   std::string name;
   if (pos != std::string::npos && text[pos] == '=') {
     const size_t nameEnd = text.find_first_of(":@", pos + 1);
     name = text.substr(pos + 1, nameEnd == std::string::npos ? std::string::npos : nameEnd - pos - 1);
-    if (FindByName(name) != nullptr) return InvalidSpecification(text, "named device already exists");
+    if (FindByName(name) != nullptr) return RejectDeviceText(text, "named device already exists");
     pos = nameEnd;
   } else {
     const int error = DefaultName(type, name);
@@ -120,14 +120,14 @@ int HwDeviceInitFromString(const std::string& text, THwDevice** out) {
     TDictionary options;
     if (comma != std::string::npos &&
         ff::av_dict_parse_string(&options.Dict, rest.c_str() + comma + 1, "=", ",", 0) < 0)
-      return InvalidSpecification(text, "failed to parse options");
+      return RejectDeviceText(text, "failed to parse options");
     error = ff::av_hwdevice_ctx_create(&deviceRef, type, device.c_str(), options.Dict, 0);
   } else if (text[pos] == '@') {
     THwDevice* source = FindByName(text.substr(pos + 1));
-    if (source == nullptr) return InvalidSpecification(text, "invalid source device name");
+    if (source == nullptr) return RejectDeviceText(text, "invalid source device name");
     error = ff::av_hwdevice_ctx_create_derived(&deviceRef, type, source->DeviceRef, 0);
   } else {
-    return InvalidSpecification(text, "parse error");
+    return RejectDeviceText(text, "parse error");
   }
   if (error < 0) return CreationFailed(error);
 
