@@ -137,6 +137,8 @@ TEST_F(OpenInput, FileWithVideoAndAudio) {
   EXPECT_NEAR(static_cast<double>(Task.InputFiles[1]->StartTime), 3000000.0, 50000.0);
   EXPECT_EQ(Open("-sseof 5", clip), AVERROR(EINVAL));
   EXPECT_EQ(Task.LastErrorText, "-sseof value must be negative; aborting");
+  EXPECT_EQ(Task.InputFiles.size(), 2u);
+  EXPECT_EQ(Task.InputStreams.size(), 4u);
 }
 
 TEST_F(OpenInput, CodecOptionsMustBeDecodingOptions) {
@@ -180,6 +182,9 @@ TEST_F(OpenInput, ForcedDecodersAndTheirErrors) {
       EXPECT_EQ(std::string(e.what()).rfind(c.What, 0), 0u) << e.what();
       EXPECT_EQ(Task.LastErrorText, e.what());
     }
+    // Nothing of the failed file stays behind.
+    EXPECT_EQ(Task.InputFiles.size(), 1u) << c.Options;
+    EXPECT_EQ(Task.InputStreams.size(), 1u) << c.Options;
   }
 }
 

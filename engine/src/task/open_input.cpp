@@ -320,6 +320,17 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
   if (scanSet) formatOpts.Remove("scan_all_pmts");
   ReportUnusedFormatOptions(formatOpts, o->Group->CodecOpts);
 
+  // Until the file record is appended, a failure must take this file's
+  // stream records back out: they point into the context being closed.
+  const size_t firstStream = InputStreams.size();
+  struct TStreamsGuard {
+    std::vector<std::unique_ptr<TInputStream>>& Streams;
+    size_t First;
+    bool Kept = false;
+    ~TStreamsGuard() {
+      if (!Kept) Streams.resize(First);
+    }
+  } streamsGuard{InputStreams, firstStream};
   AddInputStreams(o, ic);
 
   if (FindStreamInfo) {
@@ -334,11 +345,7 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
     if (result < 0) {
       LastErrorText = Format("%s: could not find codec parameters", name.c_str());
       FFLogger().Log(this, llFatal, LastErrorText);
-      if (ic->nb_streams == 0) {
-        const size_t first = InputStreams.size();
-        (void)first;
-        return result;
-      }
+      if (ic->nb_streams == 0) return result;
     }
   }
 
@@ -398,6 +405,7 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
   file->Loop = o->Loop;
   file->Ctx = ic;
   guard.Ctx = nullptr;
+  streamsGuard.Kept = true;
   InputFiles.push_back(std::move(file));
   const int index = static_cast<int>(InputFiles.size()) - 1;
 
