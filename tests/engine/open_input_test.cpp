@@ -14,50 +14,12 @@
 #include "engine/exceptions.h"
 #include "engine/loader.h"
 #include "engine/logger.h"
-#include "log_capture.h"
-#include "task/ffmpeg_opt.h"
+#include "task_fixture.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
 
-namespace {
-
-class OpenInput : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_TRUE(FFLoader().LoadLibs(EncoderLibs)) << FFLoader().LoadErrorText();
-    Folder = fs::temp_directory_path() / ("open-input-" + std::to_string(getpid()));
-    fs::create_directories(Folder);
-    Task.BuildOptionTable();
-  }
-  void TearDown() override { fs::remove_all(Folder); }
-
-  // A small media file made by the reference command-line tool.
-  std::string Make(const std::string& name, const std::string& arguments) {
-    const std::string path = (Folder / name).string();
-    const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return path;
-  }
-
-  int Open(const std::string& options, const std::string& name) {
-    Task.Opts.InitParseContext();
-    Context = std::make_unique<TOptionsContext>();
-    Context->Group = &Task.Opts.CurrentGroup;
-    Task.LastErrorText.clear();
-    return Task.OpenInputFile(Context.get(), options, name, "");
-  }
-
-  bool Logged(const std::string& part) { return Log.Logged(part); }
-
-  TLogCapture Log;
-  TFFLogger& Logger = Log.Logger;
-  fs::path Folder;
-  TCustomFFmpegOpt Task;
-  std::unique_ptr<TOptionsContext> Context;
-};
-
-}  // namespace
+using OpenInput = TTaskFixture;
 
 TEST_F(OpenInput, FailuresGiveTheirTexts) {
   const std::string missing = (Folder / "missing.mp4").string();

@@ -292,8 +292,8 @@ TEST_F(OptionParsing, OtherHandlers) {
   EXPECT_EQ(Specs(p->O.Filters), "[v]scale=320:240;[a]volume=2;");
   EXPECT_EQ(Task.VstatsFileName, "stats.log");
   EXPECT_EQ(Task.SdpFileName, "out.sdp");
-  ASSERT_EQ(Task.FilterComplexDescriptions.size(), 1u);
-  EXPECT_EQ(Task.FilterComplexDescriptions[0], "[0:v]null[o]");
+  ASSERT_EQ(Task.FilterGraphs.size(), 1u);
+  EXPECT_EQ(Task.FilterGraphs[0]->GraphDesc, "[0:v]null[o]");
 
   p = Parse("-VideoHookBitsPixel 12 -VideoInputHook -an");
   EXPECT_EQ(p->Result, 0);  // a bad depth is only logged

@@ -193,7 +193,11 @@ int TCustomFFmpegOpt::OptBitrate(TOptionsContext* o, const std::string& opt, con
 }
 
 int TCustomFFmpegOpt::OptFilterComplex(TOptionsContext*, const std::string&, const std::string& arg) {
-  FilterComplexDescriptions.push_back(arg);
+  // Bound to streams when the next output is opened.
+  auto graph = std::make_unique<TFilterGraph>();
+  graph->Index = static_cast<int>(FilterGraphs.size());
+  graph->GraphDesc = arg;
+  FilterGraphs.push_back(std::move(graph));
   return 0;
 }
 
@@ -206,8 +210,7 @@ int TCustomFFmpegOpt::OptFilterComplexScript(TOptionsContext*, const std::string
   }
   std::ostringstream text;
   text << in.rdbuf();
-  FilterComplexDescriptions.push_back(text.str());
-  return 0;
+  return OptFilterComplex(nullptr, "filter_complex", text.str());
 }
 
 int TCustomFFmpegOpt::OptAttach(TOptionsContext* o, const std::string&, const std::string& arg) {

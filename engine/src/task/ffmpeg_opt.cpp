@@ -26,20 +26,4 @@ void TCustomFFmpegOpt::FatalErrorFmt(const char* format, ...) {
   FatalError(text);
 }
 
-TInputFile::~TInputFile() {
-  if (Ctx) ff::avformat_close_input(&Ctx);
-}
-
-TInputStream::~TInputStream() {
-  if (DecCtx) ff::avcodec_free_context(&DecCtx);
-}
-
-TOutputFile::~TOutputFile() {
-  if (Ctx) {
-    if (Ctx->oformat && !(Ctx->oformat->flags & AVFMT_NOFILE) && Ctx->pb) ff::avio_closep(&Ctx->pb);
-    ff::avformat_free_context(Ctx);
-    Ctx = nullptr;
-  }
-}
-
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 #include "engine/object.h"
 #include "options/ff_options.h"
+#include "filter/filter_graph.h"
 #include "options/option_def.h"
 #include "task/options_context.h"
 #include "task/task_records.h"
@@ -65,6 +66,41 @@ public:
   // An encoder or decoder by name, or by codec name through its default one.
   const AVCodec* FindCodec(const std::string& name, AVMediaType type, bool encoder);
 
+  // Index of the new output file within the task, or a negative code with
+  // LastErrorText. Throws FFmpegException on the fatal errors; either way a
+  // failed output leaves nothing of itself in the task, and an output file
+  // it created and left empty is deleted.
+  int OpenOutputFile(TOptionsContext* o, const std::string& options, const std::string& fileName,
+                     const std::string& presets);
+
+  // --- output streams ---------------------------------------------------------
+  // A new stream of type in output oc, fed by input stream sourceIndex (-1:
+  // none), with every per-stream option of o that applies to it.
+  TOutputStream* NewOutputStream(TOptionsContext* o, AVFormatContext* oc, AVMediaType type, int sourceIndex);
+  TOutputStream* NewVideoStream(TOptionsContext* o, AVFormatContext* oc, int sourceIndex);
+  TOutputStream* NewAudioStream(TOptionsContext* o, AVFormatContext* oc, int sourceIndex);
+  TOutputStream* NewSubtitleStream(TOptionsContext* o, AVFormatContext* oc, int sourceIndex);
+  TOutputStream* NewDataStream(TOptionsContext* o, AVFormatContext* oc, int sourceIndex);
+  TOutputStream* NewUnknownStream(TOptionsContext* o, AVFormatContext* oc, int sourceIndex);
+  TOutputStream* NewAttachmentStream(TOptionsContext* o, AVFormatContext* oc, int sourceIndex);
+  // A stream fed by an output of a complex filter graph.
+  TOutputStream* NewStreamForGraphOutput(TOptionsContext* o, AVFormatContext* oc, TOutputFilter* ofilter);
+
+  // --- filter graph binding -----------------------------------------------------
+  // A one-input, one-output graph between ist and ost (ost's filter text).
+  void InitSimpleFilterGraph(TInputStream* ist, TOutputStream* ost);
+  // Binds the inputs of a -filter_complex graph to input streams and lists
+  // its outputs; 0 or a library error code for an unparsable text.
+  int InitComplexFilterGraph(TFilterGraph* fg);
+  // InitComplexFilterGraph for every complex graph not bound yet.
+  int InitComplexFilters();
+  void InitOutputFilter(TOutputFilter* ofilter, TOutputStream* ost);
+  // The pad's filter instance name, plus ":pad" when the filter has more
+  // than one pad on that side.
+  static std::string DescribeFilterLink(const AVFilterInOut* inout, bool input);
+
+  void AbortCodecExperimental();
+
   // --- fatal errors ---------------------------------------------------------
   [[noreturn]] void FatalError(const std::string& text);
   [[noreturn]] void FatalErrorFmt(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -88,6 +124,9 @@ public:
   std::vector<std::unique_ptr<TInputFile>> InputFiles;
   std::vector<std::unique_ptr<TInputStream>> InputStreams;
   std::vector<std::unique_ptr<TOutputFile>> OutputFiles;
+  std::vector<std::unique_ptr<TOutputStream>> OutputStreams;
+  // Declared after the streams: graphs go first, as they point at streams.
+  std::vector<std::unique_ptr<TFilterGraph>> FilterGraphs;
 
   // Task-wide option variables (set by global rows).
   float AudioDriftThreshold = 0.1f;
@@ -123,7 +162,6 @@ public:
   std::string QsvDevice;
   std::string VstatsFileName;
   std::string SdpFileName;
-  std::vector<std::string> FilterComplexDescriptions;
   std::string FilterHwDeviceName;
   AVIOContext* ProgressAvio = nullptr;
 
@@ -146,6 +184,29 @@ private:
   void AddInputStreams(TOptionsContext* o, AVFormatContext* ic);
   void CheckCodecOptionsUsed(TOptionsContext* o, int fileIndex, const std::string& fileName, bool output);
   void DumpAttachment(AVStream* st, const std::string& target);
+
+  // Opening an output, after its context exists (steps that may fail).
+  int SetUpOutputFile(TOptionsContext* o, const std::string& name, AVFormatContext* oc);
+  void RemoveFailedOutput(size_t firstStream, size_t firstGraph);
+  void CreateOutputStreams(TOptionsContext* o, AVFormatContext* oc, const std::string& name);
+  void ChooseStreamsAutomatically(TOptionsContext* o, AVFormatContext* oc, const std::string& name,
+                                  const bool typeChosen[AVMEDIA_TYPE_NB]);
+  void CreateMappedStreams(TOptionsContext* o, AVFormatContext* oc);
+  void AddAttachments(TOptionsContext* o, AVFormatContext* oc);
+  void SetUpSimpleFilterGraphs(int firstStream);
+  void CopyChapters(TOptionsContext* o, TOutputFile& of);
+  void ApplyMetadataMaps(TOptionsContext* o, AVFormatContext* oc);
+  void CopyDefaultMetadata(TOptionsContext* o, AVFormatContext* oc, int firstStream);
+  void AddPrograms(TOptionsContext* o, AVFormatContext* oc);
+  void ApplyMetadataOptions(TOptionsContext* o, AVFormatContext* oc, int firstStream);
+  void ChooseEncoder(TOptionsContext* o, AVFormatContext* oc, TOutputStream& ost);
+  void SetVideoEncodingOptions(TOptionsContext* o, AVFormatContext* oc, TOutputStream& ost);
+  void SetUpTwoPass(TOptionsContext* o, AVFormatContext* oc, TOutputStream& ost, int rcOverrideCount);
+  // The filter text of a filtered stream: -filter, -filter_script or the
+  // type's pass-through filter.
+  std::string OutputStreamFilters(TOptionsContext* o, AVFormatContext* oc, TOutputStream& ost);
+  void CheckStreamcopyFilters(TOptionsContext* o, AVFormatContext* oc, TOutputStream& ost);
+  void InitInputFilter(TFilterGraph* fg, AVFilterInOut* in);
   // The last value of list that applies to st (specifiers matched against
   // the stream); nullptr when none does.
 public:

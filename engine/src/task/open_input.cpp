@@ -192,14 +192,20 @@ void TCustomFFmpegOpt::CheckCodecOptionsUsed(TOptionsContext* o, int fileIndex, 
       throw FFmpegException(LastErrorText);
     }
     bool used = false;
-    for (const auto& ist : InputStreams)
-      if (!output && ist->FileIndex == fileIndex && ist->DecoderOpts.Get(key)) used = true;
-    if (!used && !output)
+    if (output) {
+      for (size_t i = OutputFiles[fileIndex]->OstIndex; i < OutputStreams.size(); ++i)
+        if (OutputStreams[i]->EncoderOpts.Get(key)) used = true;
+    } else {
+      for (const auto& ist : InputStreams)
+        if (ist->FileIndex == fileIndex && ist->DecoderOpts.Get(key)) used = true;
+    }
+    if (!used)
       FFLogger().LogFmt(this, llWarning,
-                        "Codec AVOption %s (%s) specified for input file #%d (%s) has not been used for any stream. "
+                        "Codec AVOption %s (%s) specified for %s file #%d (%s) has not been used for any stream. "
                         "The most likely reason is either wrong type (e.g. a video option with no video streams) "
-                        "or that it is a private option of some decoder which was not actually used for any stream.",
-                        key.c_str(), option->help ? option->help : "", fileIndex, fileName.c_str());
+                        "or that it is a private option of some %s which was not actually used for any stream.",
+                        key.c_str(), option->help ? option->help : "", output ? "output" : "input", fileIndex,
+                        fileName.c_str(), output ? "encoder" : "decoder");
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A task's opened files and streams.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,8 +9,20 @@
 #include "loader/ff_api.h"
 #include "options/dictionary.h"
 #include "task/options_context.h"
+#include "util/media_ptr.h"
 
 namespace engine {
+
+struct TInputFilter;
+struct TOutputFilter;
+
+// Why an input stream is decoded (bits of TInputStream::DecodingNeeded).
+constexpr int DecodingForOst = 1;
+constexpr int DecodingForFilter = 2;
+
+// Bits of TOutputStream::Finished.
+constexpr int EncoderFinished = 1;
+constexpr int MuxerFinished = 2;
 
 struct TInputFile {
   AVFormatContext* Ctx = nullptr;
@@ -60,6 +73,9 @@ struct TInputStream {
   std::string HwaccelDevice;
   AVPixelFormat HwaccelOutputFormat = AV_PIX_FMT_NONE;
 
+  // The filter graph inputs this stream feeds (owned by their graphs).
+  std::vector<TInputFilter*> Filters;
+
   ~TInputStream();
 };
 
@@ -72,8 +88,65 @@ struct TOutputFile {
   int64_t LimitFileSize = MaxInt64;
   int Shortest = 0;
   int HeaderWritten = 0;
+  int FormatFlags = 0;  // the container flags asked for (-fflags, -bitexact)
 
   ~TOutputFile();
+};
+
+struct TOutputStream {
+  int FileIndex = 0;
+  int Index = 0;
+  int SourceIndex = -1;  // input stream, or -1 (attachment, complex graph output)
+  int SyncIndex = -1;    // input stream it keeps in step with
+  AVStream* St = nullptr;
+  AVCodecContext* EncCtx = nullptr;
+  const AVCodec* Enc = nullptr;
+  bool StreamCopy = false;
+  bool EncodingNeeded = false;
+  AVCodecParameters* RefParams = nullptr;
+  AVRational EncTimebase{0, 0};
+  int64_t MaxFrames = MaxInt64;
+  int CopyInitialNonkeyframes = 0;
+  int CopyPriorStart = -1;
+  AVBSFContext* BsfCtx = nullptr;
+  TDictionary EncoderOpts;
+  TDictionary SwsDict;
+  TDictionary SwrOpts;
+  TDictionary ResampleOpts;
+  std::string Disposition;
+  int MaxMuxingQueueSize = 128;
+  std::deque<TPacketPtr> MuxingQueue;
+  int64_t LastMuxDts = NoTime;
+  TOutputFilter* Filter = nullptr;  // owned by its graph
+  int Finished = 0;
+  std::string AttachmentFileName;
+
+  // video
+  AVRational FrameRate{0, 0};
+  int ForceFps = 0;
+  AVRational FrameAspectRatio{0, 0};
+  int TopFieldFirst = -1;
+  std::string ForcedKeyframes;
+  bool RotateOverridden = false;
+  double RotateOverrideValue = 0;
+  bool KeepPixFmt = false;
+  std::string LogFilePrefix;
+  FILE* LogFile = nullptr;  // two-pass statistics being written
+
+  // video and audio
+  std::string AvFilter;       // the filter text the stream's graph is built from
+  std::string Filters;        // -filter text as given (empty when not given)
+  std::string FiltersScript;  // -filter_script file as given
+  bool FilterScript = false;
+
+  // audio
+  std::vector<int> AudioChannelsMap;
+  std::string Apad;
+
+  TOutputStream() = default;
+  TOutputStream(const TOutputStream&) = delete;
+  TOutputStream& operator=(const TOutputStream&) = delete;
+  ~TOutputStream();
 };
 
 }  // namespace engine
