@@ -474,3 +474,14 @@ TEST_F(OpenOutput, ChaptersMetadataProgramsAndAttachments) {
   EXPECT_EQ(Meta(ob->streams[1]->metadata, "title"), "Source title");
   EXPECT_EQ(Meta(ob->streams[1]->metadata, "language"), "<none>");
 }
+
+TEST_F(OpenOutput, LenientModeOpensWithTheOptionsThatParsed) {
+  ASSERT_EQ(Open("", MakeClip()), 0) << Task.LastErrorText;
+  Task.StrictOptions = false;
+  ASSERT_EQ(OpenOut("-nosuchoption 1 -c:v mpeg4 -report -s 160x120 -an", Path("out.mkv")), 0)
+      << Task.LastErrorText;
+  ASSERT_EQ(Task.OutputStreams.size(), 1u);
+  EXPECT_EQ(Ost(0).EncCtx->width, 160);
+  EXPECT_STREQ(Ost(0).Enc->name, "mpeg4");
+  EXPECT_TRUE(Logged("nosuchoption"));
+}

@@ -1,0 +1,72 @@
+// The checks that cut blocking library I/O: stop requests and the read and
+// write time-outs, alone and on a network input that never answers.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "task/io_interrupt.h"
+#include "task_fixture.h"
+
+using namespace engine;
+
+using IoInterrupt = TTaskFixture;
+
+TEST_F(IoInterrupt, StopAndTimeOutRules) {
+  const int64_t now = ff::av_gettime_relative();
+  struct Case {
+    bool Output;
+    bool Stop;
+    int64_t Last;
+    int Timeout;
+    int Result;
+    const char* Logged;
+  } cases[] = {
+      {false, false, NoTime, 1, 0, nullptr},  // no I/O started yet
+      {false, false, now - 2000000, 0, 0, nullptr},  // no time-out set
+      {false, false, now, 60000, 0, nullptr},
+      {false, false, now - 2000000, 1000, 1, "connecting/reading timeout"},
+      {false, false, 0, 1000, 1, "connecting/reading canceled"},
+      {false, true, NoTime, 0, 1, "reading/writing broken"},
+      {true, true, NoTime, 0, 0, nullptr},  // writes are not cut by a stop request
+      {true, false, now - 2000000, 1000, 1, "connecting/writing timeout"},
+      {true, false, 0, 1000, 1, "connecting/writing canceled"},
+      {true, false, now, 60000, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    TCustomFFmpegOpt task;
+    task.StopRequested = c.Stop;
+    (c.Output ? task.LastWriteTime : task.LastReadTime) = c.Last;
+    (c.Output ? task.WriteTimeout : task.ReadTimeout) = c.Timeout;
+    const AVIOInterruptCB cb = c.Output ? OutputInterruptCallback(&task) : InputInterruptCallback(&task);
+    EXPECT_EQ(cb.callback(cb.opaque), c.Result) << c.Output << c.Stop << c.Last << " " << c.Timeout;
+    if (c.Logged) {
+      EXPECT_TRUE(Logged(c.Logged)) << c.Logged;
+    }
+  }
+}
+
+TEST_F(IoInterrupt, StalledNetworkInputTimesOut) {
+  // A listener that takes connections but never sends a byte.
+  const int server = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(server, 4), 0);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  Task.ReadTimeout = 300;
+  EXPECT_EQ(Open("", url), AVERROR_EXIT);
+  EXPECT_EQ(Task.LastErrorText, url + ": Immediate exit requested");
+  EXPECT_TRUE(Logged("connecting/reading timeout"));
+  EXPECT_TRUE(Task.InputFiles.empty());
+  close(server);
+}
