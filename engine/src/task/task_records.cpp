@@ -10,6 +10,9 @@ TInputFile::~TInputFile() {
 
 TInputStream::~TInputStream() {
   if (DecCtx) ff::avcodec_free_context(&DecCtx);
+  if (PrevSubGot) ff::avsubtitle_free(&PrevSub);
+  for (AVSubtitle& sub : SubQueue) ff::avsubtitle_free(&sub);
+  ff::av_buffer_unref(&HwFramesCtx);
 }
 
 TOutputFile::~TOutputFile() {
@@ -28,6 +31,7 @@ TOutputStream::~TOutputStream() {
   }
   if (RefParams) ff::avcodec_parameters_free(&RefParams);
   if (BsfCtx) ff::av_bsf_free(&BsfCtx);
+  if (ForcedKeyframesExpr) ff::av_expr_free(ForcedKeyframesExpr);
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // A task's opened files and streams.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ namespace engine {
 
 struct TInputFilter;
 struct TOutputFilter;
+class TCustomFFmpegOpt;
 
 // Why an input stream is decoded (bits of TInputStream::DecodingNeeded).
 constexpr int DecodingForOst = 1;
@@ -40,6 +42,7 @@ struct TInputFile {
   int NbStreams = 0;
   int RateEmu = 0;
   int AccurateSeek = 0;
+  int NbStreamsWarn = 0;  // stream indexes already warned about as new
 
   ~TInputFile();
 };
@@ -75,6 +78,52 @@ struct TInputStream {
 
   // The filter graph inputs this stream feeds (owned by their graphs).
   std::vector<TInputFilter*> Filters;
+
+  // --- run time ---------------------------------------------------------------
+  TCustomFFmpegOpt* Task = nullptr;  // for the decoder callbacks (opaque -> stream -> task)
+  int64_t Start = 0;                 // monotonic clock when the main loop started
+  int64_t NextDts = NoTime;
+  int64_t Dts = 0;
+  int64_t NextPts = NoTime;
+  int64_t Pts = 0;
+  bool WrapCorrectionDone = false;
+  bool SawFirstTs = false;
+  int64_t FilterInRescaleDeltaLast = NoTime;
+  int64_t CfrNextPts = 0;
+  TFramePtr DecodedFrame;
+  TFramePtr FilterFrame;
+  bool GotOutput = false;
+  int64_t HookFrameNumber = 0;  // decoded pictures handed to the input hooks, from 1
+
+  // -fix_sub_duration holds one subtitle back.
+  AVSubtitle PrevSub{};
+  bool PrevSubGot = false;
+  // Subtitles waiting for a filter graph that is not configured yet.
+  std::deque<AVSubtitle> SubQueue;
+  // DTS of packets sent while draining.
+  std::vector<int64_t> DtsBuffer;
+
+  // bitmap subtitles drawn for a video filter input
+  TFramePtr Sub2VideoFrame;
+  int64_t Sub2VideoLastPts = 0;
+  int64_t Sub2VideoEndPts = 0;
+  bool Sub2VideoInitialize = false;
+  int Sub2VideoW = 0;
+  int Sub2VideoH = 0;
+
+  // hardware decoding, once negotiated
+  AVPixelFormat HwaccelPixFmt = AV_PIX_FMT_NONE;
+  AVPixelFormat HwaccelRetrievedPixFmt = AV_PIX_FMT_NONE;
+  AVBufferRef* HwFramesCtx = nullptr;
+  std::function<int(AVCodecContext*, AVFrame*, int)> HwaccelGetBuffer;
+  std::function<void(AVCodecContext*)> HwaccelUninit;
+  std::function<int(AVCodecContext*, AVFrame*)> HwaccelRetrieveData;
+
+  // statistics
+  uint64_t DataSize = 0;
+  uint64_t NbPackets = 0;
+  uint64_t FramesDecoded = 0;
+  uint64_t SamplesDecoded = 0;
 
   ~TInputStream();
 };
@@ -118,8 +167,37 @@ struct TOutputStream {
   std::deque<TPacketPtr> MuxingQueue;
   int64_t LastMuxDts = NoTime;
   TOutputFilter* Filter = nullptr;  // owned by its graph
-  int Finished = 0;
+  int Finished = 0;  // EncoderFinished | MuxerFinished
   std::string AttachmentFileName;
+
+  // --- run time ---------------------------------------------------------------
+  bool Initialized = false;
+  bool InputsDone = false;
+  bool Unavailable = false;
+  bool EncoderOpened = false;
+  int64_t FrameNumber = 0;
+  int64_t SyncOpts = 0;  // next frame index (video) / sample position (audio), encoder time base
+  int64_t FirstPts = NoTime;
+  AVRational MuxTimebase{0, 1};
+  TFramePtr FilteredFrame;
+  TFramePtr LastFrame;
+  bool LastDropped = false;
+  int LastNb0Frames[3] = {0, 0, 0};
+  bool IsCfr = false;
+  // forced key frames
+  int64_t ForcedKfRefPts = NoTime;
+  std::vector<int64_t> ForcedKfPts;  // sorted, encoder time base
+  size_t ForcedKfIndex = 0;
+  AVExpr* ForcedKeyframesExpr = nullptr;
+  double ForcedKeyframesConst[5] = {0, 0, 0, 0, 0};  // n, n_forced, prev_forced_n, prev_forced_t, t
+  // statistics
+  uint64_t FramesEncoded = 0;
+  uint64_t SamplesEncoded = 0;
+  uint64_t DataSize = 0;
+  uint64_t PacketsWritten = 0;
+  int Quality = 0;
+  int PictType = 0;
+  int64_t Error[4] = {0, 0, 0, 0};
 
   // video
   AVRational FrameRate{0, 0};

@@ -1,0 +1,182 @@
+#pragma once
+// Task layer 2: running a prepared task from the first packet to the last
+// trailer. The run body (RunTranscode) reads inputs, decodes, filters,
+// encodes or copies, and muxes, always serving the output that lags most.
+//
+// The members are grouped by concern; each group lives in its own source
+// files (named in the group's heading).
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert/format_converter.h"
+#include "engine/bitmap.h"
+#include "engine/manual_reset_event.h"
+#include "task/ffmpeg_opt.h"
+
+namespace engine {
+
+class TCustomFFmpeg;
+
+// Receivers the component assigns (all called on the run's thread).
+// Video hooks: the picture as a bitmap; the receiver may clear updateFrame
+// (the picture stays as it was) or set stopHook (no more calls this task).
+using TVideoHookReceiver = std::function<void(TCustomFFmpeg* task, TBitmap* bitmap, int64_t pts, int frameNumber,
+                                              bool& updateFrame, bool& stopHook)>;
+// Frame hooks: the picture itself, which the receiver may change in place.
+using TFrameHookReceiver = std::function<void(TCustomFFmpeg* task, AVFrame* frame, int frameNumber, int pixFmt,
+                                              int width, int height, int64_t pts)>;
+using TAudioHookReceiver = std::function<void(TCustomFFmpeg* task, int64_t pts, AVFrame* frame, int size,
+                                              int sampleRate, int channels, AVSampleFormat sampleFormat)>;
+using TProgressReceiver =
+    std::function<void(TCustomFFmpeg* task, int fileIndex, int currentFrame, int currentFps, float quality,
+                       double bitRate, int64_t currentSize, int64_t currentDuration, int64_t totalDuration)>;
+
+// Video sync methods (the vsync option's values).
+constexpr int VsyncAuto = -1;
+constexpr int VsyncPassthrough = 0;
+constexpr int VsyncCfr = 1;
+constexpr int VsyncVfr = 2;
+constexpr int VsyncVscfr = 0xfe;
+constexpr int VsyncDrop = 0xff;
+
+class TCustomFFmpeg : public TCustomFFmpegOpt {
+public:
+  TCustomFFmpeg();
+  ~TCustomFFmpeg() override;
+
+  const char* ClassName() const override { return "TCustomFFmpeg"; }
+
+  // --- run control (pipeline/transcode_loop.cpp) ------------------------------
+  // The run body: never throws; the outcome is in Finished / Failed /
+  // ErrorMessage and LastErrorText.
+  void RunTranscode();
+  TManualResetEvent RunGate{true};     // reset while paused
+  std::atomic<int64_t> PausedTime{0};  // µs spent paused, not counted by rate emulation
+  std::atomic<bool> Finished{false};
+  std::atomic<bool> Failed{false};
+  std::string ErrorMessage;
+  bool InitDone = false;
+  bool CleanedUp = false;
+  bool WantSdp = true;
+  // Called at the very end of RunTranscode (the component's terminate notice).
+  std::function<void(TCustomFFmpeg* task)> OnTerminate;
+
+  int TranscodePrologue();
+  int TranscodeInit();
+  void PrintStreamMapping();
+  int CheckInitOutputFile(TOutputFile& of, int fileIndex);
+  void Transcode();
+  bool NeedOutput();
+  TOutputStream* ChooseOutput();
+  int TranscodeStep();
+  int TranscodeFromFilter(TFilterGraph* graph, TInputStream** bestIst);
+  void ReleaseOutputStreams();
+  void TranscodeCleanup();
+  TInputStream* GetInputStream(const TOutputStream& ost) const;
+  // The open-decoder and open-encoder lists, under one process-wide lock.
+  void RegisterDecoder(TInputStream* ist);
+  void RegisterEncoder(TOutputStream* ost);
+  void UnregisterEncoder(TOutputStream* ost);
+  // Closes the decoder (and its hardware hook) and unregisters it.
+  void CloseDecoder(TInputStream* ist);
+  std::vector<TInputStream*> OpenDecoders;
+  std::vector<TOutputStream*> OpenEncoders;
+
+  // --- input reading and decoding (pipeline/input_*.cpp) ----------------------
+  int InitInputStream(int index, std::string& error);
+  int GetInputPacket(TInputFile& file, AVPacket* packet);
+  int SeekToStart(TInputFile& file);
+  int ProcessInput(int fileIndex);
+  // Decodes or copies one packet, or drains the decoder when packet is null;
+  // true while the stream has not reached its end.
+  bool ProcessInputPacket(TInputStream* ist, const AVPacket* packet, bool noEof);
+  int DecodeAudio(TInputStream* ist, AVPacket* packet, bool& gotOutput, bool& decodeFailed);
+  int DecodeVideo(TInputStream* ist, AVPacket* packet, bool& gotOutput, int64_t& durationPts, bool eof,
+                  bool& decodeFailed);
+  void CheckDecodeResult(TInputStream* ist, bool gotOutput, int result);
+  int TranscodeSubtitles(TInputStream* ist, AVPacket* packet, bool& gotOutput, bool& decodeFailed);
+  int64_t DecodeErrorStat[2] = {0, 0};  // frames decoded, decoding errors
+
+  // --- filter graphs (filter/configure_*.cpp, filter/filter_feed.cpp, filter/sub2video.cpp)
+  int ConfigureFilterGraph(TFilterGraph* fg);
+  bool HasAllInputFormats(const TFilterGraph* fg) const;
+  int IfilterSendFrame(TInputFilter* ifilter, AVFrame* frame);
+  int IfilterSendEof(TInputFilter* ifilter, int64_t pts);
+  int SendFrameToFilters(TInputStream* ist, AVFrame* frame);
+  int SendFilterEof(TInputStream* ist);
+  // Takes the input filter's parameters from a frame (format, size, layout...).
+  int IfilterParametersFromFrame(TInputFilter* ifilter, const AVFrame* frame);
+  void Sub2VideoUpdate(TInputStream* ist, int64_t heartbeatPts, const AVSubtitle* sub);
+  void Sub2VideoHeartbeat(TInputStream* ist, int64_t pts);
+  void Sub2VideoFlush(TInputStream* ist);
+
+  // --- encoding and frame-rate control (pipeline/output_*.cpp) -----------------
+  int InitOutputStream(TOutputStream* ost, std::string& error);
+  int ReapFilters(bool flush);
+  void DoVideoOut(TOutputFile& of, TOutputStream* ost, AVFrame* picture, double syncIpts);
+  void DoAudioOut(TOutputFile& of, TOutputStream* ost, AVFrame* frame);
+  void DoSubtitleOut(TOutputFile& of, TOutputStream* ost, AVSubtitle* sub);
+  bool CheckRecordingTime(TOutputStream* ost);
+  void FlushEncoders();
+  void PreProcessVideoFrame(TInputStream* ist, AVFrame* frame);
+  void AudioInputHook(TInputStream* ist, AVFrame* frame);
+  void DoVideoStats(TOutputStream* ost, int frameSize);
+  int NbFramesDup = 0;
+  int NbFramesDrop = 0;
+  int DupWarning = 1000;
+  bool DupDropChanged = false;
+  FILE* VstatsFile = nullptr;
+  std::vector<uint8_t> SubtitleOut;  // encoder output buffer, made on first use
+  std::vector<uint8_t> InputHookBuffer;
+  std::vector<uint8_t> OutputHookBuffer;
+  TFormatConverter InputConverter;   // input-side hook bitmaps
+  TFormatConverter OutputConverter;  // output-side hook and preview bitmaps
+
+  // --- stream copy and muxing (pipeline/stream_copy.cpp, pipeline/mux_*.cpp) ----
+  int InitOutputStreamStreamcopy(TOutputStream* ost, std::string& error);
+  int InitOutputBsfs(TOutputStream* ost);
+  void DoStreamcopy(TInputStream* ist, TOutputStream* ost, const AVPacket* packet);
+  // Through the stream's bitstream filters (eof: drain them), then WritePacket.
+  void OutputPacket(TOutputFile& of, AVPacket* packet, TOutputStream* ost, bool eof);
+  // To the muxer, or into the muxing queue while the header is not written.
+  void WritePacket(TOutputFile& of, AVPacket* packet, TOutputStream* ost, bool unqueue);
+  void CloseOutputStream(TOutputStream* ost);
+  void FinishOutputStream(TOutputStream* ost);
+  void CloseAllOutputStreams(TOutputStream* ost, int thisStream, int others);
+
+  // --- progress report (pipeline/progress_report.cpp) --------------------------
+  void PrintReport(bool isLast, int64_t timerStart, int64_t currentTime);
+  void PrintFinalStats(int64_t totalSize);
+  int64_t LastReportTime = -1;
+  int64_t ProgressInterval = 500000;
+  int QpHistogram[52];
+  TProgressReceiver OnProgressReceiver;
+
+  // --- hardware (hw/hw_setup.cpp) ------------------------------------------------
+  int HwDeviceSetupForDecode(TInputStream* ist);
+  int HwDeviceSetupForEncode(TOutputStream* ost);
+  int HwDeviceSetupForFilter(TFilterGraph* fg);
+  // Decoder callbacks; the context's opaque is the TInputStream.
+  static AVPixelFormat GetFormat(AVCodecContext* ctx, const AVPixelFormat* formats);
+  static int GetBuffer(AVCodecContext* ctx, AVFrame* frame, int flags);
+  static int HwaccelRetrieveData(AVCodecContext* ctx, AVFrame* frame);
+  static int QsvInit(AVCodecContext* ctx);
+
+  // --- hooks and preview (assigned by the component) ---------------------------
+  TVideoHookReceiver VideoInputHook;
+  TVideoHookReceiver VideoOutputHook;
+  TFrameHookReceiver FrameInputHook;
+  TFrameHookReceiver FrameOutputHook;
+  TAudioHookReceiver AudioInputHookReceiver;
+  TAudioHookReceiver AudioOutputHookReceiver;
+  bool PreviewActive = false;  // live preview or preview bitmaps wanted
+
+protected:
+  void SetVideoHookBitsPixel(int bits) override;
+};
+
+}  // namespace engine
