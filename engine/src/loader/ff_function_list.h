@@ -129,6 +129,7 @@
   F(av_stream_get_parser) F(av_stream_get_end_pts) F(av_muxer_iterate)                    \
   F(av_demuxer_iterate) F(av_sdp_create) F(av_filename_number_test) F(av_url_split)       \
   F(av_codec_get_tag) F(av_codec_get_id) F(av_index_search_timestamp)                     \
+  F(av_codec_get_tag2)                                                                     \
   F(avformat_index_get_entries_count) F(avformat_index_get_entry)                         \
   F(avformat_index_get_entry_from_timestamp) F(av_get_output_timestamp)                   \
   F(av_probe_input_format)                                      \
