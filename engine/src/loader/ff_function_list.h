@@ -122,6 +122,7 @@
   F(av_write_frame) F(av_read_frame) F(av_read_play) F(av_read_pause) F(av_seek_frame)    \
   F(avformat_seek_file) F(avformat_flush) F(av_find_input_format) F(av_guess_format)      \
   F(av_guess_codec) F(av_guess_sample_aspect_ratio) F(av_dump_format)                     \
+  F(av_guess_frame_rate)                                                                  \
   F(av_find_best_stream) F(av_find_program_from_stream) F(av_new_program)                 \
   F(av_program_add_stream_index) F(avformat_match_stream_specifier)                       \
   F(av_stream_get_side_data) F(av_stream_new_side_data)                                   \
