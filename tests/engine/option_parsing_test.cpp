@@ -148,6 +148,11 @@ TEST_F(OptionParsing, StrictFailuresAndTheirTexts) {
        "\"error\"\r\n\"warning\"\r\n\"info\"\r\n\"verbose\"\r\n\"debug\"\r\n\"trace\"\r\n\r\n"
        "Failed to set value \"loud\" for option \"loglevel\": Invalid argument\r\nInvalid argument",
        "Invalid loglevel \"loud\""},
+      // Seconds beyond what a 64-bit microsecond count holds are not a time.
+      {"-TimeStart 1e30", ofOutput,
+       "\"1e30\" is not a valid floating point value\r\nFailed to set value \"1e30\" for option \"TimeStart\": "
+       "Invalid argument\r\nInvalid argument",
+       "\"1e30\" is not a valid floating point value"},
   };
   for (const Case& c : cases) {
     auto p = Parse(c.Text, c.Kind);

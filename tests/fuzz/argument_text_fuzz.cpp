@@ -117,21 +117,6 @@ bool IsLocalFileName(const std::string& arg) {
   return true;
 }
 
-// Known fault, not yet fixed: -TimeStart/-TimeLength turn seconds beyond the
-// int64 range of microseconds into an integer with an out-of-range cast
-// (undefined behaviour, reported by UBSan). Such inputs are skipped so that
-// a run can still look for other faults. Drop this once the handlers check
-// the range.
-bool HitsSecondsOverflow(const std::string& base, const std::string& arg) {
-  if (base != "TimeStart" && base != "timestart" && base != "TimeLength" && base != "timelength") return false;
-  std::istringstream in(arg);
-  in.imbue(std::locale::classic());
-  double seconds = 0;
-  if (!(in >> seconds) || !(in >> std::ws).eof() || !std::isfinite(seconds)) return false;
-  const double us = std::nearbyint(seconds * 1000000.0);
-  return !(us >= -9223372036854775808.0 && us < 9223372036854775808.0);
-}
-
 enum class TVerdict { Parse, ParseAndClear, Skip };
 
 // Whether tokens may be parsed here. Skipped: texts that could leave the
@@ -154,8 +139,6 @@ TVerdict Screen(const std::vector<std::string>& tokens) {
       // Without a device part every type but Vulkan fails at once here.
       if (arg.find(':') != std::string::npos || arg.substr(0, arg.find_first_of("=@")) == "vulkan")
         return TVerdict::Skip;
-    } else if (HitsSecondsOverflow(base, arg)) {
-      return TVerdict::Skip;
     }
   }
   return verdict;

@@ -353,7 +353,10 @@ bool SecondsToMicroseconds(const std::string& text, std::string& us) {
   in.imbue(std::locale::classic());
   double seconds = 0;
   if (!(in >> seconds) || !(in >> std::ws).eof() || !std::isfinite(seconds)) return false;
-  us = std::to_string(static_cast<long long>(std::nearbyint(seconds * 1000000.0)));
+  // Only what fits a 64-bit microsecond count is a time.
+  const double rounded = std::nearbyint(seconds * 1000000.0);
+  if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)) return false;
+  us = std::to_string(static_cast<long long>(rounded));
   return true;
 }
 

@@ -337,7 +337,6 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
       if (!Kept) Streams.resize(First);
     }
   } streamsGuard{InputStreams, firstStream};
-  AddInputStreams(o, ic);
 
   if (FindStreamInfo) {
     std::vector<TDictionary> perStream = SetupFindStreamInfoOptions(ic, o->Group->CodecOpts);
@@ -354,6 +353,9 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
       if (ic->nb_streams == 0) return result;
     }
   }
+  // After the analysis: the records take the parameters it found, and the
+  // streams are only discarded once nothing needs to read them.
+  AddInputStreams(o, ic);
 
   if (o->StartTime != NoTime && o->StartTimeEof != NoTime) {
     FFLogger().LogFmt(this, llWarning, "Cannot use -ss and -sseof both, using -ss for %s", name.c_str());
