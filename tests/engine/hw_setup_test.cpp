@@ -1,0 +1,209 @@
+// Hardware set-up at run time: automatic acceleration without a usable
+// device falls back to software decoding, the decoder callbacks pick
+// software formats when nothing else was asked for, and a Quick Sync
+// request that cannot be served fails cleanly.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/exceptions.h"
+#include "engine/loader.h"
+#include "engine/logger.h"
+#include "hw/hw_device.h"
+#include "log/log_unit.h"
+#include "pipeline/custom_ffmpeg.h"
+
+namespace {
+
+using engine::TCustomFFmpeg;
+using engine::TInputStream;
+
+class TLines {
+public:
+  TLines() {
+    Logger.SetTriggerEventInMainThread(false);
+    Logger.SetOnLog([this](engine::TObject*, int, engine::TLogLevel, const std::string& text) {
+      std::lock_guard<std::mutex> guard(Lock);
+      Lines.push_back(text);
+    });
+  }
+  ~TLines() { Logger.SetOnLog(nullptr); }
+
+  bool Logged(const std::string& part) {
+    engine::WaitLogDrained(2000);
+    std::lock_guard<std::mutex> guard(Lock);
+    for (const std::string& line : Lines)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  engine::TFFLogger Logger;
+
+private:
+  std::mutex Lock;
+  std::vector<std::string> Lines;
+};
+
+struct TCodecContextDeleter {
+  void operator()(AVCodecContext* ctx) const { ff::avcodec_free_context(&ctx); }
+};
+using TCodecContextPtr = std::unique_ptr<AVCodecContext, TCodecContextDeleter>;
+
+class HwSetup : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine::FFLoader().LoadLibs(engine::EncoderLibs)) << engine::FFLoader().LoadErrorText();
+    Folder = std::filesystem::temp_directory_path() /
+             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+              std::to_string(getpid()));
+    std::filesystem::create_directories(Folder);
+    Task.BuildOptionTable();
+  }
+  void TearDown() override {
+    engine::HwDeviceFreeAll();
+    std::filesystem::remove_all(Folder);
+  }
+
+  std::string Path(const std::string& name) const { return (Folder / name).string(); }
+
+  std::string MakeVideo() {
+    const std::string path = Path("video.mkv");
+    const std::string command =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v mpeg4 '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return path;
+  }
+
+  int Open(const std::string& options, const std::string& name, bool input) {
+    Task.Opts.InitParseContext();
+    engine::TOptionsContext context;
+    context.Group = &Task.Opts.CurrentGroup;
+    int result;
+    try {
+      result = input ? Task.OpenInputFile(&context, options, name, "") : Task.OpenOutputFile(&context, options, name, "");
+    } catch (const engine::FFmpegException&) {
+      result = -1;
+    }
+    Task.Opts.UninitParseContext();
+    return result;
+  }
+
+  // A decoder context of the first input stream whose callbacks see that
+  // stream, as the run sets them up.
+  TCodecContextPtr DecoderContext(TInputStream& ist) {
+    TCodecContextPtr ctx(ff::avcodec_alloc_context3(ff::avcodec_find_decoder(AV_CODEC_ID_H264)));
+    ctx->opaque = &ist;
+    ctx->coded_width = 320;
+    ctx->coded_height = 240;
+    ctx->sw_pix_fmt = AV_PIX_FMT_NV12;
+    ist.Task = &Task;
+    return ctx;
+  }
+
+  TLines Log;
+  std::filesystem::path Folder;
+  TCustomFFmpeg Task;
+};
+
+int CountFrames(const std::string& file) {
+  const std::string command =
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" + file + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[64] = {0};
+  const bool got = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
+  pclose(pipe);
+  return got ? std::atoi(buffer) : -1;
+}
+
+}  // namespace
+
+TEST_F(HwSetup, AutomaticAccelerationWithoutADeviceDecodesInSoftware) {
+  const std::string video = MakeVideo();
+  ASSERT_EQ(Open("-hwaccel auto", video, true), 0) << Task.LastErrorText;
+  ASSERT_EQ(Task.InputStreams[0]->HwaccelId, 1);
+  ASSERT_EQ(Open("-c:v mpeg4", Path("out.mkv"), false), 0) << Task.LastErrorText;
+  Task.RunTranscode();
+  ASSERT_FALSE(Task.Failed) << Task.ErrorMessage;
+  EXPECT_TRUE(Task.Finished);
+  // MPEG-4 part 2 decoding has hardware configurations; whether one of them
+  // can be used depends on the machine.
+  EXPECT_TRUE(Log.Logged("Auto hwaccel disabled: no device found.") || Log.Logged("Using auto hwaccel type "));
+  EXPECT_EQ(CountFrames(Path("out.mkv")), 50);
+}
+
+TEST_F(HwSetup, DecoderWithoutAccelerationTakesTheFirstSoftwareFormat) {
+  ASSERT_EQ(Open("", MakeVideo(), true), 0) << Task.LastErrorText;
+  TInputStream& ist = *Task.InputStreams[0];
+  TCodecContextPtr ctx = DecoderContext(ist);
+  const AVPixelFormat offered[] = {AV_PIX_FMT_VAAPI, AV_PIX_FMT_QSV, AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P,
+                                   AV_PIX_FMT_NONE};
+  EXPECT_EQ(TCustomFFmpeg::GetFormat(ctx.get(), offered), AV_PIX_FMT_NV12);
+  EXPECT_EQ(ist.HwaccelPixFmt, AV_PIX_FMT_NONE);
+
+  // Only hardware formats and no accelerator for them: the list's end.
+  const AVPixelFormat hardwareOnly[] = {AV_PIX_FMT_VAAPI, AV_PIX_FMT_NONE};
+  EXPECT_EQ(TCustomFFmpeg::GetFormat(ctx.get(), hardwareOnly), AV_PIX_FMT_NONE);
+}
+
+TEST_F(HwSetup, DefaultBufferServesSoftwarePictures) {
+  ASSERT_EQ(Open("", MakeVideo(), true), 0) << Task.LastErrorText;
+  TInputStream& ist = *Task.InputStreams[0];
+  TCodecContextPtr ctx = DecoderContext(ist);
+  // The library's buffer pools belong to an opened decoder.
+  ASSERT_EQ(ff::avcodec_open2(ctx.get(), ctx->codec, nullptr), 0);
+  ctx->width = ctx->coded_width;
+  ctx->height = ctx->coded_height;
+  ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+  engine::TFramePtr frame(ff::av_frame_alloc());
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = 320;
+  frame->height = 240;
+  ASSERT_EQ(TCustomFFmpeg::GetBuffer(ctx.get(), frame.get(), 0), 0);
+  EXPECT_NE(frame->data[0], nullptr);
+  EXPECT_NE(frame->buf[0], nullptr);
+}
+
+TEST_F(HwSetup, PictureAlreadyInTheOutputFormatIsLeftAlone) {
+  ASSERT_EQ(Open("", MakeVideo(), true), 0) << Task.LastErrorText;
+  TInputStream& ist = *Task.InputStreams[0];
+  TCodecContextPtr ctx = DecoderContext(ist);
+  ist.HwaccelOutputFormat = AV_PIX_FMT_YUV420P;
+  engine::TFramePtr frame(ff::av_frame_alloc());
+  frame->format = AV_PIX_FMT_YUV420P;
+  EXPECT_EQ(TCustomFFmpeg::HwaccelRetrieveData(ctx.get(), frame.get()), 0);
+  EXPECT_EQ(frame->format, AV_PIX_FMT_YUV420P);
+}
+
+TEST_F(HwSetup, QuickSyncThatCannotStartFailsTheFormatChoice) {
+  ASSERT_EQ(Open("", MakeVideo(), true), 0) << Task.LastErrorText;
+  TInputStream& ist = *Task.InputStreams[0];
+  TCodecContextPtr ctx = DecoderContext(ist);
+  ist.HwaccelId = 4;
+  const int direct = TCustomFFmpeg::QsvInit(ctx.get());
+  if (direct >= 0) {
+    // A machine with Quick Sync: the pool is there and is given back.
+    EXPECT_NE(ist.HwFramesCtx, nullptr);
+    ASSERT_TRUE(ist.HwaccelUninit);
+    ist.HwaccelUninit(ctx.get());
+    EXPECT_EQ(ist.HwFramesCtx, nullptr);
+    GTEST_SKIP() << "Quick Sync is available here";
+  }
+  EXPECT_TRUE(Log.Logged("Error creating a QSV device"));
+  EXPECT_FALSE(ist.HwaccelGetBuffer);
+
+  const AVPixelFormat offered[] = {AV_PIX_FMT_QSV, AV_PIX_FMT_NV12, AV_PIX_FMT_NONE};
+  EXPECT_EQ(TCustomFFmpeg::GetFormat(ctx.get(), offered), AV_PIX_FMT_NONE);
+  EXPECT_TRUE(Log.Logged("qsv hwaccel requested for input stream #0:0, but cannot be initialized."));
+
+  // Without the Quick Sync request the same list decodes in software.
+  ist.HwaccelId = 0;
+  EXPECT_EQ(TCustomFFmpeg::GetFormat(ctx.get(), offered), AV_PIX_FMT_NV12);
+}
