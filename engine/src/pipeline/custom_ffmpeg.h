@@ -135,6 +135,33 @@ public:
   std::vector<uint8_t> OutputHookBuffer;
   TFormatConverter InputConverter;   // input-side hook bitmaps
   TFormatConverter OutputConverter;  // output-side hook and preview bitmaps
+  // The output converter's bitmap shows the picture last sent to the encoder
+  // (the live preview may reuse it instead of converting again).
+  bool OutputBitmapCurrent = false;
+  TFramePtr InputHookFrame;   // the input hook buffer laid out as a picture
+  TFramePtr OutputHookFrame;  // the output hook buffer: the picture encoded
+
+private:
+  // pipeline/output_stream_init.cpp
+  int InitOutputStreamEncode(TOutputStream* ost, std::string& error);
+  void InitEncoderTimeBase(TOutputStream* ost, AVRational defaultTimeBase);
+  void ParseForcedKeyFrames(TOutputStream* ost, const std::string& text);
+  // pipeline/video_out.cpp
+  int VideoSyncMethodFor(const TOutputFile& of, const TOutputStream* ost) const;
+  bool IsForcedKeyFrame(TOutputStream* ost, const AVFrame* picture, int64_t repeat);
+  // Sends one picture and muxes what comes out; the size of the last packet.
+  int EncodeVideoPicture(TOutputFile& of, TOutputStream* ost, AVFrame* picture);
+  // pipeline/frame_hooks.cpp
+  // The picture the encoder gets: the output hook buffer when an output hook
+  // ran, else the picture itself.
+  AVFrame* RunOutputHooks(AVFrame* picture, int64_t pts, int frameNumber);
+  bool CopyToHookBuffer(std::vector<uint8_t>& buffer, TFramePtr& view, const AVFrame* picture,
+                        const char* allocationError);
+  // True when the picture in view may have been changed.
+  bool CallVideoHook(TVideoHookReceiver& hook, TFormatConverter& converter, AVFrame* view, int64_t pts,
+                     int frameNumber, bool& bitmapCurrent);
+
+public:
 
   // --- stream copy and muxing (pipeline/stream_copy.cpp, pipeline/mux_*.cpp) ----
   int InitOutputStreamStreamcopy(TOutputStream* ost, std::string& error);
