@@ -72,16 +72,11 @@ void TCustomFFmpeg::DoVideoOut(TOutputFile& of, TOutputStream* ost, AVFrame* pic
   const int method = VideoSyncMethodFor(of, ost);
   ost->IsCfr = method == VsyncCfr || method == VsyncVscfr;
 
-  // 4: passthrough keeps the input's timing.
-  if (method == VsyncPassthrough && picture) {
-    const int syncIndex = ost->SyncIndex >= 0 ? ost->SyncIndex : ost->SourceIndex;
-    if (syncIndex >= 0) {
-      const int64_t start = of.StartTime == NoTime ? 0 : of.StartTime;
-      const double seconds = static_cast<double>(InputStreams[syncIndex]->Pts - start) / AV_TIME_BASE;
-      picture->pts = std::llrint(seconds / av_q2d(enc->time_base));
-      syncIpts = static_cast<double>(picture->pts);
-    }
-  }
+  // 4: passthrough keeps the input's timing: the picture's own timestamp.
+  // (The input stream's latest decoding time is not this picture's once
+  // the decoder or the graph holds pictures back, and gave two pictures
+  // one tick, which the encoder refuses.)
+  if (method == VsyncPassthrough && picture) picture->pts = std::llrint(syncIpts);
 
   // 5
   int64_t nbFrames = 1;

@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Differential check: the engine against the reference command-line tool.
+
+Each case runs the same argument texts through the task runner and through
+`ffmpeg`, both with bit-exact settings, into per-frame checksums
+(-f framemd5), and compares them line by line. Lossy audio encoders are
+compared on decoded samples with a tolerance instead.
+
+usage: differential_test.py RUN_TASK [CASE ...]
+"""
+import array
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+RUN_TASK = sys.argv[1]
+ONLY = set(sys.argv[2:])
+EXACT = ["-fflags", "+bitexact", "-flags", "+bitexact", "-sws_flags", "+accurate_rnd+bitexact"]
+ENCODER_EXACT = ["-threads", "1", "-idct", "simple", "-dct", "fastint"]
+
+
+def run(command):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    return result.returncode, result.stderr
+
+
+def make_sources(folder):
+    def make(name, args):
+        path = os.path.join(folder, name)
+        code, err = run(["ffmpeg", "-nostdin", "-v", "error", "-y"] + args + [path])
+        if code != 0:
+            raise SystemExit(f"cannot make {name}: {err}")
+        return path
+
+    lavfi_av = ["-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=5", "-f", "lavfi", "-i",
+                "sine=frequency=440:sample_rate=48000:duration=5", "-ac", "2"]
+    return {
+        "src": make("src.mkv", lavfi_av + ["-c:v", "mpeg4", "-q:v", "3", "-c:a", "flac"]),
+        "bframes": make("bframes.mp4", ["-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4",
+                                        "-c:v", "mpeg4", "-bf", "2", "-q:v", "4"]),
+        "vfr": make("vfr.mkv", ["-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-vf",
+                                "select='not(eq(mod(n,5),2))',setpts='N/25/TB+if(gte(N,40),0.3/TB,0)'",
+                                "-vsync", "vfr", "-c:v", "mpeg4", "-q:v", "4"]),
+        "rotated": make("rotated.mp4", ["-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2",
+                                        "-c:v", "mpeg4", "-q:v", "4", "-metadata:s:v", "rotate=90"]),
+        "logo": make("logo.png", ["-f", "lavfi", "-i", "color=red:size=40x20", "-frames:v", "1"]),
+    }
+
+
+def cases(src):
+    logo = src["logo"]
+    mpeg4 = ["-c:v", "mpeg4", "-q:v", "4"] + ENCODER_EXACT
+    pcm = ["-c:a", "pcm_s16le"]
+    table = [
+        # name, input options, input, [output options per output]
+        ("mpeg4", [], "src", [mpeg4 + ["-an"]]),
+        ("mpeg2video", [], "src", [["-c:v", "mpeg2video", "-b:v", "800k"] + ENCODER_EXACT + ["-an"]]),
+        ("pcm", [], "src", [["-vn"] + pcm]),
+        ("flac", [], "src", [["-vn", "-c:a", "flac"]]),
+        ("input-ss-t", ["-ss", "1", "-t", "2"], "src", [mpeg4 + pcm]),
+        ("input-ss-to", ["-ss", "1.5", "-to", "3"], "src", [mpeg4 + pcm]),
+        ("output-ss-t", [], "src", [["-ss", "1", "-t", "2"] + mpeg4 + pcm]),
+        ("output-ss-to", [], "src", [["-ss", "0.5", "-to", "3.2"] + mpeg4 + pcm]),
+        ("async", [], "src", [["-async", "1"] + pcm + ["-vn"]]),
+        ("af", [], "src", [["-af", "volume=0.5"] + pcm + ["-vn"]]),
+        ("vf-scale", [], "src", [["-vf", "scale=160:120"] + mpeg4 + ["-an"]]),
+        ("filter-complex", [], "src",
+         [["-filter_complex", "[0:v]split[a][b];[a]scale=160:120[s];[b][s]overlay=20:20"] + mpeg4 + ["-an"]]),
+        ("movie-source", [], "src",
+         [["-filter_complex", f"movie={logo}[w];[0:v][w]overlay=10:10"] + mpeg4 + ["-an"]]),
+        ("two-outputs", [], "src", [["-map", "0:v"] + mpeg4, ["-map", "0:a"] + pcm]),
+        ("copy-ss", ["-ss", "2"], "src", [["-c", "copy"]]),
+        ("bframes", [], "bframes", [mpeg4]),
+        ("vfr-auto", [], "vfr", [mpeg4]),
+        ("rotated", [], "rotated", [mpeg4]),
+    ]
+    # Lowering the rate while keeping the input's timestamps (passthrough,
+    # drop) gives two pictures one output tick: the encoder refuses that on
+    # both sides, so those pairs are not compared.
+    for rate, modes in (("30", ("cfr", "vfr", "passthrough", "drop")), ("20", ("cfr", "vfr"))):
+        for vsync in modes:
+            table.append((f"r{rate}-{vsync}", [], "src", [["-r", rate, "-vsync", vsync] + mpeg4 + ["-an"]]))
+    return table
+
+
+def framemd5(path):
+    with open(path) as f:
+        return [line.rstrip("\n") for line in f if not line.startswith("#software")]
+
+
+def decoded_samples(path, folder, tag):
+    raw = os.path.join(folder, tag + ".f32")
+    run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", path, "-f", "f32le", "-ac", "1", raw])
+    samples = array.array("f")
+    with open(raw, "rb") as f:
+        samples.frombytes(f.read())
+    return samples
+
+
+def compare_lossy(folder, name, encoder_options, src):
+    """Same encoder both ways: the decoded signals must agree closely."""
+    outs = []
+    for side in ("ours", "ref"):
+        out = os.path.join(folder, f"{name}-{side}.mkv")
+        args = ["-i", src["src"], "-vn"] + encoder_options + EXACT + [out]
+        code, err = run([RUN_TASK] + args) if side == "ours" else run(["ffmpeg", "-nostdin", "-v", "error", "-y"] + args)
+        if code != 0:
+            return f"{name}: {side} failed: {err.strip()[-300:]}"
+        outs.append(decoded_samples(out, folder, f"{name}-{side}"))
+    a, b = outs
+    if abs(len(a) - len(b)) > 2048:
+        return f"{name}: {len(a)} samples against {len(b)}"
+    worst = max((abs(x - y) for x, y in zip(a, b)), default=0.0)
+    return None if worst < 0.02 else f"{name}: decoded samples differ by up to {worst:.4f}"
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="differential-")
+    src = make_sources(folder)
+    failures = []
+    for name, in_opts, source, outputs in cases(src):
+        if ONLY and name not in ONLY:
+            continue
+        results = {}
+        for side in ("ours", "ref"):
+            args = in_opts + ["-i", src[source]]
+            for i, out_opts in enumerate(outputs):
+                args += out_opts + EXACT + ["-f", "framemd5", os.path.join(folder, f"{name}-{side}-{i}.md5")]
+            code, err = run([RUN_TASK] + args) if side == "ours" else \
+                run(["ffmpeg", "-nostdin", "-v", "error", "-y"] + args)
+            results[side] = (code, err)
+        if results["ref"][0] != 0:
+            failures.append(f"{name}: reference failed: {results['ref'][1].strip()[-300:]}")
+            continue
+        if results["ours"][0] != 0:
+            failures.append(f"{name}: engine failed: {results['ours'][1].strip()[-300:]}")
+            continue
+        for i in range(len(outputs)):
+            ours = framemd5(os.path.join(folder, f"{name}-ours-{i}.md5"))
+            ref = framemd5(os.path.join(folder, f"{name}-ref-{i}.md5"))
+            if ours != ref:
+                first = next((k for k, (x, y) in enumerate(zip(ours, ref)) if x != y), min(len(ours), len(ref)))
+                failures.append(f"{name} output {i}: {len(ours)} lines against {len(ref)}; first difference at line "
+                                f"{first + 1}:\n  ours: {ours[first] if first < len(ours) else '<end>'}\n"
+                                f"  ref:  {ref[first] if first < len(ref) else '<end>'}")
+        print(f"{name}: compared", flush=True)
+
+    for name, options in (("aac", ["-c:a", "aac", "-b:a", "128k"]), ("mp3", ["-c:a", "libmp3lame", "-b:a", "128k"])):
+        if ONLY and name not in ONLY:
+            continue
+        problem = compare_lossy(folder, name, options, src)
+        if problem:
+            failures.append(problem)
+        print(f"{name}: compared", flush=True)
+
+    shutil.rmtree(folder, ignore_errors=True)
+    for f in failures:
+        print("FAIL " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
