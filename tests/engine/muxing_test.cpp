@@ -262,6 +262,23 @@ TEST_F(Muxing, CopyIsRefusedWhereDecodedPicturesOrSoundAreNeeded) {
   }
 }
 
+TEST_F(Muxing, BitstreamFiltersSeeEveryCopiedPacket) {
+  const std::string clip = MakeVideoOnly();
+  ASSERT_EQ(OpenIn("", clip), 0) << Task->LastErrorText;
+  ASSERT_EQ(OpenOut("-c copy -bsf:v dump_extra=freq=keyframe", Path("filtered.mkv")), 0) << Task->LastErrorText;
+  Task->RunTranscode();
+  EXPECT_FALSE(Task->Failed) << Task->ErrorMessage;
+  EXPECT_EQ(Packets(Path("filtered.mkv"), "v:0").size(), Packets(clip, "v:0").size());
+}
+
+TEST_F(Muxing, BitstreamFilterThatRefusesTheCodecFailsTheStart) {
+  ASSERT_EQ(OpenIn("", MakeVideoOnly()), 0) << Task->LastErrorText;
+  ASSERT_EQ(OpenOut("-c copy -bsf:v h264_mp4toannexb", Path("refused.mkv")), 0) << Task->LastErrorText;
+  Task->RunTranscode();
+  EXPECT_TRUE(Task->Failed);
+  EXPECT_EQ(Task->ErrorMessage, "Error initializing bitstream filter: h264_mp4toannexb");
+}
+
 TEST_F(Muxing, FullDeviceEndsTheRunWithTheMuxerErrorAndNoCrash) {
   ASSERT_EQ(OpenIn("", MakeClip()), 0) << Task->LastErrorText;
   ASSERT_EQ(OpenOut("-c copy -f matroska", "/dev/full"), 0) << Task->LastErrorText;
