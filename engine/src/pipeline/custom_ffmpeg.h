@@ -83,6 +83,8 @@ public:
   void UnregisterEncoder(TOutputStream* ost);
   // Closes the decoder (and its hardware hook) and unregisters it.
   void CloseDecoder(TInputStream* ist);
+  // InitOutputStream where a failure ends the run with the stream named.
+  void InitOutputStreamOrFail(TOutputStream* ost);
   std::vector<TInputStream*> OpenDecoders;
   std::vector<TOutputStream*> OpenEncoders;
 

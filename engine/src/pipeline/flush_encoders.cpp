@@ -49,13 +49,7 @@ void TCustomFFmpeg::FlushEncoders() {
         }
         FinishOutputStream(ost);
       }
-      std::string error;
-      if (InitOutputStream(ost, error) < 0) {
-        const std::string text =
-            Format("Error initializing output stream %d:%d -- %s", ost->FileIndex, ost->Index, error.c_str());
-        FFLogger().Log(this, llError, text);
-        FatalError(text);
-      }
+      InitOutputStreamOrFail(ost);
     }
 
     const char* kind = enc->codec_type == AVMEDIA_TYPE_AUDIO ? "audio" : "video";

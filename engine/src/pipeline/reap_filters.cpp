@@ -19,15 +19,7 @@ int TCustomFFmpeg::ReapFilters(bool flush) {
     TOutputFile& of = *OutputFiles[ost->FileIndex];
     AVCodecContext* enc = ost->EncCtx;
 
-    if (!ost->Initialized) {
-      std::string error;
-      if (InitOutputStream(ost, error) < 0) {
-        const std::string text =
-            Format("Error initializing output stream %d:%d -- %s", ost->FileIndex, ost->Index, error.c_str());
-        FFLogger().Log(this, llError, text);
-        FatalError(text);
-      }
-    }
+    if (!ost->Initialized) InitOutputStreamOrFail(ost);
 
     if (!ost->FilteredFrame) {
       ost->FilteredFrame.reset(ff::av_frame_alloc());

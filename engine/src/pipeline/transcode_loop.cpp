@@ -13,6 +13,7 @@
 #include "engine/exceptions.h"
 #include "engine/logger.h"
 #include "hw/hw_device.h"
+#include "options/option_helpers.h"
 #include "pipeline/custom_ffmpeg.h"
 #include "task/io_interrupt.h"
 #include "util/format.h"
@@ -27,17 +28,7 @@ std::mutex& OpenCodecsLock() {
   return lock;
 }
 
-const char* MediaKindName(const AVCodecContext* ctx) {
-  if (ctx == nullptr) return "Unknown";
-  switch (ctx->codec_type) {
-    case AVMEDIA_TYPE_VIDEO: return "Video";
-    case AVMEDIA_TYPE_AUDIO: return "Audio";
-    case AVMEDIA_TYPE_DATA: return "Data";
-    case AVMEDIA_TYPE_SUBTITLE: return "Subtitle";
-    case AVMEDIA_TYPE_ATTACHMENT: return "Attachment";
-    default: return "Unknown";
-  }
-}
+const char* MediaKindName(const AVCodecContext* ctx) { return MediaTypeName(ctx ? ctx->codec_type : -1); }
 
 }  // namespace
 
@@ -70,6 +61,15 @@ void TCustomFFmpeg::CloseDecoder(TInputStream* ist) {
     ff::avcodec_close(ist->DecCtx);
     if (ist->HwaccelUninit) ist->HwaccelUninit(ist->DecCtx);
   }
+}
+
+void TCustomFFmpeg::InitOutputStreamOrFail(TOutputStream* ost) {
+  std::string error;
+  if (InitOutputStream(ost, error) >= 0) return;
+  const std::string text = Format("Error initializing output stream %d:%d -- %s", ost->FileIndex, ost->Index,
+                                  error.c_str());
+  FFLogger().Log(this, llError, text);
+  FatalError(text);
 }
 
 TInputStream* TCustomFFmpeg::GetInputStream(const TOutputStream& ost) const {
@@ -394,15 +394,7 @@ int TCustomFFmpeg::TranscodeStep() {
 
   TInputStream* ist = nullptr;
   if (graph && graph->Graph) {
-    if (!ost->Initialized) {
-      std::string error;
-      if (InitOutputStream(ost, error) < 0) {
-        const std::string text =
-            Format("Error initializing output stream %d:%d -- %s", ost->FileIndex, ost->Index, error.c_str());
-        FFLogger().Log(this, llError, text);
-        FatalError(text);
-      }
-    }
+    if (!ost->Initialized) InitOutputStreamOrFail(ost);
     const int result = TranscodeFromFilter(graph, &ist);
     if (result < 0) return result;
     if (ist == nullptr) return 0;

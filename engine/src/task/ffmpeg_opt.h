@@ -185,6 +185,9 @@ private:
   void CheckCodecOptionsUsed(TOptionsContext* o, int fileIndex, const std::string& fileName, bool output);
   void DumpAttachment(AVStream* st, const std::string& target);
 
+  // -t wins over -to; -to alone becomes a length after -ss. False (with
+  // LastErrorText) when -to is not after -ss.
+  bool ResolveRecordingTime(TOptionsContext* o);
   // Opening an output, after its context exists (steps that may fail).
   int SetUpOutputFile(TOptionsContext* o, const std::string& name, AVFormatContext* oc);
   void RemoveFailedOutput(size_t firstStream, size_t firstGraph);
@@ -206,6 +209,9 @@ private:
   // type's pass-through filter.
   std::string OutputStreamFilters(TOptionsContext* o, AVFormatContext* oc, TOutputStream& ost);
   void CheckStreamcopyFilters(TOptionsContext* o, AVFormatContext* oc, TOutputStream& ost);
+  // Reads -filter / -filter_script for a video or audio stream; false for
+  // a stream copy (which must have neither).
+  bool TakeStreamFilters(TOptionsContext* o, AVFormatContext* oc, TOutputStream& ost);
   void InitInputFilter(TFilterGraph* fg, AVFilterInOut* in);
   // The last value of list that applies to st (specifiers matched against
   // the stream); nullptr when none does.

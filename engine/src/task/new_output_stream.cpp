@@ -162,6 +162,15 @@ std::string TCustomFFmpegOpt::OutputStreamFilters(TOptionsContext*, AVFormatCont
   return ost.St->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? "null" : "anull";
 }
 
+bool TCustomFFmpegOpt::TakeStreamFilters(TOptionsContext* o, AVFormatContext* oc, TOutputStream& ost) {
+  if (const TSpecifierOpt* v = MatchPerStream(o->FilterScripts, oc, ost.St)) ost.FiltersScript = v->Str;
+  if (const TSpecifierOpt* v = MatchPerStream(o->Filters, oc, ost.St)) ost.Filters = v->Str;
+  ost.FilterScript = !ost.FiltersScript.empty();
+  if (!ost.StreamCopy) return true;
+  CheckStreamcopyFilters(o, oc, ost);
+  return false;
+}
+
 void TCustomFFmpegOpt::CheckStreamcopyFilters(TOptionsContext*, AVFormatContext*, TOutputStream& ost) {
   if (ost.FiltersScript.empty() && ost.Filters.empty()) return;
   const bool script = !ost.FiltersScript.empty();
@@ -187,14 +196,7 @@ TOutputStream* TCustomFFmpegOpt::NewVideoStream(TOptionsContext* o, AVFormatCont
       FatalErrorFmt("Invalid aspect ratio: %s", v->Str.c_str());
     ost.FrameAspectRatio = q;
   }
-  if (const TSpecifierOpt* v = MatchPerStream(o->FilterScripts, oc, st)) ost.FiltersScript = v->Str;
-  if (const TSpecifierOpt* v = MatchPerStream(o->Filters, oc, st)) ost.Filters = v->Str;
-  ost.FilterScript = !ost.FiltersScript.empty();
-
-  if (ost.StreamCopy) {
-    CheckStreamcopyFilters(o, oc, ost);
-    return &ost;
-  }
+  if (!TakeStreamFilters(o, oc, ost)) return &ost;
   SetVideoEncodingOptions(o, oc, ost);
   return &ost;
 }
@@ -204,14 +206,7 @@ TOutputStream* TCustomFFmpegOpt::NewAudioStream(TOptionsContext* o, AVFormatCont
   AVStream* st = ost.St;
   AVCodecContext* enc = ost.EncCtx;
 
-  if (const TSpecifierOpt* v = MatchPerStream(o->FilterScripts, oc, st)) ost.FiltersScript = v->Str;
-  if (const TSpecifierOpt* v = MatchPerStream(o->Filters, oc, st)) ost.Filters = v->Str;
-  ost.FilterScript = !ost.FiltersScript.empty();
-
-  if (ost.StreamCopy) {
-    CheckStreamcopyFilters(o, oc, ost);
-    return &ost;
-  }
+  if (!TakeStreamFilters(o, oc, ost)) return &ost;
   if (const TSpecifierOpt* v = MatchPerStream(o->AudioChannels, oc, st)) {
     ff::av_channel_layout_uninit(&enc->ch_layout);
     enc->ch_layout.order = AV_CHANNEL_ORDER_UNSPEC;

@@ -241,12 +241,7 @@ void TCustomFFmpegOpt::DumpAttachment(AVStream* st, const std::string& target) {
   ff::avio_close(out);
 }
 
-int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& options, const std::string& fileName,
-                                    const std::string& presets) {
-  const std::string name = FileNameToLibrary(fileName);
-  int result = ParseOptions(o, options, ofInput, name, "input file", presets);
-  if (result < 0) return result;
-
+bool TCustomFFmpegOpt::ResolveRecordingTime(TOptionsContext* o) {
   if (o->StopTime != MaxInt64 && o->RecordingTime != MaxInt64) {
     o->StopTime = MaxInt64;
     FFLogger().Log(this, llWarning, "-t and -to cannot be used together; using -t.");
@@ -256,10 +251,20 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
     if (o->StopTime <= start) {
       LastErrorText = "-to value smaller than -ss; aborting.";
       FFLogger().Log(this, llError, LastErrorText);
-      return AVERROR(EINVAL);
+      return false;
     }
     o->RecordingTime = o->StopTime - start;
   }
+  return true;
+}
+
+int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& options, const std::string& fileName,
+                                    const std::string& presets) {
+  const std::string name = FileNameToLibrary(fileName);
+  int result = ParseOptions(o, options, ofInput, name, "input file", presets);
+  if (result < 0) return result;
+
+  if (!ResolveRecordingTime(o)) return AVERROR(EINVAL);
 
   const AVInputFormat* format = nullptr;
   if (!o->Format.empty()) {

@@ -217,19 +217,7 @@ int TCustomFFmpegOpt::OpenOutputFile(TOptionsContext* o, const std::string& opti
     return result;
   }
 
-  if (o->StopTime != MaxInt64 && o->RecordingTime != MaxInt64) {
-    o->StopTime = MaxInt64;
-    FFLogger().Log(this, llWarning, "-t and -to cannot be used together; using -t.");
-  }
-  if (o->StopTime != MaxInt64 && o->RecordingTime == MaxInt64) {
-    const int64_t start = o->StartTime == NoTime ? 0 : o->StartTime;
-    if (o->StopTime <= start) {
-      LastErrorText = "-to value smaller than -ss; aborting.";
-      FFLogger().Log(this, llError, LastErrorText);
-      return -1;
-    }
-    o->RecordingTime = o->StopTime - start;
-  }
+  if (!ResolveRecordingTime(o)) return -1;
 
   AVFormatContext* oc = nullptr;
   result = ff::avformat_alloc_output_context2(&oc, nullptr, o->Format.empty() ? nullptr : o->Format.c_str(),
