@@ -1,0 +1,161 @@
+#pragma once
+// The media decoder component: random access to single decoded pictures of a
+// media file for probing and previews. It opens a file (TCustomDecoder),
+// moves to a time, decodes video pictures one at a time (forward, to the
+// next key frame, to the previous key frame or to the previous picture) and
+// copies the current picture into a TBitmap.
+//
+// Times are µs from the start of the stream: FramePTS of the first picture
+// of a file is 0 whatever the container's start time. Used by one thread at
+// a time.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/bitmap.h"
+#include "engine/custom_decoder.h"
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+struct AVCodecContext;
+struct AVFrame;
+struct SwrContext;
+
+namespace engine {
+
+struct TDecoderInternals;
+
+class TFFDecoder : public TCustomDecoder {
+public:
+  explicit TFFDecoder(TFFBaseComponent* owner = nullptr);
+  ~TFFDecoder() override;
+
+  const char* ClassName() const override { return "TFFDecoder"; }
+
+  void CloseFile() override;
+  virtual void FreeResampler();
+  // Positions the container: position in µs from the stream start (or bytes
+  // with sfByte). Forgets the current picture.
+  virtual bool Seek(TSeekFlags flags, int64_t position);
+
+  // streamIndex -1: the current stream, else the first video stream.
+  // The next picture in presentation order.
+  bool Decode(int streamIndex = -1);
+  // The first key frame after the current picture.
+  bool DecodeNextKeyFrame(int streamIndex = -1);
+  // The picture just before the current one.
+  bool DecodePreviousFrame(int streamIndex = -1);
+  // The key frame before the current picture.
+  bool SeekPreviousKeyFrame(int streamIndex = -1);
+  // The current picture as a 32-bit bitmap; false (bitmap untouched) before
+  // a picture was decoded.
+  bool CopyToBitmap(TBitmap& bitmap);
+
+  int CurrentStream() const { return FCurrentStream; }
+  int SeekStream() const { return FSeekStream; }
+  // 0/0 when unknown.
+  AVRational FrameRate() const { return FFrameRate; }
+  // µs per picture at FrameRate; 40000 when it is unknown.
+  int64_t FrameDuration() const;
+
+  bool PictureReady() const;
+  int64_t FramePTS() const { return FFramePTS; }
+  int64_t PreviousPTS() const { return FPreviousPTS; }
+  bool KeyFrame() const;
+  bool Interlaced() const;
+  bool TopFieldFirst() const;
+  int PictType() const;
+  // The current picture (nullptr / -1 / 0 when none).
+  const AVFrame* Picture() const;
+  int PicturePixelFormat() const;
+  int PictureWidth() const;
+  int PictureHeight() const;
+  // Stamps of the current picture in stream time base: the presentation
+  // stamp and byte position of the packet that began it, and the decode
+  // stamp of the packet that completed it.
+  int64_t PacketDTS() const;
+  int64_t PacketPTS() const;
+  int64_t PacketPos() const;
+  int PacketStreamIndex() const;
+
+  // What the last Seek asked the library for: a time in the seek stream's
+  // time base (or the container's µs), or a byte position.
+  int64_t LastSeekTimestamp() const { return FLastSeekTimestamp; }
+
+  bool EndOfStream() const { return FEndOfStream; }
+  bool Draining() const { return FDraining; }
+
+  // A filter chain ("scale=160:-1,hflip") the pictures pass through; empty
+  // for none. A failing chain is logged and cleared. A new chain applies to
+  // the pictures decoded from then on; held pictures stay as they were.
+  const std::string& VideoFilter() const { return FVideoFilter; }
+  void SetVideoFilter(const std::string& filters);
+
+  // The decoder keeps the pictures decoded since the last seek (at least the
+  // current one and the one before it) so that stepping back needs no
+  // decoding; their memory stays within this many bytes. 0 keeps only the
+  // minimum.
+  size_t PictureCacheLimit() const;
+  void SetPictureCacheLimit(size_t bytes);
+  size_t PictureCacheBytes() const;
+  size_t PictureCacheCount() const;
+
+  // Audio output defaults (nothing decodes audio yet).
+  int AudioChannels() const { return FAudioChannels; }
+  int AudioSampleRate() const { return FAudioSampleRate; }
+  int AudioSampleFormat() const { return FAudioSampleFormat; }
+
+  static constexpr size_t DefaultPictureCacheLimit = size_t(256) << 20;
+
+protected:
+  void FileOpened() override;
+
+private:
+  bool SelectStream(int& streamIndex);
+  void ChooseFrameRate(int streamIndex);
+  AVCodecContext* OpenVideoCodec();
+  void CloseVideoCodec();
+  // Decodes the next picture from the library (the held run is at its end).
+  bool DecodeFromStream();
+  // The codec has nothing more: the end of the stream or a read error.
+  bool EndOfInput();
+  bool ReceivePicture(AVFrame* frame);
+  bool PullFilteredPicture();
+  bool StorePicture(AVFrame* frame, bool filtered);
+  // Shows held picture index as the current one.
+  void ShowHeldPicture(size_t index);
+  int DoSeek(int streamIndex, int64_t timestamp, int flags);
+  // Shows the latest key frame before reference (µs); false with
+  // LastErrorText prefixed when there is none.
+  bool FindKeyFrameBefore(int64_t reference);
+  void ResetPictureState();
+  void ResetAudioState();
+  int64_t IoPosition() const;
+  static const char* DecodeOrigin() { return "Decode() for video"; }
+
+  std::unique_ptr<TDecoderInternals> F;
+  AVCodecContext* FCodecContext = nullptr;
+  int FCodecStream = -1;
+  int FCurrentStream = -1;
+  int FSeekStream = -1;
+  AVRational FFrameRate{0, 0};
+  int64_t FFramePTS = DecoderNoTime;
+  int64_t FPreviousPTS = DecoderNoTime;
+  bool FEndOfStream = false;
+  bool FDraining = false;
+  int FReadError = 0;
+  // Decode stamp of the first packet of the stream read since the last seek:
+  // where the seek landed.
+  int64_t FLandingDTS = DecoderNoTime;
+  int64_t FLastSeekTimestamp = DecoderNoTime;
+  std::string FVideoFilter;
+  SwrContext* FResampler = nullptr;
+  int FAudioChannels = 2;
+  int FAudioSampleRate = 44100;
+  int FAudioSampleFormat = 1;  // AV_SAMPLE_FMT_S16
+};
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#include "decoder/decoder_interrupt.h"
+
+#include "engine/custom_decoder.h"
+#include "engine/logger.h"
+
+namespace engine {
+
+namespace {
+
+int DecoderInterrupt(void* opaque) {
+  auto* decoder = static_cast<TCustomDecoder*>(opaque);
+  const int64_t start = decoder->OpStart();
+  const int timeoutMs = decoder->ReadTimeout();
+  if (timeoutMs <= 0 || start == DecoderNoTime) return 0;
+  if (ff::av_gettime_relative() - start <= static_cast<int64_t>(timeoutMs) * 1000) return 0;
+  // A start of 0 marks a call that was cancelled rather than timed out.
+  FFLogger().Log(decoder, llInfo, start == 0 ? "connecting/reading canceled" : "connecting/reading timeout");
+  return 1;
+}
+
+}  // namespace
+
+AVIOInterruptCB DecoderInterruptCallback(TCustomDecoder* decoder) { return {DecoderInterrupt, decoder}; }
+
+}  // namespace engine

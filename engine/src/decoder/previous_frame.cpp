@@ -1,0 +1,35 @@
+#include "decoder/decoder_internals.h"
+#include "engine/decoder.h"
+
+namespace engine {
+
+bool TFFDecoder::DecodePreviousFrame(int streamIndex) {
+  if (!SelectStream(streamIndex)) return false;
+  // The pictures decoded since the last seek are held: the one before the
+  // current picture is at hand.
+  TPictureHistory& history = F->History;
+  if (!history.Empty() && history.Cursor() > 0) {
+    ShowHeldPicture(history.Cursor() - 1);
+    return true;
+  }
+
+  int64_t reference = 0;
+  if (FFramePTS != DecoderNoTime)
+    reference = FFramePTS;
+  else if (FPreviousPTS != DecoderNoTime)
+    reference = FPreviousPTS;
+  // From the key frame before the reference, decode up to the reference
+  // itself; the picture before it is then held.
+  if (!FindKeyFrameBefore(reference)) return false;
+  while (FFramePTS == DecoderNoTime || FFramePTS < reference)
+    if (!Decode(FCurrentStream)) break;
+  // Either the reference was reached (the picture before it is shown) or the
+  // stream ended before it (the last picture is the one before it).
+  if (FFramePTS == DecoderNoTime || FFramePTS >= reference) {
+    if (history.Empty() || history.Cursor() == 0) return false;
+    ShowHeldPicture(history.Cursor() - 1);
+  }
+  return true;
+}
+
+}  // namespace engine

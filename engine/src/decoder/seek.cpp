@@ -1,0 +1,83 @@
+#include "decoder/time_arithmetic.h"
+#include "engine/decoder.h"
+#include "engine/exceptions.h"
+#include "loader/ff_api.h"
+#include "util/format.h"
+
+namespace engine {
+
+bool TFFDecoder::Seek(TSeekFlags flags, int64_t position) {
+  if (!CheckFileLoaded()) return false;
+  if (GetFormatName() == "image2") {
+    Fail(llInfo, "\"image2\" format cannot to be seeked.");
+    return false;
+  }
+  if (!OwnsContext()) {
+    Fail(llError, "file cannot be seeked, handle is readonly.");
+    throw Exception(LastErrorText());
+  }
+  AVFormatContext* ctx = FormatContext();
+  const int64_t requested = position;
+  // Half a picture before the start, so that a first picture stamped a
+  // little after 0 is still found (a time rule: byte positions stay).
+  if (position == 0 && !(flags & sfByte) && FFrameRate.den != 0 && IsVideoStream(FSeekStream))
+    position = -(FrameDuration() / 2);
+
+  int streamIndex = -1;
+  int64_t timestamp = position;
+  if (!(flags & sfByte)) {
+    const AVStream* st = Stream(FSeekStream);
+    // A cover picture has no time line of its own: the container's is used.
+    if (st && (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) st = nullptr;
+    if (st) {
+      streamIndex = FSeekStream;
+      timestamp = ff::av_rescale_q(position, AV_TIME_BASE_Q, st->time_base);
+      if (st->start_time != AV_NOPTS_VALUE) timestamp = SaturatedAdd(timestamp, st->start_time);
+    } else if (ctx->start_time != AV_NOPTS_VALUE) {
+      timestamp = SaturatedAdd(position, ctx->start_time);
+    }
+  }
+
+  FLastSeekTimestamp = timestamp;
+
+  if (FCodecContext) ff::avcodec_flush_buffers(FCodecContext);
+  const int64_t shown = FFramePTS;
+  ResetPictureState();
+  if (shown != DecoderNoTime) FPreviousPTS = shown;
+  ResetAudioState();
+  FEndOfStream = false;
+  FDraining = false;
+  FReadError = 0;
+  FLandingDTS = DecoderNoTime;
+  MarkOpStart();
+
+  const bool debug = FFLogger().LogLevel() >= llDebug && ctx->pb;
+  if (debug)
+    FFLogger().LogFmt(this, llDebug, "%s.%s: current position %lld bytes", ClassName(), "Seek()",
+                      static_cast<long long>(IoPosition()));
+  const int seekFlags = static_cast<int>(flags & (sfBackward | sfByte | sfAny | sfFrame));
+  int result = DoSeek(streamIndex, timestamp, seekFlags);
+  if (result < 0) result = DoSeek(streamIndex, timestamp, seekFlags ^ AVSEEK_FLAG_BACKWARD);
+  if (debug)
+    FFLogger().LogFmt(this, llDebug, "%s.%s: seek to position %lld bytes", ClassName(), "Seek()",
+                      static_cast<long long>(IoPosition()));
+  if (result < 0) {
+    if (flags & sfByte)
+      Fail(llError, Format("%s.%s: could not seek to position %lld bytes", ClassName(), "Seek()",
+                           static_cast<long long>(requested)));
+    else
+      Fail(llError, Format("%s.%s: could not seek to position %0.3f seconds", ClassName(), "Seek()",
+                           static_cast<double>(requested) / 1000000.0));
+    return false;
+  }
+  return true;
+}
+
+int TFFDecoder::DoSeek(int streamIndex, int64_t timestamp, int flags) {
+  AVFormatContext* ctx = FormatContext();
+  if (ctx->iformat && ctx->iformat->read_seek2)
+    return ff::avformat_seek_file(ctx, streamIndex, INT64_MIN, timestamp, INT64_MAX, flags);
+  return ff::av_seek_frame(ctx, streamIndex, timestamp, flags);
+}
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+#pragma once
+// Sums and differences of times that stay in range: stamps from a damaged
+// file can be anywhere in the 64-bit range, and the no-time value (the
+// smallest one) must never come out of arithmetic by accident.
+#include <cstdint>
+#include <limits>
+
+namespace engine {
+
+inline int64_t SaturatedAdd(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum) && sum != std::numeric_limits<int64_t>::min()) return sum;
+  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min() + 1;
+}
+
+inline int64_t SaturatedSub(int64_t a, int64_t b) {
+  int64_t difference = 0;
+  if (!__builtin_sub_overflow(a, b, &difference) && difference != std::numeric_limits<int64_t>::min())
+    return difference;
+  return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min() + 1;
+}
+
+}  // namespace engine

@@ -1,0 +1,95 @@
+// Every picture the decoder gives, decoding a file from the start to its
+// end, carries the presentation time the reference prober reports for that
+// picture (measured from the stream's start), and the key-frame mark.
+#include <string>
+
+#include "decoder_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class DecoderTimestamps : public TDecoderFixture {
+protected:
+  void CheckAgainstProbe(const std::string& path) {
+    SCOPED_TRACE(path);
+    const std::vector<TProbeFrame> expected = ProbeFrames(path);
+    ASSERT_FALSE(expected.empty());
+    auto stream = Probe(path, "stream=start_time", "-select_streams v:0");
+    const int64_t start = stream["start_time"] == "N/A" ? 0 : Micro(stream["start_time"]);
+
+    TFFDecoder decoder;
+    ASSERT_TRUE(decoder.OpenFile(path)) << decoder.LastErrorText();
+    size_t count = 0;
+    int64_t previous = DecoderNoTime;
+    while (decoder.Decode()) {
+      ASSERT_LT(count, expected.size());
+      if (std::isnan(expected[count].Time)) {
+        EXPECT_EQ(decoder.FramePTS(), DecoderNoTime) << "picture " << count;
+      } else {
+        const int64_t want = std::llround(expected[count].Time * 1000000.0) - start;
+        EXPECT_NEAR(decoder.FramePTS(), want, 1) << "picture " << count;
+      }
+      EXPECT_EQ(decoder.KeyFrame(), expected[count].Key) << "picture " << count;
+      EXPECT_EQ(decoder.PreviousPTS(), previous) << "picture " << count;
+      EXPECT_TRUE(decoder.PictureReady());
+      previous = decoder.FramePTS();
+      ++count;
+    }
+    EXPECT_EQ(count, expected.size());
+    EXPECT_TRUE(decoder.EndOfStream()) << decoder.LastErrorText();
+  }
+};
+
+}  // namespace
+
+TEST_F(DecoderTimestamps, H264WithBFrames) { CheckAgainstProbe(H264()); }
+TEST_F(DecoderTimestamps, Mpeg4InAvi) { CheckAgainstProbe(Mpeg4()); }
+TEST_F(DecoderTimestamps, Mp3CoverPicture) { CheckAgainstProbe(Mp3WithCover()); }
+TEST_F(DecoderTimestamps, StartTimeOffset) { CheckAgainstProbe(Offset()); }
+TEST_F(DecoderTimestamps, TransportStream) { CheckAgainstProbe(Transport()); }
+TEST_F(DecoderTimestamps, VariableFrameRate) { CheckAgainstProbe(Vfr()); }
+
+TEST_F(DecoderTimestamps, StillPicture) {
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(Still()));
+  ASSERT_TRUE(decoder.Decode());
+  EXPECT_EQ(decoder.FramePTS(), 0);
+  EXPECT_TRUE(decoder.KeyFrame());
+  EXPECT_EQ(decoder.PictureWidth(), 96);
+  EXPECT_EQ(decoder.PictureHeight(), 64);
+  EXPECT_FALSE(decoder.Decode());
+  EXPECT_TRUE(decoder.EndOfStream());
+}
+
+TEST_F(DecoderTimestamps, StartOffsetIsMeasuredFromTheStreamStart) {
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(Offset()));
+  EXPECT_EQ(decoder.GetFileInfo().StartTime, 3000000);
+  ASSERT_TRUE(decoder.Decode());
+  EXPECT_EQ(decoder.FramePTS(), 0);
+  EXPECT_EQ(decoder.PreviousPTS(), DecoderNoTime);
+  ASSERT_TRUE(decoder.Decode());
+  EXPECT_EQ(decoder.FramePTS(), 40000);
+  EXPECT_EQ(decoder.PreviousPTS(), 0);
+  // Positions are measured the same way.
+  ASSERT_TRUE(decoder.Seek(sfBackward, 2000000));
+  ASSERT_TRUE(decoder.Decode());
+  EXPECT_EQ(decoder.FramePTS(), 2000000);
+}
+
+TEST_F(DecoderTimestamps, PacketDetailsOfThePicture) {
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(H264()));
+  EXPECT_EQ(decoder.PacketStreamIndex(), -1);
+  ASSERT_TRUE(decoder.Decode());
+  EXPECT_EQ(decoder.PacketStreamIndex(), 0);
+  EXPECT_EQ(decoder.PacketPTS(), 0);
+  // The decode stamp of the packet that completed the picture: the codec
+  // holds the first picture back for two pictures (B-frames).
+  EXPECT_EQ(decoder.PacketDTS(), 0);
+  EXPECT_GT(decoder.PacketPos(), 0);
+  EXPECT_EQ(decoder.PictType(), AV_PICTURE_TYPE_I);
+  EXPECT_EQ(decoder.PicturePixelFormat(), AV_PIX_FMT_YUV420P);
+  EXPECT_FALSE(decoder.Interlaced());
+}
