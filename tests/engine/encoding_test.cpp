@@ -3,53 +3,22 @@
 // video statistics file.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
-#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "engine/exceptions.h"
-#include "engine/loader.h"
-#include "log_capture.h"
-#include "pipeline/custom_ffmpeg.h"
+#include "pipeline_fixture.h"
 
 namespace {
 
-class EncodingTest : public ::testing::Test {
+class EncodingTest : public TPipelineFixture {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(engine::FFLoader().LoadLibs(engine::EncoderLibs)) << engine::FFLoader().LoadErrorText();
+    TPipelineFixture::SetUp();
     Log.Logger.SetLogLevel(engine::llDebug);
-    Folder = std::filesystem::temp_directory_path() /
-             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-              std::to_string(getpid()));
-    std::filesystem::create_directories(Folder);
-    Previous = std::filesystem::current_path();
-    std::filesystem::current_path(Folder);
-    Task = std::make_unique<engine::TCustomFFmpeg>();
-    Task->BuildOptionTable();
-  }
-  void TearDown() override {
-    Task.reset();
-    std::filesystem::current_path(Previous);
-    std::filesystem::remove_all(Folder);
-  }
-
-  std::string Path(const std::string& name) const { return (Folder / name).string(); }
-
-  // Media made by the reference command-line tool.
-  std::string Make(const std::string& name, const std::string& arguments) {
-    const std::string path = Path(name);
-    const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return path;
   }
 
   // Two seconds of 25 fps test picture.
@@ -57,27 +26,15 @@ protected:
     return Make("in.mp4", "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v mpeg4 -q:v 3");
   }
 
-  int Open(const std::string& options, const std::string& name, bool input) {
-    Task->Opts.InitParseContext();
-    engine::TOptionsContext context;
-    context.Group = &Task->Opts.CurrentGroup;
-    Task->LastErrorText.clear();
-    int result = -1;
-    try {
-      result = input ? Task->OpenInputFile(&context, options, name, "")
-                     : Task->OpenOutputFile(&context, options, name, "");
-    } catch (const engine::FFmpegException& e) {
-      ADD_FAILURE() << e.what();
-    }
-    Task->Opts.UninitParseContext();
-    return result;
-  }
-
   // Opens the input and one output, then runs the task to its end.
   void Run(const std::string& input, const std::string& outputOptions, const std::string& output) {
-    ASSERT_GE(Open("", input, true), 0) << Task->LastErrorText;
-    ASSERT_GE(Open(outputOptions, output, false), 0) << Task->LastErrorText;
+    ASSERT_NO_FATAL_FAILURE(Prepare(input, "", outputOptions, output));
     Task->RunTranscode();
+  }
+
+  // Runs the test picture into the named file with the output options.
+  void RunVideo25(const std::string& outputOptions, const std::string& output = "out.mp4") {
+    Run(MakeVideo25(), outputOptions, Path(output));
   }
 
   void ExpectSuccess() {
@@ -85,25 +42,10 @@ protected:
     EXPECT_TRUE(Task->Finished);
   }
 
-  // Standard output of a shell command.
-  static std::string Capture(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
-    return output;
-  }
-
   // (key frame, pts time) of every picture of the first video stream.
   static std::vector<std::pair<bool, double>> Frames(const std::string& file) {
-    std::istringstream lines(Capture("ffprobe -v error -select_streams v:0 -show_entries frame=key_frame,pts_time "
-                                     "-of csv=p=0 '" + file + "'"));
     std::vector<std::pair<bool, double>> frames;
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (const std::string& line : ProbeLines("-select_streams v:0 -show_entries frame=key_frame,pts_time", file)) {
       const size_t comma = line.find(',');
       if (comma == std::string::npos) continue;
       frames.emplace_back(line.substr(0, comma) == "1", std::stod(line.substr(comma + 1)));
@@ -111,20 +53,22 @@ protected:
     return frames;
   }
 
+  // The times of the key pictures of the first video stream.
+  static std::vector<double> KeyTimes(const std::string& file) {
+    std::vector<double> keys;
+    for (const auto& [key, time] : Frames(file))
+      if (key) keys.push_back(time);
+    return keys;
+  }
+
   static std::vector<unsigned char> ReadFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-
-  TLogCapture Log;
-  std::filesystem::path Folder;
-  std::filesystem::path Previous;
-  std::unique_ptr<engine::TCustomFFmpeg> Task;
 };
 
 TEST_F(EncodingTest, ConstantRateFrom25To30DuplicatesAboutEveryFifthPicture) {
-  const std::string input = MakeVideo25();
-  Run(input, "-vsync 1 -r 30 -c:v mpeg4 -an", Path("out.mp4"));
+  RunVideo25("-vsync 1 -r 30 -c:v mpeg4 -an");
   ExpectSuccess();
   // 50 pictures become 60: one repeat per five.
   EXPECT_GE(Task->NbFramesDup, 8);
@@ -138,8 +82,7 @@ TEST_F(EncodingTest, ConstantRateFrom25To30DuplicatesAboutEveryFifthPicture) {
 }
 
 TEST_F(EncodingTest, ConstantRateFrom25To20DropsPictures) {
-  const std::string input = MakeVideo25();
-  Run(input, "-vsync 1 -r 20 -c:v mpeg4 -an", Path("out.mp4"));
+  RunVideo25("-vsync 1 -r 20 -c:v mpeg4 -an");
   ExpectSuccess();
   EXPECT_GE(Task->NbFramesDrop, 6);
   EXPECT_LE(Task->NbFramesDrop, 12);
@@ -151,31 +94,27 @@ TEST_F(EncodingTest, ConstantRateFrom25To20DropsPictures) {
 }
 
 TEST_F(EncodingTest, AviWithAutomaticSyncNeverDuplicates) {
-  const std::string input = MakeVideo25();
-  Run(input, "-r 30 -c:v mpeg4 -an", Path("out.avi"));
+  RunVideo25("-r 30 -c:v mpeg4 -an", "out.avi");
   ExpectSuccess();
   EXPECT_EQ(Task->NbFramesDup, 0);
   EXPECT_FALSE(Log.Logged(" dup!"));
 }
 
 TEST_F(EncodingTest, BitRateInKilobitsIsWarnedAbout) {
-  const std::string input = MakeVideo25();
-  Run(input, "-c:v mpeg4 -b:v 128 -an", Path("out.mp4"));
+  RunVideo25("-c:v mpeg4 -b:v 128 -an");
   ExpectSuccess();
   EXPECT_TRUE(Log.Logged("The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s"));
 }
 
 TEST_F(EncodingTest, ReasonableBitRateIsNotWarnedAbout) {
-  const std::string input = MakeVideo25();
-  Run(input, "-c:v mpeg4 -b:v 200k -an", Path("out.mp4"));
+  RunVideo25("-c:v mpeg4 -b:v 200k -an");
   ExpectSuccess();
   EXPECT_FALSE(Log.Logged("The bitrate parameter is set too low"));
 }
 
 TEST_F(EncodingTest, EncoderThatCannotOpenFailsTheRunWithItsText) {
-  const std::string input = MakeVideo25();
   // H.263 only takes a handful of picture sizes.
-  Run(input, "-c:v h263 -s 320x240 -an", Path("out.3gp"));
+  RunVideo25("-c:v h263 -s 320x240 -an", "out.3gp");
   EXPECT_TRUE(Task->Failed);
   EXPECT_FALSE(Task->Finished);
   EXPECT_NE(Task->ErrorMessage.find("Error while opening encoder for output stream #0:0 (h263) - maybe incorrect "
@@ -187,9 +126,8 @@ TEST_F(EncodingTest, EncoderThatCannotOpenFailsTheRunWithItsText) {
 }
 
 TEST_F(EncodingTest, UnknownEncoderOptionValueFailsTheOpen) {
-  const std::string input = MakeVideo25();
-  ASSERT_GE(Open("", input, true), 0);
-  if (Open("-c:v mpeg4 -b:v nonsense -an", Path("out.mp4"), false) < 0) {
+  ASSERT_GE(OpenIn("", MakeVideo25()), 0);
+  if (OpenOut("-c:v mpeg4 -b:v nonsense -an", Path("out.mp4")) < 0) {
     GTEST_SKIP() << "refused while opening the output: " << Task->LastErrorText;
   }
   Task->RunTranscode();
@@ -199,14 +137,10 @@ TEST_F(EncodingTest, UnknownEncoderOptionValueFailsTheOpen) {
 }
 
 TEST_F(EncodingTest, ForcedKeyFramesAtGivenTimes) {
-  const std::string input = MakeVideo25();
-  Run(input, "-c:v mpeg4 -g 1000 -force_key_frames 0.52,1.2 -an", Path("out.mp4"));
+  RunVideo25("-c:v mpeg4 -g 1000 -force_key_frames 0.52,1.2 -an");
   ExpectSuccess();
-  const auto frames = Frames(Path("out.mp4"));
-  ASSERT_EQ(frames.size(), 50u);
-  std::vector<double> keys;
-  for (const auto& [key, time] : frames)
-    if (key) keys.push_back(time);
+  ASSERT_EQ(Frames(Path("out.mp4")).size(), 50u);
+  const std::vector<double> keys = KeyTimes(Path("out.mp4"));
   ASSERT_EQ(keys.size(), 3u);
   EXPECT_NEAR(keys[0], 0.0, 0.001);
   EXPECT_NEAR(keys[1], 0.52, 0.001);
@@ -215,14 +149,10 @@ TEST_F(EncodingTest, ForcedKeyFramesAtGivenTimes) {
 }
 
 TEST_F(EncodingTest, ForcedKeyFramesByExpression) {
-  const std::string input = MakeVideo25();
   // Every tenth picture, and the first one from t = 1.3 on.
-  Run(input, "-c:v mpeg4 -g 1000 -force_key_frames expr:eq(mod(n,10),0)+gte(t,1.3)*lt(t,1.34) -an",
-      Path("out.mp4"));
+  RunVideo25("-c:v mpeg4 -g 1000 -force_key_frames expr:eq(mod(n,10),0)+gte(t,1.3)*lt(t,1.34) -an");
   ExpectSuccess();
-  std::vector<double> keys;
-  for (const auto& [key, time] : Frames(Path("out.mp4")))
-    if (key) keys.push_back(time);
+  const std::vector<double> keys = KeyTimes(Path("out.mp4"));
   const std::vector<double> expected{0, 0.4, 0.8, 1.2, 1.32, 1.6};
   ASSERT_EQ(keys.size(), expected.size());
   for (size_t i = 0; i < keys.size(); ++i) EXPECT_NEAR(keys[i], expected[i], 0.001);
@@ -230,8 +160,7 @@ TEST_F(EncodingTest, ForcedKeyFramesByExpression) {
 }
 
 TEST_F(EncodingTest, InvalidForcedKeyFrameExpressionFails) {
-  const std::string input = MakeVideo25();
-  Run(input, "-c:v mpeg4 -force_key_frames expr:gte(t,, -an", Path("out.mp4"));
+  RunVideo25("-c:v mpeg4 -force_key_frames expr:gte(t,, -an");
   EXPECT_TRUE(Task->Failed);
   EXPECT_NE(Task->ErrorMessage.find("Invalid force_key_frames expression \"gte(t,,\""), std::string::npos)
       << Task->ErrorMessage;
@@ -263,7 +192,6 @@ void Paint(engine::TBitmap* bitmap, unsigned char b, unsigned char g, unsigned c
 const char* RawOutput = "-c:v rawvideo -pix_fmt rgb24 -s 64x48 -f rawvideo -an";
 
 TEST_F(EncodingTest, VideoOutputHookPaintsTheEncodedPicturesUntilItStops) {
-  const std::string input = MakeVideo25();
   int calls = 0;
   std::vector<int> numbers;
   std::vector<int64_t> times;
@@ -279,7 +207,7 @@ TEST_F(EncodingTest, VideoOutputHookPaintsTheEncodedPicturesUntilItStops) {
     Paint(bitmap, 0, 0, 255);
     if (calls == 3) stopHook = true;
   };
-  Run(input, RawOutput, Path("out.rgb"));
+  RunVideo25(RawOutput, "out.rgb");
   ExpectSuccess();
   EXPECT_EQ(calls, 3);
   EXPECT_FALSE(Task->VideoOutputHook);
@@ -298,8 +226,7 @@ TEST_F(EncodingTest, VideoOutputHookThatKeepsThePictureChangesNothing) {
   ExpectSuccess();
   const std::vector<unsigned char> plain = ReadFile(Path("plain.rgb"));
 
-  Task = std::make_unique<engine::TCustomFFmpeg>();
-  Task->BuildOptionTable();
+  NewTask();
   int calls = 0;
   Task->VideoOutputHook = [&](engine::TCustomFFmpeg*, engine::TBitmap* bitmap, int64_t, int, bool& updateFrame,
                               bool&) {
@@ -314,19 +241,17 @@ TEST_F(EncodingTest, VideoOutputHookThatKeepsThePictureChangesNothing) {
 }
 
 TEST_F(EncodingTest, VideoHookExceptionIsLoggedAndLeavesThePicture) {
-  const std::string input = MakeVideo25();
   Task->VideoOutputHook = [&](engine::TCustomFFmpeg*, engine::TBitmap* bitmap, int64_t, int, bool&, bool&) {
     Paint(bitmap, 0, 255, 0);
     throw std::runtime_error("handler broke");
   };
-  Run(input, RawOutput, Path("out.rgb"));
+  RunVideo25(RawOutput, "out.rgb");
   ExpectSuccess();
   EXPECT_TRUE(Log.Logged("Error occurs VideoHook event: handler broke"));
   EXPECT_FALSE(AllPixels(ReadFile(Path("out.rgb")), 0, 0, 255, 0));
 }
 
 TEST_F(EncodingTest, FrameOutputHookChangesTheEncodedPictures) {
-  const std::string input = MakeVideo25();
   int calls = 0;
   Task->FrameOutputHook = [&](engine::TCustomFFmpeg*, AVFrame* frame, int frameNumber, int pixFmt, int width,
                               int height, int64_t) {
@@ -343,7 +268,7 @@ TEST_F(EncodingTest, FrameOutputHookChangesTheEncodedPictures) {
         pixel[2] = 3;
       }
   };
-  Run(input, RawOutput, Path("out.rgb"));
+  RunVideo25(RawOutput, "out.rgb");
   ExpectSuccess();
   EXPECT_EQ(calls, 50);
   const std::vector<unsigned char> data = ReadFile(Path("out.rgb"));
@@ -402,8 +327,7 @@ TEST_F(EncodingTest, AudioHooksSeeDecodedAndEncodedFrames) {
 }
 
 TEST_F(EncodingTest, VideoStatisticsFileGetsALinePerPicture) {
-  const std::string input = MakeVideo25();
-  Run(input, "-c:v mpeg4 -an -vstats_file stats.log", Path("out.mp4"));
+  RunVideo25("-c:v mpeg4 -an -vstats_file stats.log");
   ExpectSuccess();
   std::ifstream in(Path("stats.log"));
   std::string line;
@@ -418,22 +342,17 @@ TEST_F(EncodingTest, VideoStatisticsFileGetsALinePerPicture) {
 }
 
 TEST_F(EncodingTest, EncoderTagNamesTheLibraryAndTheEncoder) {
-  const std::string input = MakeVideo25();
-  Run(input, "-c:v mpeg4 -an", Path("out.mkv"));
+  RunVideo25("-c:v mpeg4 -an", "out.mkv");
   ExpectSuccess();
-  const std::string tag = Capture("ffprobe -v error -select_streams v:0 -show_entries stream_tags=encoder -of csv=p=0 '" +
-                                  Path("out.mkv") + "'");
+  const std::string tag = ProbeText("-select_streams v:0 -show_entries stream_tags=encoder", Path("out.mkv"));
   EXPECT_EQ(tag.rfind("Lavc", 0), 0u) << tag;
   EXPECT_NE(tag.find(" mpeg4"), std::string::npos) << tag;
 }
 
 TEST_F(EncodingTest, DispositionIsApplied) {
-  const std::string input = MakeVideo25();
-  Run(input, "-c:v mpeg4 -an -disposition:v:0 default+forced", Path("out.mkv"));
+  RunVideo25("-c:v mpeg4 -an -disposition:v:0 default+forced", "out.mkv");
   ExpectSuccess();
-  const std::string forced = Capture(
-      "ffprobe -v error -select_streams v:0 -show_entries stream_disposition=forced -of csv=p=0 '" + Path("out.mkv") +
-      "'");
+  const std::string forced = ProbeText("-select_streams v:0 -show_entries stream_disposition=forced", Path("out.mkv"));
   EXPECT_EQ(forced.substr(0, 1), "1") << forced;
 }
 

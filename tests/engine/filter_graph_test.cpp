@@ -5,22 +5,13 @@
 // change, subtitles drawn as video, and the device handed to the filters.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/exceptions.h"
-#include "engine/loader.h"
 #include "filter/filter_internal.h"
-#include "hw/hw_device.h"
-#include "log_capture.h"
-#include "pipeline/custom_ffmpeg.h"
+#include "pipeline_fixture.h"
 
 using namespace engine;
 
@@ -28,34 +19,8 @@ namespace {
 
 // A run-layer task with files opened as the component opens them; graphs
 // are then built by hand from frame parameters.
-class FilterGraph : public ::testing::Test {
+class FilterGraph : public TPipelineFixture {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(FFLoader().LoadLibs(EncoderLibs)) << FFLoader().LoadErrorText();
-    Folder = std::filesystem::temp_directory_path() /
-             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-              std::to_string(getpid()));
-    std::filesystem::create_directories(Folder);
-    Previous = std::filesystem::current_path();
-    std::filesystem::current_path(Folder);
-    Task = std::make_unique<TCustomFFmpeg>();
-    Task->BuildOptionTable();
-  }
-  void TearDown() override {
-    Task.reset();
-    HwDeviceFreeAll();
-    std::filesystem::current_path(Previous);
-    std::filesystem::remove_all(Folder);
-  }
-
-  std::string Path(const std::string& name) const { return (Folder / name).string(); }
-
-  std::string Make(const std::string& name, const std::string& arguments) {
-    const std::string path = Path(name);
-    const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return path;
-  }
   // 320x240 video at 25 fps and stereo audio at 44100 Hz, two seconds.
   std::string MakeClip(const std::string& name = "clip.mkv", const std::string& extra = "") {
     return Make(name,
@@ -64,22 +29,10 @@ protected:
                     extra);
   }
 
-  int Open(const std::string& options, const std::string& name) {
-    NewContext();
-    return Task->OpenInputFile(Context.get(), options, name, "");
-  }
-  int OpenOut(const std::string& options, const std::string& name) {
-    NewContext();
-    try {
-      return Task->OpenOutputFile(Context.get(), options, name, "");
-    } catch (const FFmpegException& e) {
-      return -1;
-    }
-  }
   // The clip as input, one output with the given options.
   void OpenClip(const std::string& inputOptions, const std::string& outputOptions, const std::string& clip = "") {
-    ASSERT_EQ(Open(inputOptions, clip.empty() ? MakeClip() : clip), 0) << Task->LastErrorText;
-    ASSERT_EQ(OpenOut(outputOptions, Path("out.mkv")), 0) << Task->LastErrorText;
+    ASSERT_NO_FATAL_FAILURE(
+        Prepare(clip.empty() ? MakeClip() : clip, inputOptions, outputOptions, Path("out.mkv")));
   }
 
   TFilterGraph* Graph(size_t i) { return Task->FilterGraphs.at(i).get(); }
@@ -135,15 +88,19 @@ protected:
     return value;
   }
 
+  // Gives the frame its buffers, every byte of them set to value.
+  static void Fill(AVFrame* frame, int value) {
+    EXPECT_GE(ff::av_frame_get_buffer(frame, 0), 0);
+    for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->buf[plane]; ++plane)
+      std::memset(frame->buf[plane]->data, value, frame->buf[plane]->size);
+  }
   static TFramePtr VideoFrame(int width, int height, AVPixelFormat format, int64_t pts) {
     TFramePtr frame(ff::av_frame_alloc());
     frame->width = width;
     frame->height = height;
     frame->format = format;
     frame->pts = pts;
-    EXPECT_GE(ff::av_frame_get_buffer(frame.get(), 0), 0);
-    for (int plane = 0; plane < 4 && frame->buf[plane]; ++plane)
-      std::memset(frame->buf[plane]->data, 128, frame->buf[plane]->size);
+    Fill(frame.get(), 128);
     return frame;
   }
   static TFramePtr AudioFrame(int samples, int rate, AVSampleFormat format, int64_t pts) {
@@ -153,9 +110,7 @@ protected:
     frame->format = format;
     frame->pts = pts;
     ff::av_channel_layout_default(&frame->ch_layout, 2);
-    EXPECT_GE(ff::av_frame_get_buffer(frame.get(), 0), 0);
-    for (int plane = 0; plane < 8 && frame->buf[plane]; ++plane)
-      std::memset(frame->buf[plane]->data, 0, frame->buf[plane]->size);
+    Fill(frame.get(), 0);
     return frame;
   }
 
@@ -166,22 +121,6 @@ protected:
     ASSERT_NE(data, nullptr);
     ff::av_display_rotation_set(reinterpret_cast<int32_t*>(data), -angle);  // takes a clockwise angle
     ASSERT_NEAR(std::remainder(ff::av_display_rotation_get(reinterpret_cast<int32_t*>(data)) - angle, 360), 0, 1e-3);
-  }
-
-  bool Logged(const std::string& part) { return Log.Logged(part); }
-
-  TLogCapture Log;
-  std::filesystem::path Folder;
-  std::filesystem::path Previous;
-  std::unique_ptr<TCustomFFmpeg> Task;
-  std::unique_ptr<TOptionsContext> Context;
-
-private:
-  void NewContext() {
-    Task->Opts.InitParseContext();
-    Context = std::make_unique<TOptionsContext>();
-    Context->Group = &Task->Opts.CurrentGroup;
-    Task->LastErrorText.clear();
   }
 };
 
@@ -557,7 +496,7 @@ TEST_F(FilterGraph, SizeChangeRebuildsTheGraphUnlessReinitIsOff) {
 }
 
 TEST_F(FilterGraph, OneStreamFeedsSeveralGraphs) {
-  ASSERT_EQ(Open("", MakeClip()), 0) << Task->LastErrorText;
+  ASSERT_EQ(OpenIn("", MakeClip()), 0) << Task->LastErrorText;
   ASSERT_EQ(OpenOut("-an -c:v mpeg4", Path("a.mkv")), 0);
   ASSERT_EQ(OpenOut("-an -c:v mpeg4 -s 160x120", Path("b.mkv")), 1);
   TInputStream* ist = Task->InputStreams[0].get();

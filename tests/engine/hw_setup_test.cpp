@@ -3,96 +3,26 @@
 // software formats when nothing else was asked for, and a Quick Sync
 // request that cannot be served fails cleanly.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "engine/exceptions.h"
-#include "engine/loader.h"
-#include "engine/logger.h"
-#include "hw/hw_device.h"
-#include "log/log_unit.h"
-#include "pipeline/custom_ffmpeg.h"
+#include "pipeline_fixture.h"
 
 namespace {
 
 using engine::TCustomFFmpeg;
 using engine::TInputStream;
 
-class TLines {
-public:
-  TLines() {
-    Logger.SetTriggerEventInMainThread(false);
-    Logger.SetOnLog([this](engine::TObject*, int, engine::TLogLevel, const std::string& text) {
-      std::lock_guard<std::mutex> guard(Lock);
-      Lines.push_back(text);
-    });
-  }
-  ~TLines() { Logger.SetOnLog(nullptr); }
-
-  bool Logged(const std::string& part) {
-    engine::WaitLogDrained(2000);
-    std::lock_guard<std::mutex> guard(Lock);
-    for (const std::string& line : Lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-
-  engine::TFFLogger Logger;
-
-private:
-  std::mutex Lock;
-  std::vector<std::string> Lines;
-};
-
 struct TCodecContextDeleter {
   void operator()(AVCodecContext* ctx) const { ff::avcodec_free_context(&ctx); }
 };
 using TCodecContextPtr = std::unique_ptr<AVCodecContext, TCodecContextDeleter>;
 
-class HwSetup : public ::testing::Test {
+class HwSetup : public TPipelineFixture {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(engine::FFLoader().LoadLibs(engine::EncoderLibs)) << engine::FFLoader().LoadErrorText();
-    Folder = std::filesystem::temp_directory_path() /
-             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-              std::to_string(getpid()));
-    std::filesystem::create_directories(Folder);
-    Task.BuildOptionTable();
-  }
-  void TearDown() override {
-    engine::HwDeviceFreeAll();
-    std::filesystem::remove_all(Folder);
-  }
-
-  std::string Path(const std::string& name) const { return (Folder / name).string(); }
-
   std::string MakeVideo() {
-    const std::string path = Path("video.mkv");
-    const std::string command =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v mpeg4 '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return path;
-  }
-
-  int Open(const std::string& options, const std::string& name, bool input) {
-    Task.Opts.InitParseContext();
-    engine::TOptionsContext context;
-    context.Group = &Task.Opts.CurrentGroup;
-    int result;
-    try {
-      result = input ? Task.OpenInputFile(&context, options, name, "") : Task.OpenOutputFile(&context, options, name, "");
-    } catch (const engine::FFmpegException&) {
-      result = -1;
-    }
-    Task.Opts.UninitParseContext();
-    return result;
+    return Make("video.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v mpeg4");
   }
 
   // A decoder context of the first input stream whose callbacks see that
@@ -103,45 +33,30 @@ protected:
     ctx->coded_width = 320;
     ctx->coded_height = 240;
     ctx->sw_pix_fmt = AV_PIX_FMT_NV12;
-    ist.Task = &Task;
+    ist.Task = Task.get();
     return ctx;
   }
-
-  TLines Log;
-  std::filesystem::path Folder;
-  TCustomFFmpeg Task;
 };
-
-int CountFrames(const std::string& file) {
-  const std::string command =
-      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" + file + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[64] = {0};
-  const bool got = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
-  pclose(pipe);
-  return got ? std::atoi(buffer) : -1;
-}
 
 }  // namespace
 
 TEST_F(HwSetup, AutomaticAccelerationWithoutADeviceDecodesInSoftware) {
   const std::string video = MakeVideo();
-  ASSERT_EQ(Open("-hwaccel auto", video, true), 0) << Task.LastErrorText;
-  ASSERT_EQ(Task.InputStreams[0]->HwaccelId, 1);
-  ASSERT_EQ(Open("-c:v mpeg4", Path("out.mkv"), false), 0) << Task.LastErrorText;
-  Task.RunTranscode();
-  ASSERT_FALSE(Task.Failed) << Task.ErrorMessage;
-  EXPECT_TRUE(Task.Finished);
+  ASSERT_EQ(Open("-hwaccel auto", video, true), 0) << Task->LastErrorText;
+  ASSERT_EQ(Task->InputStreams[0]->HwaccelId, 1);
+  ASSERT_EQ(Open("-c:v mpeg4", Path("out.mkv"), false), 0) << Task->LastErrorText;
+  Task->RunTranscode();
+  ASSERT_FALSE(Task->Failed) << Task->ErrorMessage;
+  EXPECT_TRUE(Task->Finished);
   // MPEG-4 part 2 decoding has hardware configurations; whether one of them
   // can be used depends on the machine.
   EXPECT_TRUE(Log.Logged("Auto hwaccel disabled: no device found.") || Log.Logged("Using auto hwaccel type "));
-  EXPECT_EQ(CountFrames(Path("out.mkv")), 50);
+  EXPECT_EQ(VideoFrames(Path("out.mkv")), 50);
 }
 
 TEST_F(HwSetup, DecoderWithoutAccelerationTakesTheFirstSoftwareFormat) {
-  ASSERT_EQ(Open("", MakeVideo(), true), 0) << Task.LastErrorText;
-  TInputStream& ist = *Task.InputStreams[0];
+  ASSERT_EQ(Open("", MakeVideo(), true), 0) << Task->LastErrorText;
+  TInputStream& ist = *Task->InputStreams[0];
   TCodecContextPtr ctx = DecoderContext(ist);
   const AVPixelFormat offered[] = {AV_PIX_FMT_VAAPI, AV_PIX_FMT_QSV, AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P,
                                    AV_PIX_FMT_NONE};
@@ -154,8 +69,8 @@ TEST_F(HwSetup, DecoderWithoutAccelerationTakesTheFirstSoftwareFormat) {
 }
 
 TEST_F(HwSetup, DefaultBufferServesSoftwarePictures) {
-  ASSERT_EQ(Open("", MakeVideo(), true), 0) << Task.LastErrorText;
-  TInputStream& ist = *Task.InputStreams[0];
+  ASSERT_EQ(Open("", MakeVideo(), true), 0) << Task->LastErrorText;
+  TInputStream& ist = *Task->InputStreams[0];
   TCodecContextPtr ctx = DecoderContext(ist);
   // The library's buffer pools belong to an opened decoder.
   ASSERT_EQ(ff::avcodec_open2(ctx.get(), ctx->codec, nullptr), 0);
@@ -172,8 +87,8 @@ TEST_F(HwSetup, DefaultBufferServesSoftwarePictures) {
 }
 
 TEST_F(HwSetup, PictureAlreadyInTheOutputFormatIsLeftAlone) {
-  ASSERT_EQ(Open("", MakeVideo(), true), 0) << Task.LastErrorText;
-  TInputStream& ist = *Task.InputStreams[0];
+  ASSERT_EQ(Open("", MakeVideo(), true), 0) << Task->LastErrorText;
+  TInputStream& ist = *Task->InputStreams[0];
   TCodecContextPtr ctx = DecoderContext(ist);
   ist.HwaccelOutputFormat = AV_PIX_FMT_YUV420P;
   engine::TFramePtr frame(ff::av_frame_alloc());
@@ -183,8 +98,8 @@ TEST_F(HwSetup, PictureAlreadyInTheOutputFormatIsLeftAlone) {
 }
 
 TEST_F(HwSetup, QuickSyncThatCannotStartFailsTheFormatChoice) {
-  ASSERT_EQ(Open("", MakeVideo(), true), 0) << Task.LastErrorText;
-  TInputStream& ist = *Task.InputStreams[0];
+  ASSERT_EQ(Open("", MakeVideo(), true), 0) << Task->LastErrorText;
+  TInputStream& ist = *Task->InputStreams[0];
   TCodecContextPtr ctx = DecoderContext(ist);
   ist.HwaccelId = 4;
   const int direct = TCustomFFmpeg::QsvInit(ctx.get());

@@ -2,25 +2,16 @@
 // packet by packet, looping, timestamp jumps, damaged files, rate emulation,
 // streams that appear late and subtitles held back for their duration fix.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/exceptions.h"
-#include "engine/loader.h"
-#include "engine/logger.h"
-#include "log/log_unit.h"
-#include "pipeline/custom_ffmpeg.h"
+#include "pipeline_fixture.h"
 
 namespace {
 
@@ -28,56 +19,8 @@ using engine::TCustomFFmpeg;
 using engine::TInputFile;
 using engine::TInputStream;
 
-// Collects the logged lines so that tests can look for and count them.
-class TLineLog {
-public:
-  TLineLog() {
-    Logger.SetTriggerEventInMainThread(false);
-    Logger.SetOnLog([this](engine::TObject*, int, engine::TLogLevel, const std::string& text) {
-      std::lock_guard<std::mutex> guard(Lock);
-      Lines.push_back(text);
-    });
-  }
-  ~TLineLog() { Logger.SetOnLog(nullptr); }
-
-  int Count(const std::string& part) {
-    engine::WaitLogDrained(2000);
-    std::lock_guard<std::mutex> guard(Lock);
-    int count = 0;
-    for (const std::string& line : Lines)
-      if (line.find(part) != std::string::npos) ++count;
-    return count;
-  }
-  bool Logged(const std::string& part) { return Count(part) > 0; }
-
-  engine::TFFLogger Logger;
-
-private:
-  std::mutex Lock;
-  std::vector<std::string> Lines;
-};
-
-class InputDecodingTest : public ::testing::Test {
+class InputDecodingTest : public TPipelineFixture {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(engine::FFLoader().LoadLibs(engine::EncoderLibs)) << engine::FFLoader().LoadErrorText();
-    Folder = std::filesystem::temp_directory_path() /
-             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-              std::to_string(getpid()));
-    std::filesystem::create_directories(Folder);
-    Task.BuildOptionTable();
-  }
-  void TearDown() override { std::filesystem::remove_all(Folder); }
-
-  std::string Path(const std::string& name) const { return (Folder / name).string(); }
-
-  std::string Make(const std::string& name, const std::string& arguments) {
-    const std::string path = Path(name);
-    const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return path;
-  }
-
   // Two seconds of 25 fps video and 44.1 kHz audio in MPEG-TS.
   std::string MakeAudioVideoTs(const std::string& name, const std::string& extra = "") {
     return Make(name,
@@ -86,39 +29,8 @@ protected:
                     extra);
   }
 
-  int Open(const std::string& options, const std::string& name) {
-    Task.Opts.InitParseContext();
-    engine::TOptionsContext context;
-    context.Group = &Task.Opts.CurrentGroup;
-    const int result = Task.OpenInputFile(&context, options, name, "");
-    Task.Opts.UninitParseContext();
-    return result;
-  }
-
-  int OpenOut(const std::string& options, const std::string& name) {
-    Task.Opts.InitParseContext();
-    engine::TOptionsContext context;
-    context.Group = &Task.Opts.CurrentGroup;
-    const int result = Task.OpenOutputFile(&context, options, name, "");
-    Task.Opts.UninitParseContext();
-    return result;
-  }
-
-  // Packets per stream of a written file, as the reference probe counts them.
-  std::vector<int> ProbePackets(const std::string& path) {
-    const std::string command =
-        "ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 '" + path + "'";
-    std::vector<int> counts;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return counts;
-    int count = 0;
-    while (std::fscanf(pipe, "%d", &count) == 1) counts.push_back(count);
-    pclose(pipe);
-    return counts;
-  }
-
-  TInputFile& File(int index = 0) { return *Task.InputFiles[index]; }
-  TInputStream& Stream(int index) { return *Task.InputStreams[index]; }
+  TInputFile& File(int index = 0) { return *Task->InputFiles[index]; }
+  TInputStream& Stream(int index) { return *Task->InputStreams[index]; }
 
   // Every audio, video and subtitle stream of the file is decoded, as if an
   // output used it; the decoders are opened as the run opens them.
@@ -134,10 +46,10 @@ protected:
     }
     for (int i = 0; i < file.NbStreams; ++i) {
       std::string error;
-      ASSERT_EQ(Task.InitInputStream(file.IstIndex + i, error), 0) << error;
+      ASSERT_EQ(Task->InitInputStream(file.IstIndex + i, error), 0) << error;
     }
     const int64_t now = ff::av_gettime_relative();
-    for (auto& ist : Task.InputStreams) ist->Start = now;
+    for (auto& ist : Task->InputStreams) ist->Start = now;
   }
 
   // Reads the file the way the run does until it has ended; returns the
@@ -145,7 +57,7 @@ protected:
   int ReadToEnd(int fileIndex = 0) {
     int packets = 0;
     for (int guard = 0; guard < 100000 && !File(fileIndex).EofReached; ++guard) {
-      const int result = Task.ProcessInput(fileIndex);
+      const int result = Task->ProcessInput(fileIndex);
       if (result == 0) ++packets;
       if (result == AVERROR(EAGAIN) && File(fileIndex).Eagain) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -153,79 +65,114 @@ protected:
     return packets;
   }
 
-  TLineLog Log;
-  std::filesystem::path Folder;
-  TCustomFFmpeg Task;
+  // Reads as ReadToEnd does; gives the text of the fatal error that must stop it.
+  std::string FatalErrorOfReading(int fileIndex = 0) {
+    try {
+      ReadToEnd(fileIndex);
+    } catch (const engine::FFmpegException& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << "no exception";
+    return "";
+  }
+
+  // The clip opened, its first stream to be decoded with the decoder option.
+  void OpenWithDecoderOption(const std::string& name, const std::string& value) {
+    ASSERT_EQ(OpenIn("", MakeAudioVideoTs("in.ts")), 0);
+    Stream(0).DecodingNeeded = engine::DecodingForOst;
+    Stream(0).DecoderOpts.Set(name, value);
+  }
+
+  // Opens the file as the only input and decodes all of it.
+  void DecodeWhole(const std::string& options, const std::string& name) {
+    ASSERT_EQ(OpenIn(options, name), 0);
+    PrepareDecoding();
+    ReadToEnd();
+  }
+
+  // The bytes of a file, and a file made of bytes.
+  static std::vector<char> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::string Write(const std::string& name, const std::vector<char>& bytes) {
+    const std::string path = Path(name);
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  // The files one after the other in a new file of the name.
+  std::string Join(const std::string& name, std::initializer_list<std::string> parts) {
+    std::vector<char> joined;
+    for (const std::string& part : parts) {
+      const std::vector<char> bytes = Bytes(part);
+      joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
+    return Write(name, joined);
+  }
+
 };
 
 TEST_F(InputDecodingTest, MissingDecoderNamesTheCodecAndTheStream) {
-  ASSERT_EQ(Open("", MakeAudioVideoTs("in.ts")), 0);
+  ASSERT_EQ(OpenIn("", MakeAudioVideoTs("in.ts")), 0);
   TInputStream& ist = Stream(1);
   ist.DecodingNeeded = engine::DecodingForOst;
   ist.Dec = nullptr;
   std::string error;
-  EXPECT_EQ(Task.InitInputStream(1, error), AVERROR(EINVAL));
+  EXPECT_EQ(Task->InitInputStream(1, error), AVERROR(EINVAL));
   EXPECT_EQ(error, std::string("Decoder (codec ") + ff::avcodec_get_name(ist.St->codecpar->codec_id) +
                        ") not found for input stream #0:1");
-  EXPECT_TRUE(Task.OpenDecoders.empty());
+  EXPECT_TRUE(Task->OpenDecoders.empty());
 }
 
 TEST_F(InputDecodingTest, StreamsNotDecodedOnlyLoseTheirPredictions) {
-  ASSERT_EQ(Open("", MakeAudioVideoTs("in.ts")), 0);
+  ASSERT_EQ(OpenIn("", MakeAudioVideoTs("in.ts")), 0);
   Stream(0).NextDts = 5;
   Stream(0).NextPts = 6;
   std::string error;
-  EXPECT_EQ(Task.InitInputStream(0, error), 0);
+  EXPECT_EQ(Task->InitInputStream(0, error), 0);
   EXPECT_EQ(Stream(0).NextDts, engine::NoTime);
   EXPECT_EQ(Stream(0).NextPts, engine::NoTime);
-  EXPECT_TRUE(Task.OpenDecoders.empty());
+  EXPECT_TRUE(Task->OpenDecoders.empty());
 }
 
 TEST_F(InputDecodingTest, OpenedDecoderIsRegisteredWithItsCallbacks) {
-  ASSERT_EQ(Open("", MakeAudioVideoTs("in.ts")), 0);
+  ASSERT_EQ(OpenIn("", MakeAudioVideoTs("in.ts")), 0);
   PrepareDecoding();
   TInputStream& ist = Stream(0);
   EXPECT_EQ(ist.DecCtx->opaque, &ist);
-  EXPECT_EQ(ist.Task, &Task);
+  EXPECT_EQ(ist.Task, Task.get());
   EXPECT_EQ(ist.DecCtx->get_format, &TCustomFFmpeg::GetFormat);
   EXPECT_EQ(ist.DecCtx->get_buffer2, &TCustomFFmpeg::GetBuffer);
   EXPECT_EQ(av_cmp_q(ist.DecCtx->pkt_timebase, ist.St->time_base), 0);
-  EXPECT_EQ(Task.OpenDecoders.size(), 2u);
+  EXPECT_EQ(Task->OpenDecoders.size(), 2u);
   EXPECT_TRUE(ist.DecoderOpts.Empty());
 }
 
 TEST_F(InputDecodingTest, DecoderThatCannotOpenGivesTheTextWithABlankBeforeTheColon) {
-  ASSERT_EQ(Open("", MakeAudioVideoTs("in.ts")), 0);
-  TInputStream& ist = Stream(0);
-  ist.DecodingNeeded = engine::DecodingForOst;
-  ist.DecoderOpts.Set("threads", "many");
+  ASSERT_NO_FATAL_FAILURE(OpenWithDecoderOption("threads", "many"));
   std::string error;
-  EXPECT_LT(Task.InitInputStream(0, error), 0);
+  EXPECT_LT(Task->InitInputStream(0, error), 0);
   EXPECT_EQ(error.rfind("Error while opening decoder for input stream #0:0 : ", 0), 0u) << error;
-  EXPECT_TRUE(Task.OpenDecoders.empty());
+  EXPECT_TRUE(Task->OpenDecoders.empty());
 }
 
 TEST_F(InputDecodingTest, LeftDecoderOptionIsStoredWhenLenient) {
-  ASSERT_EQ(Open("", MakeAudioVideoTs("in.ts")), 0);
-  Task.StrictOptions = false;
-  TInputStream& ist = Stream(0);
-  ist.DecodingNeeded = engine::DecodingForOst;
-  ist.DecoderOpts.Set("no_such_decoder_option", "1");
+  ASSERT_NO_FATAL_FAILURE(OpenWithDecoderOption("no_such_decoder_option", "1"));
+  Task->StrictOptions = false;
   std::string error;
-  EXPECT_EQ(Task.InitInputStream(0, error), 0);
-  EXPECT_EQ(Task.LastErrorText, "Option no_such_decoder_option not found.");
-  EXPECT_EQ(Task.OpenDecoders.size(), 1u);
+  EXPECT_EQ(Task->InitInputStream(0, error), 0);
+  EXPECT_EQ(Task->LastErrorText, "Option no_such_decoder_option not found.");
+  EXPECT_EQ(Task->OpenDecoders.size(), 1u);
 }
 
 TEST_F(InputDecodingTest, LeftDecoderOptionIsFatalWhenStrict) {
-  ASSERT_EQ(Open("", MakeAudioVideoTs("in.ts")), 0);
-  Task.StrictOptions = true;
-  TInputStream& ist = Stream(0);
-  ist.DecodingNeeded = engine::DecodingForOst;
-  ist.DecoderOpts.Set("no_such_decoder_option", "1");
+  ASSERT_NO_FATAL_FAILURE(OpenWithDecoderOption("no_such_decoder_option", "1"));
+  Task->StrictOptions = true;
   std::string error;
   try {
-    Task.InitInputStream(0, error);
+    Task->InitInputStream(0, error);
     FAIL() << "no exception";
   } catch (const engine::FFmpegException& e) {
     EXPECT_STREQ(e.what(), "Option no_such_decoder_option not found.");
@@ -233,14 +180,12 @@ TEST_F(InputDecodingTest, LeftDecoderOptionIsFatalWhenStrict) {
 }
 
 TEST_F(InputDecodingTest, WholeInputIsDecodedFrameByFrame) {
-  ASSERT_EQ(Open("", MakeAudioVideoTs("in.ts")), 0);
-  PrepareDecoding();
-  ReadToEnd();
+  ASSERT_NO_FATAL_FAILURE(DecodeWhole("", MakeAudioVideoTs("in.ts")));
   EXPECT_EQ(Stream(0).FramesDecoded, 50u);
   EXPECT_EQ(Stream(1).FramesDecoded, 77u);
   EXPECT_EQ(Stream(1).SamplesDecoded, 77u * 1152);
-  EXPECT_EQ(Task.DecodeErrorStat[0], 127);
-  EXPECT_EQ(Task.DecodeErrorStat[1], 0);
+  EXPECT_EQ(Task->DecodeErrorStat[0], 127);
+  EXPECT_EQ(Task->DecodeErrorStat[1], 0);
   EXPECT_GT(Stream(0).NbPackets, 0u);
   EXPECT_GT(Stream(0).DataSize, 0u);
   EXPECT_TRUE(Stream(0).GotOutput);
@@ -252,12 +197,12 @@ TEST_F(InputDecodingTest, WholeInputIsDecodedFrameByFrame) {
 
 TEST_F(InputDecodingTest, TimestampDebuggingAndPacketDumpsAreLogged) {
   // Short, as every packet gives a dozen lines.
-  ASSERT_EQ(Open("", Make("in.ts",
+  ASSERT_EQ(OpenIn("", Make("in.ts",
                           "-f lavfi -i testsrc=size=160x120:rate=25:duration=0.4 -f lavfi -i "
                           "sine=sample_rate=44100:duration=0.4 -c:v mpeg4 -c:a mp2 -shortest")),
             0);
-  Task.DebugTs = 1;
-  Task.DoPacketDump = 1;
+  Task->DebugTs = 1;
+  Task->DoPacketDump = 1;
   PrepareDecoding();
   ReadToEnd();
   EXPECT_TRUE(Log.Logged("demuxer -> ist_index:0 type:video next_dts:NOPTS next_dts_time:NOPTS"));
@@ -267,7 +212,7 @@ TEST_F(InputDecodingTest, TimestampDebuggingAndPacketDumpsAreLogged) {
 }
 
 TEST_F(InputDecodingTest, LoopedInputIsDecodedTwiceWithContinuingTimestamps) {
-  ASSERT_EQ(Open("-stream_loop 1", MakeAudioVideoTs("in.ts")), 0);
+  ASSERT_EQ(OpenIn("-stream_loop 1", MakeAudioVideoTs("in.ts")), 0);
   EXPECT_EQ(File().Loop, 1);
   PrepareDecoding();
   ReadToEnd();
@@ -282,26 +227,25 @@ TEST_F(InputDecodingTest, LoopedInputIsDecodedTwiceWithContinuingTimestamps) {
 }
 
 TEST_F(InputDecodingTest, LoopedInputIsEncodedTwiceInAWholeRun) {
-  ASSERT_EQ(Open("-stream_loop 1", MakeAudioVideoTs("in.ts")), 0);
-  ASSERT_EQ(OpenOut("-c:v mpeg4 -c:a mp2", Path("out.mkv")), 0) << Task.LastErrorText;
-  Task.RunTranscode();
-  ASSERT_FALSE(Task.Failed) << Task.ErrorMessage;
-  EXPECT_TRUE(Task.Finished);
-  EXPECT_EQ(Task.DecodeErrorStat[0], 100 + 154);
-  EXPECT_EQ(Task.DecodeErrorStat[1], 0);
-  const std::vector<int> packets = ProbePackets(Path("out.mkv"));
+  ASSERT_NO_FATAL_FAILURE(
+      Prepare(MakeAudioVideoTs("in.ts"), "-stream_loop 1", "-c:v mpeg4 -c:a mp2", Path("out.mkv")));
+  Task->RunTranscode();
+  ASSERT_FALSE(Task->Failed) << Task->ErrorMessage;
+  EXPECT_TRUE(Task->Finished);
+  EXPECT_EQ(Task->DecodeErrorStat[0], 100 + 154);
+  EXPECT_EQ(Task->DecodeErrorStat[1], 0);
+  const std::vector<int> packets = PacketCounts(Path("out.mkv"));
   ASSERT_EQ(packets.size(), 2u);
   EXPECT_EQ(packets[0], 100);
   EXPECT_NEAR(packets[1], 154, 2);
 }
 
 TEST_F(InputDecodingTest, LoopedInputIsCopiedTwiceInAWholeRun) {
-  ASSERT_EQ(Open("-stream_loop 1", MakeAudioVideoTs("in.ts")), 0);
-  ASSERT_EQ(OpenOut("-c copy", Path("out.mkv")), 0) << Task.LastErrorText;
-  Task.RunTranscode();
-  ASSERT_FALSE(Task.Failed) << Task.ErrorMessage;
-  EXPECT_TRUE(Task.Finished);
-  const std::vector<int> packets = ProbePackets(Path("out.mkv"));
+  ASSERT_NO_FATAL_FAILURE(Prepare(MakeAudioVideoTs("in.ts"), "-stream_loop 1", "-c copy", Path("out.mkv")));
+  Task->RunTranscode();
+  ASSERT_FALSE(Task->Failed) << Task->ErrorMessage;
+  EXPECT_TRUE(Task->Finished);
+  const std::vector<int> packets = PacketCounts(Path("out.mkv"));
   ASSERT_EQ(packets.size(), 2u);
   EXPECT_EQ(packets[0], 100);
   EXPECT_EQ(packets[1], 154);
@@ -311,14 +255,7 @@ TEST_F(InputDecodingTest, TimestampJumpInMpegTsMovesTheOffsetInsteadOfLeavingAGa
   const std::string first = Make("a.ts", "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v mpeg4");
   const std::string second =
       Make("b.ts", "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v mpeg4 -output_ts_offset 100");
-  {
-    std::ofstream joined(Path("jump.ts"), std::ios::binary);
-    for (const std::string& part : {first, second}) {
-      std::ifstream in(part, std::ios::binary);
-      joined << in.rdbuf();
-    }
-  }
-  ASSERT_EQ(Open("", Path("jump.ts")), 0);
+  ASSERT_EQ(OpenIn("", Join("jump.ts", {first, second})), 0);
   const int64_t offsetBefore = File().TsOffset;
   PrepareDecoding();
   ReadToEnd();
@@ -332,30 +269,18 @@ TEST_F(InputDecodingTest, TimestampJumpInMpegTsMovesTheOffsetInsteadOfLeavingAGa
 
 TEST_F(InputDecodingTest, CorruptInputPacketIsFatalWithExitOnError) {
   const std::string first = Make("a.ts", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v mpeg4");
-  {
-    std::ofstream joined(Path("joined.ts"), std::ios::binary);
-    for (int i = 0; i < 2; ++i) {
-      std::ifstream in(first, std::ios::binary);
-      joined << in.rdbuf();
-    }
-  }
-  ASSERT_EQ(Open("", Path("joined.ts")), 0);
-  Task.ExitOnError = 1;
+  ASSERT_EQ(OpenIn("", Join("joined.ts", {first, first})), 0);
+  Task->ExitOnError = 1;
   PrepareDecoding();
-  try {
-    ReadToEnd();
-    FAIL() << "no exception";
-  } catch (const engine::FFmpegException& e) {
-    EXPECT_EQ(std::string(e.what()), Path("joined.ts") + ": corrupt input packet in stream 0");
-  }
+  EXPECT_EQ(FatalErrorOfReading(), Path("joined.ts") + ": corrupt input packet in stream 0");
 }
 
 TEST_F(InputDecodingTest, JumpBeyondTheErrorThresholdUnsetsTimestampsInContinuousFormats) {
   const std::string path = Make("gap.mkv",
                                 "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 "
                                 "-vf 'setpts=PTS+gte(N\\,25)*5/TB' -fps_mode passthrough -c:v mpeg4");
-  ASSERT_EQ(Open("", path), 0);
-  Task.DtsErrorThreshold = 1;
+  ASSERT_EQ(OpenIn("", path), 0);
+  Task->DtsErrorThreshold = 1;
   PrepareDecoding();
   ReadToEnd();
   EXPECT_EQ(Stream(0).FramesDecoded, 50u);
@@ -364,17 +289,9 @@ TEST_F(InputDecodingTest, JumpBeyondTheErrorThresholdUnsetsTimestampsInContinuou
 }
 
 TEST_F(InputDecodingTest, TruncatedFileDecodesWhatItHas) {
-  const std::string whole = MakeAudioVideoTs("whole.ts");
-  {
-    std::ifstream in(whole, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    bytes.resize(bytes.size() * 6 / 10 + 77);  // mid-packet
-    std::ofstream out(Path("cut.ts"), std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  ASSERT_EQ(Open("", Path("cut.ts")), 0);
-  PrepareDecoding();
-  ReadToEnd();
+  std::vector<char> bytes = Bytes(MakeAudioVideoTs("whole.ts"));
+  bytes.resize(bytes.size() * 6 / 10 + 77);  // mid-packet
+  ASSERT_NO_FATAL_FAILURE(DecodeWhole("", Write("cut.ts", bytes)));
   EXPECT_GT(Stream(0).FramesDecoded, 10u);
   EXPECT_LT(Stream(0).FramesDecoded, 50u);
   EXPECT_GT(Stream(1).FramesDecoded, 10u);
@@ -384,59 +301,48 @@ TEST_F(InputDecodingTest, TruncatedFileDecodesWhatItHas) {
 class DamagedPicturesTest : public InputDecodingTest {
 protected:
   std::string MakeDamaged() {
-    const std::string clean = Make("clean.avi", "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v mjpeg");
-    std::ifstream in(clean, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes =
+        Bytes(Make("clean.avi", "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v mjpeg"));
     std::vector<size_t> starts;
     for (size_t i = 0; i + 2 < bytes.size(); ++i)
       if (bytes[i] == '\xff' && bytes[i + 1] == '\xd8' && bytes[i + 2] == '\xff') starts.push_back(i);
     EXPECT_EQ(starts.size(), 50u);
     for (int picture : {10, 20, 30})
       for (size_t i = starts[picture]; i < starts[picture] + 600; ++i) bytes[i] = 0;
-    const std::string path = Path("damaged.avi");
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return Write("damaged.avi", bytes);
   }
 };
 
 TEST_F(DamagedPicturesTest, DecodingErrorsAreCountedAndTheRestIsDecoded) {
-  ASSERT_EQ(Open("", MakeDamaged()), 0);
-  PrepareDecoding();
-  ReadToEnd();
+  ASSERT_NO_FATAL_FAILURE(DecodeWhole("", MakeDamaged()));
   EXPECT_EQ(Stream(0).FramesDecoded, 47u);
-  EXPECT_EQ(Task.DecodeErrorStat[0], 47);
-  EXPECT_EQ(Task.DecodeErrorStat[1], 3);
+  EXPECT_EQ(Task->DecodeErrorStat[0], 47);
+  EXPECT_EQ(Task->DecodeErrorStat[1], 3);
   EXPECT_EQ(Log.Count("Error while decoding stream #0:0: Invalid data found when processing input"), 3);
 }
 
 TEST_F(DamagedPicturesTest, DecodingErrorIsFatalWithExitOnError) {
-  ASSERT_EQ(Open("", MakeDamaged()), 0);
-  Task.ExitOnError = 1;
+  ASSERT_EQ(OpenIn("", MakeDamaged()), 0);
+  Task->ExitOnError = 1;
   PrepareDecoding();
-  try {
-    ReadToEnd();
-    FAIL() << "no exception";
-  } catch (const engine::FFmpegException& e) {
-    EXPECT_STREQ(e.what(), "decode video error");
-  }
-  EXPECT_EQ(Task.DecodeErrorStat[1], 1);
+  EXPECT_EQ(FatalErrorOfReading(), "decode video error");
+  EXPECT_EQ(Task->DecodeErrorStat[1], 1);
 }
 
 class RateEmulationTest : public InputDecodingTest {
 protected:
   void OpenVideo() {
-    ASSERT_EQ(Open("-re", Make("in.mkv", "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v mpeg4")), 0);
+    ASSERT_EQ(OpenIn("-re", Make("in.mkv", "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v mpeg4")), 0);
     PrepareDecoding();
   }
-  int64_t Elapsed() const { return ff::av_gettime_relative() - Task.InputStreams[0]->Start - Task.PausedTime; }
+  int64_t Elapsed() const { return ff::av_gettime_relative() - Task->InputStreams[0]->Start - Task->PausedTime; }
 };
 
 TEST_F(RateEmulationTest, ReadingWaitsRightAfterTheStart) {
   OpenVideo();
   int calls = 0;
   int result = 0;
-  while (calls < 5 && (result = Task.ProcessInput(0)) == 0) ++calls;
+  while (calls < 5 && (result = Task->ProcessInput(0)) == 0) ++calls;
   EXPECT_EQ(result, AVERROR(EAGAIN));
   EXPECT_LE(calls, 3);
   EXPECT_EQ(File().Eagain, 1);
@@ -448,7 +354,7 @@ TEST_F(RateEmulationTest, PacketsAreNotReadAheadOfTheClock) {
   int packets = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
   while (std::chrono::steady_clock::now() < until) {
-    const int result = Task.ProcessInput(0);
+    const int result = Task->ProcessInput(0);
     if (result == 0) {
       ++packets;
       // Only the packet just read may lie ahead of the clock, by one frame.
@@ -464,18 +370,18 @@ TEST_F(RateEmulationTest, PacketsAreNotReadAheadOfTheClock) {
 
 TEST_F(RateEmulationTest, TimeSpentPausedDoesNotMakeTheInputRush) {
   OpenVideo();
-  while (Task.ProcessInput(0) == 0) {
+  while (Task->ProcessInput(0) == 0) {
   }
   // A pause of one second: the wall clock ran on, the pause total grew alike.
-  for (auto& ist : Task.InputStreams) ist->Start -= 1000000;
-  Task.PausedTime = 1000000;
+  for (auto& ist : Task->InputStreams) ist->Start -= 1000000;
+  Task->PausedTime = 1000000;
   int packets = 0;
-  while (Task.ProcessInput(0) == 0) ++packets;
+  while (Task->ProcessInput(0) == 0) ++packets;
   EXPECT_LE(packets, 1);
 }
 
 TEST_F(InputDecodingTest, PacketsOfAStreamThatAppearedLaterAreDroppedWithOneWarning) {
-  ASSERT_EQ(Open("", MakeAudioVideoTs("in.ts")), 0);
+  ASSERT_EQ(OpenIn("", MakeAudioVideoTs("in.ts")), 0);
   PrepareDecoding();
   // As if the audio stream had not been there when the file was opened.
   File().NbStreams = 1;
@@ -500,15 +406,13 @@ protected:
 };
 
 TEST_F(SubtitleDecodingTest, EverySubtitleIsDecoded) {
-  ASSERT_EQ(Open("", MakeSubtitles()), 0);
-  PrepareDecoding();
-  ReadToEnd();
+  ASSERT_NO_FATAL_FAILURE(DecodeWhole("", MakeSubtitles()));
   EXPECT_EQ(Stream(0).FramesDecoded, 3u);
-  EXPECT_EQ(Task.DecodeErrorStat[0], 3);
+  EXPECT_EQ(Task->DecodeErrorStat[0], 3);
 }
 
 TEST_F(SubtitleDecodingTest, DurationFixHoldsBackOneSubtitleAndStillDeliversTheLast) {
-  ASSERT_EQ(Open("-fix_sub_duration", MakeSubtitles()), 0);
+  ASSERT_EQ(OpenIn("-fix_sub_duration", MakeSubtitles()), 0);
   EXPECT_EQ(Stream(0).FixSubDuration, 1);
   PrepareDecoding();
   ReadToEnd();

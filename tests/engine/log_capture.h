@@ -1,6 +1,6 @@
 #pragma once
-// Test support: a logger whose lines are collected, and a way to ask
-// whether a text was logged.
+// Test support: a logger whose lines are collected, and ways to ask
+// whether, and how often, a text was logged.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,14 +21,18 @@ public:
   // No more calls into Lines once this returns.
   ~TLogCapture() { Logger.SetOnLog(nullptr); }
 
-  // True once a line holding part has been written out.
-  bool Logged(const std::string& part) {
+  // How many of the lines written out so far hold part.
+  int Count(const std::string& part) {
     engine::WaitLogDrained(2000);
     std::lock_guard<std::mutex> guard(Lock);
+    int count = 0;
     for (const std::string& line : Lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
+      if (line.find(part) != std::string::npos) ++count;
+    return count;
   }
+
+  // True once a line holding part has been written out.
+  bool Logged(const std::string& part) { return Count(part) > 0; }
 
   engine::TFFLogger Logger;
 

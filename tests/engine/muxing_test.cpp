@@ -4,23 +4,15 @@
 // the muxer would refuse are repaired, and a failing muxer ends the run
 // without a crash.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "engine/exceptions.h"
-#include "engine/loader.h"
-#include "engine/logger.h"
-#include "log/log_unit.h"
-#include "pipeline/custom_ffmpeg.h"
+#include "pipeline_fixture.h"
 
 namespace {
 
@@ -28,78 +20,13 @@ using engine::TCustomFFmpeg;
 using engine::TOutputFile;
 using engine::TOutputStream;
 
-class TLines {
-public:
-  TLines() {
-    Logger.SetTriggerEventInMainThread(false);
-    Logger.SetOnLog([this](engine::TObject*, int, engine::TLogLevel, const std::string& text) {
-      std::lock_guard<std::mutex> guard(Lock);
-      Lines.push_back(text);
-    });
-  }
-  ~TLines() { Logger.SetOnLog(nullptr); }
-
-  bool Logged(const std::string& part) {
-    engine::WaitLogDrained(2000);
-    std::lock_guard<std::mutex> guard(Lock);
-    for (const std::string& line : Lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-
-  engine::TFFLogger Logger;
-
-private:
-  std::mutex Lock;
-  std::vector<std::string> Lines;
-};
-
 // One line per packet: "pts,dts,duration,size,flags".
 std::vector<std::string> Packets(const std::string& file, const std::string& stream) {
-  const std::string command = "ffprobe -v error -select_streams " + stream +
-                              " -show_entries packet=pts,dts,duration,size,flags -of csv=p=0 '" + file + "'";
-  std::vector<std::string> lines;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return lines;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-    std::string line(buffer);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  pclose(pipe);
-  return lines;
+  return ProbeLines("-select_streams " + stream + " -show_entries packet=pts,dts,duration,size,flags", file);
 }
 
-class Muxing : public ::testing::Test {
+class Muxing : public TPipelineFixture {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(engine::FFLoader().LoadLibs(engine::EncoderLibs)) << engine::FFLoader().LoadErrorText();
-    Folder = std::filesystem::temp_directory_path() /
-             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-              std::to_string(getpid()));
-    std::filesystem::create_directories(Folder);
-    NewTask();
-  }
-  void TearDown() override {
-    Task.reset();
-    std::filesystem::remove_all(Folder);
-  }
-
-  void NewTask() {
-    Task = std::make_unique<TCustomFFmpeg>();
-    Task->BuildOptionTable();
-  }
-
-  std::string Path(const std::string& name) const { return (Folder / name).string(); }
-
-  std::string Make(const std::string& name, const std::string& arguments) {
-    const std::string path = Path(name);
-    const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return path;
-  }
-
   // Three seconds of 25 fps video with a key frame every 5 pictures, and
   // sound, in Matroska.
   std::string MakeClip(const std::string& name = "clip.mkv") {
@@ -110,23 +37,6 @@ protected:
   std::string MakeVideoOnly(const std::string& name = "video.mkv") {
     return Make(name, "-f lavfi -i testsrc2=size=320x240:rate=25:duration=3 -c:v mpeg4 -g 5");
   }
-
-  int Open(const std::string& options, const std::string& name, bool input) {
-    Task->Opts.InitParseContext();
-    engine::TOptionsContext context;
-    context.Group = &Task->Opts.CurrentGroup;
-    int result;
-    try {
-      result = input ? Task->OpenInputFile(&context, options, name, "")
-                     : Task->OpenOutputFile(&context, options, name, "");
-    } catch (const engine::FFmpegException&) {
-      result = -1;
-    }
-    Task->Opts.UninitParseContext();
-    return result;
-  }
-  int OpenIn(const std::string& options, const std::string& name) { return Open(options, name, true); }
-  int OpenOut(const std::string& options, const std::string& name) { return Open(options, name, false); }
 
   // The copied video stream of a video-only input, prepared for muxing
   // without running the task.
@@ -157,18 +67,13 @@ protected:
     packet->dts = dts;
     Task->WritePacket(*Task->OutputFiles[0], packet.get(), ost, false);
   }
-
-  TLines Log;
-  std::filesystem::path Folder;
-  std::unique_ptr<TCustomFFmpeg> Task;
 };
 
 }  // namespace
 
 TEST_F(Muxing, CopyKeepsEveryPacketAndItsTimestamps) {
   const std::string clip = MakeClip();
-  ASSERT_EQ(OpenIn("", clip), 0) << Task->LastErrorText;
-  ASSERT_EQ(OpenOut("-c copy", Path("copy.mkv")), 0) << Task->LastErrorText;
+  ASSERT_NO_FATAL_FAILURE(Prepare(clip, "", "-c copy", Path("copy.mkv")));
   Task->RunTranscode();
   EXPECT_FALSE(Task->Failed) << Task->ErrorMessage;
   EXPECT_TRUE(Task->Finished);
@@ -183,8 +88,7 @@ TEST_F(Muxing, CopyKeepsEveryPacketAndItsTimestamps) {
 
 TEST_F(Muxing, CopyAfterAnInputStartBeginsAtAKeyFrameNearZero) {
   const std::string clip = MakeClip();
-  ASSERT_EQ(OpenIn("-ss 1", clip), 0) << Task->LastErrorText;
-  ASSERT_EQ(OpenOut("-c copy", Path("cut.mkv")), 0) << Task->LastErrorText;
+  ASSERT_NO_FATAL_FAILURE(Prepare(clip, "-ss 1", "-c copy", Path("cut.mkv")));
   Task->RunTranscode();
   EXPECT_FALSE(Task->Failed) << Task->ErrorMessage;
 
@@ -204,8 +108,7 @@ TEST_F(Muxing, CopyAfterAnInputStartBeginsAtAKeyFrameNearZero) {
 
 TEST_F(Muxing, CopyPriorStartZeroDropsPacketsBeforeTheOutputStart) {
   const std::string clip = MakeClip();
-  ASSERT_EQ(OpenIn("", clip), 0) << Task->LastErrorText;
-  ASSERT_EQ(OpenOut("-c copy -an -ss 1 -copypriorss 0", Path("prior.mkv")), 0) << Task->LastErrorText;
+  ASSERT_NO_FATAL_FAILURE(Prepare(clip, "", "-c copy -an -ss 1 -copypriorss 0", Path("prior.mkv")));
   Task->RunTranscode();
   EXPECT_FALSE(Task->Failed) << Task->ErrorMessage;
   const std::vector<std::string> source = Packets(clip, "v:0");
@@ -219,8 +122,7 @@ TEST_F(Muxing, CopyPriorStartZeroDropsPacketsBeforeTheOutputStart) {
 }
 
 TEST_F(Muxing, FrameLimitCountsCopiedPackets) {
-  ASSERT_EQ(OpenIn("", MakeClip()), 0) << Task->LastErrorText;
-  ASSERT_EQ(OpenOut("-c copy -an -frames:v 10", Path("ten.mkv")), 0) << Task->LastErrorText;
+  ASSERT_NO_FATAL_FAILURE(Prepare(MakeClip(), "", "-c copy -an -frames:v 10", Path("ten.mkv")));
   Task->RunTranscode();
   EXPECT_FALSE(Task->Failed) << Task->ErrorMessage;
   EXPECT_EQ(Packets(Path("ten.mkv"), "v:0").size(), 10u);
@@ -252,8 +154,7 @@ TEST_F(Muxing, CopyIsRefusedWhereDecodedPicturesOrSoundAreNeeded) {
     SCOPED_TRACE(c.Text);
     NewTask();
     c.Enable(*Task);
-    ASSERT_EQ(OpenIn("", clip), 0) << Task->LastErrorText;
-    ASSERT_EQ(OpenOut(c.Options, Path("refused" + std::to_string(index++) + ".mkv")), 0) << Task->LastErrorText;
+    ASSERT_NO_FATAL_FAILURE(Prepare(clip, "", c.Options, Path("refused" + std::to_string(index++) + ".mkv")));
     Task->RunTranscode();
     EXPECT_TRUE(Task->Failed);
     EXPECT_FALSE(Task->Finished);
@@ -264,24 +165,21 @@ TEST_F(Muxing, CopyIsRefusedWhereDecodedPicturesOrSoundAreNeeded) {
 
 TEST_F(Muxing, BitstreamFiltersSeeEveryCopiedPacket) {
   const std::string clip = MakeVideoOnly();
-  ASSERT_EQ(OpenIn("", clip), 0) << Task->LastErrorText;
-  ASSERT_EQ(OpenOut("-c copy -bsf:v dump_extra=freq=keyframe", Path("filtered.mkv")), 0) << Task->LastErrorText;
+  ASSERT_NO_FATAL_FAILURE(Prepare(clip, "", "-c copy -bsf:v dump_extra=freq=keyframe", Path("filtered.mkv")));
   Task->RunTranscode();
   EXPECT_FALSE(Task->Failed) << Task->ErrorMessage;
   EXPECT_EQ(Packets(Path("filtered.mkv"), "v:0").size(), Packets(clip, "v:0").size());
 }
 
 TEST_F(Muxing, BitstreamFilterThatRefusesTheCodecFailsTheStart) {
-  ASSERT_EQ(OpenIn("", MakeVideoOnly()), 0) << Task->LastErrorText;
-  ASSERT_EQ(OpenOut("-c copy -bsf:v h264_mp4toannexb", Path("refused.mkv")), 0) << Task->LastErrorText;
+  ASSERT_NO_FATAL_FAILURE(Prepare(MakeVideoOnly(), "", "-c copy -bsf:v h264_mp4toannexb", Path("refused.mkv")));
   Task->RunTranscode();
   EXPECT_TRUE(Task->Failed);
   EXPECT_EQ(Task->ErrorMessage, "Error initializing bitstream filter: h264_mp4toannexb");
 }
 
 TEST_F(Muxing, FullDeviceEndsTheRunWithTheMuxerErrorAndNoCrash) {
-  ASSERT_EQ(OpenIn("", MakeClip()), 0) << Task->LastErrorText;
-  ASSERT_EQ(OpenOut("-c copy -f matroska", "/dev/full"), 0) << Task->LastErrorText;
+  ASSERT_NO_FATAL_FAILURE(Prepare(MakeClip(), "", "-c copy -f matroska", "/dev/full"));
   Task->RunTranscode();
   EXPECT_FALSE(Task->Finished);
   EXPECT_TRUE(Log.Logged("av_interleaved_write_frame(): No space left on device. Please check error log "

@@ -2,55 +2,19 @@
 // once at the end, the values before any picture, outputs of unknown size,
 // the progress text output, and the statistics at the end.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/exceptions.h"
-#include "engine/loader.h"
-#include "engine/logger.h"
-#include "log/log_unit.h"
-#include "pipeline/custom_ffmpeg.h"
+#include "pipeline_fixture.h"
 
 namespace {
 
 using engine::TCustomFFmpeg;
-
-class TLines {
-public:
-  TLines() {
-    Logger.SetTriggerEventInMainThread(false);
-    Logger.SetOnLog([this](engine::TObject*, int, engine::TLogLevel, const std::string& text) {
-      std::lock_guard<std::mutex> guard(Lock);
-      Lines.push_back(text);
-    });
-  }
-  ~TLines() { Logger.SetOnLog(nullptr); }
-
-  int Count(const std::string& part) {
-    engine::WaitLogDrained(2000);
-    std::lock_guard<std::mutex> guard(Lock);
-    int count = 0;
-    for (const std::string& line : Lines)
-      if (line.find(part) != std::string::npos) ++count;
-    return count;
-  }
-  bool Logged(const std::string& part) { return Count(part) > 0; }
-
-  engine::TFFLogger Logger;
-
-private:
-  std::mutex Lock;
-  std::vector<std::string> Lines;
-};
 
 struct TProgressCall {
   std::chrono::steady_clock::time_point When;
@@ -64,26 +28,8 @@ struct TProgressCall {
   int64_t TotalDuration;
 };
 
-class ProgressReport : public ::testing::Test {
+class ProgressReport : public TPipelineFixture {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(engine::FFLoader().LoadLibs(engine::EncoderLibs)) << engine::FFLoader().LoadErrorText();
-    Folder = std::filesystem::temp_directory_path() /
-             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-              std::to_string(getpid()));
-    std::filesystem::create_directories(Folder);
-    Task.BuildOptionTable();
-  }
-  void TearDown() override { std::filesystem::remove_all(Folder); }
-
-  std::string Path(const std::string& name) const { return (Folder / name).string(); }
-
-  std::string Make(const std::string& name, const std::string& arguments) {
-    const std::string path = Path(name);
-    const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return path;
-  }
   // Two seconds of 25 fps video and of sound.
   std::string MakeClip() {
     return Make("clip.mkv",
@@ -94,47 +40,29 @@ protected:
     return Make("video.mkv", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v mpeg4");
   }
 
-  int Open(const std::string& options, const std::string& name, bool input) {
-    Task.Opts.InitParseContext();
-    engine::TOptionsContext context;
-    context.Group = &Task.Opts.CurrentGroup;
-    int result;
-    try {
-      result = input ? Task.OpenInputFile(&context, options, name, "") : Task.OpenOutputFile(&context, options, name, "");
-    } catch (const engine::FFmpegException&) {
-      result = -1;
-    }
-    Task.Opts.UninitParseContext();
-    return result;
-  }
-
   void Receive() {
-    Task.OnProgressReceiver = [this](TCustomFFmpeg* task, int fileIndex, int frame, int fps, float quality,
-                                     double bitRate, int64_t size, int64_t duration, int64_t total) {
-      EXPECT_EQ(task, &Task);
+    Task->OnProgressReceiver = [this](TCustomFFmpeg* task, int fileIndex, int frame, int fps, float quality,
+                                      double bitRate, int64_t size, int64_t duration, int64_t total) {
+      EXPECT_EQ(task, Task.get());
       Calls.push_back({std::chrono::steady_clock::now(), fileIndex, frame, fps, quality, bitRate, size, duration,
                        total});
     };
   }
 
-  TLines Log;
-  std::filesystem::path Folder;
-  TCustomFFmpeg Task;
   std::vector<TProgressCall> Calls;
 };
 
 }  // namespace
 
 TEST_F(ProgressReport, ReceiverIsRateLimitedAndTheLastCallReachesTheTotal) {
-  ASSERT_EQ(Open("-re", MakeVideoOnly(), true), 0) << Task.LastErrorText;
-  ASSERT_EQ(Open("-c:v mpeg4", Path("out.mkv"), false), 0) << Task.LastErrorText;
-  Task.ProgressInterval = 200000;
+  ASSERT_NO_FATAL_FAILURE(Prepare(MakeVideoOnly(), "-re", "-c:v mpeg4", Path("out.mkv")));
+  Task->ProgressInterval = 200000;
   Receive();
   const auto start = std::chrono::steady_clock::now();
-  Task.RunTranscode();
+  Task->RunTranscode();
   const auto end = std::chrono::steady_clock::now();
-  ASSERT_FALSE(Task.Failed) << Task.ErrorMessage;
-  EXPECT_TRUE(Task.Finished);
+  ASSERT_FALSE(Task->Failed) << Task->ErrorMessage;
+  EXPECT_TRUE(Task->Finished);
 
   // Played at its own speed, the two seconds give several periodic reports,
   // at most one per interval, and the last one.
@@ -165,15 +93,14 @@ TEST_F(ProgressReport, ReceiverIsRateLimitedAndTheLastCallReachesTheTotal) {
 }
 
 TEST_F(ProgressReport, FirstCallArmsTheTimerAndLaterOnesWaitForTheInterval) {
-  ASSERT_EQ(Open("", MakeVideoOnly(), true), 0) << Task.LastErrorText;
-  ASSERT_EQ(Open("-c:v mpeg4", Path("out.mkv"), false), 0) << Task.LastErrorText;
-  Task.ProgressInterval = 200000;
+  ASSERT_NO_FATAL_FAILURE(Prepare(MakeVideoOnly(), "", "-c:v mpeg4", Path("out.mkv")));
+  Task->ProgressInterval = 200000;
   Receive();
   // Steps every 10 ms for one second, by the run's clock.
-  for (int64_t now = 0; now <= 1000000; now += 10000) Task.PrintReport(false, 0, now);
+  for (int64_t now = 0; now <= 1000000; now += 10000) Task->PrintReport(false, 0, now);
   EXPECT_EQ(Calls.size(), 5u);  // at 0.2, 0.4, 0.6, 0.8 and 1.0 s
   // The last report is never held back.
-  Task.PrintReport(true, 0, 1005000);
+  Task->PrintReport(true, 0, 1005000);
   EXPECT_EQ(Calls.size(), 6u);
   // Nothing was written yet: no picture, no time.
   for (const TProgressCall& call : Calls) {
@@ -186,12 +113,11 @@ TEST_F(ProgressReport, FirstCallArmsTheTimerAndLaterOnesWaitForTheInterval) {
 }
 
 TEST_F(ProgressReport, OutputWithoutPicturesReportsNoFrameAndNoRate) {
-  ASSERT_EQ(Open("", MakeClip(), true), 0) << Task.LastErrorText;
-  ASSERT_EQ(Open("-vn -c:a mp2", Path("sound.mka"), false), 0) << Task.LastErrorText;
-  Task.ProgressInterval = 1;
+  ASSERT_NO_FATAL_FAILURE(Prepare(MakeClip(), "", "-vn -c:a mp2", Path("sound.mka")));
+  Task->ProgressInterval = 1;
   Receive();
-  Task.RunTranscode();
-  ASSERT_FALSE(Task.Failed) << Task.ErrorMessage;
+  Task->RunTranscode();
+  ASSERT_FALSE(Task->Failed) << Task->ErrorMessage;
   ASSERT_FALSE(Calls.empty());
   for (const TProgressCall& call : Calls) {
     EXPECT_EQ(call.CurrentFrame, -1);
@@ -202,11 +128,10 @@ TEST_F(ProgressReport, OutputWithoutPicturesReportsNoFrameAndNoRate) {
 }
 
 TEST_F(ProgressReport, OutputOfUnknownSizeReportsNoSizeAndNoBitRate) {
-  ASSERT_EQ(Open("", MakeVideoOnly(), true), 0) << Task.LastErrorText;
-  ASSERT_EQ(Open("-f null", "-", false), 0) << Task.LastErrorText;
+  ASSERT_NO_FATAL_FAILURE(Prepare(MakeVideoOnly(), "", "-f null", "-"));
   Receive();
-  Task.RunTranscode();
-  ASSERT_FALSE(Task.Failed) << Task.ErrorMessage;
+  Task->RunTranscode();
+  ASSERT_FALSE(Task->Failed) << Task->ErrorMessage;
   ASSERT_FALSE(Calls.empty());
   EXPECT_EQ(Calls.back().CurrentSize, 0);
   EXPECT_EQ(Calls.back().BitRate, -1);
@@ -215,21 +140,19 @@ TEST_F(ProgressReport, OutputOfUnknownSizeReportsNoSizeAndNoBitRate) {
 }
 
 TEST_F(ProgressReport, OutputThatGotNothingSaysSo) {
-  ASSERT_EQ(Open("", MakeVideoOnly(), true), 0) << Task.LastErrorText;
   // The output starts after the input has ended.
-  ASSERT_EQ(Open("-ss 10 -c:v mpeg4", Path("empty.avi"), false), 0) << Task.LastErrorText;
-  Task.RunTranscode();
+  ASSERT_NO_FATAL_FAILURE(Prepare(MakeVideoOnly(), "", "-ss 10 -c:v mpeg4", Path("empty.avi")));
+  Task->RunTranscode();
   EXPECT_TRUE(Log.Logged("Output file is empty, nothing was encoded (check -ss / -t / -frames parameters if used)"));
   EXPECT_TRUE(Log.Logged("video:0kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: "));
 }
 
 TEST_F(ProgressReport, ProgressTextEndsWithProgressEnd) {
-  ASSERT_EQ(Open("", MakeVideoOnly(), true), 0) << Task.LastErrorText;
-  ASSERT_EQ(Open("-progress " + Path("progress.txt") + " -c:v mpeg4", Path("out.mkv"), false), 0)
-      << Task.LastErrorText;
-  Task.RunTranscode();
-  ASSERT_FALSE(Task.Failed) << Task.ErrorMessage;
-  EXPECT_EQ(Task.ProgressAvio, nullptr);
+  ASSERT_NO_FATAL_FAILURE(
+      Prepare(MakeVideoOnly(), "", "-progress " + Path("progress.txt") + " -c:v mpeg4", Path("out.mkv")));
+  Task->RunTranscode();
+  ASSERT_FALSE(Task->Failed) << Task->ErrorMessage;
+  EXPECT_EQ(Task->ProgressAvio, nullptr);
 
   std::ifstream file(Path("progress.txt"));
   std::stringstream text;
@@ -244,10 +167,9 @@ TEST_F(ProgressReport, ProgressTextEndsWithProgressEnd) {
 
 TEST_F(ProgressReport, StatisticsListEveryFileAndStream) {
   Log.Logger.SetLogLevel(engine::llVerbose);
-  ASSERT_EQ(Open("", MakeClip(), true), 0) << Task.LastErrorText;
-  ASSERT_EQ(Open("-c:v mpeg4 -c:a copy", Path("out.mkv"), false), 0) << Task.LastErrorText;
-  Task.RunTranscode();
-  ASSERT_FALSE(Task.Failed) << Task.ErrorMessage;
+  ASSERT_NO_FATAL_FAILURE(Prepare(MakeClip(), "", "-c:v mpeg4 -c:a copy", Path("out.mkv")));
+  Task->RunTranscode();
+  ASSERT_FALSE(Task->Failed) << Task->ErrorMessage;
   EXPECT_TRUE(Log.Logged("Input file #0 ("));
   EXPECT_TRUE(Log.Logged("  Input stream #0:0 (video): 50 packets read ("));
   EXPECT_TRUE(Log.Logged("50 frames decoded; "));

@@ -17,7 +17,9 @@
 #include "log_capture.h"
 #include "task/ffmpeg_opt.h"
 
-class TTaskFixture : public ::testing::Test {
+// The libraries loaded, the log captured, and a scratch folder of the test's
+// own that is the working directory while the test runs.
+class TScratchFixture : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(engine::FFLoader().LoadLibs(engine::EncoderLibs)) << engine::FFLoader().LoadErrorText();
@@ -27,11 +29,10 @@ protected:
     std::filesystem::create_directories(Folder);
     Previous = std::filesystem::current_path();
     std::filesystem::current_path(Folder);
-    Task.BuildOptionTable();
   }
   void TearDown() override {
-    std::filesystem::current_path(Previous);
-    std::filesystem::remove_all(Folder);
+    if (!Previous.empty()) std::filesystem::current_path(Previous);
+    if (!Folder.empty()) std::filesystem::remove_all(Folder);
   }
 
   std::string Path(const std::string& name) const { return (Folder / name).string(); }
@@ -42,6 +43,24 @@ protected:
     const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " '" + path + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return path;
+  }
+
+  bool Logged(const std::string& part) { return Log.Logged(part); }
+
+  TLogCapture Log;
+  engine::TFFLogger& Logger = Log.Logger;
+  std::filesystem::path Folder;
+  std::filesystem::path Previous;
+};
+
+// The option layer of a task: inputs and outputs are opened on it, and the
+// option context of the last open stays for the test to look at.
+class TTaskFixture : public TScratchFixture {
+protected:
+  void SetUp() override {
+    TScratchFixture::SetUp();
+    if (HasFatalFailure()) return;
+    Task.BuildOptionTable();
   }
 
   int Open(const std::string& options, const std::string& name) {
@@ -60,12 +79,6 @@ protected:
     }
   }
 
-  bool Logged(const std::string& part) { return Log.Logged(part); }
-
-  TLogCapture Log;
-  engine::TFFLogger& Logger = Log.Logger;
-  std::filesystem::path Folder;
-  std::filesystem::path Previous;
   engine::TCustomFFmpegOpt Task;
   std::unique_ptr<engine::TOptionsContext> Context;
 
