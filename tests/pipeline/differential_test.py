@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Differential check: the engine against the reference command-line tool.
 
-Each case runs the same argument texts through the task runner and through
+Each case runs the same argument texts through video-encode and through
 `ffmpeg`, both with bit-exact settings, into per-frame checksums
 (-f framemd5), and compares them line by line. Lossy audio encoders are
 compared on decoded samples with a tolerance instead.
 
-usage: differential_test.py RUN_TASK [CASE ...]
+usage: differential_test.py VIDEO_ENCODE [CASE ...]
 """
 import array
 import os
@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-RUN_TASK = sys.argv[1]
+VIDEO_ENCODE = sys.argv[1]
 ONLY = set(sys.argv[2:])
 EXACT = ["-fflags", "+bitexact", "-flags", "+bitexact", "-sws_flags", "+accurate_rnd+bitexact"]
 ENCODER_EXACT = ["-threads", "1", "-idct", "simple", "-dct", "fastint"]
@@ -105,7 +105,7 @@ def compare_lossy(folder, name, encoder_options, src):
     for side in ("ours", "ref"):
         out = os.path.join(folder, f"{name}-{side}.mkv")
         args = ["-i", src["src"], "-vn"] + encoder_options + EXACT + [out]
-        code, err = run([RUN_TASK] + args) if side == "ours" else run(["ffmpeg", "-nostdin", "-v", "error", "-y"] + args)
+        code, err = run([VIDEO_ENCODE] + args) if side == "ours" else run(["ffmpeg", "-nostdin", "-v", "error", "-y"] + args)
         if code != 0:
             return f"{name}: {side} failed: {err.strip()[-300:]}"
         outs.append(decoded_samples(out, folder, f"{name}-{side}"))
@@ -128,7 +128,7 @@ def main():
             args = in_opts + ["-i", src[source]]
             for i, out_opts in enumerate(outputs):
                 args += out_opts + EXACT + ["-f", "framemd5", os.path.join(folder, f"{name}-{side}-{i}.md5")]
-            code, err = run([RUN_TASK] + args) if side == "ours" else \
+            code, err = run([VIDEO_ENCODE] + args) if side == "ours" else \
                 run(["ffmpeg", "-nostdin", "-v", "error", "-y"] + args)
             results[side] = (code, err)
         if results["ref"][0] != 0:

@@ -2,13 +2,13 @@
 """Every output profile of the converter converts through the engine.
 
 For a 10-second source (640x360 at 25 fps, 48 kHz stereo), runs the argument
-texts the converter builds for each profile through the task runner and
+texts the converter builds for each profile through video-encode and
 checks with ffprobe: codecs, frame size, frame rate, sample rate, channels,
 and a duration within one frame (or one audio frame) of what the reference
 command line makes of the same argument texts (encoder padding and priming
 make "10 s" itself a moving target).
 
-usage: profiles_test.py RUN_TASK [WORK_FOLDER]
+usage: profiles_test.py VIDEO_ENCODE [WORK_FOLDER]
 """
 import json
 import os
@@ -17,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-RUN_TASK = sys.argv[1]
+VIDEO_ENCODE = sys.argv[1]
 THREADS = str(os.cpu_count() or 1)
 
 
@@ -161,9 +161,9 @@ def main():
     failures = []
     for name, ext, in_opts, out_opts, video, audio in PROFILES:
         output = os.path.join(folder, name + ext)
-        code, _, err = run([RUN_TASK] + in_opts + ["-i", source] + out_opts + [output])
+        code, _, err = run([VIDEO_ENCODE] + in_opts + ["-i", source] + out_opts + [output])
         if code != 0:
-            failures.append(f"{name}: run_task exited {code}: {err.strip().splitlines()[-1] if err.strip() else ''}")
+            failures.append(f"{name}: video-encode exited {code}: {err.strip().splitlines()[-1] if err.strip() else ''}")
             continue
         reference = os.path.join(folder, name + "-reference" + ext)
         code, _, err = run(["ffmpeg", "-nostdin", "-v", "error", "-y"] + in_opts + ["-i", source] + out_opts +

@@ -1,0 +1,75 @@
+#include "command_line.h"
+
+std::string QuoteArgument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"\\") == std::string::npos) return argument;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes count only before a quote: there they are doubled, and the
+    // quote itself is escaped.
+    out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    out.push_back(c);
+    backslashes = 0;
+  }
+  out.append(2 * backslashes, '\\');
+  return out + "\"";
+}
+
+bool ParseCommandLine(const std::vector<std::string>& arguments, const engine::TOptionArity& arity,
+                      TCommandLine& commandLine, std::string& error) {
+  commandLine = TCommandLine();
+  TFileArguments current;
+  bool haveInput = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "-i") {
+      if (haveInput) {
+        error = "only one input file is supported";
+        return false;
+      }
+      if (i + 1 >= arguments.size()) {
+        error = "missing file name after -i";
+        return false;
+      }
+      commandLine.Input = {current.Options, arguments[++i]};
+      current = TFileArguments();
+      haveInput = true;
+      continue;
+    }
+    if (argument.size() > 1 && argument[0] == '-') {
+      current.Options += (current.Options.empty() ? "" : " ") + QuoteArgument(argument);
+      if (arity.TakesValue(argument.substr(1))) {
+        if (i + 1 >= arguments.size()) {
+          error = "missing value for option " + argument;
+          return false;
+        }
+        current.Options += " " + QuoteArgument(arguments[++i]);
+      }
+      continue;
+    }
+    if (!haveInput) {
+      error = "an input file must come first (-i INPUT)";
+      return false;
+    }
+    current.Name = argument;
+    commandLine.Outputs.push_back(current);
+    current = TFileArguments();
+  }
+  if (!haveInput) {
+    error = "no input file given (-i INPUT)";
+    return false;
+  }
+  if (commandLine.Outputs.empty()) {
+    error = "At least one output file must be specified";
+    return false;
+  }
+  if (!current.Options.empty()) {
+    error = "options after the last output file: " + current.Options;
+    return false;
+  }
+  return true;
+}

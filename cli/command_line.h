@@ -1,0 +1,26 @@
+#pragma once
+// The command line of one conversion:
+//   [input options] -i INPUT [output options] OUTPUT [[output options] OUTPUT ...]
+// Each file's options become one argument text, as the engine takes them.
+#include <string>
+#include <vector>
+
+#include "engine/option_arity.h"
+
+struct TFileArguments {
+  std::string Options;  // argument text
+  std::string Name;
+};
+
+struct TCommandLine {
+  TFileArguments Input;
+  std::vector<TFileArguments> Outputs;
+};
+
+// Quotes an argument so that the engine's argument splitter gives it back
+// unchanged.
+std::string QuoteArgument(const std::string& argument);
+
+// False with error set when the arguments do not make one conversion.
+bool ParseCommandLine(const std::vector<std::string>& arguments, const engine::TOptionArity& arity,
+                      TCommandLine& commandLine, std::string& error);

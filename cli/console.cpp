@@ -1,0 +1,25 @@
+#include "console.h"
+
+#include <cstdio>
+
+void TConsole::Line(const std::string& text) {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FProgressShown) std::fputc('\n', stderr);
+  FProgressShown = false;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+void TConsole::Progress(const std::string& text) {
+  std::lock_guard<std::mutex> guard(FLock);
+  std::fprintf(stderr, "%s\r", text.c_str());
+  std::fflush(stderr);
+  FProgressShown = true;
+}
+
+void TConsole::EndProgress() {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FProgressShown) std::fputc('\n', stderr);
+  FProgressShown = false;
+  std::fflush(stderr);
+}

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""The command-line front end as a user runs it.
+
+Each case runs the `video-encode` binary and checks its exit code, its
+messages and, with ffprobe, the files it leaves.
+
+usage: video_encode_test.py VIDEO_ENCODE CASE
+cases: convert, two-outputs, missing-input, unknown-encoder, interrupt, version, usage
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+VIDEO_ENCODE = sys.argv[1]
+SOURCE = ["-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1"]
+
+
+def run(args, timeout=120):
+    result = subprocess.run([VIDEO_ENCODE] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                            timeout=timeout)
+    return result.returncode, result.stdout, result.stderr
+
+
+def probe(path, entries="stream=codec_name,width,height,nb_read_frames"):
+    result = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries", entries, "-of",
+                             "default=noprint_wrappers=1", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True)
+    if result.returncode != 0:
+        raise AssertionError(f"ffprobe cannot read {path}: {result.stderr}")
+    return dict(line.split("=", 1) for line in result.stdout.split() if "=" in line)
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def case_convert(folder):
+    out = os.path.join(folder, "out.mp4")
+    code, _, err = run(SOURCE + ["-c:v", "mpeg4", "-q:v", "5", out])
+    expect(code == 0, f"exit code {code}: {err}")
+    info = probe(out)
+    expect(info.get("codec_name") == "mpeg4" and info.get("width") == "160", f"unexpected stream: {info}")
+    expect(info.get("nb_read_frames") == "25", f"expected 25 frames: {info}")
+    expect("frame=" in err, "no progress line printed")
+    expect("Stream mapping:" in err, "the engine's log is not printed")
+
+
+def case_two_outputs(folder):
+    video = os.path.join(folder, "v.mkv")
+    small = os.path.join(folder, "small.avi")
+    code, _, err = run(["-v", "error"] + SOURCE + ["-c:v", "mpeg4", "-nostats", video, "-vf", "scale=80:60",
+                                                    "-c:v", "mpeg4", small])
+    expect(code == 0, f"exit code {code}: {err}")
+    expect(probe(video).get("width") == "160", "first output")
+    expect(probe(small).get("width") == "80", "second output")
+    expect("frame=" not in err, "progress printed although the log level is below info")
+
+
+def case_missing_input(folder):
+    missing = os.path.join(folder, "missing.mp4")
+    code, _, err = run(["-i", missing, os.path.join(folder, "out.mp4")])
+    expect(code != 0, "a missing input succeeded")
+    expect(f"video-encode: {missing}: No such file or directory" in err, f"unclear error: {err}")
+    expect(not os.path.exists(os.path.join(folder, "out.mp4")), "an output was made")
+
+
+def case_unknown_encoder(folder):
+    out = os.path.join(folder, "out.mp4")
+    code, _, err = run(SOURCE + ["-c:v", "no_such_encoder", out])
+    expect(code != 0, "an unknown encoder succeeded")
+    expect('video-encode: Unknown encoder "no_such_encoder"' in err, f"unclear error: {err}")
+    expect(not os.path.exists(out), "an output was left behind")
+
+
+def case_interrupt(folder):
+    out = os.path.join(folder, "stopped.mp4")
+    # Read in real time, so the run lasts long enough to be interrupted.
+    process = subprocess.Popen([VIDEO_ENCODE, "-re", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=60",
+                                "-c:v", "mpeg4", out], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and (not os.path.exists(out) or os.path.getsize(out) == 0):
+        time.sleep(0.1)
+    time.sleep(1.5)
+    process.send_signal(signal.SIGINT)
+    try:
+        _, err = process.communicate(timeout=30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        raise AssertionError("still running 30 s after SIGINT")
+    expect(process.returncode == 128 + signal.SIGINT, f"exit code {process.returncode}: {err}")
+    expect("stopped" in err, f"no word of the stop: {err[-300:]}")
+    # Playable: the trailer (the index of an MP4) was written.
+    info = probe(out)
+    frames = int(info.get("nb_read_frames", "0"))
+    expect(10 <= frames < 1500, f"{frames} frames in the stopped output")
+    duration = float(probe(out, "format=duration").get("duration", "0"))
+    expect(duration > 0.3, f"duration {duration}")
+
+
+def case_version(folder):
+    code, out, err = run(["--version"])
+    expect(code == 0, f"exit code {code}: {err}")
+    for name in ("avutil", "avcodec", "avformat", "avfilter", "swscale", "swresample"):
+        expect(name in out, f"{name} missing from: {out}")
+
+
+def case_usage(folder):
+    code, _, err = run([])
+    expect(code == 2 and "usage:" in err, f"exit code {code}: {err}")
+    code, _, err = run(["-f", "lavfi", "-i", "testsrc2"])
+    expect(code == 2 and "At least one output file must be specified" in err, f"exit code {code}: {err}")
+
+
+def main():
+    case = sys.argv[2]
+    folder = tempfile.mkdtemp(prefix="video-encode-")
+    try:
+        globals()["case_" + case.replace("-", "_")](folder)
+    except AssertionError as e:
+        print(f"FAIL {case}: {e}")
+        return 1
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print(f"{case}: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
