@@ -1,23 +1,8 @@
 #include "command_line.h"
 
-std::string QuoteArgument(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\"\\") == std::string::npos) return argument;
-  std::string out = "\"";
-  size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes count only before a quote: there they are doubled, and the
-    // quote itself is escaped.
-    out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    out.push_back(c);
-    backslashes = 0;
-  }
-  out.append(2 * backslashes, '\\');
-  return out + "\"";
-}
+#include "engine/argument_quoting.h"
+
+using engine::QuoteArgument;
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, const engine::TOptionArity& arity,
                       TCommandLine& commandLine, std::string& error) {

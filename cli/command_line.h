@@ -17,10 +17,6 @@ struct TCommandLine {
   std::vector<TFileArguments> Outputs;
 };
 
-// Quotes an argument so that the engine's argument splitter gives it back
-// unchanged.
-std::string QuoteArgument(const std::string& argument);
-
 // False with error set when the arguments do not make one conversion.
 bool ParseCommandLine(const std::vector<std::string>& arguments, const engine::TOptionArity& arity,
                       TCommandLine& commandLine, std::string& error);

@@ -1,5 +1,6 @@
 // Splitting argument text into arguments: blanks, quotes, backslash runs
 // before quotes, doubled quotes inside quotes, and bytes passed unchanged.
+#include "engine/argument_quoting.h"
 #include "options/argument_text.h"
 
 #include <gtest/gtest.h>
@@ -15,27 +16,6 @@ struct TSplitCase {
   const char* Text;
   std::vector<std::string> Tokens;
 };
-
-// Quotes a token so that SplitArgumentText gives it back unchanged.
-std::string Quote(const std::string& token) {
-  std::string out = "\"";
-  size_t backslashes = 0;
-  for (char c : token) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"')
-      out.append(2 * backslashes + 1, '\\');
-    else
-      out.append(backslashes, '\\');
-    out.push_back(c);
-    backslashes = 0;
-  }
-  out.append(2 * backslashes, '\\');
-  out.push_back('"');
-  return out;
-}
 
 }  // namespace
 
@@ -103,6 +83,6 @@ TEST(ArgumentText, QuotedTokensComeBackUnchanged) {
   const std::vector<std::string> tokens = {"plain", "", "two words", "\"", "\\", "\\\\\"", "a\\b\\",
                                            "end\\\\", "\t", "x\"\"y", "日本 語"};
   std::string text;
-  for (const auto& token : tokens) text += Quote(token) + " ";
+  for (const auto& token : tokens) text += engine::QuoteArgument(token) + " ";
   EXPECT_EQ(SplitArgumentText(text), tokens);
 }

@@ -33,6 +33,7 @@
 #include "engine/logger.h"
 #include "hw/hw_device.h"
 #include "loader/ff_api.h"
+#include "engine/argument_quoting.h"
 #include "options/argument_text.h"
 #include "task/ffmpeg_opt.h"
 
@@ -42,23 +43,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 void Check(bool condition) {
   if (!condition) std::abort();
-}
-
-std::string Quote(const std::string& token) {
-  std::string out = "\"";
-  size_t backslashes = 0;
-  for (char c : token) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    out.push_back(c);
-    backslashes = 0;
-  }
-  out.append(2 * backslashes, '\\');
-  out.push_back('"');
-  return out;
 }
 
 void CheckSplitting(std::string_view text) {
@@ -87,7 +71,7 @@ void CheckSplitting(std::string_view text) {
 
   // Quoting every token and splitting again gives the same tokens.
   std::string requoted;
-  for (const auto& token : tokens) requoted += Quote(token) + " ";
+  for (const auto& token : tokens) requoted += engine::QuoteArgument(token) + " ";
   Check(engine::SplitArgumentText(requoted) == tokens);
 }
 

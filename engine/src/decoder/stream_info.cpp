@@ -1,5 +1,7 @@
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "engine/custom_decoder.h"
 #include "loader/ff_api.h"
@@ -74,6 +76,23 @@ TFileStreamInfo TCustomDecoder::GetFileInfo() {
   return info;
 }
 
+namespace {
+
+// What audio and video records share: language, codec, times, bit rate.
+template <typename TInfo>
+void FillCommonStreamInfo(TInfo& info, const AVStream* st, std::string codecName) {
+  const AVRational tb = UsableTimeBase(st->time_base);
+  info.Language = MetadataText(st->metadata, "language");
+  info.CodecName = std::move(codecName);
+  info.StartTime = st->start_time;
+  info.StartTimeUs = ToMicroseconds(st->start_time, tb);
+  info.Duration = st->duration;
+  info.DurationUs = ToMicroseconds(st->duration, tb);
+  info.BitRate = st->codecpar->bit_rate;
+}
+
+}  // namespace
+
 TAudioStreamInfo TCustomDecoder::GetAudioInfo(int streamIndex) {
   TAudioStreamInfo info;
   if (!CheckFileLoaded()) return info;
@@ -81,14 +100,7 @@ TAudioStreamInfo TCustomDecoder::GetAudioInfo(int streamIndex) {
   if (streamIndex < 0) return info;
   const AVStream* st = Stream(streamIndex);
   const AVCodecParameters* par = st->codecpar;
-  const AVRational tb = UsableTimeBase(st->time_base);
-  info.Language = MetadataText(st->metadata, "language");
-  info.CodecName = StreamCodecName(this, par, LongCodecNames());
-  info.StartTime = st->start_time;
-  info.StartTimeUs = ToMicroseconds(st->start_time, tb);
-  info.Duration = st->duration;
-  info.DurationUs = ToMicroseconds(st->duration, tb);
-  info.BitRate = par->bit_rate;
+  FillCommonStreamInfo(info, st, StreamCodecName(this, par, LongCodecNames()));
   info.Channels = par->ch_layout.nb_channels;
   info.SampleRate = par->sample_rate;
   info.SampleFormat = par->format;
@@ -102,14 +114,7 @@ TVideoStreamInfo TCustomDecoder::GetVideoInfo(int streamIndex) {
   if (streamIndex < 0) return info;
   const AVStream* st = Stream(streamIndex);
   const AVCodecParameters* par = st->codecpar;
-  const AVRational tb = UsableTimeBase(st->time_base);
-  info.Language = MetadataText(st->metadata, "language");
-  info.CodecName = StreamCodecName(this, par, LongCodecNames());
-  info.StartTime = st->start_time;
-  info.StartTimeUs = ToMicroseconds(st->start_time, tb);
-  info.Duration = st->duration;
-  info.DurationUs = ToMicroseconds(st->duration, tb);
-  info.BitRate = par->bit_rate;
+  FillCommonStreamInfo(info, st, StreamCodecName(this, par, LongCodecNames()));
   info.Height = par->height;
   info.Width = par->width;
   info.PixelFormat = par->format;

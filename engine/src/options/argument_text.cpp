@@ -1,5 +1,7 @@
 #include "options/argument_text.h"
 
+#include "engine/argument_quoting.h"
+
 #include <cstddef>
 #include <utility>
 
@@ -47,6 +49,25 @@ std::vector<std::string> SplitArgumentText(std::string_view text) {
     tokens.push_back(std::move(token));
   }
   return tokens;
+}
+
+std::string QuoteArgument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"\\") == std::string::npos) return argument;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes count only before a quote: there they are doubled, and the
+    // quote itself is escaped.
+    out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    out.push_back(c);
+    backslashes = 0;
+  }
+  out.append(2 * backslashes, '\\');
+  return out + "\"";
 }
 
 }  // namespace engine

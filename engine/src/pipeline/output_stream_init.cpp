@@ -415,7 +415,7 @@ void TCustomFFmpeg::ParseForcedKeyFrames(TOutputStream* ost, const std::string& 
   auto parseDuration = [this](const std::string& item) {
     int64_t t = 0;
     if (ff::av_parse_time(&t, item.c_str(), 1) < 0)
-      FatalErrorFmt("Invalid duration specification for force_key_frames: %s", item.c_str());
+      FatalErrorFmt("Invalid time in force_key_frames: %s", item.c_str());
     return t;
   };
 
