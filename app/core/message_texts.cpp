@@ -1,0 +1,39 @@
+#include "core/message_texts.h"
+
+namespace vc {
+
+TMessageTexts TMessageTexts::EnglishDefaults() {
+  TMessageTexts m;
+  m.MS_Auto = "Auto";
+  m.MS_Preview = "Preview";
+  m.MS_Ready = "Ready";
+  m.MS_Pause = "Pause";
+  m.MS_Resume = "Resume";
+  m.MS_Close = "Ok";
+  m.MS_Error = "Error";
+  m.MS_ErrorLib = "Can not load library!";
+  m.MS_ErrorOpen = "File open error:";
+  m.MS_ErrorCvt = "Cannot do convert, error:";
+  m.MS_Info = "Information";
+  m.MS_InfoWait = "Please wait for the last task to complete";
+  m.MS_InfoNoFile = "Please add and select video files.";
+  m.MS_InfoNoTask = "No conversion tasks!";
+  m.MS_InfoCancelTask = "Really want to cancel all the tasks?";
+  m.MS_InfoComplet = "Completed all the tasks.";
+  m.MS_InfoSeek = "Can not be positioned correctly!";
+  m.MS_InfoConfirm = "1% conversion tasks are about to start:2%Are you sure?";
+  m.MS_InfoDelAll = "Remove all tasks, are you sure?";
+  m.MS_InfoDelSel = "Remove checked tasks, are you sure?";
+  m.MS_InfoDelUnSel = "Remove unchecked tasks, are you sure?";
+  m.MS_InfoLocat = "Locating...";
+  m.MS_Video = "Video";
+  m.MS_Audio = "Audio";
+  return m;
+}
+
+TMessageTexts& Messages() {
+  static TMessageTexts texts = TMessageTexts::EnglishDefaults();
+  return texts;
+}
+
+}  // namespace vc

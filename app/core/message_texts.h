@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+
+namespace vc {
+
+// The texts shown in message boxes and labels, one per key. They start as the
+// English defaults; a language file replaces them.
+struct TMessageTexts {
+  QString MS_Auto, MS_Preview, MS_Ready, MS_Pause, MS_Resume, MS_Close, MS_Error, MS_ErrorLib,
+      MS_ErrorOpen, MS_ErrorCvt, MS_Info, MS_InfoWait, MS_InfoNoFile, MS_InfoNoTask,
+      MS_InfoCancelTask, MS_InfoComplet, MS_InfoSeek, MS_InfoConfirm, MS_InfoDelAll, MS_InfoDelSel,
+      MS_InfoDelUnSel, MS_InfoLocat, MS_Video, MS_Audio;
+
+  static TMessageTexts EnglishDefaults();
+};
+
+// The process-wide texts (main thread only).
+TMessageTexts& Messages();
+
+}  // namespace vc
