@@ -332,14 +332,15 @@ TEST(MainThreadSync, AWaitOnTheMainThreadServesCallsTheBridgeWasWokenFor) {
   TGuiEventLoop loop;
   TBridgeGuard guard(&loop);
   auto workerDone = std::make_shared<std::atomic<bool>>(false);
-  TWorkers workers(1, [workerDone](int) {
-    Synchronize([] {});
-    *workerDone = true;
-  });
   bool servedInsideTheEvent = false;
+  // Posted first, so it runs before the pump event the worker's call posts.
   loop.Post([&] {
     // Not returning to the loop: its queued pump event cannot run.
     servedInsideTheEvent = PumpUntil([&] { return workerDone->load(); }, 10s);
+  });
+  TWorkers workers(1, [workerDone](int) {
+    Synchronize([] {});
+    *workerDone = true;
   });
   ASSERT_TRUE(loop.RunOne(10s));
   EXPECT_TRUE(servedInsideTheEvent);
