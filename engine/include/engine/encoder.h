@@ -40,7 +40,8 @@
 // logged at llError as "Error occurs <event> event: <message>" (event being
 // Start, Progress, PreviewBitmap, BeforeFindStreamInfo, Terminate, VideoHook,
 // FrameHook or AudioHook), and the run goes on; after a video hook that threw,
-// the picture is left unchanged.
+// the picture is left unchanged (a frame hook works on the picture itself, so
+// what it changed before throwing stays).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
