@@ -25,7 +25,9 @@ public:
   // run there soon (a Qt bridge posts a queued invocation into its event
   // loop). Called on any thread, possibly more often than needed (a pump
   // that finds the queue empty does nothing). It must return at once and
-  // must not call back into the engine.
+  // must not call back into the engine. With Qt, for example:
+  //   QMetaObject::invokeMethod(qApp, [] { engine::CheckSynchronize(); },
+  //                             Qt::QueuedConnection);
   virtual void WakeUp() = 0;
 };
 
