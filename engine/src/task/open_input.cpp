@@ -358,10 +358,6 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
       if (ic->nb_streams == 0) return result;
     }
   }
-  // After the analysis: the records take the parameters it found, and the
-  // streams are only discarded once nothing needs to read them.
-  AddInputStreams(o, ic);
-
   if (o->StartTime != NoTime && o->StartTimeEof != NoTime) {
     FFLogger().LogFmt(this, llWarning, "Cannot use -ss and -sseof both, using -ss for %s", name.c_str());
     o->StartTimeEof = NoTime;
@@ -401,6 +397,11 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
       FFLogger().LogFmt(this, llWarning, "%s: could not seek to position %0.3f", name.c_str(),
                         static_cast<double>(timestamp) / AV_TIME_BASE);
   }
+
+  // After the analysis and the seek: the records take the parameters the
+  // analysis found, and the streams are only discarded once nothing needs to
+  // read them (a seek without an index reads packets to find its place).
+  AddInputStreams(o, ic);
 
   ff::av_dump_format(ic, static_cast<int>(InputFiles.size()), name.c_str(), 0);
 
