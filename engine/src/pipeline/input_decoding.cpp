@@ -167,6 +167,15 @@ int TCustomFFmpeg::DecodeAudio(TInputStream* ist, AVPacket* packet, bool& gotOut
       timeBase = MicrosecondBase;
     }
   }
+  // A gap in the packets' own times (longer than the packet lasts) starts
+  // the sample count afresh there: with coarse time bases (milliseconds in
+  // ASF and FLV) the carried remainder would otherwise hide the gap.
+  if (packet && packet->duration > 0 && packet->pts != NoTime && ist->PrevPacketPts != NoTime &&
+      packet->pts > ist->PrevPacketPts &&
+      static_cast<uint64_t>(packet->pts) - static_cast<uint64_t>(ist->PrevPacketPts) >
+          static_cast<uint64_t>(packet->duration))
+    ist->FilterInRescaleDeltaLast = NoTime;
+  if (packet) ist->PrevPacketPts = packet->pts;
   if (frame->pts != NoTime) {
     const AVRational sampleBase{1, ctx->sample_rate};
     frame->pts = ff::av_rescale_delta(timeBase, frame->pts, sampleBase, frame->nb_samples,

@@ -182,6 +182,7 @@ private:
   void CheckPerFileRule() const;
   int ApplyLogLevelFirst(const std::vector<std::string>& tokens);
   void AddInputStreams(TOptionsContext* o, AVFormatContext* ic);
+  void GuessChannelLayout(TInputStream* ist);
   void CheckCodecOptionsUsed(TOptionsContext* o, int fileIndex, const std::string& fileName, bool output);
   void DumpAttachment(AVStream* st, const std::string& target);
 

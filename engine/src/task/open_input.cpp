@@ -51,6 +51,21 @@ void TCustomFFmpegOpt::ReportUnusedFormatOptions(TDictionary& formatOptions, con
   }
 }
 
+void TCustomFFmpegOpt::GuessChannelLayout(TInputStream* ist) {
+  // A count without a layout (mono PCM in AVI, WMA in ASF...) gets the usual
+  // layout for that count, up to the -guess_layout_max limit.
+  AVChannelLayout& layout = ist->DecCtx->ch_layout;
+  if (layout.order != AV_CHANNEL_ORDER_UNSPEC || layout.nb_channels <= 0) return;
+  if (layout.nb_channels > ist->GuessLayoutMax) return;
+  const int channels = layout.nb_channels;
+  ff::av_channel_layout_uninit(&layout);
+  ff::av_channel_layout_default(&layout, channels);
+  char text[128] = "";
+  ff::av_channel_layout_describe(&layout, text, sizeof text);
+  FFLogger().LogFmt(this, llWarning, "Guessed Channel Layout for Input Stream #%d.%d : %s", ist->FileIndex,
+                    ist->St->index, text);
+}
+
 void TCustomFFmpegOpt::AddInputStreams(TOptionsContext* o, AVFormatContext* ic) {
   for (unsigned i = 0; i < ic->nb_streams; ++i) {
     AVStream* st = ic->streams[i];
@@ -155,6 +170,7 @@ void TCustomFFmpegOpt::AddInputStreams(TOptionsContext* o, AVFormatContext* ic) 
       }
       case AVMEDIA_TYPE_AUDIO:
         if (const TSpecifierOpt* v = MatchPerStream(o->GuessLayoutMax, ic, st)) ist->GuessLayoutMax = v->I;
+        GuessChannelLayout(ist.get());
         break;
       case AVMEDIA_TYPE_SUBTITLE:
         if (const TSpecifierOpt* v = MatchPerStream(o->FixSubDuration, ic, st)) ist->FixSubDuration = v->I;
