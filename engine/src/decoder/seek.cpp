@@ -1,6 +1,6 @@
 #include <limits>
 
-#include "decoder/time_arithmetic.h"
+#include "util/time_arithmetic.h"
 #include "engine/decoder.h"
 #include "engine/exceptions.h"
 #include "loader/ff_api.h"

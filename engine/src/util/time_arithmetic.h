@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "loader/ff_api.h"
+
 namespace engine {
 
 inline int64_t SaturatedAdd(int64_t a, int64_t b) {
@@ -18,6 +20,17 @@ inline int64_t SaturatedSub(int64_t a, int64_t b) {
   if (!__builtin_sub_overflow(a, b, &difference) && difference != std::numeric_limits<int64_t>::min())
     return difference;
   return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min() + 1;
+}
+
+// A time in another time base; a result beyond the 64-bit range stops at
+// its end (the library gives the no-time value there, losing the sign).
+inline int64_t SaturatedRescale(int64_t ts, AVRational from, AVRational to) {
+  constexpr int64_t NoValue = std::numeric_limits<int64_t>::min();
+  if (ts == NoValue) return NoValue;
+  const int64_t result = ff::av_rescale_q(ts, from, to);
+  if (result != NoValue) return result;
+  const bool negative = (ts < 0) != ((from.num < 0) != (to.num < 0));
+  return negative ? NoValue + 1 : std::numeric_limits<int64_t>::max();
 }
 
 }  // namespace engine
