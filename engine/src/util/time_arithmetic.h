@@ -2,6 +2,7 @@
 // Sums and differences of times that stay in range: stamps from a damaged
 // file can be anywhere in the 64-bit range, and the no-time value (the
 // smallest one) must never come out of arithmetic by accident.
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -20,6 +21,16 @@ inline int64_t SaturatedSub(int64_t a, int64_t b) {
   if (!__builtin_sub_overflow(a, b, &difference) && difference != std::numeric_limits<int64_t>::min())
     return difference;
   return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min() + 1;
+}
+
+// A time computed in floating point, rounded to the nearest whole tick and
+// kept inside the range (the no-time value excluded).
+inline int64_t RoundedTime(double value) {
+  constexpr double Top = 9.2e18;  // below 2^63, exactly representable
+  if (std::isnan(value)) return 0;
+  if (value >= Top) return std::numeric_limits<int64_t>::max();
+  if (value <= -Top) return std::numeric_limits<int64_t>::min() + 1;
+  return std::llrint(value);
 }
 
 // A time in another time base; a result beyond the 64-bit range stops at
