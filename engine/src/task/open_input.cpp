@@ -12,6 +12,7 @@
 #include "task/ffmpeg_opt.h"
 #include "task/io_interrupt.h"
 #include "util/format.h"
+#include "util/time_arithmetic.h"
 
 namespace engine {
 
@@ -379,7 +380,7 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
     o->StartTimeEof = NoTime;
   }
   int64_t timestamp = o->StartTime == NoTime ? 0 : o->StartTime;
-  if (ic->duration > 0) LongestInputDuration = std::max(LongestInputDuration, ic->duration - timestamp);
+  if (ic->duration > 0) LongestInputDuration = std::max(LongestInputDuration, SaturatedSub(ic->duration, timestamp));
 
   if (o->StartTimeEof != NoTime) {
     if (o->StartTimeEof >= 0) {
@@ -388,7 +389,7 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
       return AVERROR(EINVAL);
     }
     if (ic->duration > 0) {
-      o->StartTime = o->StartTimeEof + ic->duration;
+      o->StartTime = SaturatedAdd(o->StartTimeEof, ic->duration);
       if (o->StartTime < 0) {
         FFLogger().LogFmt(this, llWarning, "-sseof value seeks to before start of file %s; ignored", name.c_str());
         o->StartTime = NoTime;
@@ -398,14 +399,14 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
     }
     if (o->StartTime != NoTime) timestamp = o->StartTime;
   }
-  if (!o->SeekTimestamp && ic->start_time != NoTime) timestamp += ic->start_time;
+  if (!o->SeekTimestamp && ic->start_time != NoTime) timestamp = SaturatedAdd(timestamp, ic->start_time);
 
   if (o->StartTime != NoTime) {
     int64_t seekTo = timestamp;
     if (!(ic->iformat->flags & AVFMT_SEEK_TO_PTS))
       for (unsigned i = 0; i < ic->nb_streams; ++i)
         if (ic->streams[i]->codecpar->video_delay) {
-          seekTo -= 3 * AV_TIME_BASE / 23;
+          seekTo = SaturatedSub(seekTo, 3 * AV_TIME_BASE / 23);
           break;
         }
     LastReadTime = ff::av_gettime_relative();
@@ -427,8 +428,8 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
   file->StartTime = o->StartTime;
   file->RecordingTime = o->RecordingTime;
   file->InputTsOffset = o->InputTsOffset;
-  file->TsOffset = o->InputTsOffset -
-                   (CopyTs ? (StartAtZero && ic->start_time != NoTime ? ic->start_time : 0) : timestamp);
+  file->TsOffset = SaturatedSub(o->InputTsOffset,
+                                (CopyTs ? (StartAtZero && ic->start_time != NoTime ? ic->start_time : 0) : timestamp));
   file->RateEmu = o->RateEmu;
   if (o->RateEmu) RateEmuUsed = true;
   file->AccurateSeek = o->AccurateSeek;
