@@ -20,7 +20,8 @@ bool TCustomFFmpeg::CheckRecordingTime(TOutputStream* ost) {
   if (of.RecordingTime == MaxInt64) return true;
   // Output positions count from the output's start when no first PTS was noted.
   const int64_t first = ost->FirstPts == NoTime ? 0 : ost->FirstPts;
-  if (ff::av_compare_ts(SaturatedSub(ost->SyncOpts, first), ost->EncCtx->time_base, of.RecordingTime, AV_TIME_BASE_Q) >= 0) {
+  if (ff::av_compare_ts(SaturatedSub(ost->SyncOpts, first), ost->EncCtx->time_base, of.RecordingTime,
+                        AV_TIME_BASE_Q) >= 0) {
     CloseOutputStream(ost);
     return false;
   }

@@ -427,7 +427,8 @@ bool TCustomFFmpeg::ProcessInputPacket(TInputStream* ist, const AVPacket* packet
     switch (type) {
       case AVMEDIA_TYPE_AUDIO:
         if (ist->DecCtx->sample_rate > 0 && ist->DecCtx->frame_size > 0)
-          ist->NextDts = SaturatedAdd(ist->NextDts, int64_t{AV_TIME_BASE} * ist->DecCtx->frame_size / ist->DecCtx->sample_rate);
+          ist->NextDts = SaturatedAdd(ist->NextDts,
+                                      int64_t{AV_TIME_BASE} * ist->DecCtx->frame_size / ist->DecCtx->sample_rate);
         else
           ist->NextDts = SaturatedAdd(ist->NextDts, SaturatedRescale(packet->duration, timeBase, MicrosecondBase));
         break;

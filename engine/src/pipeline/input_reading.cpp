@@ -286,13 +286,15 @@ int TCustomFFmpeg::ProcessInput(int fileIndex) {
     // A wrapped timestamp is still corrected when the wrap explains the jump.
     const int64_t wrapDts = ff::av_rescale_q_rnd(SaturatedAdd(pkt->dts, int64_t{1} << st->pts_wrap_bits), timeBase,
                                                  MicrosecondBase, static_cast<AVRounding>(NearRounding));
-    if (std::llabs(SaturatedSub(wrapDts, ist->NextDts)) < std::llabs(SaturatedSub(pktDts, ist->NextDts)) / 10) correctionDisabled = false;
+    if (std::llabs(SaturatedSub(wrapDts, ist->NextDts)) < std::llabs(SaturatedSub(pktDts, ist->NextDts)) / 10)
+      correctionDisabled = false;
   }
 
   if (audioOrVideo && pktDts != NoTime && ist->NextDts != NoTime && !correctionDisabled) {
     const int64_t delta = SaturatedSub(pktDts, ist->NextDts);
     if (discontinuous) {
-      if (OutsideThreshold(delta, DtsDeltaThreshold) || SaturatedAdd(pktDts, AV_TIME_BASE / 10) < std::max(ist->Pts, ist->Dts)) {
+      if (OutsideThreshold(delta, DtsDeltaThreshold) ||
+          SaturatedAdd(pktDts, AV_TIME_BASE / 10) < std::max(ist->Pts, ist->Dts)) {
         ifile.TsOffset = SaturatedSub(ifile.TsOffset, delta);
         FFLogger().LogFmt(this, llDebug,
                           "timestamp discontinuity for stream #%d:%d (id=%d, type=%s): %" PRId64

@@ -175,7 +175,8 @@ void TCustomFFmpeg::DoStreamcopy(TInputStream* ist, TOutputStream* ost, const AV
   if (!out || ff::av_packet_ref(out.get(), packet) < 0) FatalError("av_packet_ref() failed");
 
   const AVRational inputTimebase = ist->St->time_base;
-  if (packet->pts != NoTime) out->pts = SaturatedSub(SaturatedRescale(packet->pts, inputTimebase, ost->MuxTimebase), ostStart);
+  if (packet->pts != NoTime)
+    out->pts = SaturatedSub(SaturatedRescale(packet->pts, inputTimebase, ost->MuxTimebase), ostStart);
 
   const AVCodecContext* dec = ist->DecCtx;
   if (packet->dts == NoTime) {

@@ -195,7 +195,8 @@ void TCustomFFmpeg::DoVideoOut(TOutputFile& of, TOutputStream* ost, AVFrame* pic
       FFLogger().LogFmt(this, llDebug, "Forced keyframe at time %f",
                         ost->ForcedKfRefPts == NoTime
                             ? NAN
-                            : (static_cast<double>(inPicture->pts) - static_cast<double>(ost->ForcedKfRefPts)) * av_q2d(enc->time_base));
+                            : (static_cast<double>(inPicture->pts) - static_cast<double>(ost->ForcedKfRefPts)) *
+                                  av_q2d(enc->time_base));
     }
 
     const int64_t hookPts = ff::av_rescale_q(inPicture->pts, enc->time_base, AV_TIME_BASE_Q);
@@ -236,7 +237,8 @@ bool TCustomFFmpeg::IsForcedKeyFrame(TOutputStream* ost, const AVFrame* picture,
   if (ost->ForcedKfRefPts == NoTime) ost->ForcedKfRefPts = picture->pts;
   const double ptsTime = picture->pts == NoTime
                              ? NAN
-                             : (static_cast<double>(picture->pts) - static_cast<double>(ost->ForcedKfRefPts)) * av_q2d(enc->time_base);
+                             : (static_cast<double>(picture->pts) - static_cast<double>(ost->ForcedKfRefPts)) *
+                                   av_q2d(enc->time_base);
 
   if (ost->ForcedKfIndex < ost->ForcedKfPts.size() && picture->pts >= ost->ForcedKfPts[ost->ForcedKfIndex]) {
     ++ost->ForcedKfIndex;
