@@ -57,6 +57,12 @@ def make_sources(folder):
         "ps": make("ps.mpg", lavfi_av6 + ["-c:v", "mpeg2video", "-g", "12", "-c:a", "mp2"]),
         "mp4-offset": make("offset.mp4", lavfi_av6 + ["-c:v", "mpeg4", "-g", "25", "-c:a", "aac",
                                                       "-output_ts_offset", "3"]),
+        "m2ts": make("stream.m2ts", lavfi_av6 + ["-c:v", "mpeg2video", "-g", "12", "-c:a", "mp2", "-f", "mpegts",
+                                               "-mpegts_m2ts_mode", "1"]),
+        "mkv-offset": make("offset.mkv", lavfi_av6 + ["-c:v", "libx264", "-g", "25", "-bf", "2", "-c:a", "flac",
+                                                      "-output_ts_offset", "7"]),
+        "vob": make("stream.vob", lavfi_av6 + ["-c:v", "mpeg2video", "-g", "12", "-c:a", "ac3", "-f", "vob",
+                                               "-muxdelay", "2"]),
         # Audio whose layout the container leaves unspecified; ASF and FLV
         # time their packets in milliseconds.
         "avi-mono": make("mono.avi", lavfi_mono + ["-c:v", "mpeg4", "-c:a", "pcm_s16le"]),
@@ -100,6 +106,9 @@ def cases(src):
         table.append((f"seek-{source}-video-frames", ["-ss", "3.3"], source, [mpeg4 + ["-an", "-frames:v", "10"]]))
         table.append((f"seek-{source}-t", ["-ss", "1.7", "-t", "1"], source, [mpeg4 + pcm]))
     table += [
+        ("seek-m2ts", ["-ss", "2.5"], "m2ts", [mpeg4 + pcm]),
+        ("seek-mkv-offset", ["-ss", "2.5"], "mkv-offset", [mpeg4 + pcm]),
+        ("seek-vob", ["-ss", "2.5"], "vob", [mpeg4 + pcm]),
         ("seek-ts-copy", ["-ss", "2.5"], "ts-mpeg2", [["-c", "copy"]]),
         ("sseof-ts", ["-sseof", "-2"], "ts-h264", [mpeg4 + pcm]),
         ("avi-mono-pcm", [], "avi-mono", [["-vn"] + pcm]),
