@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                       THostileCase{"SeekRateAndStart", Third, "-ss 0.1", "-r 30 -c:v mpeg4 -an -ss 0.2"},
                       THostileCase{"FarOffset", Third, "-itsoffset 9000000000", "-c:v mpeg4 -c:a pcm_s16le"},
                       THostileCase{"AudioSync", Top, "", "-vn -async 1 -c:a pcm_s16le -ss 0.1 -t 2"},
-                      THostileCase{"Passthrough", Third, "-copyts", "-vsync passthrough -c:v mpeg4 -c:a mp2"}),
+                      THostileCase{"Passthrough", Third, "-copyts", "-vsync passthrough -c:v mpeg4 -c:a mp2"},
+                      THostileCase{"HugeScale", Third, "-itsscale 1e30", "-c:v mpeg4 -c:a pcm_s16le"}),
     [](const ::testing::TestParamInfo<THostileCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -43,6 +43,13 @@ void ShiftTimestamps(AVPacket* pkt, int64_t amount) {
   if (pkt->pts != NoTime) pkt->pts = SaturatedAdd(pkt->pts, amount);
 }
 
+// A timestamp times the -ts_scale factor, kept inside the range.
+int64_t ScaledTimestamp(int64_t ts, double scale) {
+  const double scaled = static_cast<double>(ts) * scale;
+  if (std::isnan(scaled) || std::fabs(scaled) >= 9.2e18) return RoundedTime(scaled);
+  return std::llround(scaled);
+}
+
 }  // namespace
 
 int TCustomFFmpeg::GetInputPacket(TInputFile& file, AVPacket* packet) {
@@ -252,8 +259,8 @@ int TCustomFFmpeg::ProcessInput(int fileIndex) {
   ShiftTimestamps(pkt, SaturatedRescale(ifile.TsOffset, MicrosecondBase, timeBase));
 
   if (ist->TsScale != 1.0) {
-    if (pkt->pts != NoTime) pkt->pts = std::llround(static_cast<double>(pkt->pts) * ist->TsScale);
-    if (pkt->dts != NoTime) pkt->dts = std::llround(static_cast<double>(pkt->dts) * ist->TsScale);
+    if (pkt->pts != NoTime) pkt->pts = ScaledTimestamp(pkt->pts, ist->TsScale);
+    if (pkt->dts != NoTime) pkt->dts = ScaledTimestamp(pkt->dts, ist->TsScale);
   }
 
   const bool audioOrVideo = type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO;
