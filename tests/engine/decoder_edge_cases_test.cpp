@@ -124,6 +124,38 @@ TEST_F(DecoderEdgeCases, SeekPositionsCountFromTheStreamStart) {
   EXPECT_EQ(decoder.FramePTS(), 0);
 }
 
+TEST_F(DecoderEdgeCases, FrameFlagSeeksToAPictureNumber) {
+  TFFDecoder decoder;
+  // 25 fps, key frames at pictures 0, 50 and 100; nothing decoded yet, so
+  // the container's time (µs) and the video stream's rate are used.
+  ASSERT_TRUE(decoder.OpenFile(H264()));
+  ASSERT_TRUE(decoder.Seek(sfFrame | sfBackward, 100));
+  EXPECT_EQ(decoder.LastSeekTimestamp(), 4000000);
+  ASSERT_TRUE(decoder.Decode());
+  EXPECT_EQ(decoder.FramePTS(), 4000000);
+  // With the stream chosen: its time base (1/12800); the key frame before
+  // picture 75 is picture 50.
+  ASSERT_TRUE(decoder.Seek(sfFrame | sfBackward, 75));
+  EXPECT_EQ(decoder.LastSeekTimestamp(), 38400);
+  ASSERT_TRUE(decoder.Decode());
+  EXPECT_EQ(decoder.FramePTS(), 2000000);
+  EXPECT_TRUE(decoder.KeyFrame());
+  // Picture 0 keeps the half-picture rule of time 0.
+  ASSERT_TRUE(decoder.Seek(sfFrame, 0));
+  EXPECT_EQ(decoder.LastSeekTimestamp(), -256);
+  ASSERT_TRUE(decoder.Decode());
+  EXPECT_EQ(decoder.FramePTS(), 0);
+  // Frame numbers beyond any time stay in range (the sanitizer build checks).
+  decoder.Seek(sfFrame, INT64_MAX);
+  decoder.Seek(sfFrame | sfBackward, INT64_MIN);
+
+  // Without pictures there is no frame rate to count with.
+  TFFDecoder audio;
+  ASSERT_TRUE(audio.OpenFile(Wave()));
+  EXPECT_FALSE(audio.Seek(sfFrame, 10));
+  EXPECT_EQ(audio.LastErrorText(), "TFFDecoder.Seek(): could not seek to frame 10, the frame rate is not known");
+}
+
 TEST_F(DecoderEdgeCases, PreviousKeyFrameFromTheFirstKeyFrameFails) {
   TFFDecoder decoder;
   ASSERT_TRUE(decoder.OpenFile(H264()));

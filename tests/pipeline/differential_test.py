@@ -34,6 +34,10 @@ def make_sources(folder):
             raise SystemExit(f"cannot make {name}: {err}")
         return path
 
+    lavfi_av6 = ["-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
+                 "sine=frequency=440:sample_rate=48000:duration=6", "-ac", "2"]
+    lavfi_mono = ["-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i",
+                  "sine=frequency=440:sample_rate=44100:duration=4", "-ac", "1"]
     lavfi_av = ["-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=5", "-f", "lavfi", "-i",
                 "sine=frequency=440:sample_rate=48000:duration=5", "-ac", "2"]
     return {
@@ -46,6 +50,24 @@ def make_sources(folder):
         "rotated": make("rotated.mp4", ["-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2",
                                         "-c:v", "mpeg4", "-q:v", "4", "-metadata:s:v", "rotate=90"]),
         "logo": make("logo.png", ["-f", "lavfi", "-i", "color=red:size=40x20", "-frames:v", "1"]),
+        # Sources whose timestamps do not start at 0: MPEG-TS starts near
+        # 1.4 s by itself, MPEG-PS after its mux delay, the MP4 is shifted.
+        "ts-mpeg2": make("mpeg2.ts", lavfi_av6 + ["-c:v", "mpeg2video", "-g", "12", "-bf", "2", "-c:a", "ac3"]),
+        "ts-h264": make("h264.ts", lavfi_av6 + ["-c:v", "libx264", "-g", "25", "-c:a", "mp2"]),
+        "ps": make("ps.mpg", lavfi_av6 + ["-c:v", "mpeg2video", "-g", "12", "-c:a", "mp2"]),
+        "mp4-offset": make("offset.mp4", lavfi_av6 + ["-c:v", "mpeg4", "-g", "25", "-c:a", "aac",
+                                                      "-output_ts_offset", "3"]),
+        "m2ts": make("stream.m2ts", lavfi_av6 + ["-c:v", "mpeg2video", "-g", "12", "-c:a", "mp2", "-f", "mpegts",
+                                               "-mpegts_m2ts_mode", "1"]),
+        "mkv-offset": make("offset.mkv", lavfi_av6 + ["-c:v", "libx264", "-g", "25", "-bf", "2", "-c:a", "flac",
+                                                      "-output_ts_offset", "7"]),
+        "vob": make("stream.vob", lavfi_av6 + ["-c:v", "mpeg2video", "-g", "12", "-c:a", "ac3", "-f", "vob",
+                                               "-muxdelay", "2"]),
+        # Audio whose layout the container leaves unspecified; ASF and FLV
+        # time their packets in milliseconds.
+        "avi-mono": make("mono.avi", lavfi_mono + ["-c:v", "mpeg4", "-c:a", "pcm_s16le"]),
+        "asf-wma": make("wma.asf", lavfi_mono + ["-c:v", "wmv2", "-c:a", "wmav2"]),
+        "flv": make("src.flv", lavfi_av6 + ["-c:v", "flv", "-c:a", "libmp3lame", "-ar", "44100"]),
     }
 
 
@@ -75,6 +97,26 @@ def cases(src):
         ("bframes", [], "bframes", [mpeg4]),
         ("vfr-auto", [], "vfr", [mpeg4]),
         ("rotated", [], "rotated", [mpeg4]),
+    ]
+    # Input seeks where the file's timestamps do not start at 0: before the
+    # first key frame, mid-file and near the end, with and without audio.
+    for source in ("ts-mpeg2", "ts-h264", "ps", "mp4-offset"):
+        for position in ("0.1", "2.5", "5.5"):
+            table.append((f"seek-{source}-{position}", ["-ss", position], source, [mpeg4 + pcm]))
+        table.append((f"seek-{source}-video-frames", ["-ss", "3.3"], source, [mpeg4 + ["-an", "-frames:v", "10"]]))
+        table.append((f"seek-{source}-t", ["-ss", "1.7", "-t", "1"], source, [mpeg4 + pcm]))
+    table += [
+        ("seek-m2ts", ["-ss", "2.5"], "m2ts", [mpeg4 + pcm]),
+        ("seek-mkv-offset", ["-ss", "2.5"], "mkv-offset", [mpeg4 + pcm]),
+        ("seek-vob", ["-ss", "2.5"], "vob", [mpeg4 + pcm]),
+        ("seek-ts-copy", ["-ss", "2.5"], "ts-mpeg2", [["-c", "copy"]]),
+        ("sseof-ts", ["-sseof", "-2"], "ts-h264", [mpeg4 + pcm]),
+        ("avi-mono-pcm", [], "avi-mono", [["-vn"] + pcm]),
+        ("avi-mono-no-guess", ["-guess_layout_max", "0"], "avi-mono", [["-vn"] + pcm]),
+        ("asf-wma", [], "asf-wma", [mpeg4 + pcm]),
+        ("asf-wma-seek", ["-ss", "1.3"], "asf-wma", [mpeg4 + pcm]),
+        ("flv", [], "flv", [mpeg4 + pcm]),
+        ("flv-seek", ["-ss", "1.3"], "flv", [mpeg4 + pcm]),
     ]
     # Lowering the rate while keeping the input's timestamps (passthrough,
     # drop) gives two pictures one output tick: the encoder refuses that on

@@ -128,6 +128,8 @@ private:
   // Shows held picture index as the current one.
   void ShowHeldPicture(size_t index);
   int DoSeek(int streamIndex, int64_t timestamp, int flags);
+  // A frame number as the time of that picture (µs); false without a frame rate.
+  bool FrameNumberToTime(int64_t& position) const;
   // Shows the latest key frame before reference (µs); false with
   // LastErrorText prefixed when there is none.
   bool FindKeyFrameBefore(int64_t reference);

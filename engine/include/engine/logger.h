@@ -21,7 +21,10 @@ int ToLibraryLevel(TLogLevel level);
 // n / 8 (toward zero) + 1, clamped to llQuiet .. llTrace.
 TLogLevel FromLibraryLevel(int libraryLevel);
 
-// Sender is the logging object, or the logger itself for library lines.
+// Sender is the logging object, or the logger itself for library lines and
+// for lines whose object no longer exists when they are raised (the line
+// still names it). An object cannot go while a handler has it as sender: its
+// end waits for the handler.
 using TLogEvent =
     std::function<void(TObject* sender, int threadId, TLogLevel level, const std::string& message)>;
 

@@ -1,5 +1,5 @@
 #include "decoder/decoder_internals.h"
-#include "decoder/time_arithmetic.h"
+#include "util/time_arithmetic.h"
 #include "engine/decoder.h"
 #include "engine/error_text.h"
 #include "loader/ff_api.h"

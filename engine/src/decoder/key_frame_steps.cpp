@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "decoder/time_arithmetic.h"
+#include "util/time_arithmetic.h"
 #include "engine/decoder.h"
 #include "loader/ff_api.h"
 #include "util/format.h"

@@ -1,4 +1,6 @@
-#include "decoder/time_arithmetic.h"
+#include <limits>
+
+#include "util/time_arithmetic.h"
 #include "engine/decoder.h"
 #include "engine/exceptions.h"
 #include "loader/ff_api.h"
@@ -17,6 +19,16 @@ bool TFFDecoder::Seek(TSeekFlags flags, int64_t position) {
     throw Exception(LastErrorText());
   }
   AVFormatContext* ctx = FormatContext();
+  if (flags & sfFrame) {
+    // The libraries take a frame number from very few demuxers and read it
+    // as a time everywhere else: the number becomes that picture's time here.
+    flags &= ~TSeekFlags{sfFrame};
+    if (!(flags & sfByte) && !FrameNumberToTime(position)) {
+      Fail(llError, Format("%s.%s: could not seek to frame %lld, the frame rate is not known", ClassName(), "Seek()",
+                           static_cast<long long>(position)));
+      return false;
+    }
+  }
   const int64_t requested = position;
   // Half a picture before the start, so that a first picture stamped a
   // little after 0 is still found (a time rule: byte positions stay).
@@ -55,7 +67,7 @@ bool TFFDecoder::Seek(TSeekFlags flags, int64_t position) {
   if (debug)
     FFLogger().LogFmt(this, llDebug, "%s.%s: current position %lld bytes", ClassName(), "Seek()",
                       static_cast<long long>(IoPosition()));
-  const int seekFlags = static_cast<int>(flags & (sfBackward | sfByte | sfAny | sfFrame));
+  const int seekFlags = static_cast<int>(flags & (sfBackward | sfByte | sfAny));
   int result = DoSeek(streamIndex, timestamp, seekFlags);
   if (result < 0) result = DoSeek(streamIndex, timestamp, seekFlags ^ AVSEEK_FLAG_BACKWARD);
   if (debug)
@@ -70,6 +82,25 @@ bool TFFDecoder::Seek(TSeekFlags flags, int64_t position) {
                            static_cast<double>(requested) / 1000000.0));
     return false;
   }
+  return true;
+}
+
+bool TFFDecoder::FrameNumberToTime(int64_t& position) const {
+  AVRational rate = FFrameRate;
+  if (rate.num <= 0 || rate.den <= 0) {
+    // No picture decoded yet: the rate of the stream the seek will use.
+    const int index = IsVideoStream(FSeekStream) ? FSeekStream : FirstVideoStream();
+    const AVStream* st = Stream(index);
+    if (st) rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
+  }
+  if (rate.num <= 0 || rate.den <= 0) return false;
+  // Frame numbers past the 64-bit microsecond range stop at its ends.
+  const int64_t time = ff::av_rescale_q_rnd(position, av_inv_q(rate), AV_TIME_BASE_Q,
+                                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+  if (time == AV_NOPTS_VALUE)
+    position = position < 0 ? std::numeric_limits<int64_t>::min() + 1 : std::numeric_limits<int64_t>::max();
+  else
+    position = time;
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/logger.h"
 #include "pipeline/custom_ffmpeg.h"
 #include "pipeline/encode_ts_text.h"
+#include "util/time_arithmetic.h"
 
 namespace engine {
 
@@ -19,7 +20,8 @@ bool TCustomFFmpeg::CheckRecordingTime(TOutputStream* ost) {
   if (of.RecordingTime == MaxInt64) return true;
   // Output positions count from the output's start when no first PTS was noted.
   const int64_t first = ost->FirstPts == NoTime ? 0 : ost->FirstPts;
-  if (ff::av_compare_ts(ost->SyncOpts - first, ost->EncCtx->time_base, of.RecordingTime, AV_TIME_BASE_Q) >= 0) {
+  if (ff::av_compare_ts(SaturatedSub(ost->SyncOpts, first), ost->EncCtx->time_base, of.RecordingTime,
+                        AV_TIME_BASE_Q) >= 0) {
     CloseOutputStream(ost);
     return false;
   }
@@ -31,7 +33,7 @@ void TCustomFFmpeg::DoAudioOut(TOutputFile& of, TOutputStream* ost, AVFrame* fra
   if (!CheckRecordingTime(ost)) return;
 
   if (frame->pts == NoTime || AudioSyncMethod < 0) frame->pts = ost->SyncOpts;
-  ost->SyncOpts = frame->pts + frame->nb_samples;
+  ost->SyncOpts = SaturatedAdd(frame->pts, frame->nb_samples);
   ost->SamplesEncoded += frame->nb_samples;
   ++ost->FramesEncoded;
 
@@ -86,13 +88,13 @@ void TCustomFFmpeg::DoSubtitleOut(TOutputFile& of, TOutputStream* ost, AVSubtitl
   const bool dvb = enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
   const int packets = dvb ? 2 : 1;
   int64_t pts = sub->pts;
-  if (of.StartTime != NoTime) pts -= of.StartTime;
+  if (of.StartTime != NoTime) pts = SaturatedSub(pts, of.StartTime);
 
   for (int i = 0; i < packets; ++i) {
     ost->SyncOpts = ff::av_rescale_q(pts, AV_TIME_BASE_Q, enc->time_base);
     if (!CheckRecordingTime(ost)) return;
 
-    sub->pts = pts + ff::av_rescale_q(sub->start_display_time, AVRational{1, 1000}, AV_TIME_BASE_Q);
+    sub->pts = SaturatedAdd(pts, ff::av_rescale_q(sub->start_display_time, AVRational{1, 1000}, AV_TIME_BASE_Q));
     sub->end_display_time -= sub->start_display_time;
     sub->start_display_time = 0;
     const unsigned rects = sub->num_rects;
@@ -113,7 +115,7 @@ void TCustomFFmpeg::DoSubtitleOut(TOutputFile& of, TOutputStream* ost, AVSubtitl
       // The display times are relative to the packet: the first shows, the
       // second clears.
       const uint32_t displayTime = i == 0 ? sub->start_display_time : sub->end_display_time;
-      packet->pts += ff::av_rescale_q(displayTime, AVRational{1, 1000}, ost->MuxTimebase);
+      packet->pts = SaturatedAdd(packet->pts, ff::av_rescale_q(displayTime, AVRational{1, 1000}, ost->MuxTimebase));
     }
     packet->dts = packet->pts;
     OutputPacket(of, packet.get(), ost, false);

@@ -11,6 +11,7 @@
 #include "loader/ff_api.h"
 #include "pipeline/custom_ffmpeg.h"
 #include "util/format.h"
+#include "util/time_arithmetic.h"
 
 namespace engine {
 
@@ -151,8 +152,8 @@ int TCustomFFmpeg::DecodeAudio(TInputStream* ist, AVPacket* packet, bool& gotOut
   ist->SamplesDecoded += frame->nb_samples;
   ++ist->FramesDecoded;
   const int64_t played = int64_t{AV_TIME_BASE} * frame->nb_samples / ctx->sample_rate;
-  if (ist->NextPts != NoTime) ist->NextPts += played;
-  if (ist->NextDts != NoTime) ist->NextDts += played;
+  if (ist->NextPts != NoTime) ist->NextPts = SaturatedAdd(ist->NextPts, played);
+  if (ist->NextDts != NoTime) ist->NextDts = SaturatedAdd(ist->NextDts, played);
 
   AudioInputHook(ist, frame);
 
@@ -167,6 +168,15 @@ int TCustomFFmpeg::DecodeAudio(TInputStream* ist, AVPacket* packet, bool& gotOut
       timeBase = MicrosecondBase;
     }
   }
+  // A gap in the packets' own times (longer than the packet lasts) starts
+  // the sample count afresh there: with coarse time bases (milliseconds in
+  // ASF and FLV) the carried remainder would otherwise hide the gap.
+  if (packet && packet->duration > 0 && packet->pts != NoTime && ist->PrevPacketPts != NoTime &&
+      packet->pts > ist->PrevPacketPts &&
+      static_cast<uint64_t>(packet->pts) - static_cast<uint64_t>(ist->PrevPacketPts) >
+          static_cast<uint64_t>(packet->duration))
+    ist->FilterInRescaleDeltaLast = NoTime;
+  if (packet) ist->PrevPacketPts = packet->pts;
   if (frame->pts != NoTime) {
     const AVRational sampleBase{1, ctx->sample_rate};
     frame->pts = ff::av_rescale_delta(timeBase, frame->pts, sampleBase, frame->nb_samples,
@@ -360,19 +370,19 @@ bool TCustomFFmpeg::ProcessInputPacket(TInputStream* ist, const AVPacket* packet
         ret = DecodeVideo(ist, repeating ? nullptr : avpkt, gotOutput, durationPts, packet == nullptr, decodeFailed);
         if (!repeating || !packet || gotOutput) {
           if (packet && packet->duration)
-            durationDts = ff::av_rescale_q(packet->duration, timeBase, MicrosecondBase);
+            durationDts = SaturatedRescale(packet->duration, timeBase, MicrosecondBase);
           else
             durationDts = FrameDurationFromRate(ist);
           if (ist->Dts != NoTime && durationDts)
-            ist->NextDts += durationDts;
+            ist->NextDts = SaturatedAdd(ist->NextDts, durationDts);
           else
             ist->NextDts = NoTime;
         }
         if (gotOutput) {
           if (durationPts > 0)
-            ist->NextPts += ff::av_rescale_q(durationPts, timeBase, MicrosecondBase);
+            ist->NextPts = SaturatedAdd(ist->NextPts, SaturatedRescale(durationPts, timeBase, MicrosecondBase));
           else
-            ist->NextPts += durationDts;
+            ist->NextPts = SaturatedAdd(ist->NextPts, durationDts);
         }
         break;
       case AVMEDIA_TYPE_SUBTITLE:
@@ -417,20 +427,21 @@ bool TCustomFFmpeg::ProcessInputPacket(TInputStream* ist, const AVPacket* packet
     switch (type) {
       case AVMEDIA_TYPE_AUDIO:
         if (ist->DecCtx->sample_rate > 0 && ist->DecCtx->frame_size > 0)
-          ist->NextDts += int64_t{AV_TIME_BASE} * ist->DecCtx->frame_size / ist->DecCtx->sample_rate;
+          ist->NextDts = SaturatedAdd(ist->NextDts,
+                                      int64_t{AV_TIME_BASE} * ist->DecCtx->frame_size / ist->DecCtx->sample_rate);
         else
-          ist->NextDts += ff::av_rescale_q(packet->duration, timeBase, MicrosecondBase);
+          ist->NextDts = SaturatedAdd(ist->NextDts, SaturatedRescale(packet->duration, timeBase, MicrosecondBase));
         break;
       case AVMEDIA_TYPE_VIDEO:
         if (ist->Framerate.num) {
           // Step to the next frame boundary of the forced rate.
           const AVRational frameBase = av_inv_q(ist->Framerate);
           const int64_t frames = ff::av_rescale_q(ist->NextDts, MicrosecondBase, frameBase);
-          ist->NextDts = ff::av_rescale_q(frames + 1, frameBase, MicrosecondBase);
+          ist->NextDts = SaturatedRescale(SaturatedAdd(frames, 1), frameBase, MicrosecondBase);
         } else if (packet->duration) {
-          ist->NextDts += ff::av_rescale_q(packet->duration, timeBase, MicrosecondBase);
+          ist->NextDts = SaturatedAdd(ist->NextDts, SaturatedRescale(packet->duration, timeBase, MicrosecondBase));
         } else {
-          ist->NextDts += FrameDurationFromRate(ist);
+          ist->NextDts = SaturatedAdd(ist->NextDts, FrameDurationFromRate(ist));
         }
         break;
       default:

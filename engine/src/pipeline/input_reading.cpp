@@ -12,6 +12,7 @@
 #include "loader/ff_api.h"
 #include "pipeline/custom_ffmpeg.h"
 #include "util/format.h"
+#include "util/time_arithmetic.h"
 
 namespace engine {
 
@@ -38,8 +39,15 @@ bool OutsideThreshold(int64_t delta, float thresholdSeconds) {
 
 // Moves a packet's set timestamps by amount (stream time base).
 void ShiftTimestamps(AVPacket* pkt, int64_t amount) {
-  if (pkt->dts != NoTime) pkt->dts += amount;
-  if (pkt->pts != NoTime) pkt->pts += amount;
+  if (pkt->dts != NoTime) pkt->dts = SaturatedAdd(pkt->dts, amount);
+  if (pkt->pts != NoTime) pkt->pts = SaturatedAdd(pkt->pts, amount);
+}
+
+// A timestamp times the -ts_scale factor, kept inside the range.
+int64_t ScaledTimestamp(int64_t ts, double scale) {
+  const double scaled = static_cast<double>(ts) * scale;
+  if (std::isnan(scaled) || std::fabs(scaled) >= 9.2e18) return RoundedTime(scaled);
+  return std::llround(scaled);
 }
 
 }  // namespace
@@ -225,11 +233,11 @@ int TCustomFFmpeg::ProcessInput(int fileIndex) {
     const int64_t sTime2 = static_cast<int64_t>(static_cast<uint64_t>(sTime) + wrap);
     const int64_t halfWrap = static_cast<int64_t>(uint64_t{1} << (bits - 1));
     ist->WrapCorrectionDone = true;
-    if (sTime2 > sTime && pkt->dts != NoTime && pkt->dts > sTime + halfWrap) {
+    if (sTime2 > sTime && pkt->dts != NoTime && pkt->dts > SaturatedAdd(sTime, halfWrap)) {
       pkt->dts = static_cast<int64_t>(static_cast<uint64_t>(pkt->dts) - wrap);
       ist->WrapCorrectionDone = false;
     }
-    if (sTime2 > sTime && pkt->pts != NoTime && pkt->pts > sTime + halfWrap) {
+    if (sTime2 > sTime && pkt->pts != NoTime && pkt->pts > SaturatedAdd(sTime, halfWrap)) {
       pkt->pts = static_cast<int64_t>(static_cast<uint64_t>(pkt->pts) - wrap);
       ist->WrapCorrectionDone = false;
     }
@@ -248,11 +256,11 @@ int TCustomFFmpeg::ProcessInput(int fileIndex) {
     }
   }
 
-  ShiftTimestamps(pkt, ff::av_rescale_q(ifile.TsOffset, MicrosecondBase, timeBase));
+  ShiftTimestamps(pkt, SaturatedRescale(ifile.TsOffset, MicrosecondBase, timeBase));
 
   if (ist->TsScale != 1.0) {
-    if (pkt->pts != NoTime) pkt->pts = std::llround(static_cast<double>(pkt->pts) * ist->TsScale);
-    if (pkt->dts != NoTime) pkt->dts = std::llround(static_cast<double>(pkt->dts) * ist->TsScale);
+    if (pkt->pts != NoTime) pkt->pts = ScaledTimestamp(pkt->pts, ist->TsScale);
+    if (pkt->dts != NoTime) pkt->dts = ScaledTimestamp(pkt->dts, ist->TsScale);
   }
 
   const bool audioOrVideo = type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO;
@@ -262,17 +270,17 @@ int TCustomFFmpeg::ProcessInput(int fileIndex) {
   // stream has no prediction yet.
   if (audioOrVideo && pktDts != NoTime && ist->NextDts == NoTime && !CopyTs && discontinuous &&
       ifile.LastTs != NoTime) {
-    const int64_t delta = pktDts - ifile.LastTs;
+    const int64_t delta = SaturatedSub(pktDts, ifile.LastTs);
     if (OutsideThreshold(delta, DtsDeltaThreshold)) {
-      ifile.TsOffset -= delta;
+      ifile.TsOffset = SaturatedSub(ifile.TsOffset, delta);
       FFLogger().LogFmt(this, llDebug, "Inter stream timestamp discontinuity %" PRId64 ", new offset= %" PRId64,
                         delta, ifile.TsOffset);
-      ShiftTimestamps(pkt, -ff::av_rescale_q(delta, MicrosecondBase, timeBase));
+      ShiftTimestamps(pkt, -SaturatedRescale(delta, MicrosecondBase, timeBase));
     }
   }
 
   // Later passes of a looped input continue after the earlier ones.
-  const int64_t loopOffset = ff::av_rescale_q(ifile.Duration, ifile.DurationTimeBase, timeBase);
+  const int64_t loopOffset = SaturatedRescale(ifile.Duration, ifile.DurationTimeBase, timeBase);
   ShiftTimestamps(pkt, loopOffset);
   if (pkt->pts != NoTime) {
     ist->MaxPts = std::max(pkt->pts, ist->MaxPts);
@@ -283,21 +291,23 @@ int TCustomFFmpeg::ProcessInput(int fileIndex) {
   bool correctionDisabled = CopyTs != 0;
   if (CopyTs && pktDts != NoTime && ist->NextDts != NoTime && discontinuous && st->pts_wrap_bits < 60) {
     // A wrapped timestamp is still corrected when the wrap explains the jump.
-    const int64_t wrapDts = ff::av_rescale_q_rnd(pkt->dts + (int64_t{1} << st->pts_wrap_bits), timeBase,
+    const int64_t wrapDts = ff::av_rescale_q_rnd(SaturatedAdd(pkt->dts, int64_t{1} << st->pts_wrap_bits), timeBase,
                                                  MicrosecondBase, static_cast<AVRounding>(NearRounding));
-    if (std::llabs(wrapDts - ist->NextDts) < std::llabs(pktDts - ist->NextDts) / 10) correctionDisabled = false;
+    if (std::llabs(SaturatedSub(wrapDts, ist->NextDts)) < std::llabs(SaturatedSub(pktDts, ist->NextDts)) / 10)
+      correctionDisabled = false;
   }
 
   if (audioOrVideo && pktDts != NoTime && ist->NextDts != NoTime && !correctionDisabled) {
-    const int64_t delta = pktDts - ist->NextDts;
+    const int64_t delta = SaturatedSub(pktDts, ist->NextDts);
     if (discontinuous) {
-      if (OutsideThreshold(delta, DtsDeltaThreshold) || pktDts + AV_TIME_BASE / 10 < std::max(ist->Pts, ist->Dts)) {
-        ifile.TsOffset -= delta;
+      if (OutsideThreshold(delta, DtsDeltaThreshold) ||
+          SaturatedAdd(pktDts, AV_TIME_BASE / 10) < std::max(ist->Pts, ist->Dts)) {
+        ifile.TsOffset = SaturatedSub(ifile.TsOffset, delta);
         FFLogger().LogFmt(this, llDebug,
                           "timestamp discontinuity for stream #%d:%d (id=%d, type=%s): %" PRId64
                           ", new offset= %" PRId64,
                           ist->FileIndex, st->index, st->id, MediaTypeName(type), delta, ifile.TsOffset);
-        ShiftTimestamps(pkt, -ff::av_rescale_q(delta, MicrosecondBase, timeBase));
+        ShiftTimestamps(pkt, -SaturatedRescale(delta, MicrosecondBase, timeBase));
       }
     } else {
       if (OutsideThreshold(delta, DtsErrorThreshold)) {
@@ -307,7 +317,7 @@ int TCustomFFmpeg::ProcessInput(int fileIndex) {
       }
       if (pkt->pts != NoTime) {
         const int64_t pktPts = ff::av_rescale_q(pkt->pts, timeBase, MicrosecondBase);
-        if (OutsideThreshold(pktPts - ist->NextDts, DtsErrorThreshold)) {
+        if (OutsideThreshold(SaturatedSub(pktPts, ist->NextDts), DtsErrorThreshold)) {
           FFLogger().LogFmt(this, llWarning, "PTS %" PRId64 ", next:%" PRId64 " invalid dropping st:%d", pkt->pts,
                             ist->NextDts, pkt->stream_index);
           pkt->pts = NoTime;

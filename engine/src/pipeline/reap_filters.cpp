@@ -8,6 +8,7 @@
 #include "pipeline/custom_ffmpeg.h"
 #include "pipeline/encode_ts_text.h"
 #include "util/format.h"
+#include "util/time_arithmetic.h"
 
 namespace engine {
 
@@ -50,12 +51,12 @@ int TCustomFFmpeg::ReapFilters(bool flush) {
         const int extraBits =
             std::clamp(29 - (static_cast<int>(std::bit_width(static_cast<unsigned>(fineTb.den))) - 1), 0, 16);
         fineTb.den <<= extraBits;
-        syncIpts = static_cast<double>(ff::av_rescale_q(frame->pts, filterTb, fineTb) -
-                                       ff::av_rescale_q(start, AV_TIME_BASE_Q, fineTb));
+        syncIpts = static_cast<double>(SaturatedSub(SaturatedRescale(frame->pts, filterTb, fineTb),
+                                                    SaturatedRescale(start, AV_TIME_BASE_Q, fineTb)));
         syncIpts /= static_cast<double>(1 << extraBits);
         syncIpts += (syncIpts > 0 ? 1 : syncIpts < 0 ? -1 : 0) * (1.0 / (1 << 17));
-        frame->pts = ff::av_rescale_q(frame->pts, filterTb, enc->time_base) -
-                     ff::av_rescale_q(start, AV_TIME_BASE_Q, enc->time_base);
+        frame->pts = SaturatedSub(SaturatedRescale(frame->pts, filterTb, enc->time_base),
+                                  SaturatedRescale(start, AV_TIME_BASE_Q, enc->time_base));
       }
 
       switch (ff::av_buffersink_get_type(sink)) {

@@ -7,6 +7,7 @@
 #include "engine/logger.h"
 #include "pipeline/custom_ffmpeg.h"
 #include "util/format.h"
+#include "util/time_arithmetic.h"
 
 namespace engine {
 
@@ -147,22 +148,22 @@ void TCustomFFmpeg::DoStreamcopy(TInputStream* ist, TOutputStream* ost, const AV
   if (ost->FrameNumber == 0 && ost->CopyPriorStart == 0) {
     int64_t compStart = start;
     if (CopyTs && inputFile.Ctx->start_time != NoTime)
-      compStart = std::max(start, inputFile.Ctx->start_time + inputFile.TsOffset);
+      compStart = std::max(start, SaturatedAdd(inputFile.Ctx->start_time, inputFile.TsOffset));
     const bool before = packet->pts == NoTime
                             ? ist->Pts < compStart
-                            : packet->pts < ff::av_rescale_q(compStart, AV_TIME_BASE_Q, ist->St->time_base);
+                            : packet->pts < SaturatedRescale(compStart, AV_TIME_BASE_Q, ist->St->time_base);
     if (before) return;
   }
 
-  if (of.RecordingTime != MaxInt64 && ist->Pts >= of.RecordingTime + start) {
+  if (of.RecordingTime != MaxInt64 && ist->Pts >= SaturatedAdd(of.RecordingTime, start)) {
     CloseOutputStream(ost);
     return;
   }
   if (inputFile.RecordingTime != MaxInt64) {
     // An input without a start time starts at 0.
     int64_t inputStart = inputFile.Ctx->start_time == NoTime ? 0 : inputFile.Ctx->start_time;
-    if (inputFile.StartTime != NoTime && CopyTs) inputStart += inputFile.StartTime;
-    if (ist->Pts >= inputFile.RecordingTime + inputStart) {
+    if (inputFile.StartTime != NoTime && CopyTs) inputStart = SaturatedAdd(inputStart, inputFile.StartTime);
+    if (ist->Pts >= SaturatedAdd(inputFile.RecordingTime, inputStart)) {
       CloseOutputStream(ost);
       return;
     }
@@ -174,23 +175,24 @@ void TCustomFFmpeg::DoStreamcopy(TInputStream* ist, TOutputStream* ost, const AV
   if (!out || ff::av_packet_ref(out.get(), packet) < 0) FatalError("av_packet_ref() failed");
 
   const AVRational inputTimebase = ist->St->time_base;
-  if (packet->pts != NoTime) out->pts = ff::av_rescale_q(packet->pts, inputTimebase, ost->MuxTimebase) - ostStart;
+  if (packet->pts != NoTime)
+    out->pts = SaturatedSub(SaturatedRescale(packet->pts, inputTimebase, ost->MuxTimebase), ostStart);
 
   const AVCodecContext* dec = ist->DecCtx;
   if (packet->dts == NoTime) {
-    out->dts = ff::av_rescale_q(ist->Dts, AV_TIME_BASE_Q, ost->MuxTimebase);
+    out->dts = SaturatedRescale(ist->Dts, AV_TIME_BASE_Q, ost->MuxTimebase);
   } else if (ost->St->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && dec != nullptr && dec->sample_rate > 0) {
     // Sample-exact timing: rounding each packet on its own would drift.
     int duration = ff::av_get_audio_frame_duration(const_cast<AVCodecContext*>(dec), packet->size);
     if (duration == 0) duration = dec->frame_size;
     out->dts = ff::av_rescale_delta(inputTimebase, packet->dts, AVRational{1, dec->sample_rate}, duration,
                                     &ist->FilterInRescaleDeltaLast, ost->MuxTimebase);
-    out->pts = out->dts - ostStart;
+    out->pts = SaturatedSub(out->dts, ostStart);
   } else {
-    out->dts = ff::av_rescale_q(packet->dts, inputTimebase, ost->MuxTimebase);
+    out->dts = SaturatedRescale(packet->dts, inputTimebase, ost->MuxTimebase);
   }
-  out->dts -= ostStart;
-  out->duration = ff::av_rescale_q(packet->duration, inputTimebase, ost->MuxTimebase);
+  out->dts = SaturatedSub(out->dts, ostStart);
+  out->duration = SaturatedRescale(packet->duration, inputTimebase, ost->MuxTimebase);
 
   OutputPacket(of, out.get(), ost, false);
 }

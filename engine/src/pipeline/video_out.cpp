@@ -9,6 +9,7 @@
 #include "pipeline/custom_ffmpeg.h"
 #include "pipeline/encode_ts_text.h"
 #include "util/format.h"
+#include "util/time_arithmetic.h"
 
 namespace engine {
 
@@ -64,7 +65,7 @@ void TCustomFFmpeg::DoVideoOut(TOutputFile& of, TOutputStream* ost, AVFrame* pic
   for (const auto& graph : FilterGraphs) complexGraph |= !graph->IsSimple();
   if (ost->Filters.empty() && ost->FiltersScript.empty() && !complexGraph && picture && ist) {
     const int64_t d =
-        std::llrint(static_cast<double>(picture->pkt_duration) * av_q2d(ist->St->time_base) / av_q2d(enc->time_base));
+        RoundedTime(static_cast<double>(picture->pkt_duration) * av_q2d(ist->St->time_base) / av_q2d(enc->time_base));
     if (d > 0) duration = static_cast<double>(d);
   }
 
@@ -76,7 +77,7 @@ void TCustomFFmpeg::DoVideoOut(TOutputFile& of, TOutputStream* ost, AVFrame* pic
   // (The input stream's latest decoding time is not this picture's once
   // the decoder or the graph holds pictures back, and gave two pictures
   // one tick, which the encoder refuses.)
-  if (method == VsyncPassthrough && picture) picture->pts = std::llrint(syncIpts);
+  if (method == VsyncPassthrough && picture) picture->pts = RoundedTime(syncIpts);
 
   // 5
   int64_t nbFrames = 1;
@@ -101,7 +102,7 @@ void TCustomFFmpeg::DoVideoOut(TOutputFile& of, TOutputStream* ost, AVFrame* pic
           FFLogger().LogFmt(this, llDebug, "Not duplicating %d initial frames", static_cast<int>(std::lrint(delta0)));
           delta = duration;
           delta0 = 0;
-          ost->SyncOpts = std::llrint(syncIpts);
+          ost->SyncOpts = RoundedTime(syncIpts);
         }
         [[fallthrough]];
       case VsyncCfr:
@@ -110,19 +111,19 @@ void TCustomFFmpeg::DoVideoOut(TOutputFile& of, TOutputStream* ost, AVFrame* pic
         } else if (delta < -1.1) {
           nbFrames = 0;
         } else if (delta > 1.1) {
-          nbFrames = std::llrint(delta);
-          if (delta0 > 1.1) nb0Frames = std::llrint(delta0 - 0.6);
+          nbFrames = RoundedTime(delta);
+          if (delta0 > 1.1) nb0Frames = RoundedTime(delta0 - 0.6);
         }
         break;
       case VsyncVfr:
         if (delta <= -0.6)
           nbFrames = 0;
         else if (delta > 0.6)
-          ost->SyncOpts = std::llrint(syncIpts);
+          ost->SyncOpts = RoundedTime(syncIpts);
         break;
       case VsyncDrop:
       case VsyncPassthrough:
-        ost->SyncOpts = std::llrint(syncIpts);
+        ost->SyncOpts = RoundedTime(syncIpts);
         break;
       default:
         FatalError("Never occur");
@@ -194,7 +195,8 @@ void TCustomFFmpeg::DoVideoOut(TOutputFile& of, TOutputStream* ost, AVFrame* pic
       FFLogger().LogFmt(this, llDebug, "Forced keyframe at time %f",
                         ost->ForcedKfRefPts == NoTime
                             ? NAN
-                            : static_cast<double>(inPicture->pts - ost->ForcedKfRefPts) * av_q2d(enc->time_base));
+                            : (static_cast<double>(inPicture->pts) - static_cast<double>(ost->ForcedKfRefPts)) *
+                                  av_q2d(enc->time_base));
     }
 
     const int64_t hookPts = ff::av_rescale_q(inPicture->pts, enc->time_base, AV_TIME_BASE_Q);
@@ -214,7 +216,7 @@ void TCustomFFmpeg::DoVideoOut(TOutputFile& of, TOutputStream* ost, AVFrame* pic
     // Captions belong to the first showing of a picture only.
     ff::av_frame_remove_side_data(inPicture, AV_FRAME_DATA_A53_CC);
 
-    ++ost->SyncOpts;
+    ost->SyncOpts = SaturatedAdd(ost->SyncOpts, 1);
     ++ost->FrameNumber;
     if (!VstatsFileName.empty() && frameSize) DoVideoStats(ost, frameSize);
   }
@@ -235,7 +237,8 @@ bool TCustomFFmpeg::IsForcedKeyFrame(TOutputStream* ost, const AVFrame* picture,
   if (ost->ForcedKfRefPts == NoTime) ost->ForcedKfRefPts = picture->pts;
   const double ptsTime = picture->pts == NoTime
                              ? NAN
-                             : static_cast<double>(picture->pts - ost->ForcedKfRefPts) * av_q2d(enc->time_base);
+                             : (static_cast<double>(picture->pts) - static_cast<double>(ost->ForcedKfRefPts)) *
+                                   av_q2d(enc->time_base);
 
   if (ost->ForcedKfIndex < ost->ForcedKfPts.size() && picture->pts >= ost->ForcedKfPts[ost->ForcedKfIndex]) {
     ++ost->ForcedKfIndex;

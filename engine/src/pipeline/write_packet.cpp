@@ -8,6 +8,7 @@
 #include "engine/logger.h"
 #include "pipeline/custom_ffmpeg.h"
 #include "util/format.h"
+#include "util/time_arithmetic.h"
 
 namespace engine {
 
@@ -114,16 +115,16 @@ void TCustomFFmpeg::WritePacket(TOutputFile& of, AVPacket* packet, TOutputStream
       ff::av_log(s, AV_LOG_WARNING, "Invalid DTS: %" PRId64 " PTS: %" PRId64 " in output stream %d:%d, replacing by guess\n",
                  packet->dts, packet->pts, ost->FileIndex, st->index);
       // Without a previous DTS the guess is the smaller of the two.
-      const int64_t next = ost->LastMuxDts == NoTime ? NoTime + 1 : ost->LastMuxDts + 1;
+      const int64_t next = ost->LastMuxDts == NoTime ? NoTime + 1 : SaturatedAdd(ost->LastMuxDts, 1);
       packet->pts = packet->dts = Median(packet->pts, packet->dts, next);
     }
     const bool timed = type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_SUBTITLE;
     // Copied VP9 may carry superframe-split packets with equal DTS.
     const bool exempt = st->codecpar->codec_id == AV_CODEC_ID_VP9 && ost->StreamCopy;
     if (timed && !exempt && packet->dts != NoTime && ost->LastMuxDts != NoTime) {
-      const int64_t max = ost->LastMuxDts + ((s->oformat->flags & AVFMT_TS_NONSTRICT) ? 0 : 1);
+      const int64_t max = SaturatedAdd(ost->LastMuxDts, (s->oformat->flags & AVFMT_TS_NONSTRICT) ? 0 : 1);
       if (packet->dts < max) {
-        int level = (max - packet->dts > 2 || type == AVMEDIA_TYPE_VIDEO) ? AV_LOG_WARNING : AV_LOG_DEBUG;
+        int level = (SaturatedSub(max, packet->dts) > 2 || type == AVMEDIA_TYPE_VIDEO) ? AV_LOG_WARNING : AV_LOG_DEBUG;
         if (ExitOnError) level = AV_LOG_ERROR;
         ff::av_log(s, level, "Non-monotonous DTS in output stream %d:%d; previous: %" PRId64 ", current: %" PRId64 "; ",
                    ost->FileIndex, st->index, ost->LastMuxDts, packet->dts);

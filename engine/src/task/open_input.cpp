@@ -12,6 +12,7 @@
 #include "task/ffmpeg_opt.h"
 #include "task/io_interrupt.h"
 #include "util/format.h"
+#include "util/time_arithmetic.h"
 
 namespace engine {
 
@@ -49,6 +50,21 @@ void TCustomFFmpegOpt::ReportUnusedFormatOptions(TDictionary& formatOptions, con
     if (StrictOptions) FatalErrorFmt("Option %s not found.", left->key);
     LastErrorText = Format("Option %s not found.", left->key);
   }
+}
+
+void TCustomFFmpegOpt::GuessChannelLayout(TInputStream* ist) {
+  // A count without a layout (mono PCM in AVI, WMA in ASF...) gets the usual
+  // layout for that count, up to the -guess_layout_max limit.
+  AVChannelLayout& layout = ist->DecCtx->ch_layout;
+  if (layout.order != AV_CHANNEL_ORDER_UNSPEC || layout.nb_channels <= 0) return;
+  if (layout.nb_channels > ist->GuessLayoutMax) return;
+  const int channels = layout.nb_channels;
+  ff::av_channel_layout_uninit(&layout);
+  ff::av_channel_layout_default(&layout, channels);
+  char text[128] = "";
+  ff::av_channel_layout_describe(&layout, text, sizeof text);
+  FFLogger().LogFmt(this, llWarning, "Guessed Channel Layout for Input Stream #%d.%d : %s", ist->FileIndex,
+                    ist->St->index, text);
 }
 
 void TCustomFFmpegOpt::AddInputStreams(TOptionsContext* o, AVFormatContext* ic) {
@@ -155,6 +171,7 @@ void TCustomFFmpegOpt::AddInputStreams(TOptionsContext* o, AVFormatContext* ic) 
       }
       case AVMEDIA_TYPE_AUDIO:
         if (const TSpecifierOpt* v = MatchPerStream(o->GuessLayoutMax, ic, st)) ist->GuessLayoutMax = v->I;
+        GuessChannelLayout(ist.get());
         break;
       case AVMEDIA_TYPE_SUBTITLE:
         if (const TSpecifierOpt* v = MatchPerStream(o->FixSubDuration, ic, st)) ist->FixSubDuration = v->I;
@@ -358,16 +375,12 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
       if (ic->nb_streams == 0) return result;
     }
   }
-  // After the analysis: the records take the parameters it found, and the
-  // streams are only discarded once nothing needs to read them.
-  AddInputStreams(o, ic);
-
   if (o->StartTime != NoTime && o->StartTimeEof != NoTime) {
     FFLogger().LogFmt(this, llWarning, "Cannot use -ss and -sseof both, using -ss for %s", name.c_str());
     o->StartTimeEof = NoTime;
   }
   int64_t timestamp = o->StartTime == NoTime ? 0 : o->StartTime;
-  if (ic->duration > 0) LongestInputDuration = std::max(LongestInputDuration, ic->duration - timestamp);
+  if (ic->duration > 0) LongestInputDuration = std::max(LongestInputDuration, SaturatedSub(ic->duration, timestamp));
 
   if (o->StartTimeEof != NoTime) {
     if (o->StartTimeEof >= 0) {
@@ -376,7 +389,7 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
       return AVERROR(EINVAL);
     }
     if (ic->duration > 0) {
-      o->StartTime = o->StartTimeEof + ic->duration;
+      o->StartTime = SaturatedAdd(o->StartTimeEof, ic->duration);
       if (o->StartTime < 0) {
         FFLogger().LogFmt(this, llWarning, "-sseof value seeks to before start of file %s; ignored", name.c_str());
         o->StartTime = NoTime;
@@ -386,14 +399,14 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
     }
     if (o->StartTime != NoTime) timestamp = o->StartTime;
   }
-  if (!o->SeekTimestamp && ic->start_time != NoTime) timestamp += ic->start_time;
+  if (!o->SeekTimestamp && ic->start_time != NoTime) timestamp = SaturatedAdd(timestamp, ic->start_time);
 
   if (o->StartTime != NoTime) {
     int64_t seekTo = timestamp;
     if (!(ic->iformat->flags & AVFMT_SEEK_TO_PTS))
       for (unsigned i = 0; i < ic->nb_streams; ++i)
         if (ic->streams[i]->codecpar->video_delay) {
-          seekTo -= 3 * AV_TIME_BASE / 23;
+          seekTo = SaturatedSub(seekTo, 3 * AV_TIME_BASE / 23);
           break;
         }
     LastReadTime = ff::av_gettime_relative();
@@ -401,6 +414,11 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
       FFLogger().LogFmt(this, llWarning, "%s: could not seek to position %0.3f", name.c_str(),
                         static_cast<double>(timestamp) / AV_TIME_BASE);
   }
+
+  // After the analysis and the seek: the records take the parameters the
+  // analysis found, and the streams are only discarded once nothing needs to
+  // read them (a seek without an index reads packets to find its place).
+  AddInputStreams(o, ic);
 
   ff::av_dump_format(ic, static_cast<int>(InputFiles.size()), name.c_str(), 0);
 
@@ -410,8 +428,8 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
   file->StartTime = o->StartTime;
   file->RecordingTime = o->RecordingTime;
   file->InputTsOffset = o->InputTsOffset;
-  file->TsOffset = o->InputTsOffset -
-                   (CopyTs ? (StartAtZero && ic->start_time != NoTime ? ic->start_time : 0) : timestamp);
+  file->TsOffset = SaturatedSub(o->InputTsOffset,
+                                (CopyTs ? (StartAtZero && ic->start_time != NoTime ? ic->start_time : 0) : timestamp));
   file->RateEmu = o->RateEmu;
   if (o->RateEmu) RateEmuUsed = true;
   file->AccurateSeek = o->AccurateSeek;

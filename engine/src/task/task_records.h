@@ -89,6 +89,7 @@ struct TInputStream {
   bool WrapCorrectionDone = false;
   bool SawFirstTs = false;
   int64_t FilterInRescaleDeltaLast = NoTime;
+  int64_t PrevPacketPts = NoTime;  // the last audio packet's own time, to see gaps
   int64_t CfrNextPts = 0;
   TFramePtr DecodedFrame;
   TFramePtr FilterFrame;
