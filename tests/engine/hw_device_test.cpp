@@ -19,6 +19,7 @@
 #include "engine/logger.h"
 #include "loader/ff_api.h"
 #include "log/log_unit.h"
+#include "software_vulkan.h"
 
 namespace engine {
 namespace {
@@ -74,14 +75,6 @@ protected:
 
   // A stand-in reference for list tests: a plain buffer, released like a device.
   static AVBufferRef* DummyRef() { return ff::av_buffer_alloc(1); }
-
-  // Whether a device of that type can really be created here.
-  static bool CanCreate(AVHWDeviceType type) {
-    AVBufferRef* ref = nullptr;
-    const int error = ff::av_hwdevice_ctx_create(&ref, type, nullptr, nullptr, 0);
-    ff::av_buffer_unref(&ref);
-    return error >= 0;
-  }
 
   TFFLogger Logger;
   std::mutex Lock;
@@ -416,7 +409,7 @@ TEST_F(HwDeviceTest, HoldersOnManyThreads) {
 // Real creation, where a software Vulkan device is available.
 
 TEST_F(HwDeviceTest, CreatesDerivesAndNamesVulkanDevices) {
-  if (!CanCreate(AV_HWDEVICE_TYPE_VULKAN)) GTEST_SKIP() << "no Vulkan device can be created here";
+  if (!CanCreateVulkanDevice()) GTEST_SKIP() << "no Vulkan device can be created here";
   TakeErrors();
 
   THwDevice* first = nullptr;
@@ -458,7 +451,7 @@ TEST_F(HwDeviceTest, CreatesDerivesAndNamesVulkanDevices) {
 }
 
 TEST_F(HwDeviceTest, ConcurrentCreationGivesDistinctNames) {
-  if (!CanCreate(AV_HWDEVICE_TYPE_VULKAN)) GTEST_SKIP() << "no Vulkan device can be created here";
+  if (!CanCreateVulkanDevice()) GTEST_SKIP() << "no Vulkan device can be created here";
   constexpr int Threads = 3;
   std::vector<THwDevice*> created(Threads, nullptr);
   std::vector<int> results(Threads, -1);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "pipeline_fixture.h"
+#include "software_vulkan.h"
 
 namespace {
 
@@ -158,22 +159,11 @@ TEST_F(HwSetup, QuickSyncThatCannotStartFailsTheFormatChoice) {
   EXPECT_EQ(TCustomFFmpeg::GetFormat(ctx.get(), offered), AV_PIX_FMT_NV12);
 }
 
-namespace {
-
-bool CanCreateVulkan() {
-  AVBufferRef* ref = nullptr;
-  const int error = ff::av_hwdevice_ctx_create(&ref, AV_HWDEVICE_TYPE_VULKAN, nullptr, nullptr, 0);
-  ff::av_buffer_unref(&ref);
-  return error >= 0;
-}
-
-}  // namespace
-
 // Two tasks at once: the first made a device while its options were parsed
 // and uses it in its graph; the second ends first. The first still has its
 // device when its graph is built, and the device goes with the first task.
 TEST_F(HwSetup, ADeviceLivesAsLongAsATaskUsesIt) {
-  if (!CanCreateVulkan()) GTEST_SKIP() << "no Vulkan device can be created here";
+  if (!CanCreateVulkanDevice()) GTEST_SKIP() << "no Vulkan device can be created here";
   const std::string firstOut = Path("first.mkv");
   ASSERT_NO_FATAL_FAILURE(Prepare("testsrc2=size=64x64:rate=25:duration=2",
                                   "-init_hw_device vulkan=keep -filter_hw_device keep -f lavfi",
