@@ -19,6 +19,7 @@
 #include "engine/logger.h"
 #include "loader/ff_api.h"
 #include "log/log_unit.h"
+#include "software_vulkan.h"
 
 namespace engine {
 namespace {
@@ -74,14 +75,6 @@ protected:
 
   // A stand-in reference for list tests: a plain buffer, released like a device.
   static AVBufferRef* DummyRef() { return ff::av_buffer_alloc(1); }
-
-  // Whether a device of that type can really be created here.
-  static bool CanCreate(AVHWDeviceType type) {
-    AVBufferRef* ref = nullptr;
-    const int error = ff::av_hwdevice_ctx_create(&ref, type, nullptr, nullptr, 0);
-    ff::av_buffer_unref(&ref);
-    return error >= 0;
-  }
 
   TFFLogger Logger;
   std::mutex Lock;
@@ -333,10 +326,90 @@ TEST_F(HwDeviceTest, ConcurrentUseKeepsTheListConsistent) {
 }
 
 // ---------------------------------------------------------------------------
+// Holders: a device stays listed and alive while any task holds it.
+
+TEST_F(HwDeviceTest, ADeviceStaysUntilItsLastHolderLetsGo) {
+  AVBufferRef* ref = DummyRef();
+  AVBufferRef* watch = ff::av_buffer_ref(ref);  // writable again once the device let go of ref
+  THwDeviceHolder first, second;
+  THwDevice* shared = hw_internal::AppendDevice("shared", AV_HWDEVICE_TYPE_VAAPI, ref, &first);
+  THwDevice* own = hw_internal::AppendDevice("own", AV_HWDEVICE_TYPE_DRM, DummyRef(), &first);
+  THwDevice* nobodys = hw_internal::AppendDevice("nobodys", AV_HWDEVICE_TYPE_CUDA, DummyRef());
+
+  // Looked up by each kind of lookup, twice: held once.
+  EXPECT_EQ(HwDeviceGetByName("shared", &second), shared);
+  EXPECT_EQ(HwDeviceGetByType(AV_HWDEVICE_TYPE_VAAPI, &second), shared);
+  EXPECT_EQ(second.Count(), 1u);
+  EXPECT_TRUE(second.Holds(shared));
+  EXPECT_FALSE(second.Holds(own));
+  EXPECT_EQ(first.Count(), 2u);
+
+  first.Release();  // its end: what nobody else holds goes
+  EXPECT_EQ(first.Count(), 0u);
+  EXPECT_EQ(HwDeviceGetByName("own"), nullptr);
+  EXPECT_EQ(HwDeviceGetByName("shared"), shared);
+  EXPECT_EQ(HwDeviceGetByName("nobodys"), nobodys);  // never held: not a task's to free
+  EXPECT_EQ(ff::av_buffer_is_writable(watch), 0);
+
+  second.Release();
+  EXPECT_EQ(HwDeviceGetByName("shared"), nullptr);
+  EXPECT_EQ(ff::av_buffer_is_writable(watch), 1);
+  EXPECT_EQ(HwDeviceGetByName("nobodys"), nobodys);
+  second.Release();  // again: nothing left to do
+  ff::av_buffer_unref(&watch);
+}
+
+TEST_F(HwDeviceTest, FreeAllLeavesHeldDevicesAliveOutOfTheList) {
+  AVBufferRef* ref = DummyRef();
+  AVBufferRef* watch = ff::av_buffer_ref(ref);
+  {
+    THwDeviceHolder holder;
+    THwDevice* device = hw_internal::AppendDevice("held", AV_HWDEVICE_TYPE_VAAPI, ref, &holder);
+    HwDeviceFreeAll();
+    EXPECT_EQ(HwDeviceGetByName("held"), nullptr);
+    // The holder's pointer still reads: the device is only out of the list.
+    EXPECT_EQ(device->Name, "held");
+    EXPECT_EQ(device->DeviceRef, ref);
+    EXPECT_EQ(ff::av_buffer_is_writable(watch), 0);
+    // A new device of that name is another one, and the holder's release
+    // does not take it out.
+    THwDevice* again = hw_internal::AppendDevice("held", AV_HWDEVICE_TYPE_VAAPI, nullptr);
+    holder.Release();
+    EXPECT_EQ(HwDeviceGetByName("held"), again);
+  }
+  EXPECT_EQ(ff::av_buffer_is_writable(watch), 1);
+  ff::av_buffer_unref(&watch);
+}
+
+TEST_F(HwDeviceTest, HoldersOnManyThreads) {
+  constexpr int Threads = 4, Rounds = 200;
+  hw_internal::AppendDevice("common", AV_HWDEVICE_TYPE_VAAPI, DummyRef());
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Threads; ++t)
+    threads.emplace_back([t, &mismatches] {
+      for (int i = 0; i < Rounds; ++i) {
+        THwDeviceHolder holder;
+        const std::string name = "h" + std::to_string(t) + "_" + std::to_string(i);
+        THwDevice* mine = hw_internal::AppendDevice(name, AV_HWDEVICE_TYPE_DRM, nullptr, &holder);
+        THwDevice* common = HwDeviceGetByName("common", &holder);
+        if (common == nullptr || common->Name != "common" || mine->Name != name) ++mismatches;
+        holder.Release();
+        if (HwDeviceGetByName(name) != nullptr) ++mismatches;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, 0);
+  // Added for no task, held by the threads in turn: still listed.
+  EXPECT_NE(HwDeviceGetByName("common"), nullptr);
+  EXPECT_EQ(HwDeviceGetByType(AV_HWDEVICE_TYPE_DRM), nullptr);
+}
+
+// ---------------------------------------------------------------------------
 // Real creation, where a software Vulkan device is available.
 
 TEST_F(HwDeviceTest, CreatesDerivesAndNamesVulkanDevices) {
-  if (!CanCreate(AV_HWDEVICE_TYPE_VULKAN)) GTEST_SKIP() << "no Vulkan device can be created here";
+  if (!CanCreateVulkanDevice()) GTEST_SKIP() << "no Vulkan device can be created here";
   TakeErrors();
 
   THwDevice* first = nullptr;
@@ -378,7 +451,7 @@ TEST_F(HwDeviceTest, CreatesDerivesAndNamesVulkanDevices) {
 }
 
 TEST_F(HwDeviceTest, ConcurrentCreationGivesDistinctNames) {
-  if (!CanCreate(AV_HWDEVICE_TYPE_VULKAN)) GTEST_SKIP() << "no Vulkan device can be created here";
+  if (!CanCreateVulkanDevice()) GTEST_SKIP() << "no Vulkan device can be created here";
   constexpr int Threads = 3;
   std::vector<THwDevice*> created(Threads, nullptr);
   std::vector<int> results(Threads, -1);

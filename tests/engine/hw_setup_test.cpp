@@ -1,13 +1,19 @@
 // Hardware set-up at run time: automatic acceleration without a usable
 // device falls back to software decoding, the decoder callbacks pick
 // software formats when nothing else was asked for, and a Quick Sync
-// request that cannot be served fails cleanly.
+// request that cannot be served fails cleanly; a device lives as long as a
+// task uses it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "pipeline_fixture.h"
+#include "software_vulkan.h"
 
 namespace {
 
@@ -86,6 +92,36 @@ TEST_F(HwSetup, DefaultBufferServesSoftwarePictures) {
   EXPECT_NE(frame->buf[0], nullptr);
 }
 
+// The library cannot pass an exception on: one from an accelerator's buffer
+// function becomes an error code and a line in the log.
+TEST_F(HwSetup, ExceptionsStopAtTheBufferCallback) {
+  ASSERT_EQ(Open("", MakeVideo(), true), 0) << Task->LastErrorText;
+  TInputStream& ist = *Task->InputStreams[0];
+  TCodecContextPtr ctx = DecoderContext(ist);
+  ist.HwaccelPixFmt = AV_PIX_FMT_VAAPI;
+  engine::TFramePtr frame(ff::av_frame_alloc());
+  frame->format = AV_PIX_FMT_VAAPI;
+
+  struct TCase {
+    std::function<void()> Throw;
+    int Result;
+    const char* Logged;
+  };
+  const TCase cases[] = {
+      {[] { throw std::runtime_error("pool gone"); }, AVERROR_EXTERNAL, "Allocating a decoder picture failed: pool gone"},
+      {[] { throw std::bad_alloc(); }, AVERROR(ENOMEM), "Allocating a decoder picture failed: out of memory"},
+      {[] { throw 42; }, AVERROR_EXTERNAL, "Allocating a decoder picture failed: unknown exception"},
+  };
+  for (const TCase& c : cases) {
+    ist.HwaccelGetBuffer = [&c](AVCodecContext*, AVFrame*, int) -> int {
+      c.Throw();
+      return 0;
+    };
+    EXPECT_EQ(TCustomFFmpeg::GetBuffer(ctx.get(), frame.get(), 0), c.Result) << c.Logged;
+    EXPECT_TRUE(Log.Logged(c.Logged)) << c.Logged;
+  }
+}
+
 TEST_F(HwSetup, PictureAlreadyInTheOutputFormatIsLeftAlone) {
   ASSERT_EQ(Open("", MakeVideo(), true), 0) << Task->LastErrorText;
   TInputStream& ist = *Task->InputStreams[0];
@@ -121,4 +157,40 @@ TEST_F(HwSetup, QuickSyncThatCannotStartFailsTheFormatChoice) {
   // Without the Quick Sync request the same list decodes in software.
   ist.HwaccelId = 0;
   EXPECT_EQ(TCustomFFmpeg::GetFormat(ctx.get(), offered), AV_PIX_FMT_NV12);
+}
+
+// Two tasks at once: the first made a device while its options were parsed
+// and uses it in its graph; the second ends first. The first still has its
+// device when its graph is built, and the device goes with the first task.
+TEST_F(HwSetup, ADeviceLivesAsLongAsATaskUsesIt) {
+  if (!CanCreateVulkanDevice()) GTEST_SKIP() << "no Vulkan device can be created here";
+  const std::string firstOut = Path("first.mkv");
+  ASSERT_NO_FATAL_FAILURE(Prepare("testsrc2=size=64x64:rate=25:duration=2",
+                                  "-init_hw_device vulkan=keep -filter_hw_device keep -f lavfi",
+                                  "-vf hwupload,hwdownload,format=yuv420p -c:v mpeg4", firstOut));
+  std::unique_ptr<TCustomFFmpeg> first = std::move(Task);
+  engine::THwDevice* device = engine::HwDeviceGetByName("keep");
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(first->HwDevices.Holds(device));
+
+  NewTask();
+  const std::string secondOut = Path("second.mkv");
+  ASSERT_NO_FATAL_FAILURE(Prepare("testsrc2=size=64x64:rate=25:duration=1", "-f lavfi", "-c:v mpeg4", secondOut));
+
+  // The first runs up to its gate, which holds it before any picture is filtered.
+  first->RunGate.ResetEvent();
+  std::thread worker([&] { first->RunTranscode(); });
+  Task->RunTranscode();
+  EXPECT_TRUE(Task->Finished) << Task->ErrorMessage;
+  EXPECT_EQ(engine::HwDeviceGetByName("keep"), device);
+
+  first->RunGate.SetEvent();
+  worker.join();
+  EXPECT_FALSE(first->Failed) << first->ErrorMessage;
+  EXPECT_TRUE(first->Finished);
+  EXPECT_EQ(VideoFrames(firstOut), 50);
+  EXPECT_EQ(VideoFrames(secondOut), 25);
+  // Its last user has ended: the device is gone.
+  EXPECT_EQ(engine::HwDeviceGetByName("keep"), nullptr);
+  EXPECT_EQ(first->HwDevices.Count(), 0u);
 }

@@ -5,6 +5,7 @@
 #include "loader/ff_api.h"
 #include "options/option_helpers.h"
 #include "util/format.h"
+#include "util/media_ptr.h"
 
 namespace engine {
 
@@ -31,19 +32,17 @@ AVCodecContext* TFFDecoder::OpenVideoCodec() {
     Fail(llError, e.what());
     return nullptr;
   }
-  AVCodecContext* context = ff::avcodec_alloc_context3(codec);
+  TCodecContextPtr context(ff::avcodec_alloc_context3(codec));
   if (!context || ff::avcodec_parameters_to_context(context, par) < 0) {
-    if (context) ff::avcodec_free_context(&context);
     Fail(llError, Format("Error while opening codec for input file stream #%d", FCurrentStream));
     return nullptr;
   }
   context->pkt_timebase = st->time_base;
   if (ff::avcodec_open2(context, codec, options.Address()) < 0) {
-    ff::avcodec_free_context(&context);
     Fail(llError, Format("Error while opening codec for input file stream #%d", FCurrentStream));
     return nullptr;
   }
-  FCodecContext = context;
+  FCodecContext = context.release();
   FCodecStream = FCurrentStream;
   return FCodecContext;
 }

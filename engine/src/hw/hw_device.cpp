@@ -8,34 +8,94 @@
 
 namespace engine {
 
-namespace {
-
-struct TDeviceList {
+struct THwDeviceList {
   // Serialises creation and release, so that a name checked as free is still
   // free when the device is appended, and a source device is not released
   // while another device is derived from it. Taken before ListLock.
   std::mutex InitLock;
-  // Guards Items; lookups take only this one and never wait for a creation.
+  // Guards Items, every device's holder count and every holder's devices;
+  // lookups take only this one and never wait for a creation.
   std::mutex ListLock;
-  std::vector<std::unique_ptr<THwDevice>> Items;
+  std::vector<std::shared_ptr<THwDevice>> Items;
+
+  static THwDeviceList& Get() {
+    static THwDeviceList list;
+    return list;
+  }
+
+  // Needs ListLock held.
+  static THwDevice* Hold(const std::shared_ptr<THwDevice>& device, THwDeviceHolder* holder) {
+    if (holder != nullptr) {
+      bool held = false;
+      for (const auto& mine : holder->Held)
+        if (mine == device) held = true;
+      if (!held) {
+        holder->Held.push_back(device);
+        ++device->Holders;
+      }
+    }
+    return device.get();
+  }
+
+  THwDevice* Append(const std::shared_ptr<THwDevice>& device, THwDeviceHolder* holder) {
+    // Added for no task: the list holds it itself, until HwDeviceFreeAll.
+    if (holder == nullptr) device->Holders = 1;
+    std::lock_guard<std::mutex> guard(ListLock);
+    Items.push_back(device);
+    return Hold(device, holder);
+  }
+
+  // Needs ListLock held.
+  THwDevice* FindByName(const std::string& name, THwDeviceHolder* holder) {
+    for (const auto& device : Items)
+      if (device->Name == name) return Hold(device, holder);
+    return nullptr;
+  }
+
+  // The holder's devices, and those of them that nobody holds any longer
+  // taken out of the list; both to be destroyed by the caller, outside the
+  // locks, since tearing a device down may take a while.
+  void Release(THwDeviceHolder& holder, std::vector<std::shared_ptr<THwDevice>>& dropped) {
+    std::lock_guard<std::mutex> initGuard(InitLock);
+    std::lock_guard<std::mutex> guard(ListLock);
+    for (auto& device : holder.Held) {
+      if (--device->Holders > 0) continue;
+      std::erase(Items, device);
+    }
+    dropped.swap(holder.Held);
+  }
 };
 
-TDeviceList& Devices() {
-  static TDeviceList list;
-  return list;
+void THwDeviceHolder::Release() {
+  std::vector<std::shared_ptr<THwDevice>> dropped;
+  THwDeviceList::Get().Release(*this, dropped);
 }
 
-THwDevice* FindByName(const std::string& name) {
-  TDeviceList& list = Devices();
+bool THwDeviceHolder::Holds(const THwDevice* device) const {
+  std::lock_guard<std::mutex> guard(THwDeviceList::Get().ListLock);
+  for (const auto& mine : Held)
+    if (mine.get() == device) return true;
+  return false;
+}
+
+size_t THwDeviceHolder::Count() const {
+  std::lock_guard<std::mutex> guard(THwDeviceList::Get().ListLock);
+  return Held.size();
+}
+
+namespace {
+
+THwDeviceList& Devices() { return THwDeviceList::Get(); }
+
+THwDevice* FindByName(const std::string& name, THwDeviceHolder* holder = nullptr) {
+  THwDeviceList& list = Devices();
   std::lock_guard<std::mutex> guard(list.ListLock);
-  for (const auto& device : list.Items)
-    if (device->Name == name) return device.get();
-  return nullptr;
+  return list.FindByName(name, holder);
 }
 
 // Needs InitLock held, so that the name stays free until the device is added.
 int DefaultName(AVHWDeviceType type, std::string& name) {
-  TDeviceList& list = Devices();
+  THwDeviceList& list = Devices();
   std::vector<std::string> used;
   {
     std::lock_guard<std::mutex> guard(list.ListLock);
@@ -74,23 +134,23 @@ THwDevice::~THwDevice() {
   if (DeviceRef != nullptr && ff::av_buffer_unref != nullptr) ff::av_buffer_unref(&DeviceRef);
 }
 
-THwDevice* HwDeviceGetByType(AVHWDeviceType type) {
-  TDeviceList& list = Devices();
+THwDevice* HwDeviceGetByType(AVHWDeviceType type, THwDeviceHolder* holder) {
+  THwDeviceList& list = Devices();
   std::lock_guard<std::mutex> guard(list.ListLock);
-  THwDevice* found = nullptr;
+  const std::shared_ptr<THwDevice>* found = nullptr;
   for (const auto& device : list.Items) {
     if (device->Type != type) continue;
     // Two of a kind: the caller has to pick one by name.
     if (found != nullptr) return nullptr;
-    found = device.get();
+    found = &device;
   }
-  return found;
+  return found ? THwDeviceList::Hold(*found, holder) : nullptr;
 }
 
-THwDevice* HwDeviceGetByName(const std::string& name) { return FindByName(name); }
+THwDevice* HwDeviceGetByName(const std::string& name, THwDeviceHolder* holder) { return FindByName(name, holder); }
 
-int HwDeviceInitFromString(const std::string& text, THwDevice** out) {
-  TDeviceList& list = Devices();
+int HwDeviceInitFromString(const std::string& text, THwDevice** out, THwDeviceHolder* holder) {
+  THwDeviceList& list = Devices();
   std::lock_guard<std::mutex> initGuard(list.InitLock);
 
   size_t pos = text.find_first_of(":=@");
@@ -131,13 +191,13 @@ int HwDeviceInitFromString(const std::string& text, THwDevice** out) {
   }
   if (error < 0) return CreationFailed(error);
 
-  THwDevice* device = hw_internal::AppendDevice(name, type, deviceRef);
+  THwDevice* device = hw_internal::AppendDevice(name, type, deviceRef, holder);
   if (out != nullptr) *out = device;
   return 0;
 }
 
-int HwDeviceInitFromType(AVHWDeviceType type, const char* device, THwDevice** out) {
-  TDeviceList& list = Devices();
+int HwDeviceInitFromType(AVHWDeviceType type, const char* device, THwDevice** out, THwDeviceHolder* holder) {
+  THwDeviceList& list = Devices();
   std::lock_guard<std::mutex> initGuard(list.InitLock);
 
   std::string name;
@@ -147,20 +207,21 @@ int HwDeviceInitFromType(AVHWDeviceType type, const char* device, THwDevice** ou
   error = ff::av_hwdevice_ctx_create(&deviceRef, type, device, nullptr, 0);
   if (error < 0) return CreationFailed(error);
 
-  THwDevice* created = hw_internal::AppendDevice(name, type, deviceRef);
+  THwDevice* created = hw_internal::AppendDevice(name, type, deviceRef, holder);
   if (out != nullptr) *out = created;
   return 0;
 }
 
 void HwDeviceFreeAll() {
-  TDeviceList& list = Devices();
+  THwDeviceList& list = Devices();
   std::lock_guard<std::mutex> initGuard(list.InitLock);
-  std::vector<std::unique_ptr<THwDevice>> released;
+  std::vector<std::shared_ptr<THwDevice>> released;
   {
     std::lock_guard<std::mutex> guard(list.ListLock);
     released.swap(list.Items);
   }
   // Released here, outside ListLock: tearing a device down may take a while.
+  // Devices a holder still has go when it lets go of them.
   released.clear();
 }
 
@@ -184,13 +245,9 @@ int DefaultDeviceName(const char* typeName, const std::vector<std::string>& used
   return AVERROR(ENOMEM);
 }
 
-THwDevice* AppendDevice(const std::string& name, AVHWDeviceType type, AVBufferRef* deviceRef) {
-  auto device = std::make_unique<THwDevice>(name, type, deviceRef);
-  THwDevice* result = device.get();
-  TDeviceList& list = Devices();
-  std::lock_guard<std::mutex> guard(list.ListLock);
-  list.Items.push_back(std::move(device));
-  return result;
+THwDevice* AppendDevice(const std::string& name, AVHWDeviceType type, AVBufferRef* deviceRef,
+                        THwDeviceHolder* holder) {
+  return Devices().Append(std::make_shared<THwDevice>(name, type, deviceRef), holder);
 }
 
 }  // namespace hw_internal

@@ -1,6 +1,9 @@
 // Hardware at run time: devices for decoders and encoders, the decoder
 // callbacks that negotiate a hardware pixel format, the copy of hardware
 // pictures into system memory, and the Quick Sync decoder set-up.
+#include <exception>
+#include <new>
+
 #include "engine/logger.h"
 #include "hw/hw_device.h"
 #include "pipeline/custom_ffmpeg.h"
@@ -45,19 +48,20 @@ const char* TypeName(AVHWDeviceType type) {
 }
 
 // The only device of a type the codec can use through a device context.
-THwDevice* MatchDeviceByCodec(const AVCodec* codec) {
+THwDevice* MatchDeviceByCodec(const AVCodec* codec, THwDeviceHolder* holder) {
   for (int i = 0;; ++i) {
     const AVCodecHWConfig* config = ff::avcodec_get_hw_config(codec, i);
     if (config == nullptr) return nullptr;
     if (!(config->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX)) continue;
-    if (THwDevice* device = HwDeviceGetByType(config->device_type)) return device;
+    if (THwDevice* device = HwDeviceGetByType(config->device_type, holder)) return device;
   }
 }
 
 // Creates the Quick Sync device unless one exists, under the first free
-// "qsvN" name, so that the end of the run releases it with the others.
+// "qsvN" name, held by the stream's task so that its end releases it.
 int GetQsvDevice(const TInputStream* ist, THwDevice** out) {
-  if (THwDevice* existing = HwDeviceGetByType(AV_HWDEVICE_TYPE_QSV)) {
+  THwDeviceHolder* holder = ist->Task != nullptr ? &ist->Task->HwDevices : nullptr;
+  if (THwDevice* existing = HwDeviceGetByType(AV_HWDEVICE_TYPE_QSV, holder)) {
     *out = existing;
     return 0;
   }
@@ -76,12 +80,31 @@ int GetQsvDevice(const TInputStream* ist, THwDevice** out) {
   for (int index = 0; index < 1000; ++index) {
     const std::string name = Format("qsv%d", index);
     if (HwDeviceGetByName(name) == nullptr) {
-      *out = hw_internal::AppendDevice(name, AV_HWDEVICE_TYPE_QSV, deviceRef);
+      *out = hw_internal::AppendDevice(name, AV_HWDEVICE_TYPE_QSV, deviceRef, holder);
       return 0;
     }
   }
   ff::av_buffer_unref(&deviceRef);
   return AVERROR(ENOMEM);
+}
+
+// For the callbacks the decoder makes from inside the C library, which
+// cannot pass an exception on: logs the one being handled and gives the
+// error code to return in its place. Never throws.
+int ReportEscapedException(AVCodecContext* ctx, const char* callback) noexcept {
+  const char* what = "unknown exception";
+  int error = AVERROR_EXTERNAL;
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    what = "out of memory";
+    error = AVERROR(ENOMEM);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  ff::av_log(ctx, AV_LOG_ERROR, "%s failed: %s\n", callback, what);
+  return error;
 }
 
 }  // namespace
@@ -94,12 +117,12 @@ int TCustomFFmpeg::HwDeviceSetupForDecode(TInputStream* ist) {
   int error = 0;
 
   if (!ist->HwaccelDevice.empty()) {
-    device = HwDeviceGetByName(ist->HwaccelDevice);
+    device = HwDeviceGetByName(ist->HwaccelDevice, &HwDevices);
     if (device == nullptr) {
       if (ist->HwaccelId == HwaccelAuto) {
         autoSearch = true;
       } else if (ist->HwaccelId == HwaccelGeneric) {
-        error = HwDeviceInitFromType(type, ist->HwaccelDevice.c_str(), &device);
+        error = HwDeviceInitFromType(type, ist->HwaccelDevice.c_str(), &device, &HwDevices);
       } else {
         // The accelerator's own set-up takes the device text (Quick Sync).
         return 0;
@@ -115,10 +138,10 @@ int TCustomFFmpeg::HwDeviceSetupForDecode(TInputStream* ist) {
   } else if (ist->HwaccelId == HwaccelAuto) {
     autoSearch = true;
   } else if (ist->HwaccelId == HwaccelGeneric) {
-    device = HwDeviceGetByType(type);
-    if (device == nullptr) error = HwDeviceInitFromType(type, nullptr, &device);
+    device = HwDeviceGetByType(type, &HwDevices);
+    if (device == nullptr) error = HwDeviceInitFromType(type, nullptr, &device, &HwDevices);
   } else {
-    device = MatchDeviceByCodec(ist->Dec);
+    device = MatchDeviceByCodec(ist->Dec, &HwDevices);
     if (device == nullptr) return 0;
   }
 
@@ -129,7 +152,7 @@ int TCustomFFmpeg::HwDeviceSetupForDecode(TInputStream* ist) {
       if (config == nullptr) break;
       if (config->device_type == AV_HWDEVICE_TYPE_NONE) continue;
       type = config->device_type;
-      device = HwDeviceGetByType(type);
+      device = HwDeviceGetByType(type, &HwDevices);
       if (device != nullptr)
         ff::av_log(ist->DecCtx, AV_LOG_INFO, "Using auto hwaccel type %s with existing device %s.\n", TypeName(type),
                    device->Name.c_str());
@@ -141,11 +164,11 @@ int TCustomFFmpeg::HwDeviceSetupForDecode(TInputStream* ist) {
       type = config->device_type;
       // A device that cannot be made here leaves the next type to try.
       if (!ist->HwaccelDevice.empty()) {
-        if (HwDeviceInitFromType(type, ist->HwaccelDevice.c_str(), &device) < 0) continue;
+        if (HwDeviceInitFromType(type, ist->HwaccelDevice.c_str(), &device, &HwDevices) < 0) continue;
         ff::av_log(ist->DecCtx, AV_LOG_INFO, "Using auto hwaccel type %s with new device created from %s.\n",
                    TypeName(type), ist->HwaccelDevice.c_str());
       } else {
-        if (HwDeviceInitFromType(type, nullptr, &device) < 0) continue;
+        if (HwDeviceInitFromType(type, nullptr, &device, &HwDevices) < 0) continue;
         ff::av_log(ist->DecCtx, AV_LOG_INFO, "Using auto hwaccel type %s with new default device.\n", TypeName(type));
       }
     }
@@ -196,7 +219,7 @@ int TCustomFFmpeg::HwDeviceSetupForEncode(TOutputStream* ost) {
       return enc->hw_frames_ctx ? 0 : AVERROR(ENOMEM);
     }
     if (device == nullptr && (config->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX))
-      device = HwDeviceGetByType(config->device_type);
+      device = HwDeviceGetByType(config->device_type, &HwDevices);
   }
 
   if (device == nullptr) return 0;
@@ -207,7 +230,7 @@ int TCustomFFmpeg::HwDeviceSetupForEncode(TOutputStream* ost) {
   return enc->hw_device_ctx ? 0 : AVERROR(ENOMEM);
 }
 
-AVPixelFormat TCustomFFmpeg::GetFormat(AVCodecContext* ctx, const AVPixelFormat* formats) {
+AVPixelFormat TCustomFFmpeg::GetFormat(AVCodecContext* ctx, const AVPixelFormat* formats) try {
   auto* ist = static_cast<TInputStream*>(ctx->opaque);
   const AVPixelFormat* p = formats;
   for (; *p != AV_PIX_FMT_NONE; ++p) {
@@ -245,12 +268,17 @@ AVPixelFormat TCustomFFmpeg::GetFormat(AVCodecContext* ctx, const AVPixelFormat*
     break;
   }
   return *p;
+} catch (...) {
+  ReportEscapedException(ctx, "Choosing the decoder's pixel format");
+  return AV_PIX_FMT_NONE;
 }
 
-int TCustomFFmpeg::GetBuffer(AVCodecContext* ctx, AVFrame* frame, int flags) {
+int TCustomFFmpeg::GetBuffer(AVCodecContext* ctx, AVFrame* frame, int flags) try {
   auto* ist = static_cast<TInputStream*>(ctx->opaque);
   if (ist->HwaccelGetBuffer && frame->format == ist->HwaccelPixFmt) return ist->HwaccelGetBuffer(ctx, frame, flags);
   return ff::avcodec_default_get_buffer2(ctx, frame, flags);
+} catch (...) {
+  return ReportEscapedException(ctx, "Allocating a decoder picture");
 }
 
 int TCustomFFmpeg::HwaccelRetrieveData(AVCodecContext* ctx, AVFrame* frame) {

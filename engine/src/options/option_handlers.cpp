@@ -304,7 +304,7 @@ int TCustomFFmpegOpt::OptSdpFile(TOptionsContext*, const std::string&, const std
 }
 
 int TCustomFFmpegOpt::OptInitHwDevice(TOptionsContext*, const std::string&, const std::string& arg) {
-  const int result = HwDeviceInitFromString(arg, nullptr);
+  const int result = HwDeviceInitFromString(arg, nullptr, &HwDevices);
   if (result < 0) {
     ParseMessage = Format("Failed to set value '%s' for option 'init_hw_device'", arg.c_str());
     return result;
@@ -318,7 +318,7 @@ int TCustomFFmpegOpt::OptFilterHwDevice(TOptionsContext*, const std::string&, co
     FFLogger().Log(this, llError, ParseMessage);
     return AVERROR(EINVAL);
   }
-  if (HwDeviceGetByName(arg) == nullptr) {
+  if (HwDeviceGetByName(arg, &HwDevices) == nullptr) {
     ParseMessage = Format("Invalid filter device %s.", arg.c_str());
     FFLogger().Log(this, llError, ParseMessage);
     return AVERROR(EINVAL);

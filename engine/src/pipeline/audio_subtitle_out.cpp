@@ -4,8 +4,8 @@
 
 #include "engine/logger.h"
 #include "pipeline/custom_ffmpeg.h"
-#include "pipeline/encode_ts_text.h"
 #include "util/time_arithmetic.h"
+#include "util/timestamp_text.h"
 
 namespace engine {
 

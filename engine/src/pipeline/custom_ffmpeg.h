@@ -131,7 +131,7 @@ public:
   int NbFramesDrop = 0;
   int DupWarning = 1000;
   bool DupDropChanged = false;
-  FILE* VstatsFile = nullptr;
+  TFilePtr VstatsFile;
   std::vector<uint8_t> SubtitleOut;  // encoder output buffer, made on first use
   std::vector<uint8_t> InputHookBuffer;
   std::vector<uint8_t> OutputHookBuffer;

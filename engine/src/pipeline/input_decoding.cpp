@@ -12,18 +12,13 @@
 #include "pipeline/custom_ffmpeg.h"
 #include "util/format.h"
 #include "util/time_arithmetic.h"
+#include "util/timestamp_text.h"
 
 namespace engine {
 
 namespace {
 
 constexpr AVRational MicrosecondBase{1, AV_TIME_BASE};
-
-std::string TsText(int64_t ts) { return ts == NoTime ? std::string("NOPTS") : Format("%" PRId64, ts); }
-
-std::string TsTimeText(int64_t ts, AVRational timeBase) {
-  return ts == NoTime ? std::string("NOPTS") : Format("%.6g", av_q2d(timeBase) * static_cast<double>(ts));
-}
 
 // Sends the packet (when given) and takes at most one frame back. gotFrame
 // tells whether one came out; "no frame yet" is not an error.

@@ -13,6 +13,7 @@
 #include "pipeline/custom_ffmpeg.h"
 #include "util/format.h"
 #include "util/time_arithmetic.h"
+#include "util/timestamp_text.h"
 
 namespace engine {
 
@@ -20,12 +21,6 @@ namespace {
 
 constexpr AVRational MicrosecondBase{1, AV_TIME_BASE};
 constexpr int NearRounding = AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX;
-
-std::string TsText(int64_t ts) { return ts == NoTime ? std::string("NOPTS") : Format("%" PRId64, ts); }
-
-std::string TsTimeText(int64_t ts, AVRational timeBase) {
-  return ts == NoTime ? std::string("NOPTS") : Format("%.6g", av_q2d(timeBase) * static_cast<double>(ts));
-}
 
 const char* MediaTypeName(AVMediaType type) {
   const char* name = ff::av_get_media_type_string(type);

@@ -112,12 +112,9 @@ bool EvalDisposition(const std::string& text, int& disposition) {
 // Whether the encoder brings its own default bit rate (then no generic
 // audio bit rate is imposed on it).
 bool HasOwnBitRateDefault(const AVCodec* codec) {
-  AVCodecContext* own = ff::avcodec_alloc_context3(codec);
-  AVCodecContext* generic = ff::avcodec_alloc_context3(nullptr);
-  const bool result = own && generic && own->bit_rate != generic->bit_rate;
-  ff::avcodec_free_context(&own);
-  ff::avcodec_free_context(&generic);
-  return result;
+  const TCodecContextPtr own(ff::avcodec_alloc_context3(codec));
+  const TCodecContextPtr generic(ff::avcodec_alloc_context3(nullptr));
+  return own && generic && own->bit_rate != generic->bit_rate;
 }
 
 }  // namespace
@@ -130,7 +127,7 @@ int TCustomFFmpeg::InitOutputStream(TOutputStream* ost, std::string& error) {
   if (ost->EncodingNeeded) {
     AVCodecContext* enc = ost->EncCtx;
     const AVCodec* codec = ost->Enc;
-    AVCodecContext* dec = ist ? ist->DecCtx : nullptr;
+    AVCodecContext* dec = ist ? ist->DecCtx.get() : nullptr;
 
     result = InitOutputStreamEncode(ost, error);
     if (result < 0) return result;
@@ -258,7 +255,7 @@ int TCustomFFmpeg::InitOutputStream(TOutputStream* ost, std::string& error) {
 int TCustomFFmpeg::InitOutputStreamEncode(TOutputStream* ost, std::string& error) {
   TInputStream* ist = GetInputStream(*ost);
   AVCodecContext* enc = ost->EncCtx;
-  AVCodecContext* dec = ist ? ist->DecCtx : nullptr;
+  AVCodecContext* dec = ist ? ist->DecCtx.get() : nullptr;
   const AVCodec* codec = ost->Enc;
   TOutputFile& of = *OutputFiles[ost->FileIndex];
   AVFormatContext* oc = of.Ctx;
@@ -358,8 +355,10 @@ int TCustomFFmpeg::InitOutputStreamEncode(TOutputStream* ost, std::string& error
 
       const std::string& keys = ost->ForcedKeyframes;
       if (keys.rfind("expr:", 0) == 0) {
-        const int parsed = ff::av_expr_parse(&ost->ForcedKeyframesExpr, keys.c_str() + 5, ForcedKeyframeNames, nullptr,
-                                             nullptr, nullptr, nullptr, 0, nullptr);
+        AVExpr* expr = nullptr;
+        const int parsed = ff::av_expr_parse(&expr, keys.c_str() + 5, ForcedKeyframeNames, nullptr, nullptr, nullptr,
+                                             nullptr, 0, nullptr);
+        ost->ForcedKeyframesExpr.reset(expr);
         if (parsed < 0) {
           error = Format("Invalid force_key_frames expression \"%s\"", keys.c_str() + 5);
           FFLogger().Log(this, llError, error);

@@ -6,7 +6,7 @@
 #include "engine/error_text.h"
 #include "engine/logger.h"
 #include "pipeline/custom_ffmpeg.h"
-#include "pipeline/encode_ts_text.h"
+#include "util/timestamp_text.h"
 #include "util/format.h"
 #include "util/time_arithmetic.h"
 

@@ -47,7 +47,6 @@ void TCustomFFmpeg::RegisterEncoder(TOutputStream* ost) {
 
 void TCustomFFmpeg::UnregisterEncoder(TOutputStream* ost) {
   std::lock_guard<std::mutex> guard(OpenCodecsLock());
-  if (ost->EncCtx) ff::av_freep(&ost->EncCtx->stats_in);
   std::erase(OpenEncoders, ost);
 }
 
@@ -97,8 +96,6 @@ void TCustomFFmpeg::RunTranscode() {
   // Whatever happened: nothing the run opened stays open.
   guarded([this] {
     std::lock_guard<std::mutex> guard(OpenCodecsLock());
-    for (TOutputStream* ost : OpenEncoders)
-      if (ost->EncCtx) ff::av_freep(&ost->EncCtx->stats_in);
     OpenEncoders.clear();
   });
   guarded([this] {
@@ -472,7 +469,7 @@ void TCustomFFmpeg::Transcode() {
     if (ost->EncodingNeeded) UnregisterEncoder(ost.get());
   for (const auto& ist : InputStreams)
     if (ist->DecodingNeeded) CloseDecoder(ist.get());
-  HwDeviceFreeAll();
+  HwDevices.Release();
 
   Finished = !StopRequested && failedTrailers == 0;
   ReleaseOutputStreams();
@@ -486,14 +483,11 @@ void TCustomFFmpeg::ReleaseOutputStreams() {
   }
   {
     std::lock_guard<std::mutex> guard(OpenCodecsLock());
-    for (TOutputStream* ost : OpenEncoders)
-      if (ost->EncCtx) ff::av_freep(&ost->EncCtx->stats_in);
     OpenEncoders.clear();
   }
   for (const auto& ost : OutputStreams) {
-    if (ost->LogFile && std::fclose(ost->LogFile) != 0)
+    if (ost->LogFile && std::fclose(ost->LogFile.release()) != 0)
       FFLogger().Log(this, llError, "Error closing logfile, loss of information possible");
-    ost->LogFile = nullptr;
     ost->ForcedKfPts.clear();
     ost->Apad.clear();
     ost->Disposition.clear();
@@ -507,6 +501,7 @@ void TCustomFFmpeg::ReleaseOutputStreams() {
 
 void TCustomFFmpeg::TranscodeCleanup() {
   if (InitDone && !CleanedUp) ReleaseOutputStreams();
+  HwDevices.Release();
   FilterGraphs.clear();
   SdpFileName.clear();
 
@@ -526,11 +521,8 @@ void TCustomFFmpeg::TranscodeCleanup() {
   InputStreams.clear();
   InputFiles.clear();
 
-  if (VstatsFile) {
-    if (std::fclose(VstatsFile) != 0)
-      FFLogger().Log(this, llError, "Error closing vstats file, loss of information possible");
-    VstatsFile = nullptr;
-  }
+  if (VstatsFile && std::fclose(VstatsFile.release()) != 0)
+    FFLogger().Log(this, llError, "Error closing vstats file, loss of information possible");
   InputHookBuffer = {};
   OutputHookBuffer = {};
   SubtitleOut = {};

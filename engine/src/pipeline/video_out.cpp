@@ -7,7 +7,7 @@
 
 #include "engine/logger.h"
 #include "pipeline/custom_ffmpeg.h"
-#include "pipeline/encode_ts_text.h"
+#include "util/timestamp_text.h"
 #include "util/format.h"
 #include "util/time_arithmetic.h"
 

@@ -18,7 +18,7 @@ double Psnr(double meanSquaredError) { return -10.0 * std::log10(meanSquaredErro
 
 void TCustomFFmpeg::DoVideoStats(TOutputStream* ost, int frameSize) {
   if (VstatsFile == nullptr) {
-    VstatsFile = std::fopen(VstatsFileName.c_str(), "w");
+    VstatsFile.reset(std::fopen(VstatsFileName.c_str(), "w"));
     if (VstatsFile == nullptr) FatalError("fopen() failed: " + VstatsFileName);
   }
   const AVCodecContext* enc = ost->EncCtx;

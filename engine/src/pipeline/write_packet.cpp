@@ -9,6 +9,7 @@
 #include "pipeline/custom_ffmpeg.h"
 #include "util/format.h"
 #include "util/time_arithmetic.h"
+#include "util/timestamp_text.h"
 
 namespace engine {
 
@@ -27,12 +28,6 @@ size_t MuxingQueueRoom(size_t queued, int limit) {
 }
 
 int64_t Median(int64_t a, int64_t b, int64_t c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
-
-std::string TimestampText(int64_t ts) { return ts == NoTime ? "NOPTS" : Format("%" PRId64, ts); }
-
-std::string TimestampTimeText(int64_t ts, AVRational timeBase) {
-  return ts == NoTime ? "NOPTS" : Format("%.6g", av_q2d(timeBase) * static_cast<double>(ts));
-}
 
 uint32_t ReadLe32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -148,9 +143,9 @@ void TCustomFFmpeg::WritePacket(TOutputFile& of, AVPacket* packet, TOutputStream
 
   if (DebugTs)
     FFLogger().LogFmt(this, llInfo, "muxer <- type:%s pkt_pts:%s pkt_pts_time:%s pkt_dts:%s pkt_dts_time:%s size:%d",
-                      ff::av_get_media_type_string(type), TimestampText(packet->pts).c_str(),
-                      TimestampTimeText(packet->pts, st->time_base).c_str(), TimestampText(packet->dts).c_str(),
-                      TimestampTimeText(packet->dts, st->time_base).c_str(), packet->size);
+                      ff::av_get_media_type_string(type), TsText(packet->pts).c_str(),
+                      TsTimeText(packet->pts, st->time_base).c_str(), TsText(packet->dts).c_str(),
+                      TsTimeText(packet->dts, st->time_base).c_str(), packet->size);
 
   LastWriteTime = ff::av_gettime_relative();
   const int result = ff::av_interleaved_write_frame(s, packet);

@@ -12,6 +12,7 @@
 #include "engine/object.h"
 #include "options/ff_options.h"
 #include "filter/filter_graph.h"
+#include "hw/hw_device.h"
 #include "options/option_def.h"
 #include "task/io_interrupt.h"
 #include "task/options_context.h"
@@ -165,6 +166,8 @@ public:
   std::string VstatsFileName;
   std::string SdpFileName;
   std::string FilterHwDeviceName;
+  // The hardware devices this task created or uses; let go at the run's end.
+  THwDeviceHolder HwDevices;
   AVIOContext* ProgressAvio = nullptr;
 
 protected:

@@ -84,10 +84,10 @@ TOutputStream* TCustomFFmpegOpt::NewOutputStream(TOptionsContext* o, AVFormatCon
   st->codecpar->codec_type = type;
   ChooseEncoder(o, oc, ost);
 
-  ost.EncCtx = ff::avcodec_alloc_context3(ost.Enc);
+  ost.EncCtx.reset(ff::avcodec_alloc_context3(ost.Enc));
   if (ost.EncCtx == nullptr) FatalError("Error allocating the encoding context.");
   ost.EncCtx->codec_type = type;
-  ost.RefParams = ff::avcodec_parameters_alloc();
+  ost.RefParams.reset(ff::avcodec_parameters_alloc());
   if (ost.RefParams == nullptr) FatalError("Error allocating the encoding parameters.");
   ost.EncoderOpts =
       FilterCodecOptions(o->Group->CodecOpts, ost.Enc ? ost.Enc->id : AV_CODEC_ID_NONE, oc, st, ost.Enc);
@@ -118,7 +118,9 @@ TOutputStream* TCustomFFmpegOpt::NewOutputStream(TOptionsContext* o, AVFormatCon
   if (const TSpecifierOpt* v = MatchPerStream(o->CopyPriorStart, oc, st)) ost.CopyPriorStart = v->I;
 
   if (const TSpecifierOpt* v = MatchPerStream(o->BitstreamFilters, oc, st); v && !v->Str.empty()) {
-    const int result = ff::av_bsf_list_parse_str(v->Str.c_str(), &ost.BsfCtx);
+    AVBSFContext* bsf = nullptr;
+    const int result = ff::av_bsf_list_parse_str(v->Str.c_str(), &bsf);
+    ost.BsfCtx.reset(bsf);
     if (result < 0)
       FatalErrorFmt("Error parsing bitstream filter sequence \"%s\": %s", v->Str.c_str(), ErrorText(result).c_str());
   }

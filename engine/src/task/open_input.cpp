@@ -18,14 +18,6 @@ namespace engine {
 
 namespace {
 
-// Owns a format context until the task's file record takes it.
-struct TInputContextGuard {
-  AVFormatContext* Ctx = nullptr;
-  ~TInputContextGuard() {
-    if (Ctx) ff::avformat_close_input(&Ctx);
-  }
-};
-
 const TSpecifierOpt* LastOf(const TSpecList& list) { return list.empty() ? nullptr : &list.back(); }
 
 const TSpecifierOpt* LastWithSpecifier(const TSpecList& list, const char* spec) {
@@ -104,16 +96,15 @@ void TCustomFFmpegOpt::AddInputStreams(TOptionsContext* o, AVFormatContext* ic) 
     } else if (const TSpecifierOpt* v = MatchPerStream(o->Discard, ic, st)) {
       // The values are the decoder option skip_frame's; a real context is
       // needed because a failed parse is logged with it.
-      AVCodecContext* probe = ff::avcodec_alloc_context3(nullptr);
+      const TCodecContextPtr probe(ff::avcodec_alloc_context3(nullptr));
       int64_t value = 0;
       const bool ok = probe && ff::av_opt_set(probe, "skip_frame", v->Str.c_str(), 0) >= 0 &&
                       ff::av_opt_get_int(probe, "skip_frame", 0, &value) >= 0;
-      ff::avcodec_free_context(&probe);
       if (!ok) FatalErrorFmt("Error parsing discard %s.", v->Str.c_str());
       ist->UserSetDiscard = static_cast<int>(value);
     }
 
-    ist->DecCtx = ff::avcodec_alloc_context3(ist->Dec);
+    ist->DecCtx.reset(ff::avcodec_alloc_context3(ist->Dec));
     if (ist->DecCtx == nullptr) FatalError("Error allocating the decoder context.");
     if (ff::avcodec_parameters_to_context(ist->DecCtx, par) < 0) FatalError("Error initializing the decoder context.");
     if (o->BitExact) ist->DecCtx->flags |= AV_CODEC_FLAG_BITEXACT;
@@ -293,14 +284,14 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
     }
   }
 
-  TInputContextGuard guard;
-  guard.Ctx = ff::avformat_alloc_context();
-  if (guard.Ctx == nullptr) {
+  // Owns the format context until the task's file record takes it.
+  TInputContextPtr guard(ff::avformat_alloc_context());
+  if (guard == nullptr) {
     LastErrorText = "avformat_alloc_context() failed";
     FFLogger().Log(this, llFatal, LastErrorText);
     return AVERROR(ENOMEM);
   }
-  AVFormatContext* ic = guard.Ctx;
+  AVFormatContext* ic = guard;
 
   TDictionary& formatOpts = o->Group->FormatOpts;
   if (const TSpecifierOpt* v = LastOf(o->SampleFmts)) formatOpts.Set("sample_fmt", v->Str);
@@ -336,15 +327,16 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
   if (scanSet) formatOpts.Set("scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
 
   LastReadTime = ff::av_gettime_relative();
-  result = ff::avformat_open_input(&guard.Ctx, name.c_str(), format, formatOpts.Address());
+  AVFormatContext* opening = guard.release();
+  result = ff::avformat_open_input(&opening, name.c_str(), format, formatOpts.Address());
+  guard.reset(opening);  // nullptr when it failed: the library freed it then
   if (result < 0) {
-    guard.Ctx = nullptr;  // the library freed it
     LastErrorText = ErrorText(name, result);
     FFLogger().Log(this, llFatal, LastErrorText);
     if (result == AVERROR_PROTOCOL_NOT_FOUND) FFLogger().LogFmt(this, llError, "Did you mean file:%s?", name.c_str());
     return result;
   }
-  ic = guard.Ctx;
+  ic = guard;
   if (scanSet) formatOpts.Remove("scan_all_pmts");
   ReportUnusedFormatOptions(formatOpts, o->Group->CodecOpts);
 
@@ -434,8 +426,7 @@ int TCustomFFmpegOpt::OpenInputFile(TOptionsContext* o, const std::string& optio
   if (o->RateEmu) RateEmuUsed = true;
   file->AccurateSeek = o->AccurateSeek;
   file->Loop = o->Loop;
-  file->Ctx = ic;
-  guard.Ctx = nullptr;
+  file->Ctx = std::move(guard);
   streamsGuard.Kept = true;
   InputFiles.push_back(std::move(file));
   const int index = static_cast<int>(InputFiles.size()) - 1;

@@ -229,7 +229,7 @@ int TCustomFFmpegOpt::OpenOutputFile(TOptionsContext* o, const std::string& opti
   }
 
   auto file = std::make_unique<TOutputFile>();
-  file->Ctx = oc;  // the record frees the context from here on
+  file->Ctx.reset(oc);  // the record frees the context from here on
   file->OstIndex = static_cast<int>(OutputStreams.size());
   file->RecordingTime = o->RecordingTime;
   file->StartTime = o->StartTime;

@@ -27,7 +27,7 @@ constexpr int EncoderFinished = 1;
 constexpr int MuxerFinished = 2;
 
 struct TInputFile {
-  AVFormatContext* Ctx = nullptr;
+  TInputContextPtr Ctx;
   int EofReached = 0;
   int Eagain = 0;
   int IstIndex = 0;
@@ -43,8 +43,6 @@ struct TInputFile {
   int RateEmu = 0;
   int AccurateSeek = 0;
   int NbStreamsWarn = 0;  // stream indexes already warned about as new
-
-  ~TInputFile();
 };
 
 struct TInputStream {
@@ -56,7 +54,7 @@ struct TInputStream {
   double TsScale = 1.0;
   int Autorotate = 1;
   const AVCodec* Dec = nullptr;
-  AVCodecContext* DecCtx = nullptr;
+  TCodecContextPtr DecCtx;
   TDictionary DecoderOpts;
   int ReinitFilters = -1;
   int64_t MinPts = MaxInt64;
@@ -130,7 +128,7 @@ struct TInputStream {
 };
 
 struct TOutputFile {
-  AVFormatContext* Ctx = nullptr;
+  TOutputContextPtr Ctx;
   TDictionary Opts;
   int OstIndex = 0;
   int64_t RecordingTime = MaxInt64;
@@ -139,8 +137,6 @@ struct TOutputFile {
   int Shortest = 0;
   int HeaderWritten = 0;
   int FormatFlags = 0;  // the container flags asked for (-fflags, -bitexact)
-
-  ~TOutputFile();
 };
 
 struct TOutputStream {
@@ -149,16 +145,16 @@ struct TOutputStream {
   int SourceIndex = -1;  // input stream, or -1 (attachment, complex graph output)
   int SyncIndex = -1;    // input stream it keeps in step with
   AVStream* St = nullptr;
-  AVCodecContext* EncCtx = nullptr;
+  TCodecContextPtr EncCtx;
   const AVCodec* Enc = nullptr;
   bool StreamCopy = false;
   bool EncodingNeeded = false;
-  AVCodecParameters* RefParams = nullptr;
+  TCodecParametersPtr RefParams;
   AVRational EncTimebase{0, 0};
   int64_t MaxFrames = MaxInt64;
   int CopyInitialNonkeyframes = 0;
   int CopyPriorStart = -1;
-  AVBSFContext* BsfCtx = nullptr;
+  TBsfContextPtr BsfCtx;
   TDictionary EncoderOpts;
   TDictionary SwsDict;
   TDictionary SwrOpts;
@@ -189,7 +185,7 @@ struct TOutputStream {
   int64_t ForcedKfRefPts = NoTime;
   std::vector<int64_t> ForcedKfPts;  // sorted, encoder time base
   size_t ForcedKfIndex = 0;
-  AVExpr* ForcedKeyframesExpr = nullptr;
+  TExprPtr ForcedKeyframesExpr;
   double ForcedKeyframesConst[5] = {0, 0, 0, 0, 0};  // n, n_forced, prev_forced_n, prev_forced_t, t
   // statistics
   uint64_t FramesEncoded = 0;
@@ -210,7 +206,7 @@ struct TOutputStream {
   double RotateOverrideValue = 0;
   bool KeepPixFmt = false;
   std::string LogFilePrefix;
-  FILE* LogFile = nullptr;  // two-pass statistics being written
+  TFilePtr LogFile;  // two-pass statistics being written
 
   // video and audio
   std::string AvFilter;       // the filter text the stream's graph is built from
@@ -225,7 +221,6 @@ struct TOutputStream {
   TOutputStream() = default;
   TOutputStream(const TOutputStream&) = delete;
   TOutputStream& operator=(const TOutputStream&) = delete;
-  ~TOutputStream();
 };
 
 }  // namespace engine

@@ -139,7 +139,7 @@ void TCustomFFmpegOpt::SetUpTwoPass(TOptionsContext* o, AVFormatContext* oc, TOu
     if (enc->stats_in == nullptr) FatalErrorFmt("Error reading log file \"%s\" for pass-2 encoding", logName.c_str());
   }
   if (enc->flags & AV_CODEC_FLAG_PASS1) {
-    ost.LogFile = std::fopen(logName.c_str(), "wb");
+    ost.LogFile.reset(std::fopen(logName.c_str(), "wb"));
     if (ost.LogFile == nullptr) FatalErrorFmt("Cannot write log file \"%s\" for pass-1 encoding", logName.c_str());
   }
 }
