@@ -117,6 +117,34 @@ protected:
                  "-f lavfi -i testsrc2=size=160x120:rate=25:duration=3 -c:v libx264 -preset veryfast -bf 2 -g 25 "
                  "-sc_threshold 0");
   }
+  // MPEG-2 video with B-frames and AC-3 audio in a transport stream (start
+  // time about 1.4 s, no index): a key frame every 12 pictures.
+  std::string TransportMpeg2() {
+    return Media("mpeg2.ts",
+                 "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -f lavfi -i sine=duration=4 "
+                 "-c:v mpeg2video -bf 2 -g 12 -q:v 4 -c:a ac3");
+  }
+  // H.264 with B-frames and AAC audio in a transport stream, key frames
+  // every 25 pictures.
+  std::string TransportH264() {
+    return Media("h264.ts",
+                 "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -f lavfi -i sine=duration=4 "
+                 "-c:v libx264 -preset veryfast -bf 2 -g 25 -keyint_min 25 -sc_threshold 0 -pix_fmt yuv420p "
+                 "-c:a aac");
+  }
+  // Windows Media video and audio in ASF (millisecond stamps, index).
+  std::string Asf() {
+    return Media("wmv2.asf",
+                 "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -f lavfi -i sine=duration=4 "
+                 "-c:v wmv2 -g 25 -q:v 4 -c:a wmav2");
+  }
+  // MPEG-2 video with B-frames and MPEG audio in a program stream (start
+  // time about 0.5 s).
+  std::string ProgramStream() {
+    return Media("mpeg2.mpg",
+                 "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -f lavfi -i sine=duration=4 "
+                 "-c:v mpeg2video -bf 2 -g 12 -q:v 4 -c:a mp2");
+  }
   // Variable frame rate: of each five pictures only two are kept (gaps of
   // 40 and 160 ms), plus picture 17.
   std::string Vfr() {

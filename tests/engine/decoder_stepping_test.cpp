@@ -13,9 +13,9 @@ using namespace engine;
 
 namespace {
 
-// A transport stream is not among them: without an index the library's
-// timestamp search lands after the key frame asked for.
-enum TSource { srcH264, srcMpeg4, srcOffset, srcVfr };
+// The transport and program streams have no index: the library's timestamp
+// search may land anywhere near the time asked for.
+enum TSource { srcH264, srcMpeg4, srcOffset, srcVfr, srcTsMpeg2, srcTsH264, srcAsf, srcPs };
 enum TCache { cacheDefault, cacheNone, cacheSmall };
 
 const char* SourceName(TSource source) {
@@ -24,6 +24,10 @@ const char* SourceName(TSource source) {
     case srcMpeg4: return "Mpeg4";
     case srcOffset: return "Offset";
     case srcVfr: return "Vfr";
+    case srcTsMpeg2: return "TsMpeg2";
+    case srcTsH264: return "TsH264";
+    case srcAsf: return "AsfWmv2";
+    case srcPs: return "PsMpeg2";
   }
   return "?";
 }
@@ -46,6 +50,10 @@ protected:
       case srcMpeg4: Path = Mpeg4(); break;
       case srcOffset: Path = Offset(); break;
       case srcVfr: Path = Vfr(); break;
+      case srcTsMpeg2: Path = TransportMpeg2(); break;
+      case srcTsH264: Path = TransportH264(); break;
+      case srcAsf: Path = Asf(); break;
+      case srcPs: Path = ProgramStream(); break;
     }
     TFFDecoder reference;
     ASSERT_TRUE(reference.OpenFile(Path)) << reference.LastErrorText();
@@ -222,7 +230,8 @@ TEST_P(DecoderStepping, KeyFrameStepsThroughTheWholeFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, DecoderStepping,
-                         ::testing::Combine(::testing::Values(srcH264, srcMpeg4, srcOffset, srcVfr),
+                         ::testing::Combine(::testing::Values(srcH264, srcMpeg4, srcOffset, srcVfr, srcTsMpeg2, srcTsH264,
+                                                              srcAsf, srcPs),
                                             ::testing::Values(cacheDefault, cacheNone, cacheSmall)),
                          [](const auto& info) {
                            return std::string(SourceName(std::get<0>(info.param))) +

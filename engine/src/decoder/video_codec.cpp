@@ -45,6 +45,7 @@ AVCodecContext* TFFDecoder::OpenVideoCodec() {
   }
   FCodecContext = context;
   FCodecStream = FCurrentStream;
+  F->SkipFrame = context->skip_frame;
   return FCodecContext;
 }
 
