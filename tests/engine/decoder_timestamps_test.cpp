@@ -53,6 +53,7 @@ TEST_F(DecoderTimestamps, TransportStreamMpeg2) { CheckAgainstProbe(TransportMpe
 TEST_F(DecoderTimestamps, TransportStreamH264) { CheckAgainstProbe(TransportH264()); }
 TEST_F(DecoderTimestamps, AsfWmv2) { CheckAgainstProbe(Asf()); }
 TEST_F(DecoderTimestamps, ProgramStream) { CheckAgainstProbe(ProgramStream()); }
+TEST_F(DecoderTimestamps, TransportStreamEnteredMidGroup) { CheckAgainstProbe(CutTransport()); }
 
 TEST_F(DecoderTimestamps, StillPicture) {
   TFFDecoder decoder;
