@@ -142,7 +142,9 @@ private:
   enum class TKeyChoice { AtOrBefore, After };
   enum class TLanding { Exact, Inexact, Failed };
   TLanding LandOnKeyFrame(int64_t stamp, TKeyChoice choice);
-  enum class TScan { Found, Late, None, Failed };
+  // Late: the first key frame read is already past the limit. None: the
+  // input ended first. Exhausted: no key frame in a long run of packets.
+  enum class TScan { Found, Late, None, Exhausted, Failed };
   TScan ScanForKeyFrame(int64_t limit, TKeyChoice choice);
   // The demuxer is about to move: what was read ahead and decoded is
   // forgotten (the picture shown becomes PreviousPTS).

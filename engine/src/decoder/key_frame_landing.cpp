@@ -83,6 +83,7 @@ TFFDecoder::TScan TFFDecoder::ScanForKeyFrame(int64_t limit, TKeyChoice choice) 
     }
     if (++scanned > MaxScanPackets) {
       ff::av_packet_unref(packet.get());
+      if (pending.empty()) return TScan::Exhausted;
       break;
     }
     const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
@@ -147,6 +148,9 @@ TFFDecoder::TLanding TFFDecoder::LandOnKeyFrame(int64_t stamp, TKeyChoice choice
     }
     const TScan scan = ScanForKeyFrame(stamp, TKeyChoice::AtOrBefore);
     if (scan == TScan::Failed) return TLanding::Failed;
+    // A stream that marks no key frames: looking further back finds none
+    // either.
+    if (scan == TScan::Exhausted) break;
     if (scan == TScan::Found) {
       landing = TLanding::Exact;
       break;
