@@ -7,9 +7,15 @@
 //
 // Every operation starts from a random picture reached the way an accurate
 // seek does (the key frame before it, then decoding forward); only the
-// operation itself is timed. Prints median, 95th percentile and mean in
-// milliseconds, and the memory the held pictures take.
+// operation itself is timed. The accurate seek itself is timed too: Seek to
+// a random picture, then Decode until it is reached, against decoding the
+// same pictures one by one on one thread (a decoder limited to one thread,
+// sought to the key frame itself so that it has nothing to skip). Prints
+// median, 95th percentile and mean in milliseconds, and the memory the held
+// pictures take.
 #include <unistd.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -64,6 +70,14 @@ std::string MakeSource() {
 
 double Milliseconds(std::chrono::steady_clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// Processor time of the whole process (all its threads): on a shared
+// machine the wall-clock figures also measure the other users.
+double CpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1000000.0;
 }
 
 struct TFigures {
@@ -203,6 +217,41 @@ int main(int argc, char** argv) {
   }
   Print("DecodePreviousFrame from a key frame just sought",
         Summarise(Time(decoder, keyFrames, GoToKeyFrame, previous)), gop.Mean);
+
+  {
+    // The accurate seek, against the same pictures decoded one by one.
+    TFFDecoder single;
+    single.SetTriggerEventInMainThread(false);
+    single.SetOption("threads", "1");
+    if (!single.OpenFile(source)) Fatal("open", single);
+    std::vector<double> seeks, oneByOne, seeksCpu, oneByOneCpu;
+    for (int position : anywhere) {
+      const int64_t target = position * FrameUs;
+      auto start = std::chrono::steady_clock::now();
+      double cpu = CpuMilliseconds();
+      GoTo(decoder, position);
+      seeks.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+      seeksCpu.push_back(CpuMilliseconds() - cpu);
+      start = std::chrono::steady_clock::now();
+      cpu = CpuMilliseconds();
+      GoToKeyFrame(single, position / GopSize * GopSize);
+      while (single.FramePTS() < target)
+        if (!single.Decode()) Fatal("decode", single);
+      oneByOne.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+      oneByOneCpu.push_back(CpuMilliseconds() - cpu);
+    }
+    const TFigures seek = Summarise(seeks);
+    const TFigures plain = Summarise(oneByOne);
+    const TFigures seekCpu = Summarise(seeksCpu);
+    const TFigures plainCpu = Summarise(oneByOneCpu);
+    Print("accurate seek (Seek, then Decode to the target)", seek, gop.Mean);
+    Print("same pictures one by one, one thread", plain, gop.Mean);
+    Print("accurate seek, processor time", seekCpu, gop.Mean);
+    Print("same pictures one by one, processor time", plainCpu, gop.Mean);
+    std::printf("accurate seek / one by one: median %.2f, p95 %.2f, mean %.2f (processor time: %.2f, %.2f, %.2f)\n",
+                seek.Median / plain.Median, seek.P95 / plain.P95, seek.Mean / plain.Mean,
+                seekCpu.Median / plainCpu.Median, seekCpu.P95 / plainCpu.P95, seekCpu.Mean / plainCpu.Mean);
+  }
 
   std::printf("held pictures at most: %zu (%.1f MiB) within the %zu MiB limit\n", PeakHeldCount,
               static_cast<double>(PeakHeldBytes) / (1 << 20), decoder.PictureCacheLimit() >> 20);

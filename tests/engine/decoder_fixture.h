@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -116,6 +118,55 @@ protected:
     return Media("stream.ts",
                  "-f lavfi -i testsrc2=size=160x120:rate=25:duration=3 -c:v libx264 -preset veryfast -bf 2 -g 25 "
                  "-sc_threshold 0");
+  }
+  // MPEG-2 video with B-frames and AC-3 audio in a transport stream (start
+  // time about 1.4 s, no index): a key frame every 12 pictures.
+  std::string TransportMpeg2() {
+    return Media("mpeg2.ts",
+                 "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -f lavfi -i sine=duration=4 "
+                 "-c:v mpeg2video -bf 2 -g 12 -q:v 4 -c:a ac3");
+  }
+  // H.264 with B-frames and AAC audio in a transport stream, key frames
+  // every 25 pictures.
+  std::string TransportH264() {
+    return Media("h264.ts",
+                 "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -f lavfi -i sine=duration=4 "
+                 "-c:v libx264 -preset veryfast -bf 2 -g 25 -keyint_min 25 -sc_threshold 0 -pix_fmt yuv420p "
+                 "-c:a aac");
+  }
+  // Windows Media video and audio in ASF (millisecond stamps, index).
+  std::string Asf() {
+    return Media("wmv2.asf",
+                 "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -f lavfi -i sine=duration=4 "
+                 "-c:v wmv2 -g 25 -q:v 4 -c:a wmav2");
+  }
+  // MPEG-2 video with B-frames and MPEG audio in a program stream (start
+  // time about 0.5 s).
+  std::string ProgramStream() {
+    return Media("mpeg2.mpg",
+                 "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -f lavfi -i sine=duration=4 "
+                 "-c:v mpeg2video -bf 2 -g 12 -q:v 4 -c:a mp2");
+  }
+  // The H.264 transport stream entered in the middle of its first group of
+  // pictures, as a recording cut from a broadcast is: the pictures before
+  // its first key frame cannot be decoded.
+  std::string CutTransport() {
+    const std::filesystem::path whole = TransportH264();
+    const std::filesystem::path path = MediaFolder / ("cut-" + whole.filename().string());
+    if (std::filesystem::exists(path)) return path.string();
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Transport packets are 188 bytes: the cut keeps them whole.
+    const size_t skip = bytes.size() / 188 / 8 * 188;
+    const std::filesystem::path partial = MediaFolder / ("partial-" + std::to_string(getpid()) + "-cut.ts");
+    {
+      std::ofstream out(partial, std::ios::binary);
+      out.write(bytes.data() + skip, static_cast<std::streamsize>(bytes.size() - skip));
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, path, error);
+    EXPECT_FALSE(error) << error.message();
+    return path.string();
   }
   // Variable frame rate: of each five pictures only two are kept (gaps of
   // 40 and 160 ms), plus picture 17.

@@ -4,6 +4,8 @@
 // DecodeNextKeyFrame the key frames around the current picture. Each source
 // runs with the default picture cache, with none and with a small one, so
 // that the held pictures and the decoding paths are both exercised.
+#include <algorithm>
+#include <random>
 #include <string>
 #include <tuple>
 
@@ -13,9 +15,9 @@ using namespace engine;
 
 namespace {
 
-// A transport stream is not among them: without an index the library's
-// timestamp search lands after the key frame asked for.
-enum TSource { srcH264, srcMpeg4, srcOffset, srcVfr };
+// The transport and program streams have no index: the library's timestamp
+// search may land anywhere near the time asked for.
+enum TSource { srcH264, srcMpeg4, srcOffset, srcVfr, srcTsMpeg2, srcTsH264, srcAsf, srcPs, srcCutTs };
 enum TCache { cacheDefault, cacheNone, cacheSmall };
 
 const char* SourceName(TSource source) {
@@ -24,6 +26,11 @@ const char* SourceName(TSource source) {
     case srcMpeg4: return "Mpeg4";
     case srcOffset: return "Offset";
     case srcVfr: return "Vfr";
+    case srcTsMpeg2: return "TsMpeg2";
+    case srcTsH264: return "TsH264";
+    case srcAsf: return "AsfWmv2";
+    case srcPs: return "PsMpeg2";
+    case srcCutTs: return "CutTsH264";
   }
   return "?";
 }
@@ -46,6 +53,11 @@ protected:
       case srcMpeg4: Path = Mpeg4(); break;
       case srcOffset: Path = Offset(); break;
       case srcVfr: Path = Vfr(); break;
+      case srcTsMpeg2: Path = TransportMpeg2(); break;
+      case srcTsH264: Path = TransportH264(); break;
+      case srcAsf: Path = Asf(); break;
+      case srcPs: Path = ProgramStream(); break;
+      case srcCutTs: Path = CutTransport(); break;
     }
     TFFDecoder reference;
     ASSERT_TRUE(reference.OpenFile(Path)) << reference.LastErrorText();
@@ -221,8 +233,42 @@ TEST_P(DecoderStepping, KeyFrameStepsThroughTheWholeFile) {
   EXPECT_FALSE(Decoder.SeekPreviousKeyFrame());
 }
 
+TEST_P(DecoderStepping, AccurateSeeksToRandomPositionsInRandomOrder) {
+  // Jumping back and forth as a user does: each position is reached by an
+  // accurate seek from wherever the last step left the decoder.
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<size_t> pick(1, Pictures.size() - 1);
+  for (int round = 0; round < 16; ++round) {
+    const size_t i = pick(random);
+    SCOPED_TRACE("picture " + std::to_string(i));
+    GoTo(i);
+    ASSERT_TRUE(Decoder.DecodePreviousFrame()) << Decoder.LastErrorText();
+    EXPECT_EQ(Shown(Decoder), Pictures[i - 1]);
+
+    GoTo(i);
+    const int before = KeyBefore(i);
+    if (before >= 0) {
+      ASSERT_TRUE(Decoder.SeekPreviousKeyFrame()) << Decoder.LastErrorText();
+      EXPECT_EQ(Shown(Decoder), Pictures[before]);
+    } else {
+      EXPECT_FALSE(Decoder.SeekPreviousKeyFrame());
+    }
+
+    GoTo(i);
+    const int after = KeyAfter(i);
+    if (after >= 0) {
+      ASSERT_TRUE(Decoder.DecodeNextKeyFrame()) << Decoder.LastErrorText();
+      EXPECT_EQ(Shown(Decoder), Pictures[after]);
+    } else {
+      EXPECT_FALSE(Decoder.DecodeNextKeyFrame());
+      EXPECT_EQ(Shown(Decoder), Pictures[i]);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, DecoderStepping,
-                         ::testing::Combine(::testing::Values(srcH264, srcMpeg4, srcOffset, srcVfr),
+                         ::testing::Combine(::testing::Values(srcH264, srcMpeg4, srcOffset, srcVfr, srcTsMpeg2, srcTsH264,
+                                                              srcAsf, srcPs, srcCutTs),
                                             ::testing::Values(cacheDefault, cacheNone, cacheSmall)),
                          [](const auto& info) {
                            return std::string(SourceName(std::get<0>(info.param))) +

@@ -49,6 +49,11 @@ TEST_F(DecoderTimestamps, Mp3CoverPicture) { CheckAgainstProbe(Mp3WithCover()); 
 TEST_F(DecoderTimestamps, StartTimeOffset) { CheckAgainstProbe(Offset()); }
 TEST_F(DecoderTimestamps, TransportStream) { CheckAgainstProbe(Transport()); }
 TEST_F(DecoderTimestamps, VariableFrameRate) { CheckAgainstProbe(Vfr()); }
+TEST_F(DecoderTimestamps, TransportStreamMpeg2) { CheckAgainstProbe(TransportMpeg2()); }
+TEST_F(DecoderTimestamps, TransportStreamH264) { CheckAgainstProbe(TransportH264()); }
+TEST_F(DecoderTimestamps, AsfWmv2) { CheckAgainstProbe(Asf()); }
+TEST_F(DecoderTimestamps, ProgramStream) { CheckAgainstProbe(ProgramStream()); }
+TEST_F(DecoderTimestamps, TransportStreamEnteredMidGroup) { CheckAgainstProbe(CutTransport()); }
 
 TEST_F(DecoderTimestamps, StillPicture) {
   TFFDecoder decoder;

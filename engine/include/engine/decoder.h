@@ -22,6 +22,7 @@ extern "C" {
 
 struct AVCodecContext;
 struct AVFrame;
+struct AVPacket;
 struct SwrContext;
 
 namespace engine {
@@ -136,6 +137,32 @@ private:
   void ResetPictureState();
   void ResetAudioState();
   int64_t IoPosition() const;
+
+  // Key frames found by reading packets rather than trusting the library's
+  // landing, which may be after the time asked for (no index) or well
+  // before it (a coarse index). Stamps in the current stream's time base.
+  enum class TKeyChoice { AtOrBefore, After };
+  enum class TLanding { Exact, Inexact, Failed };
+  TLanding LandOnKeyFrame(int64_t stamp, TKeyChoice choice);
+  // Late: the first key frame read is already past the limit. None: the
+  // input ended first. Exhausted: no key frame in a long run of packets.
+  enum class TScan { Found, Late, None, Exhausted, Failed };
+  TScan ScanForKeyFrame(int64_t limit, TKeyChoice choice);
+  // The demuxer is about to move: what was read ahead and decoded is
+  // forgotten (the picture shown becomes PreviousPTS).
+  void ForgetPosition();
+  // Seeks the current stream to a key frame chosen relative to a stamp.
+  TLanding PositionAt(int64_t stamp, TKeyChoice choice);
+  int64_t StreamStamp(int64_t microseconds) const;
+  // Reads the next packet: those read ahead first.
+  int ReadPacket(AVPacket* packet);
+  // Pictures far enough before the time a seek asked for are decoded only
+  // as far as later pictures need them.
+  void StartRunUp(int64_t target);
+  void PrepareRunUp(AVCodecContext* codec, const AVPacket* packet);
+  // Makes room for a picture in the held run: during a run-up only the
+  // picture shown is held.
+  void HoldPicture(int64_t pts);
   static const char* DecodeOrigin() { return "Decode() for video"; }
 
   std::unique_ptr<TDecoderInternals> F;

@@ -53,6 +53,16 @@ bool TFFDecoder::DecodeFromStream() {
 
     int result = ff::avcodec_receive_frame(codec, frame);
     if (result == 0) {
+      // Pictures shown before the key frame a seek landed on refer to what
+      // was never decoded.
+      if (F->LandingKey != AV_NOPTS_VALUE) {
+        const int64_t stamp = frame->best_effort_timestamp;
+        if (stamp != AV_NOPTS_VALUE && stamp < F->LandingKey) {
+          ff::av_frame_unref(frame);
+          continue;
+        }
+        F->LandingKey = AV_NOPTS_VALUE;
+      }
       if (ReceivePicture(frame)) return true;
       continue;
     }
@@ -67,8 +77,7 @@ bool TFFDecoder::DecodeFromStream() {
     // Nothing more comes once the codec was told the input ended.
     if (FDraining) return EndOfInput();
 
-    MarkOpStart();
-    result = ff::av_read_frame(FormatContext(), packet);
+    result = ReadPacket(packet);
     if (result == AVERROR(EAGAIN)) {
       Fail(llInfo, Format("%s.%s: no data, please try again.", ClassName(), DecodeOrigin()));
       return false;
@@ -83,6 +92,7 @@ bool TFFDecoder::DecodeFromStream() {
     }
     if (packet->stream_index == FCurrentStream) {
       if (FLandingDTS == DecoderNoTime) FLandingDTS = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+      PrepareRunUp(codec, packet);
       // A packet the codec refuses gives no picture; the next one may.
       ff::avcodec_send_packet(codec, packet);
     }
@@ -181,6 +191,7 @@ bool TFFDecoder::StorePicture(AVFrame* frame, bool filtered) {
   ff::av_frame_move_ref(held.get(), frame);
   if (FFramePTS != DecoderNoTime) FPreviousPTS = FFramePTS;
   FFramePTS = pts;
+  HoldPicture(pts);
   F->History.Append(std::move(held), pts);
   return true;
 }

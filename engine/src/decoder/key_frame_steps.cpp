@@ -10,25 +10,31 @@ namespace engine {
 namespace {
 
 constexpr const char* PreviousKeyFramePrefix = "Could not seek to the previous key-frame. ";
-// Far more than any file needs; a damaged one must not keep the search
-// going for ever.
-constexpr int MaxKeyFrameAttempts = 256;
 
 }  // namespace
 
 bool TFFDecoder::DecodeNextKeyFrame(int streamIndex) {
   if (!SelectStream(streamIndex)) return false;
   const int64_t reference = FFramePTS;
-  int64_t position = FrameDuration();
-  if (reference != DecoderNoTime && reference > 0) position = SaturatedAdd(position, reference);
-  // Without flags the library goes to the first key frame at or after the
-  // position.
-  if (!Seek(0, position) || !Decode(streamIndex)) return false;
-  if (reference == DecoderNoTime || FFramePTS == DecoderNoTime || FFramePTS > reference) return true;
-  // No key frame after the position: the seek went back to the key frame
-  // before it. Forward again to the picture that was shown.
-  while (FFramePTS == DecoderNoTime || FFramePTS < reference)
-    if (!Decode(streamIndex)) break;
+  if (reference == DecoderNoTime) {
+    // Nothing shown yet: the first key frame a picture's time in.
+    return Seek(0, FrameDuration()) && Decode(streamIndex);
+  }
+  const int64_t stamp = StreamStamp(reference);
+  const TLanding landing = PositionAt(stamp, TKeyChoice::After);
+  if (landing == TLanding::Exact) {
+    if (Decode(streamIndex)) return true;
+  } else if (landing == TLanding::Failed) {
+    Fail(llError, Format("%s.%s: could not seek to position %0.3f seconds", ClassName(), "DecodeNextKeyFrame()",
+                         static_cast<double>(reference) / 1000000.0));
+    return false;
+  }
+  // No key frame after the picture shown: back to that picture.
+  if (PositionAt(stamp, TKeyChoice::AtOrBefore) == TLanding::Exact) {
+    StartRunUp(reference);
+    while (FFramePTS == DecoderNoTime || FFramePTS < reference)
+      if (!Decode(streamIndex)) break;
+  }
   Fail(llInfo, Format("%s.%s: no key frame after %0.3f seconds", ClassName(), "DecodeNextKeyFrame()",
                       static_cast<double>(reference) / 1000000.0));
   return false;
@@ -47,43 +53,25 @@ bool TFFDecoder::SeekPreviousKeyFrame(int streamIndex) {
 }
 
 bool TFFDecoder::FindKeyFrameBefore(int64_t reference) {
-  const int streamIndex = FCurrentStream;
-  int64_t step = FrameDuration();
-  int64_t target = SaturatedSub(reference, step);
-  int64_t lastLanding = DecoderNoTime;
-  bool decoded = false;
-  for (int attempt = 0; attempt < MaxKeyFrameAttempts; ++attempt) {
-    // A target before the start finds the first key frame: the last chance.
-    const bool beforeStart = target < 0;
-    decoded = Seek(sfBackward, target) && Decode(streamIndex);
-    if (decoded && FFramePTS != DecoderNoTime && FFramePTS < reference) return true;
-    if (beforeStart || (!decoded && FEndOfStream)) break;
-
-    int64_t next = SaturatedSub(target, step);
-    if (decoded && FFramePTS != lastLanding && FLandingDTS != DecoderNoTime) {
-      // The seek landed on a key frame at or after the reference: the key
-      // frame before it is found below the landing packet's decode stamp
-      // (the index may hold either stamp; the decode stamp is never the
-      // later one).
-      const AVStream* st = FormatContext()->streams[streamIndex];
-      int64_t dts = FLandingDTS;
-      if (st->start_time != AV_NOPTS_VALUE) dts = SaturatedSub(dts, st->start_time);
-      const int64_t below = SaturatedSub(
-          ff::av_rescale_q_rnd(dts, st->time_base, AV_TIME_BASE_Q,
-                               static_cast<AVRounding>(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX)),
-          1);
-      next = std::min(next, below);
-    } else {
-      // Nothing learnt from this try: look further back faster.
-      step = SaturatedAdd(step, step);
-    }
-    if (decoded) lastLanding = FFramePTS;
-    target = next;
+  // The latest key frame stamped before the reference's own stamp.
+  const TLanding landing = PositionAt(SaturatedSub(StreamStamp(reference), 1), TKeyChoice::AtOrBefore);
+  std::string reason;
+  if (landing == TLanding::Failed) {
+    reason = Format("%s.%s: could not seek to position %0.3f seconds", ClassName(), "SeekPreviousKeyFrame()",
+                    static_cast<double>(reference) / 1000000.0);
+  } else if (landing == TLanding::Inexact) {
+    // The stream marks no key frames the search could find: a picture
+    // decoded from a guessed position might not be the one asked for.
+    reason = Format("%s.%s: no key frame found before %0.3f seconds", ClassName(), "SeekPreviousKeyFrame()",
+                    static_cast<double>(reference) / 1000000.0);
+  } else if (!Decode(FCurrentStream)) {
+    reason = LastErrorText();
+  } else if (FFramePTS == DecoderNoTime || FFramePTS >= reference) {
+    reason = Format("%s.%s: no key frame before %0.3f seconds", ClassName(), "SeekPreviousKeyFrame()",
+                    static_cast<double>(reference) / 1000000.0);
+  } else {
+    return true;
   }
-  const std::string reason =
-      decoded ? Format("%s.%s: no key frame before %0.3f seconds", ClassName(), "SeekPreviousKeyFrame()",
-                   static_cast<double>(reference) / 1000000.0)
-          : LastErrorText();
   Fail(llError, PreviousKeyFramePrefix + reason);
   return false;
 }

@@ -52,27 +52,60 @@ bool TFFDecoder::Seek(TSeekFlags flags, int64_t position) {
 
   FLastSeekTimestamp = timestamp;
 
-  if (FCodecContext) ff::avcodec_flush_buffers(FCodecContext);
-  const int64_t shown = FFramePTS;
-  ResetPictureState();
-  if (shown != DecoderNoTime) FPreviousPTS = shown;
-  ResetAudioState();
-  FEndOfStream = false;
-  FDraining = false;
-  FReadError = 0;
-  FLandingDTS = DecoderNoTime;
+  const bool timeSeek = !(flags & (sfByte | sfAny | sfFrame));
+  // Before anything was decoded: the landing is checked in the stream the
+  // next Decode shows.
+  if (timeSeek && FCurrentStream < 0 && FirstVideoStream() >= 0) {
+    int index = -1;
+    SelectStream(index);
+  }
+  const AVStream* shownStream = Stream(FCurrentStream);
+  // A time in the stream shown is reached through the packets themselves:
+  // the library's landing is only where the search starts.
+  const bool keyed = timeSeek && shownStream && !(shownStream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+                     (streamIndex == FCurrentStream || streamIndex < 0);
+  const int64_t landingStamp = keyed && streamIndex != FCurrentStream ? StreamStamp(position) : timestamp;
+
+  ForgetPosition();
   MarkOpStart();
 
   const bool debug = FFLogger().LogLevel() >= llDebug && ctx->pb;
   if (debug)
     FFLogger().LogFmt(this, llDebug, "%s.%s: current position %lld bytes", ClassName(), "Seek()",
                       static_cast<long long>(IoPosition()));
-  const int seekFlags = static_cast<int>(flags & (sfBackward | sfByte | sfAny));
+  int seekFlags = static_cast<int>(flags & (sfBackward | sfByte | sfAny));
+  if (keyed) seekFlags |= AVSEEK_FLAG_BACKWARD;
   int result = DoSeek(streamIndex, timestamp, seekFlags);
   if (result < 0) result = DoSeek(streamIndex, timestamp, seekFlags ^ AVSEEK_FLAG_BACKWARD);
   if (debug)
     FFLogger().LogFmt(this, llDebug, "%s.%s: seek to position %lld bytes", ClassName(), "Seek()",
                       static_cast<long long>(IoPosition()));
+  if (result >= 0 && keyed) {
+    // Backward: the latest key frame at or before the time. Forward: the
+    // first one at or after it, else (none left) the one before it, as the
+    // library does.
+    TLanding landing = TLanding::Failed;
+    if (!(flags & sfBackward)) {
+      landing = LandOnKeyFrame(SaturatedSub(landingStamp, 1), TKeyChoice::After);
+      if (landing == TLanding::Inexact) landing = PositionAt(landingStamp, TKeyChoice::AtOrBefore);
+    } else {
+      landing = LandOnKeyFrame(landingStamp, TKeyChoice::AtOrBefore);
+    }
+    if (landing == TLanding::Exact) {
+      if (flags & sfBackward) StartRunUp(position);
+      return true;
+    }
+    // Whatever was read ahead is dropped; decoding starts where the
+    // library lands, but the caller is told it may not be exact.
+    ForgetPosition();
+    if (landing == TLanding::Inexact && DoSeek(streamIndex, timestamp, seekFlags) >= 0) {
+      Fail(llWarning, Format("%s.%s: no key frame found at or before %0.3f seconds; positioned where the "
+                             "library landed",
+                             ClassName(), "Seek()", static_cast<double>(requested) / 1000000.0));
+      return false;
+    }
+    result = -1;
+  }
   if (result < 0) {
     if (flags & sfByte)
       Fail(llError, Format("%s.%s: could not seek to position %lld bytes", ClassName(), "Seek()",
@@ -102,6 +135,19 @@ bool TFFDecoder::FrameNumberToTime(int64_t& position) const {
   else
     position = time;
   return true;
+}
+
+TFFDecoder::TLanding TFFDecoder::PositionAt(int64_t stamp, TKeyChoice choice) {
+  // A still picture stays the picture.
+  if (GetFormatName() == "image2") {
+    Fail(llInfo, "\"image2\" format cannot to be seeked.");
+    return TLanding::Failed;
+  }
+  ForgetPosition();
+  MarkOpStart();
+  if (DoSeek(FCurrentStream, stamp, AVSEEK_FLAG_BACKWARD) < 0 && DoSeek(FCurrentStream, stamp, 0) < 0)
+    return TLanding::Failed;
+  return LandOnKeyFrame(stamp, choice);
 }
 
 int TFFDecoder::DoSeek(int streamIndex, int64_t timestamp, int flags) {

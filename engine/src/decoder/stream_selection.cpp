@@ -16,8 +16,9 @@ bool TFFDecoder::SelectStream(int& streamIndex) {
   streamIndex = CheckStreamIndex(streamIndex, AVMEDIA_TYPE_VIDEO);
   if (streamIndex < 0) return false;
   if (streamIndex != FCurrentStream) {
-    ResetPictureState();
-    FLandingDTS = DecoderNoTime;
+    const int64_t previous = FPreviousPTS;
+    ForgetPosition();
+    FPreviousPTS = previous;
     ChooseFrameRate(streamIndex);
     FCurrentStream = streamIndex;
     FSeekStream = streamIndex;
