@@ -58,11 +58,14 @@ struct TProgressWindowLinks {
   std::function<void(QWidget*)> Translate;
   // Top-level window the progress window is placed over (centred at first).
   QWidget* MainWindow = nullptr;
+  // Clock of the time-left estimate (tests); empty: the steady clock.
+  TBatchTimeEstimate::TClock Clock;
 };
 
 // The small always-on-top window of a running batch: overall progress, the
 // file being written, the speed and time left, Pause/Resume and Cancel;
-// at the end the completion text and an Ok button.
+// at the end the completion text and an Ok button. At most one exists
+// (Instance()); it deletes itself when closed.
 class TFrmPress final : public QWidget {
   Q_OBJECT
  public:
@@ -72,7 +75,7 @@ class TFrmPress final : public QWidget {
   explicit TFrmPress(TProgressWindowLinks links);
   ~TFrmPress() override;
 
-  // The one window while it exists, else nullptr.
+  // The one window while it exists (and is not closed), else nullptr.
   static TFrmPress* Instance();
 
   void RecordOffset(int mainLeft, int mainTop);
@@ -90,8 +93,15 @@ class TFrmPress final : public QWidget {
 
   QPoint Offset() const { return FOffset; }
   TFormShadow* Shadow() const { return FShadow.get(); }
+  // 0 while running, 1 while paused.
+  int PauseTag() const { return FPauseTag; }
+  // 1 once the batch has ended (the button then only closes).
+  int CancelTag() const { return FCancelTag; }
 
+  QWidget* PanelBk = nullptr;
+  QWidget* RzPanel1 = nullptr;
   QProgressBar* ProgressBarTotal = nullptr;
+  QLabel* LabelPercent = nullptr;
   QLabel* LabelOutPutTitle = nullptr;
   QLabel* LabelOutPut = nullptr;
   QLabel* LabelSpeedTitle = nullptr;
@@ -104,18 +114,22 @@ class TFrmPress final : public QWidget {
   void BtnCancelClick();
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void FormCreate();
+  // Asks before cancelling a running batch and stops it on Yes; false: stay.
+  bool ConfirmCancel();
   void ApplyFonts();
-  void PlaceLabelOutPut(int x, int y);
+  void SetOutPutText(const QString& text);
   void PlaceRightAligned(QLabel* label, int right, int y);
 
   TProgressWindowLinks FLinks;
   std::unique_ptr<TFormShadow> FShadow;
   QPoint FOffset;
+  int FPauseTag = 0;
+  int FCancelTag = 0;
+  bool FCancelConfirmed = false;
   TBatchTimeEstimate FEstimate;
   QTimer* FTimeLeftTimer = nullptr;  // ticks the time left between progress events
 };
