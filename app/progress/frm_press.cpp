@@ -46,6 +46,7 @@ const char* const SkinStyle = R"(
 }
 QLabel { color: white; background: transparent; }
 #LabelTimeLeft, #LabelPercent { color: #e4f3ff; }
+#LabelCaption { font-weight: bold; }
 QProgressBar {
   border: 1px solid rgba(10, 60, 110, 120);
   border-radius: 3px;
@@ -133,6 +134,7 @@ void TFrmPress::FormCreate() {
   ProgressBarTotal->setValue(0);
   ProgressBarTotal->setTextVisible(false);
 
+  LabelCaption = MakeLabel(PanelBk, "LabelCaption", QStringLiteral("Converting..."));
   LabelPercent = MakeLabel(PanelBk, "LabelPercent", QStringLiteral("0%"));
   LabelOutPutTitle = MakeLabel(PanelBk, "LabelOutPutTitle", QStringLiteral("Output:"));
   LabelOutPut = MakeLabel(PanelBk, "LabelOutPut");
@@ -161,6 +163,8 @@ void TFrmPress::FormCreate() {
   PlaceRightAligned(LabelOutPutTitle, 69, 41);
   PlaceRightAligned(LabelSpeedTitle, 69, 57);
   PlaceRightAligned(LabelPercent, 286, 7);
+  LabelCaption->setGeometry(27, 7, 180, LabelCaption->sizeHint().height());
+  FCaptionRunning = LabelCaption->text();
   SetOutPutText({});
   LabelSpeed->setGeometry(77, 57, 120, LabelSpeed->sizeHint().height());
   PlaceRightAligned(LabelTimeLeft, 286, 57);
@@ -254,6 +258,7 @@ void TFrmPress::ShowDone(int errorCount) {
   LabelOutPut->setGeometry(30, 54, ClientWidth - 2 * 30, LabelOutPut->sizeHint().height());
   LabelOutPut->setVisible(true);
   BtnPause->setVisible(false);
+  LabelCaption->setText(QStringLiteral("Finished"));
   BtnCancel->setText(Messages().MS_Close);
   FCancelTag = 1;
   BtnCancel->setEnabled(true);
@@ -296,12 +301,14 @@ void TFrmPress::BtnPauseClick() {
     FEstimate.Resume();
     BtnCancel->setEnabled(false);
     BtnPause->setText(Messages().MS_Pause);
+    LabelCaption->setText(FCaptionRunning);
     FPauseTag = 0;
   } else {
     FLinks.RunControl->Pause();
     FEstimate.Pause();
     BtnCancel->setEnabled(true);
     BtnPause->setText(Messages().MS_Resume);
+    LabelCaption->setText(QStringLiteral("Paused"));
     FPauseTag = 1;
   }
   RefreshTimeLeft();

@@ -101,6 +101,7 @@ class TFrmPress final : public QWidget {
   QWidget* PanelBk = nullptr;
   QWidget* RzPanel1 = nullptr;
   QProgressBar* ProgressBarTotal = nullptr;
+  QLabel* LabelCaption = nullptr;  // what the batch is doing: converting, paused, finished
   QLabel* LabelPercent = nullptr;
   QLabel* LabelOutPutTitle = nullptr;
   QLabel* LabelOutPut = nullptr;
@@ -130,6 +131,7 @@ class TFrmPress final : public QWidget {
   int FPauseTag = 0;
   int FCancelTag = 0;
   bool FCancelConfirmed = false;
+  QString FCaptionRunning;  // the running caption, as translated
   TBatchTimeEstimate FEstimate;
   QTimer* FTimeLeftTimer = nullptr;  // ticks the time left between progress events
 };

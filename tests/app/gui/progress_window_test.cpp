@@ -133,10 +133,12 @@ class ProgressWindowTest : public QObject {
       Click(window->BtnPause);
       QCOMPARE(window->BtnPause->text(), QStringLiteral("Resume"));
       QCOMPARE(window->PauseTag(), 1);
+      QCOMPARE(window->LabelCaption->text(), QStringLiteral("Paused"));
       QVERIFY(window->BtnCancel->isEnabled());
       Click(window->BtnPause);
       QCOMPARE(window->BtnPause->text(), QStringLiteral("Pause"));
       QCOMPARE(window->PauseTag(), 0);
+      QCOMPARE(window->LabelCaption->text(), QStringLiteral("Converting..."));
       QVERIFY(!window->BtnCancel->isEnabled());
     }
     QCOMPARE(FRun.Pauses, 2);
@@ -230,6 +232,7 @@ class ProgressWindowTest : public QObject {
     QVERIFY(!window->BtnPause->isVisible());
     QCOMPARE(window->BtnCancel->text(), QStringLiteral("Ok"));
     QCOMPARE(window->CancelTag(), 1);
+    QCOMPARE(window->LabelCaption->text(), QStringLiteral("Finished"));
     QVERIFY(window->BtnCancel->isEnabled());
   }
 
@@ -325,6 +328,31 @@ class ProgressWindowTest : public QObject {
     TFrmPress* window = TFrmPress::Instance();
     QCOMPARE(window->LabelOutPutTitle->text(), QStringLiteral("Ziel:"));
     QCOMPARE(window->LabelOutPutTitle->geometry().right() + 1, 69);
+  }
+
+  // Pictures of the window running, paused and done, for a person to look at
+  // (VC_SCREENSHOT_DIR names the folder; skipped without it).
+  void screenshots() {
+    const QString folder = qEnvironmentVariable("VC_SCREENSHOT_DIR");
+    if (folder.isEmpty()) QSKIP("VC_SCREENSHOT_DIR not set");
+    TFrmPress* window = Open();
+    StartProgressTimeLeft(3, {});
+    FNow += 6 * S;
+    ReportProgressTime(0, 20 * S, 20 * S);
+    ReportProgressTaskEnded(0, true);
+    FNow += 3 * S;
+    ReportProgressTime(1, 10 * S, 40 * S);
+    ReportProgressTime(2, 0, 30 * S);
+    UpdateProgressWindow(41, QStringLiteral("holiday_beach_new001.mp4"), QStringLiteral("87FPS"));
+    QVERIFY(window->grab().save(folder + QStringLiteral("/progress_running.png")));
+    Click(window->BtnPause);
+    QVERIFY(window->grab().save(folder + QStringLiteral("/progress_paused.png")));
+    Click(window->BtnPause);
+    ShowProgressDone(2);
+    QVERIFY(window->grab().save(folder + QStringLiteral("/progress_done.png")));
+    QVERIFY(window->Shadow());
+    QImage shadow = window->Shadow()->Picture();
+    QVERIFY(shadow.save(folder + QStringLiteral("/progress_shadow.png")));
   }
 
   void shadowFollowsTheForm() {
