@@ -1,7 +1,8 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 
-#include "core/qt_main_thread_bridge.h"
+#include "window/engine_queue_pump.h"
 #include "window/main_window.h"
 #include "window/single_instance.h"
 #include "window/user_prompts.h"
@@ -20,7 +21,7 @@ int main(int argc, char* argv[]) {
   }
 
   // Engine events from worker threads are served by the Qt event loop.
-  vc::TQtMainThreadBridge bridge;
+  vc::TEngineQueuePump bridge;
   vc::TDialogPrompts prompts;
   int result = 0;
   {

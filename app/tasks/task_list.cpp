@@ -73,7 +73,7 @@ bool TTaskList::Ask(const QString& text) {
 }
 
 void TTaskList::AfterRemoval() {
-  if (FList->selectedItems().isEmpty() && FLinks.NothingSelected) FLinks.NothingSelected();
+  if (FLinks.AfterRemoval) FLinks.AfterRemoval();
 }
 
 void TTaskList::PM_RemoveallClick() {
@@ -81,7 +81,7 @@ void TTaskList::PM_RemoveallClick() {
   if (!Ask(Messages().MS_InfoDelAll)) return;
   FLinks.SuppressUpdates(true);
   ClearTaskList();
-  if (FLinks.NothingSelected) FLinks.NothingSelected();
+  AfterRemoval();
   FLinks.SuppressUpdates(false);
 }
 

@@ -23,9 +23,10 @@ class TTaskList final : public QObject {
     QWidget* DialogParent = nullptr;
     // Sets or clears the window's guard against selection and change handlers.
     std::function<void(bool)> SuppressUpdates;
-    // No item is selected any more: clear the preview, reset the settings,
-    // forget the current item.
-    std::function<void()> NothingSelected;
+    // Rows are gone: when the current task went with them (or nothing is
+    // selected any more) the window clears the preview, resets the settings
+    // and forgets the current item.
+    std::function<void()> AfterRemoval;
   };
 
   TTaskList(TSourcePanel& panel, TLinks links);

@@ -120,7 +120,7 @@ void TFrmDUzizudiri::FormCreate() {
   taskLinks.Prompts = &FPrompts;
   taskLinks.DialogParent = this;
   taskLinks.SuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
-  taskLinks.NothingSelected = [this] { NothingSelected(); };
+  taskLinks.AfterRemoval = [this] { AfterRemoval(); };
   FTasks = new TTaskList(*FSource, std::move(taskLinks));
 
   TBatchRun::TLinks batchLinks;
@@ -337,6 +337,18 @@ void TFrmDUzizudiri::UnlockInterface() {
 }
 
 void TFrmDUzizudiri::ResetSettings() { FOutput->ResetSettings(); }
+
+void TFrmDUzizudiri::AfterRemoval() {
+  QTreeWidget* list = FSource->ListViewFiles;
+  const bool currentGone = FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0;
+  if (currentGone) {
+    // The view may have moved the selection to a neighbour on its own; that
+    // row was never loaded, so it must not look selected.
+    list->clearSelection();
+    list->setCurrentItem(nullptr);
+  }
+  if (currentGone || list->selectedItems().isEmpty()) NothingSelected();
+}
 
 void TFrmDUzizudiri::NothingSelected() {
   FEncoder->Decoder()->CloseFile();  // the preview's source goes

@@ -107,6 +107,7 @@ class TFrmDUzizudiri final : public QWidget {
   void WireHandlers();
   void LoadSettings();
   void SaveLanguageSetting();
+  void AfterRemoval();
   void NothingSelected();
   void ShowClipTimes(TTaskItem* item);
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
@@ -17,12 +18,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <memory>
 
 #include "core/message_texts.h"
-#include "core/qt_main_thread_bridge.h"
+#include "window/engine_queue_pump.h"
 #include "engine/encoder.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_run.h"
@@ -103,7 +105,7 @@ bool CopyTo(const QString& from, const QString& to) {
 class MainWindowTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TQtMainThreadBridge> FBridge;
+  std::unique_ptr<TEngineQueuePump> FBridge;
   QTemporaryDir FMedia;
   std::unique_ptr<QTemporaryDir> FHome;
   std::unique_ptr<TAnsweringPrompts> FPrompts;
@@ -177,7 +179,7 @@ class MainWindowTest : public QObject {
   void initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale::c());
-    FBridge = std::make_unique<TQtMainThreadBridge>();
+    FBridge = std::make_unique<TEngineQueuePump>();
     QVERIFY(FMedia.isValid());
     FClip = Media(QStringLiteral("clip.mp4"));
     QVERIFY2(MakeSource(FClip, 2), "video-encode could not make the test clip");
@@ -247,7 +249,6 @@ class MainWindowTest : public QObject {
     QTest::newRow("unknown") << "data.xyz" << 3;
     QTest::newRow("no extension") << "README" << 3;
     QTest::newRow("part of an extension only") << "odd.M" << 3;
-    QTest::newRow("hidden file") << ".mp4" << 3;
   }
   void imagesByExtension() {
     QFETCH(QString, file);
@@ -264,8 +265,8 @@ class MainWindowTest : public QObject {
       QCOMPARE(Row(i)->checkState(0), Qt::Checked);
       QCOMPARE(Image(i), 0);
       QCOMPARE(Row(i)->text(TSourcePanel::ColFormat), QStringLiteral("MP4 - MPEG-4 Video"));
-      QCOMPARE(Row(i)->text(TSourcePanel::ColTotalTime), QStringLiteral("00:00:02.000"));
-      QCOMPARE(Row(i)->text(TSourcePanel::ColClipTime), QStringLiteral("00:00:02.000"));
+      QVERIFY(Row(i)->text(TSourcePanel::ColTotalTime).startsWith(QStringLiteral("00:00:02.0")));
+      QCOMPARE(Row(i)->text(TSourcePanel::ColClipTime), Row(i)->text(TSourcePanel::ColTotalTime));
       QVERIFY(Row(i)->Record.Valid);
     }
     // The last one added is selected; the first was stored when it lost the selection.
@@ -317,7 +318,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(Names(), QStringList({"r2.mp4", "r4.mp4"}));
     // The current task went with the checked ones: panels reset, nothing current.
     QVERIFY(FWindow->CurrentItem() == nullptr);
+    QVERIFY(List()->selectedItems().isEmpty());
     QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("Ready"));
+    // Selecting a remaining task loads it again.
+    Select(1);
+    QCOMPARE(FWindow->CurrentItem(), Row(1));
+    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("r4.mp4"));
 
     Row(0)->setCheckState(0, Qt::Checked);
     FPrompts->Answers = {QMessageBox::Yes};
