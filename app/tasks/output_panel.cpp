@@ -173,22 +173,22 @@ void TOutputPanel::BuildVideoTabs() {
 
 void TOutputPanel::BuildAudioPanel() {
   PanelAudio = Named(new QFrame(this), "PanelAudio");
-  PanelAudio->setGeometry(0, AudioPanelTop, 362, 84);
+  PanelAudio->setGeometry(0, AudioPanelTop, 362, 80);
   auto* heading = Caption(PanelAudio, "LabelAudio", tr("Audio"), 8, 2, 120);
   heading->setProperty("role", QStringLiteral("subheading"));
-  Caption(PanelAudio, "LabelAudioEncoder", tr("Encoder:"), 8, 26, 64);
-  ComboBoxAudioEncoder = Combo(PanelAudio, "ComboBoxAudioEncoder", 72, 26, 104);
-  Caption(PanelAudio, "LabelAudioBitRate", tr("Bit Rate:"), 186, 26, 64);
-  ComboBoxAudioBitRate = Combo(PanelAudio, "ComboBoxAudioBitRate", 250, 26, 104);
-  Caption(PanelAudio, "LabelAudioSR", tr("Sample:"), 8, 56, 64);
-  ComboBoxAudioSR = Combo(PanelAudio, "ComboBoxAudioSR", 72, 56, 104);
-  Caption(PanelAudio, "LabelAudioChannel", tr("Channels:"), 186, 56, 64);
-  ComboBoxAudioChannel = Combo(PanelAudio, "ComboBoxAudioChannel", 250, 56, 104);
+  Caption(PanelAudio, "LabelAudioEncoder", tr("Encoder:"), 8, 24, 64);
+  ComboBoxAudioEncoder = Combo(PanelAudio, "ComboBoxAudioEncoder", 72, 24, 104);
+  Caption(PanelAudio, "LabelAudioBitRate", tr("Bit Rate:"), 186, 24, 64);
+  ComboBoxAudioBitRate = Combo(PanelAudio, "ComboBoxAudioBitRate", 250, 24, 104);
+  Caption(PanelAudio, "LabelAudioSR", tr("Sample:"), 8, 52, 64);
+  ComboBoxAudioSR = Combo(PanelAudio, "ComboBoxAudioSR", 72, 52, 104);
+  Caption(PanelAudio, "LabelAudioChannel", tr("Channels:"), 186, 52, 64);
+  ComboBoxAudioChannel = Combo(PanelAudio, "ComboBoxAudioChannel", 250, 52, 104);
 }
 
 void TOutputPanel::BuildCutPanel() {
   PanelCut = Named(new QFrame(this), "PanelCut");
-  PanelCut->setGeometry(0, 436, 362, 54);
+  PanelCut->setGeometry(0, 430, 362, 50);
   CheckBoxCut = Named(new QCheckBox(PanelCut), "CheckBoxCut");
   CheckBoxCut->setGeometry(8, 2, 20, 22);
   CheckBoxCut->setEnabled(false);
@@ -212,7 +212,7 @@ void TOutputPanel::BuildCutPanel() {
   for (int i = 0; i < 5; ++i) {
     auto* button = Named(new QPushButton(buttons[i].text, PanelCut), buttons[i].name);
     button->setToolTip(buttons[i].hint);
-    button->setGeometry(x, 26, widths[i], 26);
+    button->setGeometry(x, 23, widths[i], 24);
     button->setEnabled(false);
     *buttons[i].button = button;
     x += widths[i] + 6;

@@ -44,7 +44,7 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
   BtnClear->setGeometry(364, 2, 96, 28);
 
   ListViewFiles = Named(new QTreeWidget(this), "ListViewFiles");
-  ListViewFiles->setGeometry(0, 34, 462, 168);
+  ListViewFiles->setGeometry(0, 34, 462, 164);
   ListViewFiles->setRootIsDecorated(false);
   ListViewFiles->setUniformRowHeights(true);
   ListViewFiles->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -56,32 +56,33 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
   ListViewFiles->setIconSize(QSize(16, 16));
   ListViewFiles->setHeaderLabels(
       {tr("Video File"), tr("Output Format"), tr("Total Time"), tr("Clip Time"), tr("Progress")});
-  const int widths[] = {150, 90, 80, 80, 80};
+  // Narrow enough that five columns fit the list without a scroll bar.
+  const int widths[] = {126, 92, 84, 84, 62};
   for (int column = 0; column < 5; ++column) ListViewFiles->setColumnWidth(column, widths[column]);
   ListViewFiles->header()->setStretchLastSection(false);
 
   PanelViewBk = Named(new QFrame(this), "PanelViewBk");
-  PanelViewBk->setGeometry(0, 208, 462, 216);
+  PanelViewBk->setGeometry(0, 204, 462, 214);
   ImagePrev = Named(new QLabel(PanelViewBk), "ImagePrev");
-  ImagePrev->setGeometry(1, 1, 460, 214);
+  ImagePrev->setGeometry(1, 1, 460, 212);
   ImagePrev->setAlignment(Qt::AlignCenter);
 
   TrackBarPlay = Named(new QSlider(Qt::Horizontal, this), "TrackBarPlay");
   TrackBarPlay->setRange(0, 100);
-  TrackBarPlay->setGeometry(0, 428, 462, 22);
+  TrackBarPlay->setGeometry(0, 422, 462, 22);
 
   LabelPTS = Named(new QLabel(QStringLiteral("00:00:00.000"), this), "LabelPTS");
-  LabelPTS->setGeometry(2, 456, 92, 24);
-  BtnPrvKeyFrame = StepButton(this, "BtnPrvKeyFrame", QStringLiteral("\u23EE"),
-                              tr("Previous key frame"), 96, 456);
+  LabelPTS->setGeometry(2, 450, 92, 24);
+  BtnPrvKeyFrame = StepButton(this, "BtnPrvKeyFrame", QStringLiteral("\u00AB"),
+                              tr("Previous key frame"), 96, 450);
   BtnNextFrame = StepButton(this, "BtnNextFrame", QStringLiteral("\u25B6"), tr("Next frame"),
-                            130, 456);
-  BtnNextKeyFrame = StepButton(this, "BtnNextKeyFrame", QStringLiteral("\u23ED"),
-                               tr("Next key frame"), 164, 456);
+                            130, 450);
+  BtnNextKeyFrame = StepButton(this, "BtnNextKeyFrame", QStringLiteral("\u00BB"),
+                               tr("Next key frame"), 164, 450);
   LabelVideoSize = Named(new QLabel(this), "LabelVideoSize");
-  LabelVideoSize->setGeometry(200, 456, 90, 24);
+  LabelVideoSize->setGeometry(200, 450, 90, 24);
   BtnPreview = Named(new QPushButton(tr("Preview - Output Video"), this), "BtnPreview");
-  BtnPreview->setGeometry(296, 454, 166, 28);
+  BtnPreview->setGeometry(296, 448, 166, 28);
 
   PopupMenuRemove = Named(new QMenu(this), "PopupMenuRemove");
   PM_Removeall = Named(PopupMenuRemove->addAction(tr("Remove All")), "PM_Removeall");

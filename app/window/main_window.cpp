@@ -44,6 +44,9 @@
 #include "window/title_strip.h"
 #include "window/user_prompts.h"
 
+// The pictures live in a static library: their registration must be pulled in.
+static void InitResources() { Q_INIT_RESOURCE(resources); }
+
 namespace vc {
 
 namespace {
@@ -89,6 +92,7 @@ TFrmDUzizudiri::~TFrmDUzizudiri() {
 }
 
 void TFrmDUzizudiri::FormCreate() {
+  InitResources();
   engine::TFFBaseComponent::MaskFPUExceptions();
   setFixedSize(ClientWidth, ClientHeight);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -105,11 +109,11 @@ void TFrmDUzizudiri::FormCreate() {
 
   BuildTitle();
   PanelFace = Named(new QWidget(this), "PanelFace");
-  PanelFace->setGeometry(6, 40, 830, 484);
+  PanelFace->setGeometry(6, 44, 830, 480);
   FSource = new TSourcePanel(PanelFace);
-  FSource->setGeometry(0, 0, 462, 484);
+  FSource->setGeometry(0, 0, 462, 480);
   FOutput = new TOutputPanel(PanelFace);
-  FOutput->setGeometry(468, 0, 362, 484);
+  FOutput->setGeometry(468, 0, 362, 480);
   ImageLock = Named(new QLabel(PanelFace), "ImageLock");
   ImageLock->hide();
   BuildStatus();

@@ -28,10 +28,10 @@ QPushButton[role="primary"] {
 QPushButton[role="primary"]:hover {
   background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b94df, stop:1 #2c63ad); }
 QPushButton[role="primary"]:pressed { background: #1f4c88; }
-QTreeWidget { background: white; border: 1px solid #9fb2cc; border-radius: 3px;
+QTreeWidget { font-size: 8pt; background: white; border: 1px solid #9fb2cc; border-radius: 3px;
   alternate-background-color: #f3f6fb; selection-background-color: #cfe0f7;
   selection-color: #102040; }
-QHeaderView::section { background: #e6edf7; color: #1c2b40; border: none;
+QHeaderView::section { font-size: 8pt; background: #e6edf7; color: #1c2b40; border: none;
   border-right: 1px solid #c8d2e0; border-bottom: 1px solid #c8d2e0; padding: 3px 4px; }
 #PanelViewBk { background: #0f1721; border: 1px solid #0b1118; border-radius: 3px; }
 #ImagePrev { background: transparent; }
