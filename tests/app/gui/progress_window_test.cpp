@@ -99,6 +99,7 @@ class ProgressWindowTest : public QObject {
     FNow = 100 * S;
     FMain = new QWidget(nullptr, Qt::FramelessWindowHint);
     FMain->setObjectName(QStringLiteral("FrmDUzizudiri"));
+    FMain->setWindowTitle(QStringLiteral("Video Converter"));
     FMain->setGeometry(200, 150, 842, 544);
     FMain->show();
   }
