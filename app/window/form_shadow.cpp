@@ -1,8 +1,13 @@
 #include "window/form_shadow.h"
 
+#include <dlfcn.h>
+
 #include <QEvent>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QPainter>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace vc {
@@ -23,6 +28,57 @@ void BlurPass(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, int wi
     for (int x = 0; x < width; ++x)
       to[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(
           (at(x - k, y - k) + at(x + k, y - k) + at(x - k, y + k) + at(x + k, y + k)) / 4);
+}
+
+// The few libxcb calls needed to ask whether a compositing manager runs. They
+// are looked up in the libxcb that Qt's X11 platform plugin has loaded, so the
+// program needs no X11 development files to build. Layouts are those of the
+// X protocol's InternAtom and GetSelectionOwner replies.
+struct TXcbCookie {
+  unsigned int Sequence;
+};
+struct TXcbAtomReply {
+  uint8_t ResponseType, Pad;
+  uint16_t SequenceNumber;
+  uint32_t Length;
+  uint32_t Value;  // the atom, or the selection's owner window
+};
+using TXcbInternAtom = TXcbCookie (*)(void*, uint8_t, uint16_t, const char*);
+using TXcbReply = TXcbAtomReply* (*)(void*, TXcbCookie, void**);
+using TXcbSelectionOwner = TXcbCookie (*)(void*, uint32_t);
+
+// Whether translucent windows blend with what lies below. Without a
+// compositing manager an X server shows the transparent parts of a shadow as
+// black, so there the shadow is better left out.
+bool DesktopComposites() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return false;
+  const auto internAtom = reinterpret_cast<TXcbInternAtom>(dlsym(RTLD_DEFAULT, "xcb_intern_atom"));
+  const auto internAtomReply =
+      reinterpret_cast<TXcbReply>(dlsym(RTLD_DEFAULT, "xcb_intern_atom_reply"));
+  const auto selectionOwner =
+      reinterpret_cast<TXcbSelectionOwner>(dlsym(RTLD_DEFAULT, "xcb_get_selection_owner"));
+  const auto selectionOwnerReply =
+      reinterpret_cast<TXcbReply>(dlsym(RTLD_DEFAULT, "xcb_get_selection_owner_reply"));
+  if (!internAtom || !internAtomReply || !selectionOwner || !selectionOwnerReply) return false;
+
+  // The compositing manager of X screen n owns the selection "_NET_WM_CM_Sn";
+  // Qt runs on the display's default screen, which is 0 in every usual set-up.
+  const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
+  void* connection = x11->connection();
+  TXcbAtomReply* atom = internAtomReply(
+      connection, internAtom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()),
+      nullptr);
+  if (!atom) return false;
+  const uint32_t atomValue = atom->Value;
+  std::free(atom);
+  TXcbAtomReply* owner =
+      selectionOwnerReply(connection, selectionOwner(connection, atomValue), nullptr);
+  if (!owner) return false;
+  const bool composites = owner->Value != 0;
+  std::free(owner);
+  return composites;
 }
 
 }  // namespace
@@ -114,6 +170,10 @@ QImage TFormShadow::MakeShadowPicture(const QRegion& shape, const QSize& formSiz
 
 void TFormShadow::ShowWithForm() {
   if (!FForm) return;
+  if (!DesktopComposites()) {
+    hide();
+    return;
+  }
   setWindowOpacity(FForm->windowOpacity());
   FollowForm();
   RefreshPicture();
