@@ -119,8 +119,19 @@ int main(int argc, char** argv) {
     int Row;
   } cases[] = {{"MP4 (libx264 + MP3)", 5}, {"AVI (XviD + MP3)", 1}, {"MP3 (audio only)", 16}};
 
+  // The command line pays for starting a process and loading the libraries
+  // on every run; the application did that once. Measured here so the
+  // conversion itself can be compared too.
+  double startup = std::numeric_limits<double>::max();
+  for (int run = 0; run < runs; ++run) {
+    QString error;
+    startup = std::min(startup, CommandLinePath(videoEncode, {"--version"}, error));
+  }
+
   std::printf("source: %d s, 640x360, 25 fps, 48 kHz stereo; best of %d runs each, alternating\n", length, runs);
-  std::printf("%-22s %12s %12s %8s %8s\n", "profile", "app path s", "cli s", "ratio", "events");
+  std::printf("video-encode start-up (--version): %.3f s\n", startup);
+  std::printf("%-22s %12s %12s %8s %16s %8s\n", "profile", "app path s", "cli s", "ratio", "ratio -startup",
+              "events");
   for (const TCase& c : cases) {
     const QString appFolder = dir.path() + "/app/" + QString::number(c.Row);
     const QString cliFolder = dir.path() + "/cli/" + QString::number(c.Row);
@@ -155,7 +166,9 @@ int main(int argc, char** argv) {
       QDir().mkpath(appFolder);
       QDir().mkpath(cliFolder);
     }
-    std::printf("%-22s %12.3f %12.3f %8.3f %8d\n", c.Name, bestApp, bestCli, bestApp / bestCli, events);
+    const double cliWork = std::max(1e-3, bestCli - startup);
+    std::printf("%-22s %12.3f %12.3f %8.3f %16.3f %8d\n", c.Name, bestApp, bestCli, bestApp / bestCli,
+                bestApp / cliWork, events);
     std::fflush(stdout);
   }
   return 0;
