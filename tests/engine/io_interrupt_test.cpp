@@ -32,7 +32,7 @@ TEST_F(IoInterrupt, StopAndTimeOutRules) {
       {false, false, now - 2000000, 1000, 1, "connecting/reading timeout"},
       {false, false, 0, 1000, 1, "connecting/reading canceled"},
       {false, true, NoTime, 0, 1, "reading/writing broken"},
-      {true, true, NoTime, 0, 0, nullptr},  // writes are not cut by a stop request
+      {true, true, NoTime, 0, 0, nullptr},  // a stop alone does not cut a write: the trailer must get out
       {true, false, now - 2000000, 1000, 1, "connecting/writing timeout"},
       {true, false, 0, 1000, 1, "connecting/writing canceled"},
       {true, false, now, 60000, 0, nullptr},
@@ -48,6 +48,44 @@ TEST_F(IoInterrupt, StopAndTimeOutRules) {
       EXPECT_TRUE(Logged(c.Logged)) << c.Logged;
     }
   }
+}
+
+// After a stop, an output is cut once its current write has moved no byte
+// for the grace period, and from then on at once while it stays stalled.
+TEST_F(IoInterrupt, AfterAStopAWriteThatMovesNothingIsCut) {
+  const int64_t graceUs = int64_t(OutputStopGraceMs) * 1000;
+  TCustomFFmpegOpt task;
+  task.StopRequested = true;
+  task.WriteTimeout = 60000;
+  const AVIOInterruptCB cb = OutputInterruptCallback(&task);
+  task.LastWriteTime = ff::av_gettime_relative();
+  EXPECT_EQ(cb.callback(cb.opaque), 0);  // first look: the grace starts
+  EXPECT_EQ(cb.callback(cb.opaque), 0);
+  // Nothing moved since well before the grace: cut.
+  task.OutputStall.Since -= 2 * graceUs;
+  task.LastWriteTime = task.OutputStall.Since;
+  EXPECT_EQ(cb.callback(cb.opaque), 1);
+  EXPECT_TRUE(Logged("reading/writing broken"));
+  // The next write on the same stalled output (flush, trailer) ends at once.
+  task.LastWriteTime = ff::av_gettime_relative();
+  EXPECT_EQ(cb.callback(cb.opaque), 1);
+
+  // A write that starts after a long pause without output (slow encoding)
+  // gets its own grace.
+  TCustomFFmpegOpt slow;
+  slow.StopRequested = true;
+  const AVIOInterruptCB slowCb = OutputInterruptCallback(&slow);
+  EXPECT_EQ(slowCb.callback(slowCb.opaque), 0);
+  slow.OutputStall.Since -= 2 * graceUs;
+  slow.LastWriteTime = ff::av_gettime_relative();
+  EXPECT_EQ(slowCb.callback(slowCb.opaque), 0);
+
+  // Without a stop the write time-out alone counts.
+  TCustomFFmpegOpt running;
+  running.WriteTimeout = 60000;
+  running.LastWriteTime = ff::av_gettime_relative() - 2 * graceUs;
+  const AVIOInterruptCB runningCb = OutputInterruptCallback(&running);
+  EXPECT_EQ(runningCb.callback(runningCb.opaque), 0);
 }
 
 TEST_F(IoInterrupt, StalledNetworkInputTimesOut) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/main_thread.h"
+#include "gui_event_loop.h"
 
 namespace engine {
 namespace {
@@ -64,25 +65,6 @@ bool PumpUntil(const std::function<bool()>& done, Clock::duration budget = kBudg
   }
   return true;
 }
-
-// Installs a bridge for the scope of one test, so a failing test cannot leave
-// it behind for the next one in the same process.
-class TSyncGuard {
-public:
-  explicit TSyncGuard(IMainThreadSync* sync) { SetMainThreadSync(sync); }
-  ~TSyncGuard() { SetMainThreadSync(nullptr); }
-};
-
-// A bridge that stands in for a GUI: counts the calls and runs them on the
-// calling thread.
-class TCountingSync : public IMainThreadSync {
-public:
-  void Synchronize(const TThreadMethod& method) override {
-    ++Calls;
-    method();
-  }
-  std::atomic<int> Calls{0};
-};
 
 // --- thread identity --------------------------------------------------------
 
@@ -139,12 +121,13 @@ TEST(MainThreadSynchronize, OnTheMainThreadRunsDirectly) {
 }
 
 TEST(MainThreadSynchronize, OnTheMainThreadBypassesAnInstalledBridge) {
-  TCountingSync sync;
-  TSyncGuard guard(&sync);
+  TGuiEventLoop loop;
+  TBridgeGuard guard(&loop);
   bool ran = false;
   Synchronize([&] { ran = true; });
   EXPECT_TRUE(ran);
-  EXPECT_EQ(sync.Calls, 0);
+  EXPECT_EQ(loop.WakeUps, 0);
+  EXPECT_EQ(loop.Pending(), 0u);
 }
 
 TEST(MainThreadSynchronize, FromAWorkerRunsOnTheMainThread) {
@@ -315,47 +298,97 @@ TEST(MainThreadSynchronizeDeathTest, ProcessExitsWhileAWorkerIsStillWaiting) {
 
 // --- an installed bridge ----------------------------------------------------
 
-TEST(MainThreadSync, InstalledBridgeReceivesWorkerCalls) {
-  TCountingSync sync;
-  TSyncGuard guard(&sync);
-  auto ran = std::make_shared<std::atomic<int>>(0);
-  {
-    TWorkers workers(4, [ran](int) {
-      for (int i = 0; i < 5; ++i) Synchronize([ran] { ++*ran; });
-    });
-    // The bridge runs calls itself; nobody pumps the default queue.
-  }
-  EXPECT_EQ(sync.Calls, 20);
-  EXPECT_EQ(*ran, 20);
-  EXPECT_FALSE(CheckSynchronize(0));
+TEST(MainThreadSync, WorkerCallsRunOnTheMainThreadThroughTheEventLoop) {
+  TGuiEventLoop loop;
+  TBridgeGuard guard(&loop);
+  auto ranOn = std::make_shared<std::vector<uint32_t>>();
+  TWorkers workers(4, [ranOn](int) {
+    for (int i = 0; i < 5; ++i) Synchronize([ranOn] { ranOn->push_back(CurrentThreadId()); });
+  });
+  ASSERT_TRUE(loop.RunUntil([&] { return workers.AllDone(); }, 10s));
+  ASSERT_EQ(ranOn->size(), 20u);
+  for (uint32_t id : *ranOn) EXPECT_EQ(id, MainThreadId());
+  EXPECT_GE(loop.WakeUps, 1);
 }
 
-TEST(MainThreadSync, ExceptionThroughABridgeReachesTheWorker) {
-  TCountingSync sync;
-  TSyncGuard guard(&sync);
+TEST(MainThreadSync, ExceptionThroughTheBridgeReachesTheWorker) {
+  TGuiEventLoop loop;
+  TBridgeGuard guard(&loop);
   auto caught = std::make_shared<std::atomic<bool>>(false);
-  {
-    TWorkers workers(1, [caught](int) {
-      try {
-        Synchronize([] { throw std::logic_error("bridged"); });
-      } catch (const std::logic_error&) {
-        *caught = true;
-      }
-    });
-  }
+  TWorkers workers(1, [caught](int) {
+    try {
+      Synchronize([] { throw std::logic_error("bridged"); });
+    } catch (const std::logic_error&) {
+      *caught = true;
+    }
+  });
+  ASSERT_NO_THROW(ASSERT_TRUE(loop.RunUntil([&] { return workers.AllDone(); }, 10s)));
   EXPECT_TRUE(*caught);
-  EXPECT_EQ(sync.Calls, 1);
 }
 
-TEST(MainThreadSync, ClearingTheBridgeRestoresTheDefaultQueue) {
-  TCountingSync sync;
-  SetMainThreadSync(&sync);
+// The GUI thread busy in one of its own events, waiting for a worker that
+// waits for the GUI: serving the one queue while it waits must be enough.
+TEST(MainThreadSync, AWaitOnTheMainThreadServesCallsTheBridgeWasWokenFor) {
+  TGuiEventLoop loop;
+  TBridgeGuard guard(&loop);
+  auto workerDone = std::make_shared<std::atomic<bool>>(false);
+  TWorkers workers(1, [workerDone](int) {
+    Synchronize([] {});
+    *workerDone = true;
+  });
+  bool servedInsideTheEvent = false;
+  loop.Post([&] {
+    // Not returning to the loop: its queued pump event cannot run.
+    servedInsideTheEvent = PumpUntil([&] { return workerDone->load(); }, 10s);
+  });
+  ASSERT_TRUE(loop.RunOne(10s));
+  EXPECT_TRUE(servedInsideTheEvent);
+  // The pump the bridge posted finds nothing left and does no harm.
+  while (loop.RunOne(100ms)) {
+  }
+}
+
+TEST(MainThreadSync, CallsQueuedBeforeTheBridgeCameWakeIt) {
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  TWorkers workers(1, [ran](int) { Synchronize([ran] { *ran = true; }); });
+  std::this_thread::sleep_for(50ms);  // let the call reach the queue
+  TGuiEventLoop loop;
+  TBridgeGuard guard(&loop);
+  EXPECT_GE(loop.WakeUps, 1);
+  ASSERT_TRUE(loop.RunUntil([&] { return workers.AllDone(); }, 10s));
+  EXPECT_TRUE(*ran);
+}
+
+// A call that waits (and pumps) inside the pump must not strand the calls
+// queued behind it, or a handler that waits for another worker deadlocks.
+TEST(MainThreadSynchronize, ACallThatPumpsLetsTheCallsBehindItRun) {
+  auto secondRan = std::make_shared<std::atomic<bool>>(false);
+  auto firstQueued = std::make_shared<std::atomic<bool>>(false);
+  bool firstSawSecond = false;
+  TWorkers second(1, [secondRan, firstQueued](int) {
+    while (!*firstQueued) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);
+    Synchronize([secondRan] { *secondRan = true; });
+  });
+  TWorkers first(1, [&, firstQueued](int) {
+    *firstQueued = true;
+    // Run while the second call is queued too, then wait for it to run.
+    Synchronize([&] { firstSawSecond = PumpUntil([&] { return secondRan->load(); }, 10s); });
+  });
+  std::this_thread::sleep_for(200ms);  // both calls queued
+  ASSERT_TRUE(PumpUntil([&] { return first.AllDone() && second.AllDone(); }));
+  EXPECT_TRUE(firstSawSecond);
+}
+
+TEST(MainThreadSync, UninstalledBridgeIsNotWokenAgain) {
+  TGuiEventLoop loop;
+  SetMainThreadSync(&loop);
   SetMainThreadSync(nullptr);
 
   auto ranOn = std::make_shared<std::atomic<uint32_t>>(0);
   TWorkers workers(1, [ranOn](int) { Synchronize([ranOn] { *ranOn = CurrentThreadId(); }); });
   ASSERT_TRUE(PumpUntil([&] { return workers.AllDone(); }));
-  EXPECT_EQ(sync.Calls, 0);
+  EXPECT_EQ(loop.WakeUps, 0);
   EXPECT_EQ(ranOn->load(), MainThreadId());
 }
 

@@ -6,8 +6,41 @@
 // terminate notice per task, then one final notice (task index -1),
 // progress, hooks on decoded and to-be-encoded frames, preview bitmaps.
 //
-// Operations belong to the main thread. Events raised "in the main thread"
-// go through engine::Synchronize; hooks run on the thread running the task.
+// Operations belong to the main thread (see engine/main_thread.h for how a
+// GUI serves the calls the engine makes there).
+//
+// Where each event and hook runs ("main thread" means through
+// engine::Synchronize: the raising thread blocks until the handler has run
+// on the main thread; with TriggerEventInMainThread off the handler runs on
+// the raising thread instead):
+// - OnStart: on the thread that starts the task, without a lock. For the
+//   tasks StartTask starts itself that is the caller of StartTask; in
+//   threaded mode the second and later tasks are started when an earlier
+//   one ends, so their OnStart runs on the worker of the task that just
+//   terminated. StartTask(0): the calling thread.
+// - OnProgress, OnPreviewBitmap: raised by the worker running the task (the
+//   caller of StartTask(0)); main thread. One lock per kind keeps handlers
+//   of parallel tasks apart.
+// - OnBeforeFindStreamInfo: raised while AddTask opens the input, on the
+//   thread calling AddTask; main thread. Sender is the task object.
+// - OnTerminate: a task's notice and the final notice are raised by a
+//   short-lived delivery thread of the encoder; main thread. With
+//   StartTask(0) they are raised directly on the calling thread once the
+//   task's run has returned. A task stopped before it ran gets its notice
+//   from a delivery thread in either mode.
+// - OnVideoInputHook/OnVideoOutputHook, OnFrameInputHook/OnFrameOutputHook,
+//   OnAudioInputHook/OnAudioOutputHook: always on the thread running the
+//   task (never synchronised), under the lock of their kind; handlers must
+//   not touch user-interface objects except through their own
+//   synchronisation.
+// Handlers may call Stop(true) on the main thread; a handler that waits there
+// keeps serving the main-thread calls of other tasks.
+//
+// An exception thrown by any handler is caught where the engine called it,
+// logged at llError as "Error occurs <event> event: <message>" (event being
+// Start, Progress, PreviewBitmap, BeforeFindStreamInfo, Terminate, VideoHook,
+// FrameHook or AudioHook), and the run goes on; after a video hook that threw,
+// the picture is left unchanged.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -177,10 +210,11 @@ private:
   bool StartNextTask();
   // Calls OnTerminate with record, on the main thread when asked to.
   void RaiseTerminate(const TTerminateInfo& record);
-  // Hands a notice to a delivery thread; waitFor: deliveries to wait for first.
-  void SpawnTerminateThread(const TTerminateInfo& record, const TFFmpeg* task, uint64_t waitFor);
+  // Hands a notice to a delivery thread; taskSerial: the task's (0 for the
+  // final notice); waitFor: deliveries to wait for first.
+  void SpawnTerminateThread(const TTerminateInfo& record, uint64_t taskSerial, uint64_t waitFor);
   // Runs on a delivery thread.
-  void DeliverTerminate(const TTerminateInfo& record, const TFFmpeg* task, uint64_t waitFor, uint64_t generation);
+  void DeliverTerminate(const TTerminateInfo& record, uint64_t taskSerial, uint64_t waitFor, uint64_t generation);
   void FinalNoticeRecord(TTerminateInfo& record) const;
   void ReapTerminateThreads(bool all);
 

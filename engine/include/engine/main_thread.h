@@ -1,9 +1,16 @@
 #pragma once
 // Calls that must run on the application's main thread. A worker's
 // Synchronize blocks until the main thread has run the call; on the main
-// thread the call runs directly. By default calls wait in a queue that the
-// main thread pumps with CheckSynchronize; a GUI installs its own
-// IMainThreadSync that posts into its event loop.
+// thread the call runs directly.
+//
+// There is one queue of such calls, and the main thread serves it with
+// CheckSynchronize. A command-line program pumps it in its own loop. A GUI
+// installs an IMainThreadSync: the engine wakes it whenever a call is
+// queued, and the GUI answers with a queued call of its event loop that
+// runs CheckSynchronize(). Because every call waits in the same queue, every
+// wait the engine makes on the main thread (Stop(true), StartTask(0),
+// ClearTasks, destroying a component, the logger's waits) serves the GUI's
+// calls too, so a worker blocked in a synchronised event can always finish.
 #include <cstdint>
 #include <functional>
 
@@ -14,9 +21,12 @@ using TThreadMethod = std::function<void()>;
 class IMainThreadSync {
 public:
   virtual ~IMainThreadSync() = default;
-  // Runs method on the main thread and returns when it has run. Called on a
-  // thread other than the main one.
-  virtual void Synchronize(const TThreadMethod& method) = 0;
+  // A call is waiting for the main thread: arrange for CheckSynchronize() to
+  // run there soon (a Qt bridge posts a queued invocation into its event
+  // loop). Called on any thread, possibly more often than needed (a pump
+  // that finds the queue empty does nothing). It must return at once and
+  // must not call back into the engine.
+  virtual void WakeUp() = 0;
 };
 
 // System id (gettid) of the calling thread.
@@ -32,12 +42,15 @@ void SetMainThread();
 void Synchronize(const TThreadMethod& method);
 
 // Main thread only (elsewhere it does nothing and returns false): runs the
-// calls waiting in the default queue. Waits up to timeoutMs for the first one
-// when the queue is empty; timeoutMs < 0 waits for ever. True when any ran.
+// calls waiting in the queue, one at a time, so that a call which itself
+// waits (and pumps) still lets the ones behind it run. Waits up to timeoutMs
+// for the first one when the queue is empty; timeoutMs < 0 waits for ever.
+// True when any ran.
 bool CheckSynchronize(int timeoutMs = 0);
 
-// Installs a main-thread bridge; nullptr restores the default queue. The
-// bridge must outlive every Synchronize that uses it.
+// Installs the main-thread bridge; nullptr removes it. Calls already queued
+// wake the new bridge at once. Once this returns, the previous bridge is not
+// called any more and may be destroyed.
 void SetMainThreadSync(IMainThreadSync* sync);
 
 }  // namespace engine

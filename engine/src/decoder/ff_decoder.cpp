@@ -13,6 +13,7 @@ TFFDecoder::TFFDecoder(TFFBaseComponent* owner)
 }
 
 TFFDecoder::~TFFDecoder() {
+  EndLife();
   // The base destructor only runs its own part of the close.
   TFFDecoder::CloseFile();
 }

@@ -29,6 +29,7 @@ TCustomEncoder::TCustomEncoder(TFFBaseComponent* owner)
 }
 
 TCustomEncoder::~TCustomEncoder() {
+  EndLife();
   // No event reaches the application any more, not even one already queued
   // for the main thread: handlers are looked up when they are called.
   {

@@ -2,7 +2,9 @@
 // bitmaps, the stream analysis of an input, and the video, frame and audio
 // hooks. Each kind has its lock and shared record; handlers are looked up
 // when they are called, so a cleared handler is never called afterwards.
+// An exception from a handler stops where the engine called it.
 #include "encoder/event_scope.h"
+#include "encoder/guarded_handler_call.h"
 #include "encoder/ffmpeg_task.h"
 #include "encoder/notification_lock.h"
 #include "engine/encoder.h"
@@ -13,12 +15,12 @@ namespace engine {
 namespace {
 
 // On the main thread when asked to (the caller blocks until it has run),
-// else right here.
-void RaiseOn(bool mainThread, const TThreadMethod& call) {
+// else right here; an exception of the handler is logged there.
+void RaiseOn(TObject* sender, const char* eventName, bool mainThread, const TThreadMethod& call) {
   if (mainThread)
-    Synchronize(call);
+    Synchronize([&] { CallGuarded(sender, eventName, call); });
   else
-    call();
+    CallGuarded(sender, eventName, call);
 }
 
 }  // namespace
@@ -30,7 +32,7 @@ void TCustomEncoder::DoProgress(TFFmpeg* task, const TProgressInfo& values) {
   if (!lock.OwnsLock()) return;
   FProgressInfo = values;
   FProgressInfo.TaskIndex = task->TaskIndex;
-  RaiseOn(FTriggerEventInMainThread, [this, task] {
+  RaiseOn(this, "Progress", FTriggerEventInMainThread, [this, task] {
     if (const TProgressEvent handler = OnProgress()) {
       TEventScope scope(task);
       handler(this, &FProgressInfo);
@@ -46,7 +48,7 @@ void TCustomEncoder::DoPreviewBitmap(TFFmpeg* task, TBitmap* bitmap, int frameNu
   FPreviewInfo.Bitmap = bitmap;
   FPreviewInfo.FrameNumber = frameNumber;
   FPreviewInfo.PTS = pts;
-  RaiseOn(FTriggerEventInMainThread, [this, task] {
+  RaiseOn(this, "PreviewBitmap", FTriggerEventInMainThread, [this, task] {
     if (const TPreviewBitmapEvent handler = OnPreviewBitmap()) {
       TEventScope scope(task);
       handler(this, FPreviewInfo);
@@ -59,7 +61,7 @@ void TCustomEncoder::DoBeforeFindStreamInfo(TFFmpeg* task, AVFormatContext* form
   std::lock_guard<TNotificationLock> lock(*FBeforeFindStreamInfoLock);
   FBeforeFindStreamInfoTask = task;
   FBeforeFindStreamInfoContext = formatContext;
-  RaiseOn(FTriggerEventInMainThread, [this, task] {
+  RaiseOn(this, "BeforeFindStreamInfo", FTriggerEventInMainThread, [this, task] {
     if (const TBeforeFindStreamInfoEvent handler = OnBeforeFindStreamInfo()) {
       TEventScope scope(task);
       handler(FBeforeFindStreamInfoTask, FBeforeFindStreamInfoContext);
@@ -84,11 +86,12 @@ void TCustomEncoder::DoVideoHook(THookKind kind, TFFmpeg* task, TBitmap* bitmap,
   FHookInfo.PTS = pts;
   FHookInfo.UpdateFrame = true;
   FHookInfo.StopHook = false;
-  {
-    TEventScope scope(task);
-    // The task turns an exception of the handler into a log line and an
-    // unchanged picture.
-    handler(this, &FHookInfo);
+  TEventScope scope(task);
+  if (!CallGuarded(this, "VideoHook", [&] { handler(this, &FHookInfo); })) {
+    // Whatever the handler left in the bitmap is not trusted.
+    updateFrame = false;
+    stopHook = FHookInfo.StopHook;
+    return;
   }
   updateFrame = FHookInfo.UpdateFrame;
   stopHook = FHookInfo.StopHook;
@@ -120,7 +123,7 @@ void TCustomEncoder::DoFrameHook(THookKind kind, TFFmpeg* task, AVFrame* frame, 
   FFrameHookInfo.Height = height;
   FFrameHookInfo.PTS = pts;
   TEventScope scope(task);
-  handler(this, &FFrameHookInfo);
+  CallGuarded(this, "FrameHook", [&] { handler(this, &FFrameHookInfo); });
 }
 
 void TCustomEncoder::DoFrameInputHook(TFFmpeg* task, AVFrame* frame, int frameNumber, int pixFmt, int width,
@@ -142,7 +145,8 @@ void TCustomEncoder::DoAudioHook(THookKind kind, TFFmpeg* task, int64_t pts, AVF
   TWorkerNotificationGuard lock(*FAudioHookLock, task->StopRequested);
   if (!lock.OwnsLock()) return;
   TEventScope scope(task);
-  handler(this, task->TaskIndex, pts, frame, size, sampleRate, channels, sampleFormat);
+  CallGuarded(this, "AudioHook",
+              [&] { handler(this, task->TaskIndex, pts, frame, size, sampleRate, channels, sampleFormat); });
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include "encoder/ffmpeg_list.h"
 #include "encoder/ffmpeg_task.h"
+#include "encoder/guarded_handler_call.h"
 #include "encoder/main_thread_wait.h"
 #include "engine/encoder.h"
 #include "engine/logger.h"
@@ -44,7 +45,7 @@ void TCustomEncoder::StartTask(int parallel) {
         std::lock_guard<std::mutex> guard(FStateLock);
         raised = FNoticesRaised;
       }
-      SpawnTerminateThread(record, nullptr, raised);
+      SpawnTerminateThread(record, 0, raised);
       return;
     }
     // Each task that ends starts the next one, so at most parallel run.
@@ -88,18 +89,12 @@ bool TCustomEncoder::StartNextTask() {
   if (const TStartEvent handler = OnStart()) {
     // The task starts whatever the handler does: a task that never starts
     // would never end, and neither would the batch.
-    try {
-      handler(this, index);
-    } catch (const std::exception& e) {
-      FFLogger().Log(this, llError, std::string("Error occurs Start event: ") + e.what());
-    } catch (...) {
-      FFLogger().Log(this, llError, "Error occurs Start event: unknown exception");
-    }
+    CallGuarded(this, "Start", [&] { handler(this, index); });
   }
   task->Start(threaded, FThreadPriority);
   // A notice delivered right here (calling-thread mode) could not free the
   // task it came from: that happens now that its run has returned.
-  if (!threaded && FFreeTaskOnTerminate && task->Terminated()) FTasks->FreeSlotIf(index, task.get());
+  if (!threaded && FFreeTaskOnTerminate && task->Terminated()) FTasks->FreeSlotIf(index, task->Serial);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "encoder/encoder_terminate_thread.h"
 #include "encoder/ffmpeg_list.h"
 #include "encoder/ffmpeg_task.h"
+#include "encoder/guarded_handler_call.h"
 #include "encoder/main_thread_wait.h"
 #include "encoder/notification_lock.h"
 #include "engine/encoder.h"
@@ -55,37 +56,34 @@ void TCustomEncoder::DoTerminate(TFFmpeg* task) {
   if (direct)
     RaiseTerminate(record);
   else
-    SpawnTerminateThread(record, task, 0);
+    SpawnTerminateThread(record, task->Serial, 0);
 
   if (final) {
     TTerminateInfo finalRecord;
     FinalNoticeRecord(finalRecord);
-    SpawnTerminateThread(finalRecord, nullptr, before);
+    SpawnTerminateThread(finalRecord, 0, before);
   }
   // The next task starts on this thread (its OnStart too).
   if (startNext) StartNextTask();
 }
 
 void TCustomEncoder::RaiseTerminate(const TTerminateInfo& record) {
+  // Nobody could catch an exception here: the notice is the last thing of
+  // the run, so it is logged where the handler was called.
   auto call = [this, &record] {
-    if (const TTerminateEvent handler = OnTerminate()) handler(this, record);
+    CallGuarded(this, "Terminate", [this, &record] {
+      if (const TTerminateEvent handler = OnTerminate()) handler(this, record);
+    });
   };
-  try {
-    if (FTriggerEventInMainThread) {
-      Synchronize(call);
-    } else {
-      std::lock_guard<TNotificationLock> lock(*FTerminateLock);
-      call();
-    }
-  } catch (const std::exception& e) {
-    // Nobody is there to catch it: the notice is the last thing of the run.
-    FFLogger().Log(this, llError, std::string("Error occurs Terminate event: ") + e.what());
-  } catch (...) {
-    FFLogger().Log(this, llError, "Error occurs Terminate event: unknown exception");
+  if (FTriggerEventInMainThread) {
+    Synchronize(call);
+  } else {
+    std::lock_guard<TNotificationLock> lock(*FTerminateLock);
+    call();
   }
 }
 
-void TCustomEncoder::SpawnTerminateThread(const TTerminateInfo& record, const TFFmpeg* task, uint64_t waitFor) {
+void TCustomEncoder::SpawnTerminateThread(const TTerminateInfo& record, uint64_t taskSerial, uint64_t waitFor) {
   ReapTerminateThreads(false);
   uint64_t generation;
   {
@@ -93,12 +91,12 @@ void TCustomEncoder::SpawnTerminateThread(const TTerminateInfo& record, const TF
     generation = FGeneration;
   }
   auto thread = std::make_unique<TDoTerminateThread>(
-      [this, record, task, waitFor, generation] { DeliverTerminate(record, task, waitFor, generation); });
+      [this, record, taskSerial, waitFor, generation] { DeliverTerminate(record, taskSerial, waitFor, generation); });
   std::lock_guard<std::mutex> guard(FThreadsLock);
   FTerminateThreads.push_back(std::move(thread));
 }
 
-void TCustomEncoder::DeliverTerminate(const TTerminateInfo& record, const TFFmpeg* task, uint64_t waitFor,
+void TCustomEncoder::DeliverTerminate(const TTerminateInfo& record, uint64_t taskSerial, uint64_t waitFor,
                                       uint64_t generation) {
   if (waitFor > 0) {
     std::unique_lock<std::mutex> lock(FStateLock);
@@ -108,12 +106,13 @@ void TCustomEncoder::DeliverTerminate(const TTerminateInfo& record, const TFFmpe
   bool freeTask;
   {
     std::lock_guard<std::mutex> guard(FStateLock);
-    if (task != nullptr) ++FNoticesDelivered;
-    freeTask = task != nullptr && FFreeTaskOnTerminate && generation == FGeneration;
+    if (taskSerial != 0) ++FNoticesDelivered;
+    freeTask = taskSerial != 0 && FFreeTaskOnTerminate && generation == FGeneration;
   }
   FDelivered.notify_all();
-  // Only while the slot still holds the task this notice is about.
-  if (freeTask && record.TaskIndex >= 0) FTasks->FreeSlotIf(record.TaskIndex, task);
+  // Only while the slot still holds the task this notice is about: a later
+  // batch may have a new task in that slot, even at the same address.
+  if (freeTask && record.TaskIndex >= 0) FTasks->FreeSlotIf(record.TaskIndex, taskSerial);
 }
 
 void TCustomEncoder::ReapTerminateThreads(bool all) {

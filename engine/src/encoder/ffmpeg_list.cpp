@@ -48,11 +48,13 @@ void TFFmpegList::FreeSlot(int index) {
   }
 }
 
-void TFFmpegList::FreeSlotIf(int index, const TFFmpeg* task) {
+void TFFmpegList::FreeSlotIf(int index, uint64_t taskSerial) {
   std::shared_ptr<TFFmpeg> freed;
   {
     std::lock_guard<std::mutex> guard(FLock);
-    if (index < 0 || index >= static_cast<int>(FItems.size()) || FItems[index].get() != task) return;
+    if (index < 0 || index >= static_cast<int>(FItems.size()) || !FItems[index] ||
+        FItems[index]->Serial != taskSerial)
+      return;
     freed = std::move(FItems[index]);
   }
 }

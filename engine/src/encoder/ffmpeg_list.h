@@ -5,6 +5,7 @@
 // them, so a task freed meanwhile goes when that operation lets it go; a
 // task is never destroyed with the list's lock held (destroying waits for
 // its worker).
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,8 +31,8 @@ public:
   std::vector<std::shared_ptr<TFFmpeg>> Snapshot() const;
   // Frees the task in the slot (the slot stays, empty).
   void FreeSlot(int index);
-  // The same, only while the slot still holds task.
-  void FreeSlotIf(int index, const TFFmpeg* task);
+  // The same, only while the slot still holds the task with that serial.
+  void FreeSlotIf(int index, uint64_t taskSerial);
   // Frees the task and removes the slot.
   void Delete(int index);
   // Frees every task, in order, and empties the list.

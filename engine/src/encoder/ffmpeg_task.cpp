@@ -16,12 +16,17 @@ T& SlotAt(std::vector<std::unique_ptr<T>>& slots, size_t index) {
 
 }  // namespace
 
-TFFmpeg::TFFmpeg(TCustomEncoder* encoder) : FEncoder(encoder) {
+namespace {
+std::atomic<uint64_t> LastTaskSerial{0};
+}
+
+TFFmpeg::TFFmpeg(TCustomEncoder* encoder) : Serial(++LastTaskSerial), FEncoder(encoder) {
   // The last thing the run body does: the terminate step.
   OnTerminate = [this](TCustomFFmpeg*) { TerminateStep(); };
 }
 
 TFFmpeg::~TFFmpeg() {
+  EndLife();
   StopRequest(true);
   std::unique_ptr<TConvertThread> convertThread;
   std::unique_ptr<TDoTerminateThread> terminateThread;

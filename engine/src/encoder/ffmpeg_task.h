@@ -32,6 +32,9 @@ public:
   TCustomEncoder* Encoder() const { return FEncoder; }
   // Position in the encoder's list.
   std::atomic<int> TaskIndex{-1};
+  // Unique over the process's life: what a late notice uses to tell its
+  // task from a newer one (a freed task's address may be reused).
+  const uint64_t Serial;
 
   // --- stored file options (main thread) --------------------------------------
   void StoreInputOptions(size_t index, const TInputOptions& options);

@@ -48,11 +48,7 @@ bool SameLine(const TLogItem& a, const TLogItem& b) {
          std::strcmp(a.TextPtr(), b.TextPtr()) == 0;
 }
 
-}  // namespace
-
-void LibraryLogCallback(void* context, int level, const char* format, va_list args) {
-  TLogUnit* unit = LiveLogUnit();
-  if (unit == nullptr || level > unit->CurrentLevel) return;
+void HandleLibraryMessage(TLogUnit* unit, void* context, int level, const char* format, va_list args) {
   std::lock_guard<std::mutex> guard(unit->CallbackLock);
   TFFLogger* logger = unit->Current;
   if (logger == nullptr || logger->Silent()) return;
@@ -90,6 +86,20 @@ void LibraryLogCallback(void* context, int level, const char* format, va_list ar
   }
   if (foldRepeats) last = item.Clone();
   unit->Output(std::move(item));
+}
+
+}  // namespace
+
+void LibraryLogCallback(void* context, int level, const char* format, va_list args) noexcept {
+  TLogUnit* unit = LiveLogUnit();
+  if (unit == nullptr || level > unit->CurrentLevel) return;
+  // Called from C, on any of the libraries' threads: nothing may be thrown
+  // through it. A line that cannot be stored (no memory, no log thread) is
+  // dropped.
+  try {
+    HandleLibraryMessage(unit, context, level, format, args);
+  } catch (...) {
+  }
 }
 
 }  // namespace engine

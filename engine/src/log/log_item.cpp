@@ -16,6 +16,7 @@ TLogItem TLogItem::Clone() const {
   copy.FromObject = FromObject;
   copy.Context = Context;
   copy.Sender = Sender;
+  copy.SenderLife = SenderLife;
   copy.ThreadID = ThreadID;
   copy.Level = Level;
   copy.RepeatCount = RepeatCount;
@@ -63,6 +64,7 @@ void StartItem(TLogItem& item, int fromObject, const void* context, TObject* sen
   item.FromObject = fromObject;
   item.Context = context;
   item.Sender = fromObject ? sender : nullptr;
+  if (item.Sender != nullptr) item.SenderLife = sender->Life();
   item.ThreadID = CurrentThreadId();
   item.Level = level;
   item.Time = std::chrono::system_clock::now();

@@ -19,6 +19,7 @@ struct TLogItem {
   int FromObject = 0;               // 1: logged by an engine object; 0: library callback
   const void* Context = nullptr;    // the logging object or the library's context
   TObject* Sender = nullptr;        // the logging object (object items only)
+  std::shared_ptr<TObjectLife> SenderLife;  // whether Sender still exists
   uint32_t ThreadID = 0;
   TLogLevel Level = llInfo;
   int RepeatCount = 0;

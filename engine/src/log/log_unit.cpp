@@ -5,6 +5,7 @@
 
 #include "engine/main_thread.h"
 #include "engine/notice.h"
+#include "runtime/object_life.h"
 #include "util/format.h"
 
 namespace engine {
@@ -23,6 +24,7 @@ TLogUnit::~TLogUnit() {
     std::lock_guard<std::mutex> loggerGuard(LoggerLock);
     std::lock_guard<std::mutex> callbackGuard(CallbackLock);
     Current = nullptr;
+    CurrentSilent = true;
     autoLogger = std::move(AutoLogger);
     LiveUnit = nullptr;
   }
@@ -42,6 +44,11 @@ TLogUnit& LogUnit() {
 TLogUnit* LiveLogUnit() { return LiveUnit; }
 
 void EnsureLogUnit() { LogUnit(); }
+
+void TLogUnit::SetCurrent(TFFLogger* logger) {
+  Current = logger;
+  CurrentSilent = logger == nullptr || logger->Silent();
+}
 
 void TLogUnit::DisableLogToFile() {
   std::lock_guard<std::mutex> loggerGuard(LoggerLock);
@@ -163,14 +170,24 @@ void TLogUnit::EmitItem(TLogItem& item) {
   auto raise = [&] {
     TLogEvent handler;
     TObject* sender = item.Sender;
+    TFFLogger* logger;
     {
       std::lock_guard<std::mutex> guard(LoggerLock);
-      TFFLogger* logger = Current;
+      logger = Current;
       if (logger == nullptr) return;
       handler = logger->OnLog();
       if (!item.FromObject) sender = logger;
     }
-    if (handler) handler(sender, threadId, level, line);
+    if (!handler) return;
+    // The sender may be gone since it logged: the handler then gets the
+    // logger (the line still names the sender), and a sender that is there
+    // cannot go while the handler has it.
+    std::unique_lock<std::recursive_mutex> senderHeld;
+    if (item.SenderLife) {
+      senderHeld = std::unique_lock<std::recursive_mutex>(item.SenderLife->Lock);
+      if (!item.SenderLife->Alive) sender = logger;
+    }
+    handler(sender, threadId, level, line);
   };
   if (inMainThread) {
     Synchronize(raise);

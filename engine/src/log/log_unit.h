@@ -36,11 +36,19 @@ struct TLogUnit {
   TLogQueue PendingQueue;
   TLogQueue OutputQueue;
 
-  // The process-wide logger; AutoLogger owns it when it was created on demand.
+  // The process-wide logger. AutoLogger is the one created on demand: an
+  // explicit logger replaces it as the process-wide one, but it stays (and
+  // comes back when that one goes) until the unit ends, since other threads
+  // may still be logging through a reference to it.
   // Lock order: LoggerLock, then CallbackLock, then SettingsLock.
   std::mutex LoggerLock;
   std::atomic<TFFLogger*> Current{nullptr};
   std::unique_ptr<TFFLogger> AutoLogger;
+  // Whether the process-wide logger drops everything: what Log looks at,
+  // whichever logger it is called on.
+  std::atomic<bool> CurrentSilent{true};
+  // Makes logger the process-wide one; needs all three locks held.
+  void SetCurrent(TFFLogger* logger);
 
   // Log-to-file switched off after a write failure.
   void DisableLogToFile();
@@ -75,7 +83,7 @@ TLogUnit* LiveLogUnit();
 void EnsureLogUnit();
 
 // The callback installed into avutil (av_log_set_callback).
-void LibraryLogCallback(void* context, int level, const char* format, va_list args);
+void LibraryLogCallback(void* context, int level, const char* format, va_list args) noexcept;
 
 // Waits up to timeoutMs until every queued line has been written out.
 bool WaitLogDrained(int timeoutMs);

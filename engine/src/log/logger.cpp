@@ -26,19 +26,16 @@ TLogLevel FromLibraryLevel(int libraryLevel) {
 
 TFFLogger::TFFLogger(TFFBaseComponent* owner) : TFFBaseComponent(owner) {
   TLogUnit& unit = LogUnit();
-  std::unique_ptr<TFFLogger> replaced;
-  {
-    std::lock_guard<std::mutex> guard(unit.LoggerLock);
-    TFFLogger* current = unit.Current;
-    if (current != nullptr && !current->FAutoCreated)
-      throw EAssertionFailed("Allow creating only one instance of TFFLogger.");
-    replaced = std::move(unit.AutoLogger);
-    std::lock_guard<std::mutex> callbackGuard(unit.CallbackLock);
-    std::lock_guard<std::mutex> settingsGuard(unit.SettingsLock);
-    RecomputeSilent();
-    unit.Current = this;
-  }
-  // Freed outside the lock: it is no longer the process-wide one.
+  std::lock_guard<std::mutex> guard(unit.LoggerLock);
+  TFFLogger* current = unit.Current;
+  if (current != nullptr && !current->FAutoCreated)
+    throw EAssertionFailed("Allow creating only one instance of TFFLogger.");
+  std::lock_guard<std::mutex> callbackGuard(unit.CallbackLock);
+  std::lock_guard<std::mutex> settingsGuard(unit.SettingsLock);
+  RecomputeSilent();
+  // The automatic logger is only set aside, not freed: another thread may
+  // be in the middle of logging through it.
+  unit.SetCurrent(this);
 }
 
 TFFLogger::TFFLogger(AutoCreated) : TFFBaseComponent(nullptr), FAutoCreated(true) {
@@ -48,6 +45,7 @@ TFFLogger::TFFLogger(AutoCreated) : TFFBaseComponent(nullptr), FAutoCreated(true
 }
 
 TFFLogger::~TFFLogger() {
+  EndLife();
   TLogUnit* unit = LiveLogUnit();
   if (unit == nullptr) return;
   {
@@ -56,7 +54,7 @@ TFFLogger::~TFFLogger() {
     std::lock_guard<std::mutex> settingsGuard(unit->SettingsLock);
     FOnLog = nullptr;
     if (unit->Current == this) {
-      unit->Current = nullptr;
+      unit->SetCurrent(nullptr);
       unit->File.Close();
     }
   }
@@ -67,15 +65,19 @@ TFFLogger& FFLogger() {
   TLogUnit& unit = LogUnit();
   std::lock_guard<std::mutex> guard(unit.LoggerLock);
   if (TFFLogger* current = unit.Current) return *current;
-  unit.AutoLogger.reset(new TFFLogger(TFFLogger::AutoCreated{}));
+  // At most one automatic logger ever: the one set aside comes back.
+  if (!unit.AutoLogger) unit.AutoLogger.reset(new TFFLogger(TFFLogger::AutoCreated{}));
   std::lock_guard<std::mutex> callbackGuard(unit.CallbackLock);
-  unit.Current = unit.AutoLogger.get();
+  std::lock_guard<std::mutex> settingsGuard(unit.SettingsLock);
+  unit.AutoLogger->RecomputeSilent();
+  unit.SetCurrent(unit.AutoLogger.get());
   return *unit.AutoLogger;
 }
 
 void TFFLogger::RecomputeSilent() {
-  const TLogUnit& unit = LogUnit();
+  TLogUnit& unit = LogUnit();
   FSilent = !(unit.Active && (FOnLog || (unit.LogToFile && !unit.LogFile.empty())));
+  if (unit.Current == this) unit.CurrentSilent = FSilent.load();
 }
 
 bool TFFLogger::Active() const {
@@ -161,8 +163,10 @@ void TFFLogger::SetOnLog(TLogEvent handler) {
 }
 
 void TFFLogger::Log(TObject* sender, TLogLevel level, const std::string& message) {
-  if (FSilent || ToLibraryLevel(level) > LogUnit().CurrentLevel) return;
   TLogUnit& unit = LogUnit();
+  // The process-wide logger's state counts, even when called through an
+  // automatic logger that has been set aside since.
+  if (unit.CurrentSilent || ToLibraryLevel(level) > unit.CurrentLevel) return;
   std::lock_guard<std::mutex> guard(unit.SettingsLock);
   TLogItem item;
   StartItem(item, 1, sender, sender, level);

@@ -16,7 +16,11 @@ namespace {
 
 // 0 until SetMainThread: the process's initial thread is the main one.
 std::atomic<uint32_t> ExplicitMainThread{0};
-std::atomic<IMainThreadSync*> InstalledSync{nullptr};
+
+// The installed bridge, and the lock that keeps it from being replaced while
+// a worker wakes it (so a bridge can be destroyed once it is uninstalled).
+std::mutex BridgeLock;
+IMainThreadSync* InstalledSync = nullptr;  // guarded by BridgeLock
 
 // A worker's pending call. It lives on the worker's stack: the worker cannot
 // return before Done is set under the queue's mutex.
@@ -49,6 +53,17 @@ void RunCapturing(const TThreadMethod& method, std::exception_ptr& error) {
   }
 }
 
+void WakeBridge() {
+  std::lock_guard<std::mutex> guard(BridgeLock);
+  if (InstalledSync == nullptr) return;
+  try {
+    InstalledSync->WakeUp();
+  } catch (...) {
+    // A bridge that failed to post leaves the call for the next pump; the
+    // worker must not lose its wait over it.
+  }
+}
+
 }  // namespace
 
 uint32_t CurrentThreadId() {
@@ -75,19 +90,19 @@ void Synchronize(const TThreadMethod& method) {
     return;
   }
 
-  std::exception_ptr error;
-  if (IMainThreadSync* sync = InstalledSync.load(std::memory_order_acquire)) {
-    // A GUI event loop has no way to hand an exception back, so catch it on
-    // the main thread and carry it over ourselves.
-    sync->Synchronize([&] { RunCapturing(method, error); });
-  } else {
-    TCallQueue& queue = DefaultQueue();
-    TPendingCall call{&method, nullptr};
-    std::unique_lock lock(queue.Mutex);
+  TCallQueue& queue = DefaultQueue();
+  TPendingCall call{&method, nullptr};
+  {
+    std::lock_guard lock(queue.Mutex);
     queue.Calls.push_back(&call);
-    queue.CallQueued.notify_one();
+  }
+  queue.CallQueued.notify_one();
+  WakeBridge();
+  std::exception_ptr error;
+  {
+    std::unique_lock lock(queue.Mutex);
     queue.CallDone.wait(lock, [&] { return call.Done; });
-    error = call.Error;
+    error = std::move(call.Error);
   }
   if (error) std::rethrow_exception(error);
 }
@@ -96,7 +111,7 @@ bool CheckSynchronize(int timeoutMs) {
   if (!IsMainThread()) return false;
 
   TCallQueue& queue = DefaultQueue();
-  std::deque<TPendingCall*> calls;
+  size_t count;
   {
     std::unique_lock lock(queue.Mutex);
     auto queued = [&] { return !queue.Calls.empty(); };
@@ -104,13 +119,24 @@ bool CheckSynchronize(int timeoutMs) {
       queue.CallQueued.wait(lock, queued);
     else if (timeoutMs > 0)
       queue.CallQueued.wait_for(lock, std::chrono::milliseconds(timeoutMs), queued);
-    calls.swap(queue.Calls);
+    count = queue.Calls.size();
   }
-  if (calls.empty()) return false;
 
-  // Run without the lock: a call may itself queue work or take a while, and
-  // other workers must be able to enqueue meanwhile.
-  for (TPendingCall* call : calls) {
+  // One at a time, and only those queued when the pump began (a worker that
+  // queues again at once cannot keep the pump going for ever). A call may
+  // itself wait and pump: it then finds the calls behind it still queued.
+  bool ran = false;
+  for (size_t i = 0; i < count; ++i) {
+    TPendingCall* call;
+    {
+      std::lock_guard lock(queue.Mutex);
+      if (queue.Calls.empty()) break;
+      call = queue.Calls.front();
+      queue.Calls.pop_front();
+    }
+    ran = true;
+    // Run without the lock: a call may take a while, and other workers must
+    // be able to enqueue meanwhile.
     std::exception_ptr error;
     RunCapturing(*call->Method, error);
     {
@@ -123,11 +149,22 @@ bool CheckSynchronize(int timeoutMs) {
     // All workers share the condition; each one checks its own flag.
     queue.CallDone.notify_all();
   }
-  return true;
+  return ran;
 }
 
 void SetMainThreadSync(IMainThreadSync* sync) {
-  InstalledSync.store(sync, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> guard(BridgeLock);
+    InstalledSync = sync;
+  }
+  bool pending;
+  {
+    TCallQueue& queue = DefaultQueue();
+    std::lock_guard lock(queue.Mutex);
+    pending = !queue.Calls.empty();
+  }
+  // Calls that were queued before it came still need a pump.
+  if (pending) WakeBridge();
 }
 
 }  // namespace engine

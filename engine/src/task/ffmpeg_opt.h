@@ -13,6 +13,7 @@
 #include "options/ff_options.h"
 #include "filter/filter_graph.h"
 #include "options/option_def.h"
+#include "task/io_interrupt.h"
 #include "task/options_context.h"
 #include "task/task_records.h"
 
@@ -114,6 +115,7 @@ public:
   std::atomic<int> WriteTimeout{30000};
   std::atomic<int64_t> LastReadTime{NoTime};
   std::atomic<int64_t> LastWriteTime{NoTime};
+  TOutputStallWatch OutputStall;  // the output check's, after a stop
   int64_t LongestInputDuration = -1;
   int64_t TotalDuration = -1;
   bool RateEmuUsed = false;

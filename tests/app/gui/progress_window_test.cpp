@@ -345,6 +345,10 @@ class ProgressWindowTest : public QObject {
     ReportProgressTime(2, 0, 30 * S);
     UpdateProgressWindow(41, QStringLiteral("holiday_beach_new001.mp4"), QStringLiteral("87FPS"));
     QVERIFY(window->grab().save(folder + QStringLiteral("/progress_running.png")));
+    // On a real display: stay a while, so a screen shot shows the window with
+    // its shadow over the main window.
+    if (const int hold = qEnvironmentVariableIntValue("VC_SCREENSHOT_HOLD_MS"); hold > 0)
+      QTest::qWait(hold);
     Click(window->BtnPause);
     QVERIFY(window->grab().save(folder + QStringLiteral("/progress_paused.png")));
     Click(window->BtnPause);
