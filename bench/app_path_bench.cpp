@@ -7,14 +7,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 #include "core/argument_builder.h"
+#include "core/qt_main_thread_bridge.h"
 #include "core/task_record.h"
 #include "core/time_text.h"
 #include "engine/decoder.h"
@@ -28,7 +31,13 @@ int Fail(const QString& text) {
   return 1;
 }
 
-double AppPath(engine::TFFEncoder& encoder, const vc::TCusOutputOptions& record, QString& error, int& events) {
+// qtLoop: events reach the main thread through the Qt event loop, as in the
+// application; otherwise the engine's own queue is pumped.
+double AppPath(engine::TFFEncoder& encoder, const vc::TCusOutputOptions& record, bool qtLoop, QString& error,
+               int& events) {
+  std::unique_ptr<vc::TQtMainThreadBridge> bridge;
+  if (qtLoop) bridge = std::make_unique<vc::TQtMainThreadBridge>();
+  QEventLoop loop;
   QElapsedTimer timer;
   timer.start();
   error = vc::SubmitTask(record, encoder);
@@ -43,13 +52,19 @@ double AppPath(engine::TFFEncoder& encoder, const vc::TCusOutputOptions& record,
     column = QString::number(std::clamp(percent, 0, 100)) + "%  " + vc::FormatTime(info->CurrentDuration);
   });
   encoder.SetOnTerminate([&](engine::TObject*, const engine::TTerminateInfo& info) {
-    if (info.TaskIndex < 0)
+    if (info.TaskIndex < 0) {
       done = true;
+      loop.quit();
+    }
     else if (!info.Finished)
       failed = true;
   });
   encoder.StartTask(1);
-  while (!done) engine::CheckSynchronize(50);
+  if (qtLoop) {
+    if (!done) loop.exec();
+  } else {
+    while (!done) engine::CheckSynchronize(50);
+  }
   const double seconds = timer.nsecsElapsed() / 1e9;
   encoder.ClearTasks();
   if (failed) error = "the task failed";
@@ -130,8 +145,8 @@ int main(int argc, char** argv) {
 
   std::printf("source: %d s, 640x360, 25 fps, 48 kHz stereo; best of %d runs each, alternating\n", length, runs);
   std::printf("video-encode start-up (--version): %.3f s\n", startup);
-  std::printf("%-22s %12s %12s %8s %16s %8s\n", "profile", "app path s", "cli s", "ratio", "ratio -startup",
-              "events");
+  std::printf("%-22s %9s %9s %9s %8s %8s %8s %7s\n", "profile", "app s", "app-Qt s", "cli s", "app/cli",
+              "Qt/cli", "-startup", "events");
   for (const TCase& c : cases) {
     const QString appFolder = dir.path() + "/app/" + QString::number(c.Row);
     const QString cliFolder = dir.path() + "/cli/" + QString::number(c.Row);
@@ -140,6 +155,7 @@ int main(int argc, char** argv) {
     record.FormatIndex = c.Row;
     double bestApp = std::numeric_limits<double>::max();
     double bestCli = std::numeric_limits<double>::max();
+    double bestQt = std::numeric_limits<double>::max();
     int events = 0;
     for (int run = 0; run < runs; ++run) {
       // The same texts for the command line, built the same way.
@@ -156,8 +172,13 @@ int main(int argc, char** argv) {
       const double cli = CommandLinePath(videoEncode, arguments, error);
       if (!error.isEmpty()) return Fail(QString(c.Name) + " on the command line: " + error);
       record.OutputFolder = appFolder + "/";
-      const double appSeconds = AppPath(encoder, record, error, events);
+      const double appSeconds = AppPath(encoder, record, false, error, events);
       if (!error.isEmpty()) return Fail(QString(c.Name) + " on the application path: " + error);
+      QDir(appFolder).removeRecursively();
+      QDir().mkpath(appFolder);
+      const double qtSeconds = AppPath(encoder, record, true, error, events);
+      if (!error.isEmpty()) return Fail(QString(c.Name) + " on the application path (Qt loop): " + error);
+      bestQt = std::min(bestQt, qtSeconds);
       bestApp = std::min(bestApp, appSeconds);
       bestCli = std::min(bestCli, cli);
       // Outputs removed between runs so that every run writes the same name.
@@ -167,8 +188,8 @@ int main(int argc, char** argv) {
       QDir().mkpath(cliFolder);
     }
     const double cliWork = std::max(1e-3, bestCli - startup);
-    std::printf("%-22s %12.3f %12.3f %8.3f %16.3f %8d\n", c.Name, bestApp, bestCli, bestApp / bestCli,
-                bestApp / cliWork, events);
+    std::printf("%-22s %9.3f %9.3f %9.3f %8.3f %8.3f %8.3f %7d\n", c.Name, bestApp, bestQt, bestCli,
+                bestApp / bestCli, bestQt / bestCli, std::max(bestApp, bestQt) / cliWork, events);
     std::fflush(stdout);
   }
   return 0;
