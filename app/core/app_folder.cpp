@@ -15,7 +15,7 @@ namespace {
 
 const char* const UserFolderName = "video-converter";
 
-bool AppFolderWritable() { return access(QFile::encodeName(AppFolder()).constData(), W_OK) == 0; }
+bool Writable(const QString& folder) { return access(QFile::encodeName(folder).constData(), W_OK) == 0; }
 
 QString UserFolder(QStandardPaths::StandardLocation location) {
   return QStandardPaths::writableLocation(location) + QLatin1Char('/') + QLatin1String(UserFolderName) +
@@ -34,15 +34,18 @@ QString AppFolder() {
   return folder;
 }
 
-QString OptionsFilePath() {
-  if (AppFolderWritable()) return AppFolder() + QStringLiteral("Options.ini");
+QString OptionsFilePath() { return OptionsFilePathFor(AppFolder()); }
+QString TmpFolder() { return TmpFolderFor(AppFolder()); }
+
+QString OptionsFilePathFor(const QString& appFolder) {
+  if (Writable(appFolder)) return appFolder + QStringLiteral("Options.ini");
   const QString folder = UserFolder(QStandardPaths::GenericConfigLocation);
   QDir().mkpath(folder);
   return folder + QStringLiteral("Options.ini");
 }
 
-QString TmpFolder() {
-  if (AppFolderWritable()) return AppFolder() + QStringLiteral("Tmp/");
+QString TmpFolderFor(const QString& appFolder) {
+  if (Writable(appFolder)) return appFolder + QStringLiteral("Tmp/");
   return UserFolder(QStandardPaths::GenericCacheLocation) + QStringLiteral("Tmp/");
 }
 

@@ -13,6 +13,10 @@ QString AppFolder();
 QString OptionsFilePath();
 // "Tmp/" beside the program, or $XDG_CACHE_HOME/video-converter/Tmp/; ends in "/".
 QString TmpFolder();
+// The same for a given program folder (one the user cannot write to, or that
+// does not exist, sends them to the XDG folders).
+QString OptionsFilePathFor(const QString& appFolder);
+QString TmpFolderFor(const QString& appFolder);
 QString LanguagesFolder();  // ends in "/"
 QString LibAVFolder();      // no trailing "/"
 

@@ -124,6 +124,19 @@ class IniAndFoldersTest : public QObject {
     QCOMPARE(vc::TmpFolder(), app + "Tmp/");
     QCOMPARE(vc::OptionsFilePath(), app + "Options.ini");
   }
+
+  void foldersMoveToXdgWhenProgramFolderIsNotWritable() {
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/config"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path() + "/cache"));
+    const QString gone = dir.path() + "/no/program/folder/";
+    QCOMPARE(vc::OptionsFilePathFor(gone), dir.path() + "/config/video-converter/Options.ini");
+    QVERIFY(QDir(dir.path() + "/config/video-converter").exists());
+    QCOMPARE(vc::TmpFolderFor(gone), dir.path() + "/cache/video-converter/Tmp/");
+    QCOMPARE(vc::TmpFolderFor(dir.path() + "/"), dir.path() + "/Tmp/");
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CACHE_HOME");
+  }
 };
 
 QTEST_GUILESS_MAIN(IniAndFoldersTest)
