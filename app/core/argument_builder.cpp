@@ -1,0 +1,413 @@
+#include "core/argument_builder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QThread>
+#include <algorithm>
+#include <exception>
+
+#include "core/app_folder.h"
+#include "core/encoder_codec_names.h"
+#include "core/format_profiles.h"
+#include "core/message_texts.h"
+#include "core/number_text.h"
+#include "engine/argument_quoting.h"
+#include "engine/encoder.h"
+
+namespace vc {
+
+namespace {
+
+bool IsQuarterTurn(const QString& rotate) { return rotate == QLatin1String("90") || rotate == QLatin1String("270"); }
+
+// "WxH" as numbers; a part that is not a number counts as 0.
+void ParseSize(const QString& sizeText, int& width, int& height) {
+  const int x = sizeText.indexOf(QLatin1Char('x'));
+  const QString w = x < 0 ? sizeText : sizeText.left(x);
+  const QString h = x < 0 ? QString() : sizeText.mid(x + 1);
+  bool ok = false;
+  width = w.trimmed().toInt(&ok);
+  if (!ok) width = 0;
+  height = h.trimmed().toInt(&ok);
+  if (!ok) height = 0;
+}
+
+int IntegerValue(const QString& text) {
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok);
+  return ok ? value : 0;
+}
+
+int EvenDown(int64_t value) { return static_cast<int>((value / 2) * 2); }
+
+void Append(QString& options, const QString& option) { options += QLatin1Char(' ') + option; }
+
+// The chain always goes between double quotes; characters the engine's
+// splitter treats specially inside them are escaped its way.
+QString QuotedChain(const QString& chain) {
+  const QString quoted = QString::fromStdString(engine::QuoteArgument(chain.toStdString()));
+  if (quoted.startsWith(QLatin1Char('"'))) return quoted;
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString VideoCodecFor(const TCusOutputOptions& record, const QString& ext, const QString& key) {
+  if (!record.VideoEncoder.isEmpty()) return VideoCodecName(record.VideoEncoder);
+  if (ext == QLatin1String(".3gp")) return QStringLiteral("h263");
+  if (ext == QLatin1String(".avi")) return QStringLiteral("libxvid");
+  if (ext == QLatin1String(".flv") || ext == QLatin1String(".mkv") || ext == QLatin1String(".mov"))
+    return QStringLiteral("libx264");
+  if (ext == QLatin1String(".mp4"))
+    return key.contains(QLatin1String("mpeg4")) ? QStringLiteral("mpeg4") : QStringLiteral("libx264");
+  if (ext == QLatin1String(".mpg")) return QStringLiteral("mpeg1video");
+  if (ext == QLatin1String(".wmv")) return QStringLiteral("wmv2");
+  return QStringLiteral("libxvid");
+}
+
+QString AudioCodecFor(const TCusOutputOptions& record, const QString& ext) {
+  if (ext == QLatin1String(".aac")) return QStringLiteral("aac");
+  if (ext == QLatin1String(".ac3")) return QStringLiteral("ac3");
+  if (ext == QLatin1String(".mp3")) return QStringLiteral("libmp3lame");
+  if (ext == QLatin1String(".wav") || ext == QLatin1String(".wma")) return QStringLiteral("wmav2");
+  if (!record.AudioEncoder.isEmpty()) return AudioCodecName(record.AudioEncoder);
+  if (ext == QLatin1String(".3gp")) return QStringLiteral("aac");
+  if (ext == QLatin1String(".mpg")) return QStringLiteral("ac3");
+  if (ext == QLatin1String(".wmv")) return QStringLiteral("wmav2");
+  return QStringLiteral("libmp3lame");
+}
+
+int ProcessorCount(const TBuildEnvironment& environment) {
+  return environment.LogicalProcessors >= 1 ? environment.LogicalProcessors : QThread::idealThreadCount();
+}
+
+QString EffectiveTmpFolder(const TBuildEnvironment& environment) {
+  return environment.TmpFolder.isEmpty() ? TmpFolder() : WithTrailingSlash(environment.TmpFolder);
+}
+
+}  // namespace
+
+TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
+  TOutputValues v;
+  v.Container = ProfileField(record.FormatIndex, 0);
+  v.Key = ProfileField(record.FormatIndex, 1);
+  v.Ext = QLatin1Char('.') + v.Container;
+  v.AudioOnly = IsAudioOnlyKey(v.Key);
+
+  if (!v.AudioOnly) {
+    v.SizeText = record.FrameSize;
+    if (v.SizeText.isEmpty()) {
+      if (v.Ext == QLatin1String(".3gp"))
+        v.SizeText = QStringLiteral("176x144");
+      else if (v.Ext == QLatin1String(".mp4") && v.Key != QLatin1String("mp4"))
+        v.SizeText = QStringLiteral("320x240");
+      else
+        v.SizeText = QStringLiteral("%1x%2").arg(record.SrcWidth).arg(record.SrcHeight);
+    }
+
+    v.AspectText = record.AspectRatio;
+    if (v.AspectText.isEmpty()) {
+      if (IsQuarterTurn(record.Rotate)) {
+        const int x = v.SizeText.indexOf(QLatin1Char('x'));
+        v.AspectText = x < 0 ? v.SizeText : v.SizeText.mid(x + 1) + QLatin1Char(':') + v.SizeText.left(x);
+      } else {
+        v.AspectText = QString(v.SizeText).replace(QLatin1Char('x'), QLatin1Char(':'));
+      }
+    }
+
+    int fps = IntegerValue(record.FrameRate);
+    if (fps == 0) fps = static_cast<int>(RoundEven(record.SrcFrameRate));
+    if (v.Ext == QLatin1String(".3gp") && fps > 15) fps = 15;
+    v.FpsText = QString::number(fps);
+
+    v.VCodec = VideoCodecFor(record, v.Ext, v.Key);
+    v.VRateText = record.VideoBitRate;
+    if (v.VRateText.isEmpty()) v.VRateText = EstimateVideoBitRate(v.SizeText, v.FpsText, v.VCodec, v.Ext);
+  }
+
+  bool ok = false;
+  v.ARate = record.AudioBitRate.trimmed().toDouble(&ok);  // QString::toDouble reads "." whatever the locale
+  if (!ok) v.ARate = 0;
+  if (v.ARate == 0) {
+    if (v.Ext == QLatin1String(".3gp"))
+      v.ARate = 12.2;
+    else if (record.SrcAudioBitRate <= 1000)
+      v.ARate = 64;
+    else
+      v.ARate = record.SrcAudioBitRate / 1000;
+  }
+
+  v.SRateText = record.SampleRate;
+  if (v.SRateText.isEmpty()) {
+    if (v.Ext == QLatin1String(".3gp"))
+      v.SRateText = QStringLiteral("8000");
+    else if (v.Ext == QLatin1String(".flv"))
+      v.SRateText = QStringLiteral("44100");
+    else
+      v.SRateText = record.SrcSampleRate > 0 ? QString::number(record.SrcSampleRate) : QStringLiteral("44100");
+  }
+
+  if (record.ChannelIndex >= 1) v.ChanText = QString::number(record.ChannelIndex);
+  if (v.Ext == QLatin1String(".3gp")) v.ChanText = QStringLiteral("1");
+
+  v.ACodec = AudioCodecFor(record, v.Ext);
+  return v;
+}
+
+bool UseOutputSeek(const TCusOutputOptions& record) {
+  if (record.ClipStart <= 60'000'000) return true;
+  return record.ClipStart - record.ClipSeek > 2'000'000;
+}
+
+engine::TInputOptions BuildInputOptions(const TCusOutputOptions& record) {
+  engine::TInputOptions input;
+  input.FileName = record.FileName.toStdString();
+  QString options;
+  if (!record.InputFormat.isEmpty()) Append(options, QStringLiteral("-f ") + record.InputFormat);
+  if (ClipInForce(record) && !UseOutputSeek(record)) Append(options, QStringLiteral("-ss ") + SecondsText(record.ClipSeek));
+  static const QStringList audioContainers = {"aac", "ac3", "mp2", "mp3", "wav", "wma"};
+  if (audioContainers.contains(ProfileField(record.FormatIndex, 0))) Append(options, QStringLiteral("-vn"));
+  input.Options = options.toStdString();
+  return input;
+}
+
+QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& v,
+                         const TBuildEnvironment& environment) {
+  QString chain;
+  auto add = [&chain](const QString& filter) {
+    if (filter.isEmpty()) return;
+    if (!chain.isEmpty()) chain += QLatin1Char(',');
+    chain += filter;
+  };
+  int w = 0, h = 0;
+  ParseSize(v.SizeText, w, h);
+  if (record.ResizeMode == rmCut)
+    add(CropFilter(record.SrcWidth, record.SrcHeight, w, h));
+  else if (record.ResizeMode == rmFit)
+    add(PadFilter(record.SrcWidth, record.SrcHeight, w, h));
+
+  if (IsQuarterTurn(record.Rotate)) {
+    const int m = std::max(w, h);
+    add(QStringLiteral("scale=%1:%1").arg(m));
+  } else {
+    add(QStringLiteral("scale=") + QString(v.SizeText).replace(QLatin1Char('x'), QLatin1Char(':')));
+  }
+
+  if (record.Flip == fmVertical) add(QStringLiteral("hflip"));
+  if (record.Flip == fmHorizontal) add(QStringLiteral("vflip"));
+
+  if (!record.Rotate.isEmpty() && record.Rotate != QLatin1String("0") && v.Ext != QLatin1String(".3gp")) {
+    const double radians = IntegerValue(record.Rotate) / 180.0 * 3.14159265358979323846;
+    add(QStringLiteral("rotate=") + DecimalText(radians));
+  }
+
+  if (record.WatermarkActive) chain = WatermarkChain(chain, record, EffectiveTmpFolder(environment));
+  return chain;
+}
+
+engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildEnvironment& environment) {
+  const TOutputValues v = ComputeOutputValues(record);
+  engine::TOutputOptions output;
+  QString o;
+  Append(o, QStringLiteral("-b:a ") + DecimalText(v.ARate) + QLatin1Char('k'));
+  if (!v.AudioOnly && !v.VRateText.isEmpty()) Append(o, QStringLiteral("-b:v ") + v.VRateText + QLatin1Char('k'));
+  if (!v.AudioOnly && !v.AspectText.isEmpty()) Append(o, QStringLiteral("-aspect ") + v.AspectText);
+  if (ClipInForce(record)) {
+    if (UseOutputSeek(record)) {
+      Append(o, QStringLiteral("-ss ") + SecondsText(record.ClipOutputStart));
+      Append(o, QStringLiteral("-t ") + SecondsText(record.ClipEnd - record.ClipStart));
+    } else {
+      Append(o, QStringLiteral("-t ") + SecondsText(record.ClipEnd - record.ClipSeek));
+    }
+  }
+  if (v.AudioOnly) Append(o, QStringLiteral("-vn"));
+  if (v.Key.contains(QLatin1String("psp"))) Append(o, QStringLiteral("-f psp"));
+  if (!v.ChanText.isEmpty()) Append(o, QStringLiteral("-ac ") + v.ChanText);
+  if (!v.SRateText.isEmpty()) Append(o, QStringLiteral("-ar ") + v.SRateText);
+  if (!v.AudioOnly) Append(o, QStringLiteral("-r ") + v.FpsText);
+  if (!v.ACodec.isEmpty()) Append(o, QStringLiteral("-c:a ") + v.ACodec);
+  if (v.ACodec == QLatin1String("aac")) Append(o, QStringLiteral("-astrict experimental"));
+  if (!v.AudioOnly) {
+    Append(o, QStringLiteral("-c:v ") + v.VCodec);
+    const QString chain = VideoFilterChain(record, v, environment);
+    if (!chain.isEmpty()) Append(o, QStringLiteral("-vf ") + QuotedChain(chain));
+    if (v.VCodec == QLatin1String("libx264")) {
+      const int processors = ProcessorCount(environment);
+      if (processors >= 2) Append(o, QStringLiteral("-threads ") + QString::number(processors));
+      Append(o, QStringLiteral("-pix_fmt yuv420p"));
+    }
+  }
+  Append(o, QStringLiteral("-sn"));
+  output.Options = o.toStdString();
+  output.FileName =
+      MakeOutputFileName(record.OutputFolder, record.FileName, v.Ext, environment.Encoder).toStdString();
+  return output;
+}
+
+QString CropFilter(int W, int H, int w, int h) {
+  // A zero-sized side would divide by zero: nothing sensible to cut.
+  if (W <= 0 || H <= 0 || w <= 0 || h <= 0) return QString();
+  const double rw = static_cast<double>(W) / w;
+  const double rh = static_cast<double>(H) / h;
+  int64_t cw, ch, x, y;
+  if (rw > rh) {
+    cw = RoundEven(w * rh);
+    ch = H;
+    x = (W - cw) / 2;
+    y = 0;
+  } else {
+    cw = W;
+    ch = RoundEven(h * rw);
+    x = 0;
+    y = (H - ch) / 2;
+  }
+  const int ecw = EvenDown(cw), ech = EvenDown(ch), ex = EvenDown(x), ey = EvenDown(y);
+  if (ex <= 0 && ey <= 0) return QString();
+  return QStringLiteral("crop=%1:%2:%3:%4").arg(ecw).arg(ech).arg(ex).arg(ey);
+}
+
+QString PadFilter(int W, int H, int w, int h) {
+  if (W <= 0 || H <= 0 || w <= 0 || h <= 0) return QString();
+  const double rw = static_cast<double>(W) / w;
+  const double rh = static_cast<double>(H) / h;
+  int64_t left = 0, right = 0, top = 0, bottom = 0;
+  if (rw > rh) {
+    top = bottom = RoundEven((h * rw - H) / 2);
+  } else {
+    left = right = RoundEven((w * rh - W) / 2);
+  }
+  const int l = EvenDown(left), r = EvenDown(right), t = EvenDown(top), b = EvenDown(bottom);
+  if (l <= 0 && r <= 0 && t <= 0 && b <= 0) return QString();
+  return QStringLiteral("pad=%1:%2:%3:%4:black").arg(W + l + r).arg(H + t + b).arg(l).arg(t);
+}
+
+QString EstimateVideoBitRate(const QString& sizeText, const QString& fpsText, const QString& vcodec,
+                             const QString& ext) {
+  int w = 0, h = 0;
+  ParseSize(sizeText, w, h);
+  const int fps = IntegerValue(fpsText);
+  double k = 4626;  // an encoder outside the table is rated like XviD
+  if (vcodec == QLatin1String("libx264"))
+    k = 6490;
+  else if (vcodec == QLatin1String("libxvid"))
+    k = 4626;
+  else if (vcodec == QLatin1String("mpeg4"))
+    k = 3594;
+  else if (vcodec == QLatin1String("flv"))
+    k = 2920;
+  else if (vcodec == QLatin1String("wmv1") || vcodec == QLatin1String("wmv2") ||
+           vcodec == QLatin1String("mpeg1video") || vcodec == QLatin1String("mpeg2video"))
+    k = 4200;
+  else if (vcodec == QLatin1String("h263"))
+    k = 2500;
+  const int64_t area = static_cast<int64_t>(w) * h;
+  int64_t rate = RoundEven(fps * static_cast<double>(area) * 0.8 / k);
+  const int64_t cap = area > 76800 ? 3000 : 1000;
+  rate = std::min(rate, cap);
+  if (ext == QLatin1String(".3gp") && rate > 400) rate = 400;
+  return QString::number(rate);
+}
+
+QString PrepareWatermarkPicture(const QString& pictureFile, double scale, const QString& tmpFolder) {
+  QImage picture;
+  if (pictureFile.isEmpty() || !picture.load(pictureFile) || picture.isNull()) return QString();
+  const int width = static_cast<int>(RoundEven(picture.width() * scale));
+  const int height = static_cast<int>(RoundEven(picture.height() * scale));
+  if (width < 1 || height < 1) return QString();
+  const QImage scaled = (width == picture.width() && height == picture.height())
+                            ? picture
+                            : picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QString folder = WithTrailingSlash(tmpFolder);
+  if (!QDir().mkpath(folder)) return QString();
+  for (int n = 1; n < 1000000; ++n) {
+    const QString name = folder + QString::number(n) + QStringLiteral(".png");
+    const QFileInfo info(name);
+    if (info.exists() || info.isSymLink()) continue;
+    return scaled.save(name, "PNG") ? name : QString();
+  }
+  return QString();
+}
+
+QString FilterGraphPath(const QString& path) {
+  // Two readings strip one backslash each: the filter's option parser (where
+  // ':' separates options and '=' a key), then the graph parser (where
+  // brackets, ',' and ';' end a filter). Blanks and quotes matter to both.
+  auto escape = [](const QString& text, const QString& special) {
+    QString out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+      if (special.contains(c)) out += QLatin1Char('\\');
+      out += c;
+    }
+    return out;
+  };
+  const QString optionLevel = escape(path, QStringLiteral("\\':= \t"));
+  return escape(optionLevel, QStringLiteral("\\'[],; \t"));
+}
+
+QString WatermarkChain(const QString& chain, const TCusOutputOptions& record, const QString& tmpFolder) {
+  const QString picture = PrepareWatermarkPicture(record.WatermarkFile, record.WatermarkScale, tmpFolder);
+  if (picture.isEmpty() || !QFileInfo::exists(picture)) return chain;
+  const QString movie = QStringLiteral("movie=%1 [watermark]").arg(FilterGraphPath(picture));
+  const QString overlay =
+      QStringLiteral("[watermark] overlay=%1:%2").arg(record.WatermarkX).arg(record.WatermarkY);
+  if (chain.isEmpty()) return movie + QStringLiteral("; [in] ") + overlay + QStringLiteral(" [out]");
+  return movie + QStringLiteral("; [in] ") + overlay + QStringLiteral(", ") + chain + QStringLiteral(" [out]");
+}
+
+QString MakeOutputFileName(const QString& folder, const QString& sourceFile, const QString& ext,
+                           const engine::TCustomEncoder* encoder) {
+  const QString base = folder + QFileInfo(sourceFile).completeBaseName();
+  QStringList taken;
+  if (encoder) {
+    for (int i = 0; i < encoder->TasksCount(); ++i) {
+      if (!encoder->GetTask(i)) continue;
+      engine::TOutputOptions options;
+      encoder->GetOutputOptions(i, 0, options);
+      taken << QString::fromStdString(options.FileName).trimmed();
+    }
+  }
+  for (int n = 1;; ++n) {
+    const QString candidate =
+        base + QStringLiteral("_new") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')) + ext;
+    const QFileInfo info(candidate);
+    if (info.exists() || info.isSymLink()) continue;
+    const QString trimmed = candidate.trimmed();
+    const bool used = std::any_of(taken.begin(), taken.end(), [&trimmed](const QString& name) {
+      return name.compare(trimmed, Qt::CaseInsensitive) == 0;
+    });
+    if (!used) return candidate;
+  }
+}
+
+QString SubmitTask(const TCusOutputOptions& record, engine::TCustomEncoder& encoder) {
+  return SubmitTask(record, encoder, TBuildEnvironment());
+}
+
+QString SubmitTask(const TCusOutputOptions& record, engine::TCustomEncoder& encoder,
+                   TBuildEnvironment environment) {
+  environment.Encoder = &encoder;
+  engine::TInputOptions input = BuildInputOptions(record);
+  engine::TOutputOptions output = BuildOutputOptions(record, environment);
+  int task = -1;
+  try {
+    task = encoder.AddTask(input.FileName, &input);
+  } catch (const std::exception& error) {
+    return Messages().MS_ErrorOpen + QLatin1Char(' ') + QString::fromUtf8(error.what());
+  }
+  if (task < 0) return Messages().MS_ErrorOpen + QLatin1Char(' ') + QString::fromStdString(encoder.LastErrorText());
+  int result = -1;
+  try {
+    result = encoder.SetOutput(task, output.FileName, &output);
+  } catch (const std::exception& error) {
+    encoder.RemoveTask(task);
+    return Messages().MS_ErrorCvt + QLatin1Char(' ') + QString::fromUtf8(error.what());
+  }
+  if (result < 0) {
+    const QString text = QString::fromStdString(encoder.LastErrorText());
+    encoder.RemoveTask(task);
+    return Messages().MS_ErrorCvt + QLatin1Char(' ') + text;
+  }
+  return QString();
+}
+
+}  // namespace vc

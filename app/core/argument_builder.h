@@ -1,0 +1,74 @@
+#pragma once
+// Turns a task record into the engine's input and output descriptions and
+// adds them as one task to the run encoder.
+#include <QString>
+#include <cstdint>
+
+#include "core/task_record.h"
+#include "engine/encoder_records.h"
+
+namespace engine {
+class TCustomEncoder;
+}
+
+namespace vc {
+
+// What the builder needs besides the record.
+struct TBuildEnvironment {
+  // Tasks already added: their first output names are not used again.
+  const engine::TCustomEncoder* Encoder = nullptr;
+  // Where prepared watermark pictures go (ends in "/"); empty: TmpFolder().
+  QString TmpFolder;
+  // Logical processors; below 1: asks the system.
+  int LogicalProcessors = 0;
+};
+
+// The working values derived from a record, before the texts are written.
+struct TOutputValues {
+  QString Container, Key, Ext;
+  bool AudioOnly = false;
+  QString SizeText, AspectText, FpsText, VCodec, VRateText;
+  double ARate = 0;
+  QString SRateText, ChanText, ACodec;
+};
+
+TOutputValues ComputeOutputValues(const TCusOutputOptions& record);
+
+bool UseOutputSeek(const TCusOutputOptions& record);
+
+engine::TInputOptions BuildInputOptions(const TCusOutputOptions& record);
+engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildEnvironment& environment);
+
+// The video filter chain (resize, scale, flip, rotate, watermark).
+QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& values,
+                         const TBuildEnvironment& environment);
+
+// Source W x H to target w x h; empty when nothing is cut or padded.
+QString CropFilter(int sourceWidth, int sourceHeight, int width, int height);
+QString PadFilter(int sourceWidth, int sourceHeight, int width, int height);
+
+// kbps as a decimal integer.
+QString EstimateVideoBitRate(const QString& sizeText, const QString& fpsText, const QString& vcodec,
+                             const QString& ext);
+
+// Scaled copy of the record's watermark picture saved as PNG "<n>.png" in
+// tmpFolder (smallest free n >= 1); empty when it cannot be loaded or saved.
+QString PrepareWatermarkPicture(const QString& pictureFile, double scale, const QString& tmpFolder);
+// The path written so that the movie source of a filter graph gets it intact.
+QString FilterGraphPath(const QString& path);
+// The chain with the watermark laid over the source frame first; unchanged
+// when the picture cannot be prepared.
+QString WatermarkChain(const QString& chain, const TCusOutputOptions& record, const QString& tmpFolder);
+
+// folder + source base name + "_new" + 3-digit number + ext: the first name
+// that does not exist and is not the first output of a task already added.
+QString MakeOutputFileName(const QString& folder, const QString& sourceFile, const QString& ext,
+                           const engine::TCustomEncoder* encoder);
+
+// Adds the task to the encoder: empty on success, else the error text
+// (open or conversion message, one space, the engine's text).
+QString SubmitTask(const TCusOutputOptions& record, engine::TCustomEncoder& encoder);
+QString SubmitTask(const TCusOutputOptions& record, engine::TCustomEncoder& encoder,
+                   TBuildEnvironment environment);
+
+}  // namespace vc

@@ -1,0 +1,124 @@
+#include "core/format_profiles.h"
+
+namespace vc {
+
+const TFormatProfile FormatProfiles[FormatProfileCount] = {
+    {"3gp", "3gp", "3GP - 3GP Video"},
+    {"avi", "avi", "AVI - AVI Movie"},
+    {"flv", "flv", "FLV - Flash Video"},
+    {"mkv", "mkv", "MKV - MKV Video"},
+    {"mov", "mov", "MOV - QuickTime"},
+    {"mp4", "mp4", "MP4 - MPEG-4 Video"},
+    {"mp4", "iphone-h.264", "MP4 - iPhone H.264 Video"},
+    {"mp4", "iphone-mpeg4", "MP4 - iPhone MPEG-4 Video"},
+    {"mp4", "ipod-h.264", "MP4 - iPod Touch H.264 Video"},
+    {"mp4", "ipod-mpeg4", "MP4 - iPod Touch MPEG-4 Video"},
+    {"mp4", "psp-h.264", "MP4 - PSP H.264 Video"},
+    {"mp4", "psp-mpeg4", "MP4 - PSP MPEG-4 Video"},
+    {"mpg", "mpg", "MPG - MPEG Movie"},
+    {"wmv", "wmv", "WMV - Windows Media Video"},
+    {"aac", "audio", "AAC - Advanced Audio Coding"},
+    {"ac3", "audio", "AC3 - Dolby Digital AC-3"},
+    {"mp3", "audio", "MP3 - MPEG Layer-3 Audio"},
+    {"wav", "audio", "WAV - Waveform Audio"},
+    {"wma", "audio", "WMA - Windows Media Audio"},
+};
+
+QString ProfileField(int row, int column) {
+  if (row < 0 || row >= FormatProfileCount) return QString();
+  const TFormatProfile& profile = FormatProfiles[row];
+  switch (column) {
+    case 0: return QString::fromLatin1(profile.Container);
+    case 1: return QString::fromLatin1(profile.Key);
+    case 2: return QString::fromLatin1(profile.DisplayName);
+    default: return QString();
+  }
+}
+
+QStringList FormatDisplayNames() {
+  QStringList names;
+  for (const TFormatProfile& profile : FormatProfiles) names << QString::fromLatin1(profile.DisplayName);
+  return names;
+}
+
+bool IsAudioOnlyKey(const QString& key) { return key == QLatin1String("audio"); }
+
+bool RotateAllowed(const QString& container, const QString& key) {
+  if (container == QLatin1String("3gp")) return false;
+  return !(container == QLatin1String("mp4") && key != QLatin1String("mp4"));
+}
+
+QStringList AudioChannelItems() { return {"Mono", "Stereo"}; }
+QStringList AudioSampleRateItems() { return {"8000", "11025", "22050", "44100"}; }
+QStringList AspectRatioItems() { return {"4:3", "16:9"}; }
+
+QStringList VideoBitRateItems() {
+  QStringList items;
+  for (int rate = 200; rate <= 3000; rate += 100) items << QString::number(rate);
+  return items;
+}
+
+QStringList VideoEncoderItems(const QString& container, const QString& key) {
+  if (IsAudioOnlyKey(key)) return {};
+  if (container == QLatin1String("3gp")) return {"H.263", "H.264", "MPEG4", "XviD"};
+  if (container == QLatin1String("mp4")) {
+    if (key.contains(QLatin1String("h.264"))) return {"H.264"};
+    if (key.contains(QLatin1String("mpeg4"))) return {"MPEG4", "XviD"};
+    return {"H.264", "MPEG4", "XviD"};
+  }
+  if (container == QLatin1String("flv")) return {"H.264", "Sorenson H.263"};
+  if (container == QLatin1String("mkv")) return {"H.264", "XviD"};
+  if (container == QLatin1String("wmv")) return {"Windows Media Video 7", "Windows Media Video 8"};
+  if (container == QLatin1String("mpg")) return {"MPEG-1 video", "MPEG-2 video"};
+  return {"H.264", "MPEG4", "XviD"};
+}
+
+QStringList AudioEncoderItems(const QString& container, const QString& key) {
+  if (IsAudioOnlyKey(key)) return {};
+  if (container == QLatin1String("3gp")) return {"AAC"};
+  if (container == QLatin1String("avi")) return {"AC3", "MP3"};
+  if (container == QLatin1String("flv") || container == QLatin1String("mov") || container == QLatin1String("mp4"))
+    return {"AAC", "MP3"};
+  if (container == QLatin1String("mpg")) return {"AC3"};
+  if (container == QLatin1String("wmv")) return {"Windows Media Audio 1", "Windows Media Audio 2"};
+  return {"AAC", "AC3", "MP3"};
+}
+
+QStringList FrameRateItems(const QString& container) {
+  if (container == QLatin1String("3gp")) return {"2", "3", "5", "10", "12", "15"};
+  return {"10", "12", "15", "20", "25", "30"};
+}
+
+QStringList FrameSizeItems(const QString& key) {
+  if (key == QLatin1String("3gp")) return {"128x96", "176x144", "352x288"};
+  if (key == QLatin1String("iphone-h.264")) return {"320x240", "480x320", "640x480", "720x480", "960x640", "1136x640"};
+  if (key == QLatin1String("iphone-mpeg4")) return {"320x240", "480x320", "640x480"};
+  if (key == QLatin1String("ipod-h.264")) return {"320x240", "480x480", "640x480", "960x640", "1136x640"};
+  if (key == QLatin1String("ipod-mpeg4")) return {"320x240", "480x480", "640x480"};
+  if (key == QLatin1String("psp-h.264")) return {"320x240", "480x272", "720x480"};
+  if (key == QLatin1String("psp-mpeg4")) return {"320x240", "368x208", "480x272"};
+  return {"176x144", "192x168", "240x180", "320x240", "352x288", "480x272",
+          "640x360", "720x480", "720x576", "800x600", "1024x768"};
+}
+
+QStringList AudioBitRateItems(const QString& key) {
+  if (key == QLatin1String("3gp")) return {"4.75", "5.15", "5.9", "6.7", "7.4", "7.95", "10.2", "12.2"};
+  return {"16", "32", "48", "64", "96", "128", "160", "192", "320"};
+}
+
+QStringList ResizeModeItems() { return {"Stretch", "Cut", "Fit"}; }
+QStringList RotateItems() { return {"0", "90", "180", "270"}; }
+QStringList FlipItems() { return {"None", "vertical", "Horizontal"}; }
+
+QStringList WatermarkPositionItems() {
+  return {"Left - Top",   "Left - Center",   "Left - Bottom",  "Center - Top",  "Center - Center",
+          "Center - Bottom", "Right - Top", "Right - Center", "Right - Bottom"};
+}
+
+int ItemIndexAfterRefill(const QStringList& itemsAfterAuto, const QString& rememberedText, const QString& autoText) {
+  if (rememberedText == autoText) return 0;
+  const int index = itemsAfterAuto.indexOf(rememberedText);
+  return index < 0 ? 0 : index + 1;
+}
+
+}  // namespace vc

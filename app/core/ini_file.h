@@ -1,0 +1,24 @@
+#pragma once
+// Settings file in the INI format with the semantics Windows programs expect:
+// section and key names without letter case, values trimmed and freed of one
+// pair of surrounding double quotes, UTF-8; a write changes one key and keeps
+// every other section, key and comment line.
+#include <QString>
+
+namespace vc {
+
+class TIniFile {
+public:
+  explicit TIniFile(QString fileName) : FFileName(std::move(fileName)) {}
+  const QString& FileName() const { return FFileName; }
+
+  // defaultValue when the file, section or key is missing.
+  QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+  // Creates the file and section when missing; false when it cannot be written.
+  bool WriteString(const QString& section, const QString& key, const QString& value) const;
+
+private:
+  QString FFileName;
+};
+
+}  // namespace vc

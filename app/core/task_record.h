@@ -1,0 +1,76 @@
+#pragma once
+// One conversion task: what the user chose for one source file plus the
+// source properties the decoder reported. Owned by its task list item.
+#include <QString>
+#include <cstdint>
+#include <limits>
+
+namespace vc {
+
+// Unset clip start / first picture time.
+constexpr int64_t UnsetTime = std::numeric_limits<int64_t>::max();
+// Absent time (the engine's no-time value), the unset clip end.
+constexpr int64_t NoTime = std::numeric_limits<int64_t>::min();
+
+enum TResizeMode { rmStretch = 0, rmCut = 1, rmFit = 2 };
+enum TFlipMode { fmNone = 0, fmVertical = 1, fmHorizontal = 2 };
+
+struct TCusOutputOptions {
+  bool Valid = true;           // source opened as a video source
+  bool SettingsSaved = false;  // panels stored into the record
+  QString FileName;            // full path of the source
+
+  int32_t TrackMax = 0, TrackPosition = 0, TrackSelStart = 0, TrackSelEnd = 0;
+  int64_t CurrentPTS = 0;  // µs
+  QString InputFormat;     // forced input format, normally empty
+
+  int64_t SrcDuration = 0;  // µs, -1 unknown
+  int32_t SrcWidth = 0, SrcHeight = 0;
+  double SrcFrameRate = 0;
+  int32_t SrcVideoBitRate = 0;  // bit/s
+  int32_t SrcAudioBitRate = 0;  // bit/s, -1 without audio
+  int32_t SrcSampleRate = 0, SrcChannels = 0;  // -1 without audio
+
+  QString OutputFolder;  // ends in "/" when non-empty
+  int32_t FormatIndex = 0;
+  QString VideoEncoder;  // display text; empty = Auto
+  QString FrameSize;     // "WxH"; empty = Auto
+  int32_t ResizeMode = rmStretch;
+  QString VideoBitRate;  // kbps
+  QString FrameRate;     // fps
+  QString AspectRatio;   // "4:3", "16:9"
+  QString AudioEncoder;  // display text
+  QString AudioBitRate;  // kbps
+  QString SampleRate;    // Hz
+  int32_t ChannelIndex = 0;  // 0 Auto, 1 Mono, 2 Stereo
+
+  bool CutEnabled = false, CutChecked = false;
+  int64_t ClipStart = 0, ClipSeek = 0, ClipEnd = 0, ClipOutputStart = 0;  // µs
+
+  QString Rotate = QStringLiteral("0");
+  int32_t Flip = fmNone;
+
+  bool WatermarkActive = false;
+  QString WatermarkFile;
+  int32_t WatermarkPosition = 0;  // 0..8: div 3 horizontal, mod 3 vertical
+  int32_t WatermarkMarginX = 0, WatermarkMarginY = 0;
+  int32_t WatermarkX = 0, WatermarkY = 0;  // overlay offset, source pixels
+  double WatermarkScale = 1.0;
+};
+
+// Puts the settings the removal commands reset back to Auto: encoders, frame
+// size, bit rates, frame rate, aspect, sample rate, channels, resize mode,
+// watermark off, rotation "0". Flip, watermark file, position, margins and
+// scale stay.
+void ResetSettings(TCusOutputOptions& record);
+
+// "folder" with a trailing "/" when non-empty and missing one.
+QString WithTrailingSlash(const QString& folder);
+
+// ClipStart minus FirstPTS when that is known and negative, else ClipStart.
+int64_t ClipOutputStartOf(int64_t clipStart, int64_t firstPts);
+
+// A clip is in force: cut enabled and checked and the end after the start.
+bool ClipInForce(const TCusOutputOptions& record);
+
+}  // namespace vc

@@ -1,0 +1,151 @@
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/batch_time_estimate.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace engine {
+class TFFEncoder;
+}
+
+namespace vc {
+
+class IUserPrompts;
+class TFormShadow;
+
+// What the progress window does to the running batch.
+class IBatchRunControl {
+ public:
+  virtual ~IBatchRunControl() = default;
+  virtual void Pause() = 0;
+  virtual void Resume() = 0;
+  // Asks every task to stop and returns at once.
+  virtual void Stop() = 0;
+};
+
+// The batch encoder as the progress window drives it.
+class TEncoderRunControl final : public IBatchRunControl {
+ public:
+  explicit TEncoderRunControl(engine::TFFEncoder& encoder) : FEncoder(encoder) {}
+  void Pause() override;
+  void Resume() override;
+  void Stop() override;
+
+ private:
+  engine::TFFEncoder& FEncoder;
+};
+
+// Everything the progress window needs from the main window. The pointers
+// must outlive the window.
+struct TProgressWindowLinks {
+  IBatchRunControl* RunControl = nullptr;
+  IUserPrompts* Prompts = nullptr;
+  // Called when the window closes through its Cancel/Ok button.
+  std::function<void()> UnlockInterface;
+  // The current language: "Chinese" picks a CJK font.
+  QString Language;
+  // Translates the window's texts when it is created (the language files).
+  std::function<void(QWidget*)> Translate;
+  // Top-level window the progress window is placed over (centred at first).
+  QWidget* MainWindow = nullptr;
+  // Clock of the time-left estimate (tests); empty: the steady clock.
+  TBatchTimeEstimate::TClock Clock;
+};
+
+// The small always-on-top window of a running batch: overall progress, the
+// file being written, the speed and time left, Pause/Resume and Cancel;
+// at the end the completion text and an Ok button. At most one exists
+// (Instance()); it deletes itself when closed.
+class TFrmPress final : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int ClientWidth = 312;
+  static constexpr int ClientHeight = 112;
+
+  explicit TFrmPress(TProgressWindowLinks links);
+  ~TFrmPress() override;
+
+  // The one window while it exists (and is not closed), else nullptr.
+  static TFrmPress* Instance();
+
+  void RecordOffset(int mainLeft, int mainTop);
+  void UpdateProgress(int percent, const QString& outputText, const QString& speedText);
+  void SetPercent(int percent);
+  void ShowDone(int errorCount);
+  void FollowMain(int mainLeft, int mainTop);
+
+  // Time-left feed (from the batch's progress and terminate events).
+  void StartBatchClock(int taskCount, const std::vector<int64_t>& knownTotals = {});
+  void ReportTaskProgress(int taskIndex, int64_t currentUs, int64_t totalUs);
+  void ReportTaskEnded(int taskIndex, bool finished);
+  TBatchTimeEstimate& Estimate() { return FEstimate; }
+  void RefreshTimeLeft();
+
+  QPoint Offset() const { return FOffset; }
+  TFormShadow* Shadow() const { return FShadow.get(); }
+  // 0 while running, 1 while paused.
+  int PauseTag() const { return FPauseTag; }
+  // 1 once the batch has ended (the button then only closes).
+  int CancelTag() const { return FCancelTag; }
+
+  QWidget* PanelBk = nullptr;
+  QWidget* RzPanel1 = nullptr;
+  QProgressBar* ProgressBarTotal = nullptr;
+  QLabel* LabelCaption = nullptr;  // what the batch is doing: converting, paused, finished
+  QLabel* LabelPercent = nullptr;
+  QLabel* LabelOutPutTitle = nullptr;
+  QLabel* LabelOutPut = nullptr;
+  QLabel* LabelSpeedTitle = nullptr;
+  QLabel* LabelSpeed = nullptr;
+  QLabel* LabelTimeLeft = nullptr;
+  QPushButton* BtnPause = nullptr;
+  QPushButton* BtnCancel = nullptr;
+
+  void BtnPauseClick();
+  void BtnCancelClick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  // Asks before cancelling a running batch and stops it on Yes; false: stay.
+  bool ConfirmCancel();
+  void ApplyFonts();
+  void SetOutPutText(const QString& text);
+  void PlaceRightAligned(QLabel* label, int right, int y);
+
+  TProgressWindowLinks FLinks;
+  std::unique_ptr<TFormShadow> FShadow;
+  QPoint FOffset;
+  int FPauseTag = 0;
+  int FCancelTag = 0;
+  bool FCancelConfirmed = false;
+  QString FCaptionRunning;  // the running caption, as translated
+  TBatchTimeEstimate FEstimate;
+  QTimer* FTimeLeftTimer = nullptr;  // ticks the time left between progress events
+};
+
+// The process-wide operations of the progress window. All but
+// ShowProgressWindow do nothing while no window exists.
+void ShowProgressWindow(int mainLeft, int mainTop, const TProgressWindowLinks& links);
+void UpdateProgressWindow(int percent, const QString& outputText, const QString& speedText);
+void SetProgressPercent(int percent);
+void ShowProgressDone(int errorCount);
+void FollowMainWindow(int mainLeft, int mainTop);
+// Time left: the batch starts, a task reports progress, a task ends.
+void StartProgressTimeLeft(int taskCount, const std::vector<int64_t>& knownTotals = {});
+void ReportProgressTime(int taskIndex, int64_t currentUs, int64_t totalUs);
+void ReportProgressTaskEnded(int taskIndex, bool finished);
+
+}  // namespace vc

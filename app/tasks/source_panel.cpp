@@ -1,0 +1,105 @@
+#include "tasks/source_panel.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTreeWidget>
+
+namespace vc {
+
+namespace {
+
+template <class T>
+T* Named(T* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+QPushButton* StepButton(QWidget* parent, const char* name, const QString& text,
+                        const QString& hint, int x, int y) {
+  auto* button = Named(new QPushButton(text, parent), name);
+  button->setToolTip(hint);
+  button->setGeometry(x, y, 30, 24);
+  button->setProperty("role", QStringLiteral("step"));
+  return button;
+}
+
+}  // namespace
+
+TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("PanelSource"));
+  setFrameShape(QFrame::NoFrame);
+
+  LabelSource = Named(new QLabel(tr("Source"), this), "LabelSource");
+  LabelSource->setProperty("role", QStringLiteral("heading"));
+  LabelSource->setGeometry(4, 4, 120, 24);
+
+  BtnAdd = Named(new QPushButton(tr("Add"), this), "BtnAdd");
+  BtnAdd->setGeometry(262, 2, 96, 28);
+  BtnAdd->setProperty("role", QStringLiteral("primary"));
+  BtnClear = Named(new QPushButton(tr("Remove"), this), "BtnClear");
+  BtnClear->setGeometry(364, 2, 96, 28);
+
+  ListViewFiles = Named(new QTreeWidget(this), "ListViewFiles");
+  ListViewFiles->setGeometry(0, 34, 462, 164);
+  ListViewFiles->setRootIsDecorated(false);
+  ListViewFiles->setUniformRowHeights(true);
+  ListViewFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListViewFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListViewFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListViewFiles->setAlternatingRowColors(true);
+  ListViewFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+  ListViewFiles->setAcceptDrops(true);
+  ListViewFiles->setIconSize(QSize(16, 16));
+  ListViewFiles->setHeaderLabels(
+      {tr("Video File"), tr("Output Format"), tr("Total Time"), tr("Clip Time"), tr("Progress")});
+  // Narrow enough that five columns fit the list without a scroll bar.
+  const int widths[] = {126, 92, 84, 84, 62};
+  for (int column = 0; column < 5; ++column) ListViewFiles->setColumnWidth(column, widths[column]);
+  ListViewFiles->header()->setStretchLastSection(false);
+
+  PanelViewBk = Named(new QFrame(this), "PanelViewBk");
+  PanelViewBk->setGeometry(0, 204, 462, 214);
+  ImagePrev = Named(new QLabel(PanelViewBk), "ImagePrev");
+  ImagePrev->setGeometry(1, 1, 460, 212);
+  ImagePrev->setAlignment(Qt::AlignCenter);
+
+  TrackBarPlay = Named(new QSlider(Qt::Horizontal, this), "TrackBarPlay");
+  TrackBarPlay->setRange(0, 100);
+  TrackBarPlay->setGeometry(0, 422, 462, 22);
+
+  LabelPTS = Named(new QLabel(QStringLiteral("00:00:00.000"), this), "LabelPTS");
+  LabelPTS->setGeometry(2, 450, 92, 24);
+  BtnPrvKeyFrame = StepButton(this, "BtnPrvKeyFrame", QStringLiteral("\u00AB"),
+                              tr("Previous key frame"), 96, 450);
+  BtnNextFrame = StepButton(this, "BtnNextFrame", QStringLiteral("\u25B6"), tr("Next frame"),
+                            130, 450);
+  BtnNextKeyFrame = StepButton(this, "BtnNextKeyFrame", QStringLiteral("\u00BB"),
+                               tr("Next key frame"), 164, 450);
+  LabelVideoSize = Named(new QLabel(this), "LabelVideoSize");
+  LabelVideoSize->setGeometry(200, 450, 90, 24);
+  BtnPreview = Named(new QPushButton(tr("Preview - Output Video"), this), "BtnPreview");
+  BtnPreview->setGeometry(296, 448, 166, 28);
+
+  PopupMenuRemove = Named(new QMenu(this), "PopupMenuRemove");
+  PM_Removeall = Named(PopupMenuRemove->addAction(tr("Remove All")), "PM_Removeall");
+  PM_RemoveSelected = Named(PopupMenuRemove->addAction(tr("Remove Selected")), "PM_RemoveSelected");
+  PM_RemoveSelected->setData(0);
+  PM_RemoveUnselected =
+      Named(PopupMenuRemove->addAction(tr("Remove Unselected")), "PM_RemoveUnselected");
+  PM_RemoveUnselected->setData(1);
+
+  PopupMenuTask = Named(new QMenu(this), "PopupMenuTask");
+  PM_RemoveSel = Named(PopupMenuTask->addAction(tr("Remove selected")), "PM_RemoveSel");
+
+  PopupMenuPreview = Named(new QMenu(this), "PopupMenuPreview");
+  PM_OutputVideo = Named(PopupMenuPreview->addAction(tr("Output Video")), "PM_OutputVideo");
+  PM_OutputVideo->setData(0);
+  PM_SourceVideo = Named(PopupMenuPreview->addAction(tr("Source Video")), "PM_SourceVideo");
+  PM_SourceVideo->setData(1);
+}
+
+}  // namespace vc

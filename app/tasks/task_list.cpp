@@ -1,0 +1,138 @@
+#include "tasks/task_list.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "core/message_texts.h"
+#include "tasks/source_panel.h"
+#include "tasks/task_file_kinds.h"
+#include "tasks/task_item.h"
+#include "window/user_prompts.h"
+
+namespace vc {
+
+TTaskList::TTaskList(TSourcePanel& panel, TLinks links)
+    : QObject(&panel), FPanel(panel), FList(panel.ListViewFiles), FLinks(std::move(links)) {
+  connect(FPanel.BtnClear, &QPushButton::clicked, this, [this] { BtnClearClick(); });
+  connect(FPanel.PM_Removeall, &QAction::triggered, this, [this] { PM_RemoveallClick(); });
+  connect(FPanel.PM_RemoveSelected, &QAction::triggered, this, [this] { PM_RemoveSelectedClick(0); });
+  connect(FPanel.PM_RemoveUnselected, &QAction::triggered, this,
+          [this] { PM_RemoveSelectedClick(1); });
+  connect(FPanel.PM_RemoveSel, &QAction::triggered, this, [this] { PM_RemoveSelClick(); });
+  connect(FList, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& position) { PopupMenuTaskPopup(position); });
+}
+
+QIcon TTaskList::ImageIcon(int image) {
+  static const char* const names[] = {":/vc/task_video.png", ":/vc/task_audio.png",
+                                      ":/vc/task_picture.png", ":/vc/task_other.png"};
+  if (image < 0 || image > 3) image = 3;
+  return QIcon(QString::fromLatin1(names[image]));
+}
+
+void TTaskList::SetImage(TTaskItem* item, int image) {
+  item->setIcon(TSourcePanel::ColFile, ImageIcon(image));
+  item->setData(TSourcePanel::ColFile, Qt::UserRole, image);
+}
+
+TTaskItem* TTaskList::AddTaskItem(const QString& fileName, const QString& formatText,
+                                  const QString& clipTimeText, const QString& totalTimeText) {
+  auto* item = new TTaskItem(fileName);
+  FList->setUpdatesEnabled(false);
+  item->setText(TSourcePanel::ColFile, QFileInfo(fileName).fileName());
+  item->setToolTip(TSourcePanel::ColFile, fileName);
+  SetImage(item, TaskImageForFile(fileName));
+  item->setText(TSourcePanel::ColFormat, formatText);
+  item->setText(TSourcePanel::ColTotalTime, totalTimeText);
+  item->setText(TSourcePanel::ColClipTime, clipTimeText);
+  item->setText(TSourcePanel::ColProgress, QString());
+  item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
+  item->setCheckState(TSourcePanel::ColFile, Qt::Checked);
+  FList->addTopLevelItem(item);
+  FList->setUpdatesEnabled(true);
+  QApplication::processEvents();
+  // Selecting runs the window's selection handling: probe, store the item
+  // that loses the selection, load this one.
+  FList->setCurrentItem(item);
+  item->setSelected(true);
+  return item;
+}
+
+void TTaskList::ClearTaskList() {
+  FList->clear();  // deletes the items and with them their records
+}
+
+bool TTaskList::Ask(const QString& text) {
+  return FLinks.Prompts->Message(FLinks.DialogParent, text, Messages().MS_Info,
+                                 QMessageBox::Question,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TTaskList::AfterRemoval() {
+  if (FLinks.AfterRemoval) FLinks.AfterRemoval();
+}
+
+void TTaskList::PM_RemoveallClick() {
+  if (FList->topLevelItemCount() == 0) return;
+  if (!Ask(Messages().MS_InfoDelAll)) return;
+  FLinks.SuppressUpdates(true);
+  ClearTaskList();
+  AfterRemoval();
+  FLinks.SuppressUpdates(false);
+}
+
+void TTaskList::PM_RemoveSelectedClick(int tag) {
+  if (FList->topLevelItemCount() == 0) return;
+  if (!Ask(tag == 0 ? Messages().MS_InfoDelSel : Messages().MS_InfoDelUnSel)) return;
+  FLinks.SuppressUpdates(true);
+  const Qt::CheckState doomed = tag == 0 ? Qt::Checked : Qt::Unchecked;
+  for (int i = FList->topLevelItemCount() - 1; i >= 0; --i) {
+    QTreeWidgetItem* item = FList->topLevelItem(i);
+    if (item->checkState(TSourcePanel::ColFile) == doomed) delete item;
+  }
+  AfterRemoval();
+  FLinks.SuppressUpdates(false);
+}
+
+void TTaskList::PM_RemoveSelClick() {
+  FLinks.SuppressUpdates(true);
+  const QList<QTreeWidgetItem*> selected = FList->selectedItems();
+  if (!selected.isEmpty()) delete selected.first();
+  AfterRemoval();
+  FLinks.SuppressUpdates(false);
+}
+
+void TTaskList::BtnClearClick() {
+  QPushButton* button = FPanel.BtnClear;
+  FPanel.PopupMenuRemove->popup(button->mapToGlobal(QPoint(2, button->height() - 2)));
+}
+
+void TTaskList::PopupMenuTaskPopup(const QPoint& position) {
+  FPanel.PM_RemoveSel->setEnabled(!FList->selectedItems().isEmpty());
+  FPanel.PopupMenuTask->popup(FList->viewport()->mapToGlobal(position));
+}
+
+int TTaskList::Count() const { return FList->topLevelItemCount(); }
+
+TTaskItem* TTaskList::Item(int index) const {
+  QTreeWidgetItem* item = FList->topLevelItem(index);
+  return item ? TTaskItem::From(item) : nullptr;
+}
+
+TTaskItem* TTaskList::Selected() const {
+  const QList<QTreeWidgetItem*> selected = FList->selectedItems();
+  return selected.isEmpty() ? nullptr : TTaskItem::From(selected.first());
+}
+
+int TTaskList::CheckedCount() const {
+  int n = 0;
+  for (int i = 0; i < FList->topLevelItemCount(); ++i)
+    if (FList->topLevelItem(i)->checkState(TSourcePanel::ColFile) == Qt::Checked) ++n;
+  return n;
+}
+
+}  // namespace vc

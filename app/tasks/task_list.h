@@ -1,0 +1,63 @@
+#pragma once
+#include <QIcon>
+#include <QObject>
+#include <functional>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vc {
+
+class IUserPrompts;
+class TSourcePanel;
+class TTaskItem;
+
+// The task list: adding files, the remove commands with their questions and
+// the columns. The window supplies what happens around a removal (clearing
+// the preview and settings) and guards its selection handler while rows go.
+class TTaskList final : public QObject {
+  Q_OBJECT
+ public:
+  struct TLinks {
+    IUserPrompts* Prompts = nullptr;
+    QWidget* DialogParent = nullptr;
+    // Sets or clears the window's guard against selection and change handlers.
+    std::function<void(bool)> SuppressUpdates;
+    // Rows are gone: when the current task went with them (or nothing is
+    // selected any more) the window clears the preview, resets the settings
+    // and forgets the current item.
+    std::function<void()> AfterRemoval;
+  };
+
+  TTaskList(TSourcePanel& panel, TLinks links);
+
+  // Appends one task, checks it and selects it.
+  TTaskItem* AddTaskItem(const QString& fileName, const QString& formatText,
+                         const QString& clipTimeText, const QString& totalTimeText);
+  // Releases every task (no question).
+  void ClearTaskList();
+
+  void PM_RemoveallClick();
+  // tag 0: the checked tasks, tag 1: the unchecked ones.
+  void PM_RemoveSelectedClick(int tag);
+  void PM_RemoveSelClick();
+  void BtnClearClick();
+  void PopupMenuTaskPopup(const QPoint& position);
+
+  int Count() const;
+  TTaskItem* Item(int index) const;
+  TTaskItem* Selected() const;
+  int CheckedCount() const;
+  void SetImage(TTaskItem* item, int image);
+  static QIcon ImageIcon(int image);
+
+ private:
+  bool Ask(const QString& text);
+  void AfterRemoval();
+
+  TSourcePanel& FPanel;
+  QTreeWidget* FList;
+  TLinks FLinks;
+};
+
+}  // namespace vc

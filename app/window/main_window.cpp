@@ -1,0 +1,543 @@
+#include "window/main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "core/app_folder.h"
+#include "core/format_profiles.h"
+#include "core/ini_file.h"
+#include "core/message_texts.h"
+#include "core/task_record.h"
+#include "core/time_text.h"
+#include "core/watermark_offset.h"
+#include "engine/decoder.h"
+#include "engine/encoder.h"
+#include "engine/logger.h"
+#include "progress/frm_press.h"
+#include "tasks/batch_run.h"
+#include "tasks/output_panel.h"
+#include "tasks/source_panel.h"
+#include "tasks/task_file_kinds.h"
+#include "tasks/task_item.h"
+#include "tasks/task_list.h"
+#include "window/form_shadow.h"
+#include "window/main_window_style.h"
+#include "window/skin.h"
+#include "window/title_strip.h"
+#include "window/user_prompts.h"
+
+// The pictures live in a static library: their registration must be pulled in.
+static void InitResources() { Q_INIT_RESOURCE(resources); }
+
+namespace vc {
+
+namespace {
+
+template <class T>
+T* Named(T* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+}  // namespace
+
+TMainWindowPlaces TFrmDUzizudiri::DefaultPlaces() {
+  TMainWindowPlaces places;
+  places.OptionsFile = OptionsFilePath();
+  places.TmpFolder = TmpFolder();
+  places.LibraryFolder = LibAVFolder();
+  return places;
+}
+
+TFrmDUzizudiri::TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      FPrompts(prompts),
+      FPlaces(std::move(places)),
+      FEncoder(std::make_unique<engine::TFFEncoder>()),
+      FEncoderDo(std::make_unique<engine::TFFEncoder>()),
+      FClipStart(UnsetTime),
+      FClipEnd(NoTime),
+      FFirstPTS(UnsetTime) {
+  setObjectName(QStringLiteral("TFrmDUzizudiri"));
+  setWindowTitle(tr("Video Converter"));
+  FormCreate();
+}
+
+TFrmDUzizudiri::~TFrmDUzizudiri() {
+  if (!FClosed) FormClose();
+  // The batch's handlers go before the encoders, whose destruction stops
+  // what still runs; the panels (children) go last.
+  delete FBatch;
+  FBatch = nullptr;
+  FEncoderDo.reset();
+  FEncoder.reset();
+}
+
+void TFrmDUzizudiri::FormCreate() {
+  InitResources();
+  engine::TFFBaseComponent::MaskFPUExceptions();
+  setFixedSize(ClientWidth, ClientHeight);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setStyleSheet(MainWindowStyleSheet());
+
+  FSkin = QImage(QStringLiteral(":/vc/skin.png"));
+  FBackground = QPixmap(size());
+  FBackground.fill(QColor(0xE0, 0xE8, 0xF1));  // 15853792, the form's colour
+  {
+    QPainter painter(&FBackground);
+    PaintSkin(painter, FSkin, height(), width());
+  }
+  setMask(SkinRegion(width(), height()));
+
+  BuildTitle();
+  PanelFace = Named(new QWidget(this), "PanelFace");
+  PanelFace->setGeometry(6, 44, 830, 480);
+  FSource = new TSourcePanel(PanelFace);
+  FSource->setGeometry(0, 0, 462, 480);
+  FOutput = new TOutputPanel(PanelFace);
+  FOutput->setGeometry(468, 0, 362, 480);
+  ImageLock = Named(new QLabel(PanelFace), "ImageLock");
+  ImageLock->hide();
+  BuildStatus();
+
+  FShadow = std::make_unique<TFormShadow>(this, QColor(128, 128, 128));
+
+  TTaskList::TLinks taskLinks;
+  taskLinks.Prompts = &FPrompts;
+  taskLinks.DialogParent = this;
+  taskLinks.SuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  taskLinks.AfterRemoval = [this] { AfterRemoval(); };
+  FTasks = new TTaskList(*FSource, std::move(taskLinks));
+
+  TBatchRun::TLinks batchLinks;
+  batchLinks.FFEncoderDo = FEncoderDo.get();
+  batchLinks.Tasks = FTasks;
+  batchLinks.Prompts = &FPrompts;
+  batchLinks.MainWindow = this;
+  batchLinks.StoreCurrentTask = [this] {
+    if (FCurrentItem) StoreTaskSettings(FCurrentItem->Record);
+  };
+  batchLinks.LockInterface = [this] { LockInterface(); };
+  batchLinks.UnlockInterface = [this] { UnlockInterface(); };
+  batchLinks.Language = [this] { return FCurrentLanguage; };
+  batchLinks.Log = [](const QString& text) {
+    engine::FFLogger().Log(nullptr, engine::llError, text.toStdString());
+  };
+  FBatch = new TBatchRun(std::move(batchLinks), this);
+
+  FSource->ListViewFiles->viewport()->installEventFilter(this);
+  FOutput->FillFormatList();
+  const int row = FOutput->ComboBoxFormat->currentIndex();
+  FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
+  PopupMenuLanguage = Named(new QMenu(this), "PopupMenuLanguage");
+  LoadSettings();
+  WireHandlers();
+}
+
+void TFrmDUzizudiri::BuildTitle() {
+  LabelFormTop = new TTitleStrip(this);
+  LabelFormTop->setGeometry(0, 0, ClientWidth, 31);
+  LabelTitle = Named(new QLabel(tr("Video Converter"), this), "LabelTitle");
+  LabelTitle->setGeometry(16, 6, 300, 24);
+  LabelTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* glow = new QGraphicsDropShadowEffect(LabelTitle);
+  glow->setOffset(1, 1);
+  glow->setBlurRadius(3);
+  glow->setColor(QColor(0, 0, 0, 170));
+  LabelTitle->setGraphicsEffect(glow);
+
+  ImageLanguage = Named(new QLabel(this), "ImageLanguage");
+  ImageLanguage->setGeometry(604, 10, 20, 14);
+  LabelLanguage = Named(new QLabel(tr("Change Language"), this), "LabelLanguage");
+  LabelLanguage->setGeometry(628, 6, 140, 22);
+  LabelLanguage->setCursor(Qt::PointingHandCursor);
+
+  BtnSysMinSize = Named(new QToolButton(this), "BtnSysMinSize");
+  BtnSysMinSize->setText(QStringLiteral("\u2013"));
+  BtnSysMinSize->setToolTip(tr("Minimize"));
+  BtnSysMinSize->setGeometry(778, 5, 28, 22);
+  BtnSysClose = Named(new QToolButton(this), "BtnSysClose");
+  BtnSysClose->setText(QStringLiteral("\u2715"));
+  BtnSysClose->setToolTip(tr("Close"));
+  BtnSysClose->setGeometry(808, 5, 28, 22);
+}
+
+void TFrmDUzizudiri::BuildStatus() {
+  ImageInfo = Named(new QLabel(this), "ImageInfo");
+  ImageInfo->setGeometry(12, 526, 14, 14);
+  LabelFile = Named(new QLabel(Messages().MS_Ready, this), "LabelFile");
+  LabelFile->setGeometry(30, 524, 780, 18);
+}
+
+void TFrmDUzizudiri::WireHandlers() {
+  connect(BtnSysClose, &QToolButton::clicked, this, [this] { close(); });
+  connect(BtnSysMinSize, &QToolButton::clicked, this, [this] { showMinimized(); });
+  connect(LabelFormTop, &TTitleStrip::DragEnded, this,
+          [this] { FollowMainWindow(x(), y()); });
+  connect(FSource->BtnAdd, &QPushButton::clicked, this, [this] { BtnAddClick(); });
+  connect(FSource->ListViewFiles, &QTreeWidget::itemSelectionChanged, this,
+          [this] { ListViewFilesSelectionChanged(); });
+  connect(FOutput->BtnSave, &QPushButton::clicked, FBatch, [this] { FBatch->BtnSaveClick(); });
+  connect(FOutput->BtnHelp, &QToolButton::clicked, this, [this] { BtnHelpClick(); });
+  connect(FOutput->BtnPath, &QToolButton::clicked, this, [this] { EditPathButtonClick(); });
+  connect(FOutput->ComboBoxFormat, &QComboBox::currentIndexChanged, this,
+          [this] { ComboBoxFormatChange(); });
+}
+
+void TFrmDUzizudiri::LoadSettings() {
+  const TIniFile ini(FPlaces.OptionsFile);
+  FTitlePrefixFlag = ReadTitlePrefixFlag(FPlaces.OptionsFile);
+  FCurrentLanguage = ini.ReadString(QStringLiteral("LANGUAGE"), QStringLiteral("Default"),
+                                    QStringLiteral("English"));
+}
+
+void TFrmDUzizudiri::SaveLanguageSetting() {
+  TIniFile(FPlaces.OptionsFile)
+      .WriteString(QStringLiteral("LANGUAGE"), QStringLiteral("Default"), FCurrentLanguage);
+}
+
+void TFrmDUzizudiri::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, FBackground);
+}
+
+void TFrmDUzizudiri::closeEvent(QCloseEvent* event) {
+  if (!FClosed) FormClose();
+  event->accept();
+}
+
+void TFrmDUzizudiri::FormClose() {
+  FClosed = true;
+  FSuppressUpdates = true;
+  FEncoder->Decoder()->CloseFile();
+  FCurrentItem = nullptr;
+  FTasks->ClearTaskList();
+  FShadow.reset();
+  SaveLanguageSetting();
+  if (!FPlaces.TmpFolder.isEmpty()) {
+    QDir().mkpath(FPlaces.TmpFolder);
+    ClearFolder(FPlaces.TmpFolder);
+  }
+  // The progress window belongs to this window's batch: it goes with it.
+  if (TFrmPress* progress = TFrmPress::Instance()) progress->deleteLater();
+}
+
+void TFrmDUzizudiri::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FollowMainWindow(x(), y());
+}
+
+void TFrmDUzizudiri::showEvent(QShowEvent* event) { QWidget::showEvent(event); }
+void TFrmDUzizudiri::hideEvent(QHideEvent* event) { QWidget::hideEvent(event); }
+
+bool TFrmDUzizudiri::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != FSource->ListViewFiles->viewport()) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (drag->mimeData()->hasUrls()) {
+        drag->acceptProposedAction();
+        return true;
+      }
+      return false;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      QStringList files;
+      for (const QUrl& url : drop->mimeData()->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+      drop->acceptProposedAction();
+      AddFiles(files);
+      return true;
+    }
+    default:
+      return QWidget::eventFilter(watched, event);
+  }
+}
+
+bool TFrmDUzizudiri::EnsureLibrariesLoaded() {
+  if (FEncoder->LibrariesLoaded()) return true;
+  if (FEncoder->LoadLibraries(FPlaces.LibraryFolder.toStdString())) return true;
+  FPrompts.Message(this, Messages().MS_ErrorLib, Messages().MS_Error, QMessageBox::Critical,
+                   QMessageBox::Ok);
+  return false;
+}
+
+void TFrmDUzizudiri::AddFiles(const QStringList& fileNames) {
+  if (fileNames.isEmpty() || !EnsureLibrariesLoaded()) return;
+  // The first dropped file goes last, so it ends up the selected task.
+  const QString format = FOutput->ComboBoxFormat->currentText();
+  for (int i = 1; i < fileNames.size(); ++i) FTasks->AddTaskItem(fileNames[i], format, {}, {});
+  FTasks->AddTaskItem(fileNames.first(), format, {}, {});
+}
+
+void TFrmDUzizudiri::BtnAddClick() {
+  if (!EnsureLibrariesLoaded()) return;
+  const QStringList files =
+      FPrompts.OpenFileNames(this, QString(), QString(), VideoOpenFilter(Messages().MS_Video));
+  const QString format = FOutput->ComboBoxFormat->currentText();
+  for (const QString& file : files) FTasks->AddTaskItem(file, format, {}, {});
+}
+
+void TFrmDUzizudiri::BtnHelpClick() {
+  QString page = FPlaces.HelpPage;
+  if (page.isEmpty()) {
+    // The page ships inside the program; the browser gets a copy in the
+    // scratch folder, which is emptied at close.
+    const QString folder = FPlaces.TmpFolder.isEmpty() ? QDir::tempPath() : FPlaces.TmpFolder;
+    QDir().mkpath(folder);
+    page = QDir(folder).filePath(QStringLiteral("help.html"));
+    QFile::remove(page);
+    QFile::copy(QStringLiteral(":/vc/help.html"), page);
+    QFile::setPermissions(page, QFile::ReadOwner | QFile::WriteOwner);
+  }
+  if (page.trimmed().isEmpty()) return;
+  QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+void TFrmDUzizudiri::EditPathButtonClick() {
+  const QString current = FOutput->EditPath->text().trimmed();
+  const QString start = QFileInfo(current).isDir() ? current : QString();
+  const QString folder = FPrompts.ExistingFolder(this, QString(), start);
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) FOutput->EditPath->setText(folder);
+}
+
+void TFrmDUzizudiri::LockInterface() {
+  ImageLock->setPixmap(PanelFace->grab());
+  ImageLock->setGeometry(PanelFace->rect());
+  ImageLock->show();
+  ImageLock->raise();
+  FSource->hide();
+  FOutput->hide();
+  LabelLanguage->setEnabled(false);
+  ImageLanguage->setEnabled(false);
+}
+
+void TFrmDUzizudiri::UnlockInterface() {
+  FSource->show();
+  FOutput->show();
+  LabelLanguage->setEnabled(true);
+  ImageLanguage->setEnabled(true);
+  ImageLock->hide();
+}
+
+void TFrmDUzizudiri::ResetSettings() { FOutput->ResetSettings(); }
+
+void TFrmDUzizudiri::AfterRemoval() {
+  QTreeWidget* list = FSource->ListViewFiles;
+  const bool currentGone = FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0;
+  if (currentGone) {
+    // The view may have moved the selection to a neighbour on its own; that
+    // row was never loaded, so it must not look selected.
+    list->clearSelection();
+    list->setCurrentItem(nullptr);
+  }
+  if (currentGone || list->selectedItems().isEmpty()) NothingSelected();
+}
+
+void TFrmDUzizudiri::NothingSelected() {
+  FEncoder->Decoder()->CloseFile();  // the preview's source goes
+  FSource->ImagePrev->clear();
+  LabelFile->setText(Messages().MS_Ready);
+  ResetSettings();
+  FCurrentItem = nullptr;
+}
+
+int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
+  engine::TFFDecoder& decoder = *FEncoder->Decoder();
+  decoder.CloseFile();
+  FVideoStreamIndex = -1;
+  FAudioStreamIndex = -1;
+  FCurrentPTS = 0;
+  FFirstPTS = UnsetTime;
+  if (!decoder.OpenFile(fileName.toStdString())) {
+    decoder.CloseFile();
+    return -1;
+  }
+  const bool video = decoder.VideoStreamCount() > 0;
+  const bool audio = decoder.AudioStreamCount() > 0;
+  if (!video && !audio) {
+    decoder.CloseFile();
+    return -1;
+  }
+  FVideoStreamIndex = decoder.FirstVideoStream();
+  FAudioStreamIndex = decoder.FirstAudioStream();
+  const QString format = QString::fromStdString(decoder.GetFormatName());
+  // Single pictures open through the image readers ("image2", or a "*_pipe"
+  // reader picked by content); they are not a video to convert.
+  if (format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"))) return 0;
+  if (format == QLatin1String("mp3") || !video) return 2;
+  return 1;
+}
+
+int TFrmDUzizudiri::OpenSelectedSource(const QString& fileName) {
+  const int code = ProbeSource(fileName);
+  if (code != 1) {
+    FEncoder->Decoder()->CloseFile();
+    return code;
+  }
+  LabelFile->setText(QFileInfo(fileName).fileName());
+  LabelFile->setProperty("tag", 1);
+  if (FCurrentItem) {
+    const int64_t duration = FEncoder->Decoder()->GetFileInfo().Duration;
+    FCurrentItem->setText(TSourcePanel::ColTotalTime, FormatTime(duration < 0 ? 0 : duration));
+    if (FCurrentItem->text(TSourcePanel::ColClipTime).isEmpty())
+      FCurrentItem->setText(TSourcePanel::ColClipTime,
+                            FCurrentItem->text(TSourcePanel::ColTotalTime));
+  }
+  const engine::TVideoStreamInfo info = FEncoder->Decoder()->GetVideoInfo(FVideoStreamIndex);
+  if (info.Width > 0)
+    FSource->LabelVideoSize->setText(QStringLiteral("%1 x %2").arg(info.Width).arg(info.Height));
+  FSource->TrackBarPlay->setFocus();
+  return 1;
+}
+
+void TFrmDUzizudiri::ListViewFilesSelectionChanged() {
+  if (FSuppressUpdates) return;
+  QTreeWidget* list = FSource->ListViewFiles;
+  if (FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0) FCurrentItem = nullptr;
+  TTaskItem* selected = FTasks->Selected();
+  if (selected == FCurrentItem) return;
+  // The item losing the selection keeps what the panels show for it; the
+  // decoder still holds its source at this point.
+  if (FCurrentItem && FCurrentItem->Record.Valid) StoreTaskSettings(FCurrentItem->Record);
+  if (!selected) return;
+  FCurrentItem = selected;
+  TCusOutputOptions& record = selected->Record;
+  if (!record.Valid) {
+    FEncoder->Decoder()->CloseFile();
+    FSource->ImagePrev->clear();
+    return;
+  }
+  const int code = OpenSelectedSource(record.FileName);
+  if (code != 1) {
+    record.Valid = false;
+    FTasks->SetImage(selected, tiOther);
+    selected->setToolTip(TSourcePanel::ColFile,
+                         record.FileName + QLatin1Char('\n') + tr("Not a video source"));
+    return;
+  }
+  FTasks->SetImage(selected, tiVideo);
+  LoadTaskSettings(record);
+}
+
+void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
+  if (!record.Valid) return;
+  record.SettingsSaved = true;
+  const QSlider* track = FSource->TrackBarPlay;
+  record.TrackMax = track->maximum();
+  record.TrackPosition = track->value();
+  record.TrackSelStart = FSelStart;
+  record.TrackSelEnd = FSelEnd;
+  record.ClipStart = FClipStart;
+  record.ClipSeek = FClipSeek;
+  record.ClipEnd = FClipEnd;
+  record.CurrentPTS = FCurrentPTS;
+
+  engine::TFFDecoder& decoder = *FEncoder->Decoder();
+  record.SrcDuration = decoder.GetFileInfo().Duration;
+  const engine::TVideoStreamInfo video = decoder.GetVideoInfo(FVideoStreamIndex);
+  record.SrcWidth = video.Width;
+  record.SrcHeight = video.Height;
+  record.SrcFrameRate =
+      video.FrameRateDen != 0 ? double(video.FrameRateNum) / double(video.FrameRateDen) : 0.0;
+  record.SrcVideoBitRate = static_cast<int32_t>(video.BitRate);
+  if (FAudioStreamIndex >= 0) {
+    const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(FAudioStreamIndex);
+    record.SrcAudioBitRate = static_cast<int32_t>(audio.BitRate);
+    record.SrcSampleRate = audio.SampleRate;
+    record.SrcChannels = audio.Channels;
+  } else {
+    record.SrcAudioBitRate = record.SrcSampleRate = record.SrcChannels = -1;
+  }
+
+  FOutput->ReadSettings(record);
+  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, FFirstPTS);
+
+  TWatermarkPlacement placement;
+  placement.Active = record.WatermarkActive && FOutput->CheckBoxWatermark->isVisibleTo(this);
+  if (placement.Active && FWatermarkPictureFile != record.WatermarkFile) {
+    FWatermarkPictureFile = record.WatermarkFile;
+    FWatermarkPicture = QImage(record.WatermarkFile);
+  }
+  placement.SourceWidth = record.SrcWidth;
+  placement.SourceHeight = record.SrcHeight;
+  placement.PictureWidth = FWatermarkPicture.width();
+  placement.PictureHeight = FWatermarkPicture.height();
+  placement.Scale = record.WatermarkScale;
+  placement.Position = record.WatermarkPosition;
+  placement.MarginX = record.WatermarkMarginX;
+  placement.MarginY = record.WatermarkMarginY;
+  const QPoint offset = ComputeWatermarkOffset(placement);
+  record.WatermarkX = offset.x();
+  record.WatermarkY = offset.y();
+}
+
+void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
+  if (!record.Valid) return;
+  FSuppressUpdates = true;
+  if (!record.SettingsSaved) {
+    FOutput->CheckBoxCut->setChecked(false);
+  } else {
+    FClipStart = record.ClipStart;
+    FClipSeek = record.ClipSeek;
+    FClipEnd = record.ClipEnd;
+    FCurrentPTS = record.CurrentPTS;
+    FSelStart = record.TrackSelStart;
+    FSelEnd = record.TrackSelEnd;
+    FOutput->WriteSettings(record);
+    QSlider* track = FSource->TrackBarPlay;
+    track->setMaximum(record.TrackMax > 0 ? record.TrackMax : 100);
+    track->setValue(record.TrackPosition);
+  }
+  FSuppressUpdates = false;
+  FSource->LabelPTS->setText(FormatTime(FCurrentPTS));
+  ShowClipTimes(FCurrentItem);
+}
+
+void TFrmDUzizudiri::ShowClipTimes(TTaskItem* item) {
+  const bool checked = FOutput->CheckBoxCut->isChecked();
+  if (checked) {
+    FOutput->LabelStart->setText(FClipStart == UnsetTime ? QStringLiteral("N/A")
+                                                         : FormatTime(FClipStart));
+    FOutput->LabelEnd->setText(FClipEnd == NoTime ? QStringLiteral("N/A") : FormatTime(FClipEnd));
+  } else {
+    FOutput->LabelStart->setText(QStringLiteral("N/A"));
+    FOutput->LabelEnd->setText(QStringLiteral("N/A"));
+  }
+  if (!item) return;
+  const bool clip = checked && FOutput->CheckBoxCut->isEnabled() && FClipStart != UnsetTime &&
+                    FClipEnd != NoTime && FClipEnd >= FClipStart;
+  item->setText(TSourcePanel::ColClipTime, clip ? FormatTime(FClipEnd - FClipStart)
+                                                : item->text(TSourcePanel::ColTotalTime));
+}
+
+void TFrmDUzizudiri::ComboBoxFormatChange() {
+  if (FSuppressUpdates) return;
+  if (FCurrentItem && FCurrentItem->Record.Valid)
+    FCurrentItem->setText(TSourcePanel::ColFormat, FOutput->ComboBoxFormat->currentText());
+  const int row = FOutput->ComboBoxFormat->currentIndex();
+  FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
+  FOutput->ApplyFormatLayout();
+}
+
+}  // namespace vc

@@ -1,0 +1,146 @@
+#pragma once
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QToolButton;
+
+namespace engine {
+class TFFEncoder;
+}
+
+namespace vc {
+
+class IUserPrompts;
+class TBatchRun;
+class TFormShadow;
+class TOutputPanel;
+class TSourcePanel;
+class TTaskItem;
+class TTaskList;
+class TTitleStrip;
+struct TCusOutputOptions;
+
+// Where the window keeps its files; tests point these at temporary folders.
+struct TMainWindowPlaces {
+  QString OptionsFile;  // "Options.ini"
+  QString TmpFolder;    // scratch folder emptied at close, ends in "/"
+  QString LibraryFolder;  // where the media libraries are loaded from
+  QString HelpPage;     // local help page; empty: the one shipped with the program
+};
+
+// The converter's main window: a frameless skinned window with the title
+// strip, the source panel (task list, preview) and the output panel
+// (settings, Convert). It wires the panels to the task list, the batch run
+// and the two encoders; the panels hold the controls.
+class TFrmDUzizudiri final : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int ClientWidth = 842;
+  static constexpr int ClientHeight = 544;
+
+  TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places);
+  ~TFrmDUzizudiri() override;
+
+  static TMainWindowPlaces DefaultPlaces();
+
+  // Start-up pieces other windows and tests call.
+  bool EnsureLibrariesLoaded();
+  void AddFiles(const QStringList& fileNames);  // a drop onto the task list
+  void LockInterface();
+  void UnlockInterface();
+  void StoreTaskSettings(TCusOutputOptions& record);
+  void LoadTaskSettings(TCusOutputOptions& record);
+  void ResetSettings();
+  // -1 cannot open / no streams, 0 still picture, 2 audio only, 1 video.
+  int ProbeSource(const QString& fileName);
+  int OpenSelectedSource(const QString& fileName);
+
+  // Handlers.
+  void BtnAddClick();
+  void BtnHelpClick();
+  void EditPathButtonClick();
+  void ComboBoxFormatChange();
+  void ListViewFilesSelectionChanged();
+
+  engine::TFFEncoder& FFEncoder() { return *FEncoder; }
+  engine::TFFEncoder& FFEncoderDo() { return *FEncoderDo; }
+  TSourcePanel& SourcePanel() { return *FSource; }
+  TOutputPanel& OutputPanel() { return *FOutput; }
+  TTaskList& Tasks() { return *FTasks; }
+  TBatchRun& Batch() { return *FBatch; }
+  TTaskItem* CurrentItem() const { return FCurrentItem; }
+  bool SuppressUpdates() const { return FSuppressUpdates; }
+  const QString& CurrentLanguage() const { return FCurrentLanguage; }
+  bool TitlePrefixFlag() const { return FTitlePrefixFlag; }
+  const TMainWindowPlaces& Places() const { return FPlaces; }
+
+  TTitleStrip* LabelFormTop = nullptr;
+  QLabel* LabelTitle = nullptr;
+  QLabel* LabelLanguage = nullptr;
+  QLabel* ImageLanguage = nullptr;
+  QToolButton* BtnSysMinSize = nullptr;
+  QToolButton* BtnSysClose = nullptr;
+  QLabel* ImageInfo = nullptr;
+  QLabel* LabelFile = nullptr;
+  QWidget* PanelFace = nullptr;
+  QLabel* ImageLock = nullptr;
+  QMenu* PopupMenuLanguage = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormClose();
+  void BuildTitle();
+  void BuildStatus();
+  void WireHandlers();
+  void LoadSettings();
+  void SaveLanguageSetting();
+  void AfterRemoval();
+  void NothingSelected();
+  void ShowClipTimes(TTaskItem* item);
+
+  IUserPrompts& FPrompts;
+  TMainWindowPlaces FPlaces;
+  std::unique_ptr<engine::TFFEncoder> FEncoder;
+  std::unique_ptr<engine::TFFEncoder> FEncoderDo;
+  TSourcePanel* FSource = nullptr;
+  TOutputPanel* FOutput = nullptr;
+  TTaskList* FTasks = nullptr;
+  TBatchRun* FBatch = nullptr;
+  std::unique_ptr<TFormShadow> FShadow;
+  QImage FSkin;
+  QPixmap FBackground;  // the painted skin (ImageBk)
+  QImage FWatermarkPicture;
+  QString FWatermarkPictureFile;
+
+  TTaskItem* FCurrentItem = nullptr;
+  bool FSuppressUpdates = false;
+  bool FClosed = false;
+  QString FCurrentLanguage = QStringLiteral("English");
+  bool FTitlePrefixFlag = true;
+
+  // Clip and preview state of the current task.
+  int64_t FClipStart;
+  int64_t FClipSeek = 0;
+  int64_t FClipEnd;
+  int64_t FCurrentPTS = 0;
+  int64_t FFirstPTS;
+  int FSelStart = 0;
+  int FSelEnd = 0;
+  int FVideoStreamIndex = -1;
+  int FAudioStreamIndex = -1;
+};
+
+}  // namespace vc

@@ -1,0 +1,468 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/argument_builder.h"
+#include "core/format_profiles.h"
+#include "core/number_text.h"
+
+using vc::TCusOutputOptions;
+
+namespace {
+
+// The source of the worked examples: 1280x720, 25 fps, 48 kHz stereo, 192 kbit/s audio.
+TCusOutputOptions TripRecord(int formatIndex, const QString& outputFolder) {
+  TCusOutputOptions r;
+  r.FileName = QStringLiteral("/videos/trip.mp4");
+  r.SettingsSaved = true;
+  r.SrcDuration = 120'000'000;
+  r.SrcWidth = 1280;
+  r.SrcHeight = 720;
+  r.SrcFrameRate = 25;
+  r.SrcAudioBitRate = 192000;
+  r.SrcSampleRate = 48000;
+  r.SrcChannels = 2;
+  r.OutputFolder = outputFolder;
+  r.FormatIndex = formatIndex;
+  return r;
+}
+
+QString OptionsOf(const TCusOutputOptions& r, int processors = 4, const QString& tmp = QStringLiteral("/nonexistent/")) {
+  vc::TBuildEnvironment environment;
+  environment.LogicalProcessors = processors;
+  environment.TmpFolder = tmp;
+  return QString::fromStdString(vc::BuildOutputOptions(r, environment).Options);
+}
+
+QString InputOf(const TCusOutputOptions& r) { return QString::fromStdString(vc::BuildInputOptions(r).Options); }
+
+// The option names in the order they appear.
+QStringList OptionNames(const QString& options) {
+  QStringList names;
+  for (const QString& word : options.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    if (word.startsWith(QLatin1Char('-')) && word.size() > 1 && !word.at(1).isDigit()) names << word;
+  return names;
+}
+
+const QStringList CanonicalOrder = {"-b:a", "-b:v", "-aspect", "-ss", "-t", "-vn", "-f", "-ac", "-ar", "-r",
+                                    "-c:a", "-astrict", "-c:v", "-vf", "-threads", "-pix_fmt", "-sn"};
+
+void SaveWatermark(const QString& path, int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32);
+  image.fill(QColor(255, 255, 0, 160));
+  QVERIFY(image.save(path, "PNG"));
+}
+
+}  // namespace
+
+class ArgumentBuilderTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void numberFormats_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 192.0 << "192";
+    QTest::newRow("one decimal") << 12.2 << "12.2";
+    QTest::newRow("seconds") << 61.5 << "61.5";
+    QTest::newRow("one millionth") << 1e-6 << "1E-6";
+    QTest::newRow("smaller") << 1.5e-7 << "1.5E-7";
+    QTest::newRow("threshold stays fixed") << 0.00001 << "0.00001";
+    QTest::newRow("quarter turn") << 3.14159265358979323846 / 2 << "1.5707963267949";
+    QTest::newRow("half turn") << 3.14159265358979323846 << "3.14159265358979";
+    QTest::newRow("three quarters") << 3.14159265358979323846 * 1.5 << "4.71238898038469";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("negative") << -2.5 << "-2.5";
+    QTest::newRow("fifteen digits") << 123456789012345.6 << "123456789012346";
+    QTest::newRow("large") << 1e15 << "1E15";
+    QTest::newRow("below one") << 0.125 << "0.125";
+  }
+  void numberFormats() {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(vc::DecimalText(value), text);
+  }
+
+  void secondsAndRounding() {
+    QCOMPARE(vc::SecondsText(30'000'000), QString("30"));
+    QCOMPARE(vc::SecondsText(61'500'000), QString("61.5"));
+    QCOMPARE(vc::SecondsText(1), QString("1E-6"));
+    QCOMPARE(vc::RoundEven(2.5), int64_t(2));
+    QCOMPARE(vc::RoundEven(3.5), int64_t(4));
+    QCOMPARE(vc::RoundEven(-2.5), int64_t(-2));
+    QCOMPARE(vc::RoundEven(236.67), int64_t(237));
+  }
+
+  void workedExampleVideoWithWatermarkAndClip() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString app = dir.path() + "/App/";
+    const QString tmp = app + "Tmp/";
+    QVERIFY(QDir().mkpath(tmp));
+    const QString out = dir.path() + "/Out/";
+    QVERIFY(QDir().mkpath(out));
+    SaveWatermark(dir.path() + "/logo.png", 200, 100);
+
+    TCusOutputOptions r = TripRecord(1, out);
+    r.VideoEncoder = "XviD";
+    r.FrameSize = "320x240";
+    r.ResizeMode = vc::rmFit;
+    r.WatermarkActive = true;
+    r.WatermarkFile = dir.path() + "/logo.png";
+    r.WatermarkPosition = 8;
+    r.WatermarkMarginX = r.WatermarkMarginY = 10;
+    r.WatermarkX = 1070;
+    r.WatermarkY = 610;
+    r.CutEnabled = r.CutChecked = true;
+    r.ClipStart = r.ClipOutputStart = 30'000'000;
+    r.ClipSeek = 29'000'000;
+    r.ClipEnd = 90'000'000;
+
+    vc::TBuildEnvironment environment;
+    environment.LogicalProcessors = 4;
+    environment.TmpFolder = tmp;
+    const engine::TInputOptions input = vc::BuildInputOptions(r);
+    QCOMPARE(QString::fromStdString(input.FileName), QString("/videos/trip.mp4"));
+    QCOMPARE(QString::fromStdString(input.Options), QString());
+    const engine::TOutputOptions output = vc::BuildOutputOptions(r, environment);
+    QCOMPARE(QString::fromStdString(output.FileName), out + "trip_new001.avi");
+    const QString chain = "movie=" + tmp + "1.png [watermark]; [in] [watermark] overlay=1070:610, "
+                          "pad=1280:960:0:120:black,scale=320:240 [out]";
+    QCOMPARE(QString::fromStdString(output.Options),
+             " -b:a 192k -b:v 332k -aspect 320:240 -ss 30 -t 60 -ar 48000 -r 25 -c:a libmp3lame -c:v libxvid -vf \"" +
+                 chain + "\" -sn");
+    QCOMPARE(QImage(tmp + "1.png").size(), QSize(200, 100));
+    // The next picture of the run gets the next free number.
+    vc::BuildOutputOptions(r, environment);
+    QVERIFY(QFile::exists(tmp + "2.png"));
+  }
+
+  void workedExampleAudio() {
+    TCusOutputOptions r = TripRecord(16, "/out/");
+    r.FileName = "/videos/talk.mkv";
+    r.SrcSampleRate = 44100;
+    r.AudioBitRate = "192";
+    r.ChannelIndex = 1;
+    QCOMPARE(InputOf(r), QString(" -vn"));
+    vc::TBuildEnvironment environment;
+    const engine::TOutputOptions output = vc::BuildOutputOptions(r, environment);
+    QCOMPARE(QString::fromStdString(output.FileName), QString("/out/talk_new001.mp3"));
+    QCOMPARE(QString::fromStdString(output.Options), QString(" -b:a 192k -vn -ac 1 -ar 44100 -c:a libmp3lame -sn"));
+  }
+
+  void workedExample3gp() {
+    const TCusOutputOptions r = TripRecord(0, "/out/");
+    QCOMPARE(InputOf(r), QString());
+    QCOMPARE(OptionsOf(r), QString(" -b:a 12.2k -b:v 122k -aspect 176:144 -ac 1 -ar 8000 -r 15 -c:a aac "
+                                   "-astrict experimental -c:v h263 -vf \"scale=176:144\" -sn"));
+  }
+
+  void workedExampleLateClipStart() {
+    TCusOutputOptions r = TripRecord(1, "/out/");
+    r.CutEnabled = r.CutChecked = true;
+    r.ClipStart = r.ClipOutputStart = 125'500'000;
+    r.ClipSeek = 124'000'000;
+    r.ClipEnd = 185'500'000;
+    QVERIFY(!vc::UseOutputSeek(r));
+    QCOMPARE(InputOf(r), QString(" -ss 124"));
+    const QString options = OptionsOf(r);
+    QVERIFY2(options.startsWith(" -b:a 192k -b:v 3000k -aspect 1280:720 -t 61.5 -ar 48000"), qPrintable(options));
+    QVERIFY(!options.contains("-ss"));
+  }
+
+  void useOutputSeek_data() {
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("seek");
+    QTest::addColumn<bool>("output");
+    QTest::newRow("within a minute") << qint64(60'000'000) << qint64(0) << true;
+    QTest::newRow("key frame far back") << qint64(70'000'000) << qint64(67'999'999) << true;
+    QTest::newRow("key frame two seconds back") << qint64(70'000'000) << qint64(68'000'000) << false;
+  }
+  void useOutputSeek() {
+    QFETCH(qint64, start);
+    QFETCH(qint64, seek);
+    QFETCH(bool, output);
+    TCusOutputOptions r;
+    r.ClipStart = start;
+    r.ClipSeek = seek;
+    QCOMPARE(vc::UseOutputSeek(r), output);
+  }
+
+  // The Auto choices of every profile for one source.
+  void autoDefaultsOfEveryProfile_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("file");
+    const QString x264 = " -threads 4 -pix_fmt yuv420p";
+    const QString big = " -aspect 1280:720";
+    const QString hd264 = " -b:a 192k -b:v 2840k" + big + " -ar 48000 -r 25 -c:a libmp3lame -c:v libx264 -vf \"scale=1280:720\"" + x264 + " -sn";
+    const QString dev264 = " -b:a 192k -b:v 237k -aspect 320:240%1 -ar 48000 -r 25 -c:a libmp3lame -c:v libx264 -vf \"scale=320:240\"" + x264 + " -sn";
+    const QString devMpeg4 = " -b:a 192k -b:v 427k -aspect 320:240%1 -ar 48000 -r 25 -c:a libmp3lame -c:v mpeg4 -vf \"scale=320:240\" -sn";
+    QTest::newRow("3gp") << 0 << "" << " -b:a 12.2k -b:v 122k -aspect 176:144 -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -c:v h263 -vf \"scale=176:144\" -sn" << "trip_new001.3gp";
+    QTest::newRow("avi") << 1 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a libmp3lame -c:v libxvid -vf \"scale=1280:720\" -sn" << "trip_new001.avi";
+    QTest::newRow("flv") << 2 << "" << " -b:a 192k -b:v 2840k" + big + " -ar 44100 -r 25 -c:a libmp3lame -c:v libx264 -vf \"scale=1280:720\"" + x264 + " -sn" << "trip_new001.flv";
+    QTest::newRow("mkv") << 3 << "" << hd264 << "trip_new001.mkv";
+    QTest::newRow("mov") << 4 << "" << hd264 << "trip_new001.mov";
+    QTest::newRow("mp4") << 5 << "" << hd264 << "trip_new001.mp4";
+    QTest::newRow("iphone-h.264") << 6 << "" << dev264.arg("") << "trip_new001.mp4";
+    QTest::newRow("iphone-mpeg4") << 7 << "" << devMpeg4.arg("") << "trip_new001.mp4";
+    QTest::newRow("ipod-h.264") << 8 << "" << dev264.arg("") << "trip_new001.mp4";
+    QTest::newRow("ipod-mpeg4") << 9 << "" << devMpeg4.arg("") << "trip_new001.mp4";
+    QTest::newRow("psp-h.264") << 10 << "" << dev264.arg(" -f psp") << "trip_new001.mp4";
+    QTest::newRow("psp-mpeg4") << 11 << "" << devMpeg4.arg(" -f psp") << "trip_new001.mp4";
+    QTest::newRow("mpg") << 12 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a ac3 -c:v mpeg1video -vf \"scale=1280:720\" -sn" << "trip_new001.mpg";
+    QTest::newRow("wmv") << 13 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a wmav2 -c:v wmv2 -vf \"scale=1280:720\" -sn" << "trip_new001.wmv";
+    QTest::newRow("aac") << 14 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a aac -astrict experimental -sn" << "trip_new001.aac";
+    QTest::newRow("ac3") << 15 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a ac3 -sn" << "trip_new001.ac3";
+    QTest::newRow("mp3") << 16 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a libmp3lame -sn" << "trip_new001.mp3";
+    QTest::newRow("wav") << 17 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a wmav2 -sn" << "trip_new001.wav";
+    QTest::newRow("wma") << 18 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a wmav2 -sn" << "trip_new001.wma";
+  }
+  void autoDefaultsOfEveryProfile() {
+    QFETCH(int, row);
+    QFETCH(QString, input);
+    QFETCH(QString, options);
+    QFETCH(QString, file);
+    const TCusOutputOptions r = TripRecord(row, "/out/");
+    QCOMPARE(InputOf(r), input);
+    QCOMPARE(OptionsOf(r), options);
+    vc::TBuildEnvironment environment;
+    QCOMPARE(QString::fromStdString(vc::BuildOutputOptions(r, environment).FileName), "/out/" + file);
+  }
+
+  // Each row of the option order: the option appears exactly when its
+  // condition holds, and always in its place.
+  void optionOrderRows_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("present");
+    QTest::addColumn<QString>("absent");
+    QTest::newRow("1 audio rate always") << 5 << "" << "-b:a 192k" << "";
+    QTest::newRow("1 audio rate chosen") << 5 << "abr=96" << "-b:a 96k" << "-b:a 192k";
+    QTest::newRow("1 no audio stream") << 5 << "noaudio" << "-b:a 64k|-ar 44100" << "";
+    QTest::newRow("2 video rate chosen") << 5 << "vbr=500" << "-b:v 500k" << "";
+    QTest::newRow("2 no video rate for audio") << 16 << "vbr=500" << "" << "-b:v";
+    QTest::newRow("3 aspect chosen") << 5 << "aspect=16:9" << "-aspect 16:9" << "-aspect 1280:720";
+    QTest::newRow("3 no aspect for audio") << 16 << "aspect=16:9" << "" << "-aspect";
+    QTest::newRow("4a clip with output seek") << 5 << "clip=10,10,20" << "-ss 10|-t 10" << "";
+    QTest::newRow("4b clip with input seek") << 5 << "clip=100,99,110" << "-t 11" << "-ss";
+    QTest::newRow("4 clip ending at its start") << 5 << "clip=10,10,10" << "" << "-ss|-t ";
+    QTest::newRow("4 clip not checked") << 5 << "clipoff=10,10,20" << "" << "-ss|-t ";
+    QTest::newRow("5 audio only") << 15 << "" << "-vn" << "-r |-c:v|-vf";
+    QTest::newRow("6 psp") << 11 << "" << "-f psp" << "";
+    QTest::newRow("6 no psp") << 9 << "" << "" << "-f psp";
+    QTest::newRow("7 stereo") << 5 << "ch=2" << "-ac 2" << "";
+    QTest::newRow("7 channels auto") << 5 << "" << "" << "-ac";
+    QTest::newRow("7 3gp always mono") << 0 << "ch=2" << "-ac 1" << "-ac 2";
+    QTest::newRow("8 sample rate chosen") << 5 << "sr=22050" << "-ar 22050" << "";
+    QTest::newRow("8 sample rate flv") << 2 << "" << "-ar 44100" << "";
+    QTest::newRow("9 frame rate chosen") << 5 << "fps=12" << "-r 12" << "";
+    QTest::newRow("9 3gp frame rate capped") << 0 << "fps=25" << "-r 15" << "";
+    QTest::newRow("10 audio encoder chosen") << 1 << "aenc=AC3" << "-c:a ac3" << "";
+    QTest::newRow("10 wma encoder") << 13 << "aenc=Windows Media Audio 1" << "-c:a wmav1" << "";
+    QTest::newRow("11 aac is experimental") << 5 << "aenc=AAC" << "-c:a aac -astrict experimental" << "";
+    QTest::newRow("12 video encoder chosen") << 5 << "venc=MPEG4" << "-c:v mpeg4" << "-pix_fmt|-threads";
+    QTest::newRow("12 sorenson") << 2 << "venc=Sorenson H.263" << "-c:v flv" << "";
+    QTest::newRow("12 mpeg-2") << 12 << "venc=MPEG-2 video" << "-c:v mpeg2video" << "";
+    QTest::newRow("12 wmv7") << 13 << "venc=Windows Media Video 7" << "-c:v wmv1" << "";
+    QTest::newRow("13 filter chain") << 5 << "" << "-vf \"scale=1280:720\"" << "";
+    QTest::newRow("14 threads") << 5 << "" << "-threads 4" << "";
+    QTest::newRow("14 one processor") << 5 << "cpu=1" << "-pix_fmt yuv420p" << "-threads";
+    QTest::newRow("15 pix_fmt only x264") << 1 << "" << "" << "-pix_fmt";
+    QTest::newRow("16 subtitles off") << 18 << "" << "-sn" << "";
+  }
+  void optionOrderRows() {
+    QFETCH(int, row);
+    QFETCH(QString, change);
+    QFETCH(QString, present);
+    QFETCH(QString, absent);
+    TCusOutputOptions r = TripRecord(row, "/out/");
+    int processors = 4;
+    const QString name = change.section('=', 0, 0);
+    const QString value = change.section('=', 1);
+    const QStringList numbers = value.split(',');
+    if (name == "abr") r.AudioBitRate = value;
+    if (name == "noaudio") r.SrcAudioBitRate = r.SrcSampleRate = r.SrcChannels = -1;
+    if (name == "vbr") r.VideoBitRate = value;
+    if (name == "aspect") r.AspectRatio = value;
+    if (name == "clip" || name == "clipoff") {
+      r.CutEnabled = true;
+      r.CutChecked = name == "clip";
+      r.ClipStart = r.ClipOutputStart = numbers[0].toLongLong() * 1'000'000;
+      r.ClipSeek = numbers[1].toLongLong() * 1'000'000;
+      r.ClipEnd = numbers[2].toLongLong() * 1'000'000;
+    }
+    if (name == "ch") r.ChannelIndex = value.toInt();
+    if (name == "sr") r.SampleRate = value;
+    if (name == "fps") r.FrameRate = value;
+    if (name == "aenc") r.AudioEncoder = value;
+    if (name == "venc") r.VideoEncoder = value;
+    if (name == "cpu") processors = value.toInt();
+    const QString options = OptionsOf(r, processors);
+    for (const QString& text : present.split('|', Qt::SkipEmptyParts))
+      QVERIFY2(options.contains(" " + text), qPrintable(options));
+    for (const QString& text : absent.split('|', Qt::SkipEmptyParts))
+      QVERIFY2(!options.contains(" " + text), qPrintable(options));
+    QVERIFY(options.startsWith(" -b:a "));
+    QVERIFY(options.endsWith(" -sn"));
+    int last = -1;
+    for (const QString& option : OptionNames(options)) {
+      const int place = CanonicalOrder.indexOf(option);
+      QVERIFY2(place > last, qPrintable(options));
+      last = place;
+    }
+  }
+
+  void rotationAndFlips_data() {
+    QTest::addColumn<QString>("rotate");
+    QTest::addColumn<int>("flip");
+    QTest::addColumn<QString>("chain");
+    QTest::addColumn<QString>("aspect");
+    QTest::newRow("90") << "90" << 0 << "scale=640:640,rotate=1.5707963267949" << "480:640";
+    QTest::newRow("180") << "180" << 0 << "scale=640:480,rotate=3.14159265358979" << "640:480";
+    QTest::newRow("270") << "270" << 0 << "scale=640:640,rotate=4.71238898038469" << "480:640";
+    QTest::newRow("vertical item") << "0" << 1 << "scale=640:480,hflip" << "640:480";
+    QTest::newRow("Horizontal item") << "0" << 2 << "scale=640:480,vflip" << "640:480";
+    QTest::newRow("flip and turn") << "90" << 2 << "scale=640:640,vflip,rotate=1.5707963267949" << "480:640";
+  }
+  void rotationAndFlips() {
+    QFETCH(QString, rotate);
+    QFETCH(int, flip);
+    QFETCH(QString, chain);
+    QFETCH(QString, aspect);
+    TCusOutputOptions r = TripRecord(1, "/out/");
+    r.FrameSize = "640x480";
+    r.Rotate = rotate;
+    r.Flip = flip;
+    const QString options = OptionsOf(r);
+    QVERIFY2(options.contains("-vf \"" + chain + "\""), qPrintable(options));
+    QVERIFY2(options.contains("-aspect " + aspect + " "), qPrintable(options));
+  }
+
+  void noRotationFor3gp() {
+    TCusOutputOptions r = TripRecord(0, "/out/");
+    r.Rotate = "180";
+    QVERIFY(!OptionsOf(r).contains("rotate="));
+  }
+
+  void resizeModesInChain() {
+    TCusOutputOptions r = TripRecord(1, "/out/");
+    r.FrameSize = "320x240";
+    r.ResizeMode = vc::rmCut;
+    QVERIFY(OptionsOf(r).contains("-vf \"crop=960:720:160:0,scale=320:240\""));
+    r.ResizeMode = vc::rmFit;
+    QVERIFY(OptionsOf(r).contains("-vf \"pad=1280:960:0:120:black,scale=320:240\""));
+    // A watermark without a usable picture keeps the rest of the chain.
+    r.WatermarkActive = true;
+    r.WatermarkFile.clear();
+    QVERIFY(OptionsOf(r).contains("-vf \"pad=1280:960:0:120:black,scale=320:240\""));
+    r.WatermarkFile = "/no/such/picture.png";
+    QVERIFY(OptionsOf(r).contains("-vf \"pad=1280:960:0:120:black,scale=320:240\""));
+  }
+
+  void cropAndPad_data() {
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<QString>("crop");
+    QTest::addColumn<QString>("pad");
+    QTest::newRow("wide to 4:3") << QSize(1280, 720) << QSize(320, 240) << "crop=960:720:160:0" << "pad=1280:960:0:120:black";
+    QTest::newRow("same shape") << QSize(1280, 720) << QSize(640, 360) << "" << "";
+    QTest::newRow("4:3 to wide") << QSize(640, 480) << QSize(640, 360) << "crop=640:360:0:60" << "pad=852:480:106:0:black";
+    QTest::newRow("odd values made even") << QSize(1279, 719) << QSize(320, 240) << "crop=958:718:160:0" << "pad=1279:959:0:120:black";
+    QTest::newRow("zero target") << QSize(1280, 720) << QSize(0, 240) << "" << "";
+    QTest::newRow("zero source") << QSize(0, 0) << QSize(320, 240) << "" << "";
+  }
+  void cropAndPad() {
+    QFETCH(QSize, source);
+    QFETCH(QSize, target);
+    QFETCH(QString, crop);
+    QFETCH(QString, pad);
+    QCOMPARE(vc::CropFilter(source.width(), source.height(), target.width(), target.height()), crop);
+    QCOMPARE(vc::PadFilter(source.width(), source.height(), target.width(), target.height()), pad);
+  }
+
+  void estimateVideoBitRate_data() {
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("fps");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("rate");
+    QTest::newRow("xvid 320x240") << "320x240" << "25" << "libxvid" << ".avi" << "332";
+    QTest::newRow("x264 small") << "320x240" << "25" << "libx264" << ".mp4" << "237";
+    QTest::newRow("x264 720p") << "1280x720" << "25" << "libx264" << ".mkv" << "2840";
+    QTest::newRow("cap 3000 above 320x240") << "1920x1080" << "30" << "libx264" << ".mkv" << "3000";
+    QTest::newRow("cap 1000 at 320x240") << "320x240" << "60" << "mpeg4" << ".mp4" << "1000";
+    QTest::newRow("3gp cap 400") << "320x240" << "30" << "h263" << ".3gp" << "400";
+    QTest::newRow("3gp example") << "176x144" << "15" << "h263" << ".3gp" << "122";
+    QTest::newRow("flv") << "352x288" << "25" << "flv" << ".flv" << "694";
+    QTest::newRow("wmv") << "352x288" << "25" << "wmv2" << ".wmv" << "483";
+    QTest::newRow("not a size") << "axb" << "25" << "libx264" << ".mp4" << "0";
+  }
+  void estimateVideoBitRate() {
+    QFETCH(QString, size);
+    QFETCH(QString, fps);
+    QFETCH(QString, codec);
+    QFETCH(QString, ext);
+    QFETCH(QString, rate);
+    QCOMPARE(vc::EstimateVideoBitRate(size, fps, codec, ext), rate);
+  }
+
+  void watermarkChainShapes() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SaveWatermark(dir.path() + "/w.png", 40, 20);
+    TCusOutputOptions r;
+    r.WatermarkFile = dir.path() + "/w.png";
+    r.WatermarkScale = 0.5;
+    r.WatermarkX = 7;
+    r.WatermarkY = 9;
+    const QString tmp = dir.path() + "/Tmp/";  // created when missing
+    const QString empty = vc::WatermarkChain(QString(), r, tmp);
+    QCOMPARE(empty, "movie=" + tmp + "1.png [watermark]; [in] [watermark] overlay=7:9 [out]");
+    QCOMPARE(QImage(tmp + "1.png").size(), QSize(20, 10));
+    const QString chained = vc::WatermarkChain("scale=320:240", r, tmp);
+    QCOMPARE(chained, "movie=" + tmp + "2.png [watermark]; [in] [watermark] overlay=7:9, scale=320:240 [out]");
+    r.WatermarkFile = dir.path() + "/missing.png";
+    QCOMPARE(vc::WatermarkChain("scale=320:240", r, tmp), QString("scale=320:240"));
+  }
+
+  void filterGraphPathEscapes() {
+    QCOMPARE(vc::FilterGraphPath("/tmp/app/Tmp/1.png"), QString("/tmp/app/Tmp/1.png"));
+    QCOMPARE(vc::FilterGraphPath("C:/App/Tmp/1.png"), QString("C\\\\:/App/Tmp/1.png"));
+    QCOMPARE(vc::FilterGraphPath("/a b/1.png"), QString("/a\\\\\\ b/1.png"));
+    QCOMPARE(vc::FilterGraphPath("/a,[x];/1.png"), QString("/a\\,\\[x\\]\\;/1.png"));
+    QCOMPARE(vc::FilterGraphPath("/a'b"), QString("/a\\\\\\'b"));
+    QCOMPARE(vc::FilterGraphPath("/a\\b"), QString("/a\\\\\\\\b"));
+  }
+
+  void outputNamesSkipFilesOnDisk() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + "/";
+    QCOMPARE(vc::MakeOutputFileName(folder, "/src/movie.final.mkv", ".avi", nullptr), folder + "movie.final_new001.avi");
+    QFile taken(folder + "movie.final_new001.avi");
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    QCOMPARE(vc::MakeOutputFileName(folder, "/src/movie.final.mkv", ".avi", nullptr), folder + "movie.final_new002.avi");
+    // A dangling link is a name in use too.
+    QVERIFY(QFile::link(folder + "gone", folder + "movie.final_new002.avi"));
+    QCOMPARE(vc::MakeOutputFileName(folder, "/src/movie.final.mkv", ".avi", nullptr), folder + "movie.final_new003.avi");
+  }
+
+  void outputNameNumbersGrowPastThreeDigits() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + "/";
+    for (int n = 1; n <= 999; ++n) {
+      QFile f(folder + QString("a_new%1.mp3").arg(n, 3, 10, QLatin1Char('0')));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(vc::MakeOutputFileName(folder, "/x/a.wav", ".mp3", nullptr), folder + "a_new1000.mp3");
+  }
+};
+
+QTEST_GUILESS_MAIN(ArgumentBuilderTest)
+#include "argument_builder_test.moc"

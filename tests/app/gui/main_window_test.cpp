@@ -1,0 +1,640 @@
+// The main window driven as a person uses it: files added and dropped, tasks
+// removed, settings chosen per task, batches converted; every question is
+// answered through the prompts seam.
+#include <sys/mount.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <memory>
+
+#include "core/message_texts.h"
+#include "window/engine_queue_pump.h"
+#include "engine/encoder.h"
+#include "progress/frm_press.h"
+#include "tasks/batch_run.h"
+#include "tasks/confirm_text.h"
+#include "tasks/output_panel.h"
+#include "tasks/source_panel.h"
+#include "tasks/task_file_kinds.h"
+#include "tasks/task_item.h"
+#include "tasks/task_list.h"
+#include "window/main_window.h"
+#include "window/single_instance.h"
+#include "window/user_prompts.h"
+
+using namespace vc;
+
+namespace {
+
+struct TAsked {
+  QString Text, Caption;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons Buttons;
+};
+
+// Answers questions from a queue (then with DefaultAnswer) and remembers them.
+struct TAnsweringPrompts final : IUserPrompts {
+  QList<QMessageBox::StandardButton> Answers;
+  QMessageBox::StandardButton DefaultAnswer = QMessageBox::Yes;
+  QList<TAsked> Asked;
+  QStringList FilesToOpen;
+  QString FolderToPick;
+  QString LastFilter;
+  QMessageBox::StandardButton Message(QWidget*, const QString& text, const QString& caption,
+                                      QMessageBox::Icon icon,
+                                      QMessageBox::StandardButtons buttons) override {
+    Asked.append({text, caption, icon, buttons});
+    return Answers.isEmpty() ? DefaultAnswer : Answers.takeFirst();
+  }
+  QStringList OpenFileNames(QWidget*, const QString&, const QString&,
+                            const QString& filter) override {
+    LastFilter = filter;
+    return FilesToOpen;
+  }
+  QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+    return {};
+  }
+  QString ExistingFolder(QWidget*, const QString&, const QString&) override {
+    return FolderToPick;
+  }
+};
+
+QString Encoder() {
+  return QDir(qEnvironmentVariable("VC_TEST_BIN_DIR")).filePath(QStringLiteral("cli/video-encode"));
+}
+
+// A source made by our command-line front end from generated pictures and tone.
+bool MakeSource(const QString& path, int seconds, const QString& format = {}) {
+  QStringList args{QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                   QStringLiteral("-i"),
+                   QStringLiteral("testsrc2=size=160x120:rate=25:duration=%1[out0];"
+                                  "sine=duration=%1[out1]")
+                       .arg(seconds),
+                   QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"),
+                   QStringLiteral("mp2")};
+  if (!format.isEmpty()) args << QStringLiteral("-f") << format;
+  args << path;
+  QProcess process;
+  process.start(Encoder(), args);
+  return process.waitForFinished(120000) && process.exitCode() == 0 && QFileInfo(path).size() > 0;
+}
+
+bool CopyTo(const QString& from, const QString& to) {
+  QFile::remove(to);
+  return QFile::copy(from, to);
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TEngineQueuePump> FBridge;
+  QTemporaryDir FMedia;
+  std::unique_ptr<QTemporaryDir> FHome;
+  std::unique_ptr<TAnsweringPrompts> FPrompts;
+  std::unique_ptr<TFrmDUzizudiri> FWindow;
+  QString FClip, FLong;
+
+  QString Media(const QString& name) const { return FMedia.filePath(name); }
+  QString OutFolder() const { return FHome->filePath(QStringLiteral("out")); }
+  QTreeWidget* List() const { return FWindow->SourcePanel().ListViewFiles; }
+  TOutputPanel& Output() const { return FWindow->OutputPanel(); }
+  TTaskItem* Row(int i) const { return TTaskItem::From(List()->topLevelItem(i)); }
+  int Image(int i) const { return Row(i)->data(TSourcePanel::ColFile, Qt::UserRole).toInt(); }
+
+  QStringList Names() const {
+    QStringList names;
+    for (int i = 0; i < List()->topLevelItemCount(); ++i) names << Row(i)->text(0);
+    return names;
+  }
+
+  // Copies of the 2-second clip under the given names.
+  QStringList Clips(const QStringList& names) {
+    QStringList paths;
+    for (const QString& name : names) {
+      const QString path = Media(name);
+      if (!QFileInfo::exists(path)) CopyTo(FClip, path);
+      paths << path;
+    }
+    return paths;
+  }
+
+  void Add(const QStringList& files) {
+    FPrompts->FilesToOpen = files;
+    FWindow->SourcePanel().BtnAdd->click();
+  }
+
+  void Select(int row) {
+    List()->setCurrentItem(Row(row));
+    Row(row)->setSelected(true);
+  }
+
+  void Drop(QWidget* target, const QStringList& files) {
+    auto* mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& file : files) urls << QUrl::fromLocalFile(file);
+    mime->setUrls(urls);
+    const QPointF at(20, 20);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    delete mime;
+  }
+
+  void Convert() { Output().BtnSave->click(); }
+
+  // Waits for the batch to end and the progress window to show the result.
+  void WaitForBatch() {
+    QTRY_VERIFY_WITH_TIMEOUT(!FWindow->FFEncoderDo().Working(), 120000);
+    QVERIFY(TFrmPress::Instance());
+    QTRY_COMPARE(TFrmPress::Instance()->BtnCancel->text(), Messages().MS_Close);
+  }
+
+  void CloseProgressWindow() {
+    TFrmPress* progress = TFrmPress::Instance();
+    QVERIFY(progress);
+    progress->BtnCancel->click();
+    QTRY_VERIFY(!TFrmPress::Instance());
+  }
+
+ private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QLocale::setDefault(QLocale::c());
+    FBridge = std::make_unique<TEngineQueuePump>();
+    QVERIFY(FMedia.isValid());
+    FClip = Media(QStringLiteral("clip.mp4"));
+    QVERIFY2(MakeSource(FClip, 2), "video-encode could not make the test clip");
+    FLong = Media(QStringLiteral("long.ts"));
+    QVERIFY(MakeSource(FLong, 6, QStringLiteral("mpegts")));
+  }
+
+  void init() {
+    FHome = std::make_unique<QTemporaryDir>();
+    QVERIFY(FHome->isValid());
+    QDir(FHome->path()).mkpath(QStringLiteral("out"));
+    FPrompts = std::make_unique<TAnsweringPrompts>();
+    TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
+    places.OptionsFile = FHome->filePath(QStringLiteral("Options.ini"));
+    places.TmpFolder = FHome->filePath(QStringLiteral("Tmp/"));
+    places.HelpPage = FHome->filePath(QStringLiteral("no-help.html"));
+    FWindow = std::make_unique<TFrmDUzizudiri>(*FPrompts, places);
+    Output().EditPath->setText(OutFolder());
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  }
+
+  void cleanup() {
+    if (TFrmPress* progress = TFrmPress::Instance()) delete progress;
+    FWindow.reset();
+    FPrompts.reset();
+    FHome.reset();
+  }
+
+  void cleanupTestCase() { FBridge.reset(); }
+
+  void outline() {
+    QCOMPARE(FWindow->size(), QSize(842, 544));
+    QVERIFY(FWindow->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(!FWindow->mask().isEmpty());
+    QVERIFY(!FWindow->mask().contains(QPoint(0, 0)));  // rounded corner
+    QVERIFY(FWindow->mask().contains(QPoint(421, 272)));
+    const char* const names[] = {
+        "LabelFormTop", "LabelTitle", "LabelLanguage", "ImageLanguage", "BtnSysMinSize",
+        "BtnSysClose", "ImageInfo", "LabelFile", "PanelSource", "LabelSource", "BtnAdd",
+        "BtnClear", "ListViewFiles", "PanelViewBk", "ImagePrev", "TrackBarPlay", "LabelPTS",
+        "BtnPrvKeyFrame", "BtnNextFrame", "BtnNextKeyFrame", "LabelVideoSize", "BtnPreview",
+        "PanelOutput", "LabelOutput", "BtnSave", "BtnHelp", "ComboBoxFormat", "EditPath",
+        "PageControlVideo", "PanelVideo", "PanelAudio", "CheckBoxCut", "LabelCutClip",
+        "LabelStart", "LabelEnd", "BtnSetStart", "BtnSetEnd", "BtnGotoStart", "BtnGotoEnd",
+        "BtnAutoCut", "ImageLock", "ComboBoxEncoder", "ComboBoxFrameSize", "RadioGroupSize",
+        "ComboBoxVideoBitRate", "ComboBoxFrameRate", "ComboBoxAspectRatio", "ComboBoxAudioEncoder",
+        "ComboBoxAudioBitRate", "ComboBoxAudioSR", "ComboBoxAudioChannel", "ComboBoxRotate",
+        "ComboBoxFlip", "ComboBoxPostion", "SpinEditX", "SpinEditY", "SpinSizeScale",
+        "CheckBoxWatermark", "EditPathWatermark", "PopupMenuRemove", "PopupMenuTask",
+        "PopupMenuPreview", "PopupMenuLanguage"};
+    for (const char* name : names)
+      QVERIFY2(FWindow->findChild<QObject*>(QString::fromLatin1(name)), name);
+    QCOMPARE(Output().ComboBoxFormat->count(), 19);
+    QCOMPARE(Output().ComboBoxFormat->currentText(), QStringLiteral("MP4 - MPEG-4 Video"));
+    QCOMPARE(Output().PanelAudio->y(), 347);
+    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("Ready"));
+  }
+
+  void imagesByExtension_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("image");
+    QTest::newRow("video, mixed case") << "clip.Mp4" << 0;
+    QTest::newRow("transport stream") << "/x/y/show.ts" << 0;
+    QTest::newRow("audio") << "song.flac" << 1;
+    QTest::newRow("picture") << "photo.jpeg" << 2;
+    QTest::newRow("unknown") << "data.xyz" << 3;
+    QTest::newRow("no extension") << "README" << 3;
+    QTest::newRow("part of an extension only") << "odd.M" << 3;
+  }
+  void imagesByExtension() {
+    QFETCH(QString, file);
+    QFETCH(int, image);
+    QCOMPARE(int(TaskImageForFile(file)), image);
+  }
+
+  void addWithTheOpenDialog() {
+    Add(Clips({QStringLiteral("one.mp4"), QStringLiteral("two.MOV")}));
+    QCOMPARE(Names(), QStringList({"one.mp4", "two.MOV"}));
+    QVERIFY(FPrompts->LastFilter.startsWith(QStringLiteral("Video(*.3GP;*.ASF;")));
+    QVERIFY(FPrompts->LastFilter.contains(QStringLiteral("*.mp4")));
+    for (int i = 0; i < 2; ++i) {
+      QCOMPARE(Row(i)->checkState(0), Qt::Checked);
+      QCOMPARE(Image(i), 0);
+      QCOMPARE(Row(i)->text(TSourcePanel::ColFormat), QStringLiteral("MP4 - MPEG-4 Video"));
+      QVERIFY(Row(i)->text(TSourcePanel::ColTotalTime).startsWith(QStringLiteral("00:00:02.0")));
+      QCOMPARE(Row(i)->text(TSourcePanel::ColClipTime), Row(i)->text(TSourcePanel::ColTotalTime));
+      QVERIFY(Row(i)->Record.Valid);
+    }
+    // The last one added is selected; the first was stored when it lost the selection.
+    QCOMPARE(FWindow->CurrentItem(), Row(1));
+    QVERIFY(Row(0)->Record.SettingsSaved);
+    QVERIFY(!Row(1)->Record.SettingsSaved);
+    QCOMPARE(Row(0)->Record.SrcWidth, 160);
+    QCOMPARE(Row(0)->Record.SrcHeight, 120);
+    QCOMPARE(Row(0)->Record.OutputFolder, OutFolder() + QLatin1Char('/'));
+    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("two.MOV"));
+  }
+
+  void dropOrder() {
+    const QStringList files = Clips({"A.mp4", "B.mp4", "C.mp4"});
+    Drop(List()->viewport(), files);
+    QCOMPARE(Names(), QStringList({"B.mp4", "C.mp4", "A.mp4"}));
+    QCOMPARE(FWindow->CurrentItem(), Row(2));
+    QVERIFY(Row(2)->isSelected());
+    // Anywhere but the list a drop does nothing.
+    Drop(FWindow->OutputPanel().ComboBoxFormat, Clips({"D.mp4"}));
+    QCOMPARE(List()->topLevelItemCount(), 3);
+    QVERIFY(FPrompts->Asked.isEmpty());
+  }
+
+  void removeCommands() {
+    auto& panel = FWindow->SourcePanel();
+    // An empty list asks nothing.
+    panel.PM_Removeall->trigger();
+    panel.PM_RemoveSelected->trigger();
+    panel.PM_RemoveUnselected->trigger();
+    QVERIFY(FPrompts->Asked.isEmpty());
+
+    Add(Clips({"r1.mp4", "r2.mp4", "r3.mp4", "r4.mp4"}));
+    Row(1)->setCheckState(0, Qt::Unchecked);
+    Row(3)->setCheckState(0, Qt::Unchecked);
+    Select(0);  // highlighted, not what decides "Remove Selected"
+
+    FPrompts->Answers = {QMessageBox::No};
+    panel.PM_RemoveSelected->trigger();
+    QCOMPARE(List()->topLevelItemCount(), 4);
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    QCOMPARE(FPrompts->Asked[0].Text, QStringLiteral("Remove checked tasks, are you sure?"));
+    QCOMPARE(FPrompts->Asked[0].Caption, QStringLiteral("Information"));
+    QCOMPARE(FPrompts->Asked[0].Icon, QMessageBox::Question);
+    QCOMPARE(FPrompts->Asked[0].Buttons, QMessageBox::Yes | QMessageBox::No);
+
+    FPrompts->Answers = {QMessageBox::Yes};
+    panel.PM_RemoveSelected->trigger();
+    QCOMPARE(Names(), QStringList({"r2.mp4", "r4.mp4"}));
+    // The current task went with the checked ones: panels reset, nothing current.
+    QVERIFY(FWindow->CurrentItem() == nullptr);
+    QVERIFY(List()->selectedItems().isEmpty());
+    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("Ready"));
+    // Selecting a remaining task loads it again.
+    Select(1);
+    QCOMPARE(FWindow->CurrentItem(), Row(1));
+    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("r4.mp4"));
+
+    Row(0)->setCheckState(0, Qt::Checked);
+    FPrompts->Answers = {QMessageBox::Yes};
+    panel.PM_RemoveUnselected->trigger();
+    QCOMPARE(FPrompts->Asked.last().Text, QStringLiteral("Remove unchecked tasks, are you sure?"));
+    QCOMPARE(Names(), QStringList({"r2.mp4"}));
+
+    // The context menu's command removes the highlighted task without a question.
+    Add(Clips({"r5.mp4"}));
+    Select(0);
+    const qsizetype asked = FPrompts->Asked.size();
+    panel.PM_RemoveSel->trigger();
+    QCOMPARE(Names(), QStringList({"r5.mp4"}));
+    QCOMPARE(FPrompts->Asked.size(), asked);
+    List()->clearSelection();
+    FWindow->Tasks().PopupMenuTaskPopup(QPoint(5, 5));
+    QVERIFY(!panel.PM_RemoveSel->isEnabled());
+    panel.PopupMenuTask->hide();
+    Select(0);
+    FWindow->Tasks().PopupMenuTaskPopup(QPoint(5, 5));
+    QVERIFY(panel.PM_RemoveSel->isEnabled());
+    panel.PopupMenuTask->hide();
+
+    FPrompts->Answers = {QMessageBox::No, QMessageBox::Yes};
+    panel.PM_Removeall->trigger();
+    QCOMPARE(List()->topLevelItemCount(), 1);
+    panel.PM_Removeall->trigger();
+    QCOMPARE(FPrompts->Asked.last().Text, QStringLiteral("Remove all tasks, are you sure?"));
+    QCOMPARE(List()->topLevelItemCount(), 0);
+  }
+
+  void confirmText_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one") << QStringList{"a.mp4"}
+                         << "1 conversion tasks are about to start:\n1 - a.mp4\nAre you sure?";
+    QTest::newRow("three") << QStringList{"a", "b", "c"}
+                           << "3 conversion tasks are about to start:\n1 - a\n2 - b\n3 - c\nAre "
+                              "you sure?";
+    QTest::newRow("five") << QStringList{"a", "b", "c", "d", "e"}
+                          << "5 conversion tasks are about to start:\n1 - a\n2 - b\n......\n5 - "
+                             "e\nAre you sure?";
+  }
+  void confirmText() {
+    QFETCH(QStringList, names);
+    QFETCH(QString, text);
+    QCOMPARE(ConversionConfirmText(Messages().MS_InfoConfirm, names), text);
+  }
+
+  void confirmationAskedBeforeAnything() {
+    FPrompts->Answers = {};
+    Convert();
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    QCOMPARE(FPrompts->Asked[0].Text, QStringLiteral("Please add and select video files."));
+    QCOMPARE(FPrompts->Asked[0].Icon, QMessageBox::Information);
+
+    Add(Clips({"c1.mp4", "c2.mp4", "c3.mp4"}));
+    FPrompts->Asked.clear();
+    FPrompts->Answers = {QMessageBox::No};
+    Convert();
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    QCOMPARE(FPrompts->Asked[0].Text,
+             QStringLiteral("3 conversion tasks are about to start:\n1 - c1.mp4\n2 - c2.mp4\n3 - "
+                            "c3.mp4\nAre you sure?"));
+    QCOMPARE(FPrompts->Asked[0].Buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(FWindow->FFEncoderDo().TasksCount(), 0);
+    QVERIFY(!TFrmPress::Instance());
+  }
+
+  void badInputBecomesInvalid_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("text file") << "notes.mp4" << QByteArray("just some words\n");
+    QTest::newRow("zero bytes") << "empty.avi" << QByteArray();
+    QTest::newRow("truncated video") << "broken.mp4" << QByteArray("truncate");
+    QTest::newRow("missing file") << "gone.mkv" << QByteArray("missing");
+  }
+  void badInputBecomesInvalid() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    const QString path = FHome->filePath(name);
+    if (content == "truncate") {
+      QFile source(FClip);
+      QVERIFY(source.open(QIODevice::ReadOnly));
+      const QByteArray half = source.read(source.size() / 2);
+      QFile out(path);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write(half);
+    } else if (content != "missing") {
+      QFile out(path);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write(content);
+    }
+    Add({path});
+    QCOMPARE(List()->topLevelItemCount(), 1);
+    QVERIFY(!Row(0)->Record.Valid);
+    QCOMPARE(Image(0), 3);
+    QVERIFY(FPrompts->Asked.isEmpty());  // no message while adding
+    // The only checked task is skipped silently, then "No conversion tasks!".
+    FPrompts->Answers = {QMessageBox::Yes};
+    Convert();
+    QCOMPARE(FPrompts->Asked.size(), 2);
+    QCOMPARE(FPrompts->Asked[1].Text, QStringLiteral("No conversion tasks!"));
+    QCOMPARE(FPrompts->Asked[1].Caption, QStringLiteral("Information"));
+    QVERIFY(!TFrmPress::Instance());
+  }
+
+  void stillPicturesAndAudioAreNotVideoSources() {
+    const QString picture = FHome->filePath(QStringLiteral("still.png"));
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(picture));
+    Add({picture});
+    QVERIFY(!Row(0)->Record.Valid);
+    QCOMPARE(Image(0), 3);
+  }
+
+  void settingsSurviveSwitchingTasks() {
+    Add(Clips({"s1.mp4", "s2.mp4"}));
+    Select(0);
+    Output().ComboBoxFormat->setCurrentIndex(3);  // mkv
+    TOutputPanel::SelectText(Output().ComboBoxEncoder, QStringLiteral("XviD"));
+    TOutputPanel::SelectText(Output().ComboBoxAudioBitRate, QStringLiteral("192"));
+    Output().SetResizeIndex(2);
+    QCOMPARE(Row(0)->text(TSourcePanel::ColFormat), QStringLiteral("MKV - MKV Video"));
+    Select(1);
+    Output().ComboBoxFormat->setCurrentIndex(16);  // mp3: the video panel goes
+    QVERIFY(Output().PanelVideo->isHidden());
+    QCOMPARE(Output().PanelAudio->y(), Output().PanelVideo->y());
+    Select(0);
+    QCOMPARE(Output().ComboBoxFormat->currentIndex(), 3);
+    QCOMPARE(Output().ComboBoxEncoder->currentText(), QStringLiteral("XviD"));
+    QCOMPARE(Output().ComboBoxAudioBitRate->currentText(), QStringLiteral("192"));
+    QCOMPARE(Output().ResizeIndex(), 2);
+    QVERIFY(!Output().PanelVideo->isHidden());
+    QCOMPARE(Output().PanelAudio->y(), 347);
+    Select(1);
+    QCOMPARE(Output().ComboBoxFormat->currentIndex(), 16);
+    QCOMPARE(Row(1)->Record.FormatIndex, 16);
+    QCOMPARE(Row(0)->Record.VideoEncoder, QStringLiteral("XviD"));
+  }
+
+  void formatChangeKeepsOrDropsSettings() {
+    Output().ComboBoxFormat->setCurrentIndex(5);
+    TOutputPanel::SelectText(Output().ComboBoxEncoder, QStringLiteral("XviD"));
+    Output().ComboBoxFormat->setCurrentIndex(3);
+    QCOMPARE(Output().ComboBoxEncoder->currentText(), QStringLiteral("XviD"));
+    Output().ComboBoxFormat->setCurrentIndex(2);
+    QCOMPARE(Output().ComboBoxEncoder->currentIndex(), 0);
+    Output().ComboBoxRotate->setCurrentIndex(2);
+    Output().ComboBoxFormat->setCurrentIndex(6);
+    QVERIFY(!Output().ComboBoxRotate->isEnabled());
+    QCOMPARE(Output().ComboBoxRotate->currentText(), QStringLiteral("0"));
+    Output().ComboBoxFormat->setCurrentIndex(1);
+    QVERIFY(Output().ComboBoxRotate->isEnabled());
+    QCOMPARE(Output().ComboBoxRotate->currentText(), QStringLiteral("0"));
+  }
+
+  void missingOutputFolderListsTheEnginesText() {
+    Add(Clips({"m1.mp4"}));
+    Output().EditPath->setText(FHome->filePath(QStringLiteral("no/such/folder")));
+    FPrompts->Answers = {QMessageBox::Yes};
+    Convert();
+    QCOMPARE(FPrompts->Asked.size(), 2);
+    const TAsked& error = FPrompts->Asked[1];
+    QCOMPARE(error.Caption, QStringLiteral("Error"));
+    QCOMPARE(error.Icon, QMessageBox::Warning);
+    QVERIFY2(error.Text.trimmed().size() > 10, qPrintable(error.Text));
+    QVERIFY(!TFrmPress::Instance());
+    QVERIFY(!FWindow->FFEncoderDo().Working());
+  }
+
+  void batchConvertsAndCanRunAgain() {
+    Add(Clips({"b1.mp4", "b2.mp4"}));
+    Output().ComboBoxFormat->setCurrentIndex(1);  // avi for the second
+    FPrompts->Answers = {QMessageBox::Yes};
+    Convert();
+    QVERIFY(TFrmPress::Instance());
+    QVERIFY(FWindow->ImageLock->isVisible());
+    QVERIFY(FWindow->SourcePanel().isHidden());
+    // Two tasks at 50 % and 0 % make 25 % overall.
+    engine::TProgressInfo half;
+    half.TaskIndex = 0;
+    half.CurrentDuration = 1'000'000;
+    half.TotalDuration = 2'000'000;
+    FWindow->Batch().FFEncoderDoProgress(half);
+    engine::TProgressInfo none;
+    none.TaskIndex = 1;
+    none.TotalDuration = 2'000'000;
+    FWindow->Batch().FFEncoderDoProgress(none);
+    QCOMPARE(TFrmPress::Instance()->ProgressBarTotal->value(), 25);
+    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("50%"));
+    WaitForBatch();
+    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
+    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
+    QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("b1_new001.mp4")));
+    QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("b2_new001.avi")));
+    QCOMPARE(TFrmPress::Instance()->LabelOutPut->text(), QStringLiteral("Completed all the tasks."));
+    QCOMPARE(FWindow->FFEncoderDo().TasksCount(), 0);
+    CloseProgressWindow();
+    QVERIFY(!FWindow->ImageLock->isVisible());
+    QVERIFY(FWindow->SourcePanel().isVisible());
+    // Convert works again.
+    FPrompts->Asked.clear();
+    FPrompts->Answers = {QMessageBox::No};
+    Convert();
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    QVERIFY(FPrompts->Asked[0].Text.startsWith(QStringLiteral("2 conversion tasks")));
+  }
+
+  void failingTasksShowErrorAndTheBatchGoesOn() {
+    // Two sources cut short after their length was read: each "finishes" with
+    // far less than asked, which must count as an error, not as 100 %.
+    const QStringList shortOnes = {Media("f1.ts"), Media("f3.ts")};
+    for (const QString& path : shortOnes) QVERIFY(CopyTo(FLong, path));
+    Add({shortOnes[0], Clips({"f2.mp4"})[0], shortOnes[1]});
+    Select(0);  // stores the last one
+    for (const QString& path : shortOnes) {
+      QFile file(path);
+      QVERIFY(file.resize(file.size() / 10));
+    }
+    FPrompts->Answers = {QMessageBox::Yes};
+    Convert();
+    WaitForBatch();
+    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("Error"));
+    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
+    QCOMPARE(Row(2)->text(TSourcePanel::ColProgress), QStringLiteral("Error"));
+    QVERIFY(!Row(0)->toolTip(TSourcePanel::ColProgress).isEmpty());
+    QCOMPARE(FWindow->Batch().ErrorCount(), 2);
+    QCOMPARE(TFrmPress::Instance()->LabelOutPut->text(),
+             QStringLiteral("Completed all the tasks. (2 Error)"));
+    // What a failed task wrote is not left behind looking like a result.
+    QVERIFY(!QFileInfo::exists(QDir(OutFolder()).filePath("f1_new001.mp4")));
+    QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("f2_new001.mp4")));
+    CloseProgressWindow();
+  }
+
+  void fullDiskEndsAsError() {
+    const QString full = FHome->filePath(QStringLiteral("full"));
+    QDir().mkpath(full);
+    if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=24k") != 0)
+      QSKIP("a small tmpfs cannot be mounted here");
+    struct TUnmount {
+      QByteArray Path;
+      ~TUnmount() { ::umount2(Path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(full)};
+    QVERIFY(CopyTo(FLong, Media("d1.ts")));
+    Add({Media("d1.ts")});
+    Output().EditPath->setText(full);
+    Add(Clips({"d2.mp4"}));  // stores d1 with the full folder
+    Output().EditPath->setText(OutFolder());
+    FPrompts->Answers = {QMessageBox::Yes};
+    Convert();
+    WaitForBatch();
+    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("Error"));
+    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
+    QVERIFY(QDir(full).entryList(QDir::Files).isEmpty());
+    CloseProgressWindow();
+  }
+
+  void closeEmptiesTmpAndWritesLanguage() {
+    const QString tmp = FWindow->Places().TmpFolder;
+    QDir().mkpath(tmp + QStringLiteral("sub/deeper"));
+    QFile(tmp + QStringLiteral("1.png")).open(QIODevice::WriteOnly);
+    QFile(tmp + QStringLiteral("sub/deeper/2.png")).open(QIODevice::WriteOnly);
+    FWindow->close();
+    QVERIFY(QDir(tmp).exists());
+    QVERIFY(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QFile ini(FWindow->Places().OptionsFile);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    QVERIFY(text.contains(QStringLiteral("[LANGUAGE]")));
+    QVERIFY(text.contains(QStringLiteral("Default=English")));
+  }
+
+  void lockShowsAFrozenPicture() {
+    FWindow->LockInterface();
+    QVERIFY(FWindow->ImageLock->isVisible());
+    QVERIFY(!FWindow->ImageLock->pixmap().isNull());
+    QCOMPARE(FWindow->ImageLock->size(), FWindow->PanelFace->size());
+    QVERIFY(!FWindow->LabelLanguage->isEnabled());
+    FWindow->UnlockInterface();
+    QVERIFY(!FWindow->ImageLock->isVisible());
+    QVERIFY(FWindow->OutputPanel().isVisible());
+    QVERIFY(FWindow->LabelLanguage->isEnabled());
+  }
+
+  void outputFolderBrowser() {
+    QCOMPARE(TFrmDUzizudiri(*FPrompts, FWindow->Places()).OutputPanel().EditPath->text(),
+             QDir::homePath());
+    FPrompts->FolderToPick = FHome->path();
+    Output().BtnPath->click();
+    QCOMPARE(Output().EditPath->text(), FHome->path());
+    FPrompts->FolderToPick = FHome->filePath(QStringLiteral("not-there"));
+    Output().BtnPath->click();
+    QCOMPARE(Output().EditPath->text(), FHome->path());
+  }
+
+  void secondInstanceRefused() {
+    const QString name = QStringLiteral("vc-test-lock-%1").arg(QCoreApplication::applicationPid());
+    {
+      TSingleInstance first(name);
+      QVERIFY(first.Acquired());
+      TSingleInstance second(name);
+      QVERIFY(!second.Acquired());
+    }
+    TSingleInstance again(name);
+    QVERIFY(again.Acquired());
+    QFile::remove(again.LockPath());
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

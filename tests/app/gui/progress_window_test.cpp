@@ -1,0 +1,418 @@
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/message_texts.h"
+#include "progress/frm_press.h"
+#include "window/form_shadow.h"
+#include "window/user_prompts.h"
+
+using namespace vc;
+
+namespace {
+
+constexpr qint64 S = 1'000'000;
+
+struct TFakeRunControl final : IBatchRunControl {
+  int Pauses = 0, Resumes = 0, Stops = 0;
+  void Pause() override { ++Pauses; }
+  void Resume() override { ++Resumes; }
+  void Stop() override { ++Stops; }
+};
+
+// Answers every message box with Answer and remembers what was asked.
+struct TFakePrompts final : IUserPrompts {
+  QMessageBox::StandardButton Answer = QMessageBox::No;
+  int Asked = 0;
+  QString Text, Caption;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons Buttons;
+  QMessageBox::StandardButton Message(QWidget*, const QString& text, const QString& caption,
+                                      QMessageBox::Icon icon,
+                                      QMessageBox::StandardButtons buttons) override {
+    ++Asked;
+    Text = text;
+    Caption = caption;
+    Icon = icon;
+    Buttons = buttons;
+    return Answer;
+  }
+  QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&) override {
+    return {};
+  }
+  QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+    return {};
+  }
+  QString ExistingFolder(QWidget*, const QString&, const QString&) override { return {}; }
+};
+
+}  // namespace
+
+class ProgressWindowTest : public QObject {
+  Q_OBJECT
+
+  TFakeRunControl FRun;
+  TFakePrompts FPrompts;
+  int FUnlocks = 0;
+  qint64 FNow = 0;
+  QWidget* FMain = nullptr;
+
+  TProgressWindowLinks Links(const QString& language = QStringLiteral("English")) {
+    TProgressWindowLinks links;
+    links.RunControl = &FRun;
+    links.Prompts = &FPrompts;
+    links.UnlockInterface = [this] { ++FUnlocks; };
+    links.Language = language;
+    links.MainWindow = FMain;
+    links.Clock = [this] { return FNow; };
+    return links;
+  }
+
+  TFrmPress* Open(const QString& language = QStringLiteral("English")) {
+    ShowProgressWindow(FMain->x(), FMain->y(), Links(language));
+    return TFrmPress::Instance();
+  }
+
+  static void Click(QPushButton* button) {
+    QVERIFY(button->isVisible());
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  // Closes a window left open by a failed test, through its own path.
+  static void CloseLeftOver() {
+    if (TFrmPress* window = TFrmPress::Instance()) {
+      window->ShowDone(0);
+      window->BtnCancelClick();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+ private slots:
+  void init() {
+    FRun = {};
+    FPrompts.Asked = 0;
+    FPrompts.Answer = QMessageBox::No;
+    FUnlocks = 0;
+    FNow = 100 * S;
+    FMain = new QWidget(nullptr, Qt::FramelessWindowHint);
+    FMain->setObjectName(QStringLiteral("FrmDUzizudiri"));
+    FMain->setWindowTitle(QStringLiteral("Video Converter"));
+    FMain->setGeometry(200, 150, 842, 544);
+    FMain->show();
+  }
+  void cleanup() {
+    CloseLeftOver();
+    delete FMain;
+    FMain = nullptr;
+    QVERIFY(TFrmPress::Instance() == nullptr);
+  }
+
+  void startsRunningCentredOnTheMainWindow() {
+    TFrmPress* window = Open();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->size(), QSize(312, 112));
+    QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(window->pos(), FMain->pos() + QPoint((842 - 312) / 2, (544 - 112) / 2));
+    QCOMPARE(window->BtnPause->text(), QStringLiteral("Pause"));
+    QVERIFY(window->BtnPause->isEnabled());
+    QVERIFY(!window->BtnCancel->isEnabled());
+    QCOMPARE(window->ProgressBarTotal->value(), 0);
+    QVERIFY(!window->mask().isEmpty());
+    // A second show keeps the one window.
+    ShowProgressWindow(FMain->x(), FMain->y(), Links());
+    QCOMPARE(TFrmPress::Instance(), window);
+  }
+
+  void pauseAndResumeTwiceEndsRunning() {
+    TFrmPress* window = Open();
+    for (int round = 0; round < 2; ++round) {
+      Click(window->BtnPause);
+      QCOMPARE(window->BtnPause->text(), QStringLiteral("Resume"));
+      QCOMPARE(window->PauseTag(), 1);
+      QCOMPARE(window->LabelCaption->text(), QStringLiteral("Paused"));
+      QVERIFY(window->BtnCancel->isEnabled());
+      Click(window->BtnPause);
+      QCOMPARE(window->BtnPause->text(), QStringLiteral("Pause"));
+      QCOMPARE(window->PauseTag(), 0);
+      QCOMPARE(window->LabelCaption->text(), QStringLiteral("Converting..."));
+      QVERIFY(!window->BtnCancel->isEnabled());
+    }
+    QCOMPARE(FRun.Pauses, 2);
+    QCOMPARE(FRun.Resumes, 2);
+    QCOMPARE(FRun.Stops, 0);
+  }
+
+  void cancelWhilePausedAsksFirst() {
+    QPointer<TFrmPress> window = Open();
+    Click(window->BtnPause);
+
+    FPrompts.Answer = QMessageBox::No;
+    Click(window->BtnCancel);
+    QCOMPARE(FPrompts.Asked, 1);
+    QCOMPARE(FPrompts.Text, QStringLiteral("Really want to cancel all the tasks?"));
+    QCOMPARE(FPrompts.Caption, QStringLiteral("Information"));
+    QCOMPARE(FPrompts.Icon, QMessageBox::Question);
+    QCOMPARE(FPrompts.Buttons, QMessageBox::Yes | QMessageBox::No);
+    // No: nothing changes.
+    QCOMPARE(FRun.Stops, 0);
+    QCOMPARE(FUnlocks, 0);
+    QCOMPARE(TFrmPress::Instance(), window.data());
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->BtnPause->text(), QStringLiteral("Resume"));
+    QVERIFY(window->BtnCancel->isEnabled());
+
+    // Yes: the encoder stops, the window closes, the main window is unlocked.
+    FPrompts.Answer = QMessageBox::Yes;
+    Click(window->BtnCancel);
+    QCOMPARE(FPrompts.Asked, 2);
+    QCOMPARE(FRun.Stops, 1);
+    QCOMPARE(FUnlocks, 1);
+    QVERIFY(TFrmPress::Instance() == nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window.isNull());
+    // Later calls of the batch find no window and do nothing.
+    UpdateProgressWindow(50, QStringLiteral("a.mp4"), QStringLiteral("30FPS"));
+    SetProgressPercent(60);
+    ShowProgressDone(1);
+    FollowMainWindow(0, 0);
+    ReportProgressTime(0, S, 2 * S);
+    ReportProgressTaskEnded(0, true);
+    QVERIFY(TFrmPress::Instance() == nullptr);
+  }
+
+  void progressShowsTheBatch() {
+    TFrmPress* window = Open();
+    UpdateProgressWindow(25, QStringLiteral("clip_new001.mp4"), QStringLiteral("48FPS"));
+    QCOMPARE(window->ProgressBarTotal->value(), 25);
+    QCOMPARE(window->LabelOutPut->text(), QStringLiteral("clip_new001.mp4"));
+    QCOMPARE(window->LabelOutPut->pos(), QPoint(77, 41));
+    QCOMPARE(window->LabelSpeed->text(), QStringLiteral("48FPS"));
+    QVERIFY(window->LabelOutPutTitle->isVisible());
+    QVERIFY(window->LabelSpeedTitle->isVisible());
+    QVERIFY(window->LabelSpeed->isVisible());
+    // The titles end where the values begin.
+    QCOMPARE(window->LabelOutPutTitle->geometry().right() + 1, 69);
+    QCOMPARE(window->LabelSpeedTitle->geometry().right() + 1, 69);
+    SetProgressPercent(70);
+    QCOMPARE(window->ProgressBarTotal->value(), 70);
+    // A name too long for the window is shortened, the whole name kept as tool tip.
+    const QString longName = QString(80, QLatin1Char('x')) + QStringLiteral("_new001.mp4");
+    UpdateProgressWindow(70, longName, QStringLiteral("48FPS"));
+    QVERIFY(window->LabelOutPut->text().size() < longName.size());
+    QVERIFY(window->LabelOutPut->text().endsWith(QStringLiteral(".mp4")));
+    QCOMPARE(window->LabelOutPut->toolTip(), longName);
+    QVERIFY(window->LabelOutPut->geometry().right() < window->width());
+  }
+
+  void completionText_data() {
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0 << "Completed all the tasks.";
+    QTest::newRow("one") << 1 << "Completed all the tasks. (1 Error)";
+    QTest::newRow("two") << 2 << "Completed all the tasks. (2 Error)";
+  }
+  void completionText() {
+    QFETCH(int, errors);
+    QFETCH(QString, text);
+    TFrmPress* window = Open();
+    UpdateProgressWindow(40, QStringLiteral("b_new001.avi"), QStringLiteral("20FPS"));
+    ShowProgressDone(errors);
+    QCOMPARE(window->LabelOutPut->text(), text);
+    QCOMPARE(window->LabelOutPut->pos(), QPoint(30, 54));
+    QCOMPARE(window->ProgressBarTotal->value(), 100);
+    QVERIFY(!window->LabelOutPutTitle->isVisible());
+    QVERIFY(!window->LabelSpeedTitle->isVisible());
+    QVERIFY(!window->LabelSpeed->isVisible());
+    QVERIFY(!window->LabelTimeLeft->isVisible());
+    QVERIFY(window->LabelOutPut->isVisible());
+    QVERIFY(!window->BtnPause->isVisible());
+    QCOMPARE(window->BtnCancel->text(), QStringLiteral("Ok"));
+    QCOMPARE(window->CancelTag(), 1);
+    QCOMPARE(window->LabelCaption->text(), QStringLiteral("Finished"));
+    QVERIFY(window->BtnCancel->isEnabled());
+  }
+
+  void okAfterTheEndClosesWithoutAQuestion() {
+    QPointer<TFrmPress> window = Open();
+    ShowProgressDone(0);
+    Click(window->BtnCancel);
+    QCOMPARE(FPrompts.Asked, 0);
+    QCOMPARE(FRun.Stops, 0);
+    QCOMPARE(FUnlocks, 1);
+    QVERIFY(TFrmPress::Instance() == nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window.isNull());
+    // The next batch gets a fresh window in its running state.
+    TFrmPress* next = Open();
+    QVERIFY(next);
+    QVERIFY(next->BtnPause->isVisible());
+    QCOMPARE(next->BtnCancel->text(), QStringLiteral("Cancel"));
+    QVERIFY(!next->BtnCancel->isEnabled());
+  }
+
+  void outsideCloseNeverLeavesTheMainWindowLocked() {
+    QPointer<TFrmPress> window = Open();
+    // Running: an outside close is refused.
+    QVERIFY(!window->close());
+    QVERIFY(TFrmPress::Instance());
+    QCOMPARE(FUnlocks, 0);
+    // Ended: it closes like Ok, unlocking the main window.
+    ShowProgressDone(0);
+    window->close();
+    QVERIFY(TFrmPress::Instance() == nullptr);
+    QCOMPARE(FUnlocks, 1);
+  }
+
+  void followsTheMainWindowWithItsOffset() {
+    TFrmPress* window = Open();
+    const QPoint offset = window->pos() - FMain->pos();
+    QCOMPARE(window->Offset(), offset);
+    FMain->move(FMain->pos() + QPoint(-120, 75));
+    FollowMainWindow(FMain->x(), FMain->y());
+    QCOMPARE(window->pos(), FMain->pos() + offset);
+    QTRY_COMPARE(window->Shadow()->pos(), window->pos() - QPoint(16, 16));
+  }
+
+  void timeLeftNeverGuesses() {
+    TFrmPress* window = Open();
+    StartProgressTimeLeft(2, {});
+    QVERIFY(window->LabelTimeLeft->isVisible());
+    const auto hasDigit = [&] {
+      const QString text = window->LabelTimeLeft->text();
+      return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    };
+    QVERIFY(!hasDigit());
+    FNow += 4 * S;
+    ReportProgressTime(0, 10 * S, 30 * S);
+    QVERIFY(!hasDigit());  // the second task's length is unknown yet
+    FNow += 4 * S;
+    ReportProgressTime(0, 30 * S, 30 * S);
+    ReportProgressTaskEnded(0, true);
+    ReportProgressTime(1, 0, 15 * S);
+    // 30 s of media in 8 s: 15 s more take 4 s.
+    QCOMPARE(window->LabelTimeLeft->text(), QStringLiteral("Time left: 0:04"));
+    // Paused time does not count against the speed.
+    Click(window->BtnPause);
+    FNow += 300 * S;
+    window->RefreshTimeLeft();
+    QCOMPARE(window->LabelTimeLeft->text(), QStringLiteral("Time left: 0:04"));
+    Click(window->BtnPause);
+    window->RefreshTimeLeft();
+    QCOMPARE(window->LabelTimeLeft->text(), QStringLiteral("Time left: 0:04"));
+    QVERIFY(window->LabelTimeLeft->geometry().right() < window->width());
+  }
+
+  void chineseGetsACjkFont() {
+    TFrmPress* window = Open(QStringLiteral("Chinese"));
+    QCOMPARE(window->font().pointSize(), 9);
+    QVERIFY(window->font().families().contains(QStringLiteral("SimSun")));
+    QCOMPARE(window->BtnPause->font().pointSize(), 9);
+    QVERIFY(!window->BtnPause->font().bold());
+    CloseLeftOver();
+    window = Open();
+    QCOMPARE(window->font().pointSize(), 8);
+    QCOMPARE(window->BtnPause->font().pointSize(), 11);
+    QVERIFY(window->BtnPause->font().bold());
+  }
+
+  void translationHookSeesTheWindow() {
+    TProgressWindowLinks links = Links();
+    links.Translate = [](QWidget* window) {
+      window->findChild<QLabel*>(QStringLiteral("LabelOutPutTitle"))->setText(QStringLiteral("Ziel:"));
+    };
+    ShowProgressWindow(FMain->x(), FMain->y(), links);
+    TFrmPress* window = TFrmPress::Instance();
+    QCOMPARE(window->LabelOutPutTitle->text(), QStringLiteral("Ziel:"));
+    QCOMPARE(window->LabelOutPutTitle->geometry().right() + 1, 69);
+  }
+
+  // Pictures of the window running, paused and done, for a person to look at
+  // (VC_SCREENSHOT_DIR names the folder; skipped without it).
+  void screenshots() {
+    const QString folder = qEnvironmentVariable("VC_SCREENSHOT_DIR");
+    if (folder.isEmpty()) QSKIP("VC_SCREENSHOT_DIR not set");
+    TFrmPress* window = Open();
+    StartProgressTimeLeft(3, {});
+    FNow += 6 * S;
+    ReportProgressTime(0, 20 * S, 20 * S);
+    ReportProgressTaskEnded(0, true);
+    FNow += 3 * S;
+    ReportProgressTime(1, 10 * S, 40 * S);
+    ReportProgressTime(2, 0, 30 * S);
+    UpdateProgressWindow(41, QStringLiteral("holiday_beach_new001.mp4"), QStringLiteral("87FPS"));
+    QVERIFY(window->grab().save(folder + QStringLiteral("/progress_running.png")));
+    // On a real display: stay a while, so a screen shot shows the window with
+    // its shadow over the main window.
+    if (const int hold = qEnvironmentVariableIntValue("VC_SCREENSHOT_HOLD_MS"); hold > 0)
+      QTest::qWait(hold);
+    Click(window->BtnPause);
+    QVERIFY(window->grab().save(folder + QStringLiteral("/progress_paused.png")));
+    Click(window->BtnPause);
+    ShowProgressDone(2);
+    QVERIFY(window->grab().save(folder + QStringLiteral("/progress_done.png")));
+    QVERIFY(window->Shadow());
+    QImage shadow = window->Shadow()->Picture();
+    QVERIFY(shadow.save(folder + QStringLiteral("/progress_shadow.png")));
+  }
+
+  void shadowFollowsTheForm() {
+    auto form = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+    form->setGeometry(300, 200, 200, 120);
+    TFormShadow shadow(form.get());
+    QVERIFY(!shadow.isVisible());
+    form->show();
+    QVERIFY(shadow.isVisible());
+    QCOMPARE(shadow.geometry(), QRect(284, 184, 232, 152));
+    QVERIFY(shadow.testAttribute(Qt::WA_TransparentForMouseEvents));
+    QVERIFY(shadow.windowFlags() & Qt::WindowTransparentForInput);
+    QVERIFY(shadow.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+
+    form->move(50, 60);
+    QTRY_COMPARE(shadow.pos(), QPoint(34, 44));
+    form->resize(300, 100);
+    QTRY_COMPARE(shadow.size(), QSize(332, 132));
+    QCOMPARE(shadow.Picture().size(), QSize(332, 132));
+
+    form->hide();
+    QVERIFY(!shadow.isVisible());
+    form->show();
+    QVERIFY(shadow.isVisible());
+    form.reset();  // the shadow outlives its form quietly
+    QVERIFY(!shadow.isVisible());
+    QVERIFY(shadow.Form() == nullptr);
+  }
+
+  void shadowPictureIsTheBlurredShape() {
+    const QImage plain = TFormShadow::MakeShadowPicture({}, QSize(100, 60), QColor(128, 128, 128));
+    QCOMPARE(plain.size(), QSize(132, 92));
+    const auto alpha = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)); };
+    QCOMPARE(alpha(plain, 66, 46), 255);  // inside the form
+    QCOMPARE(alpha(plain, 0, 0), 0);      // far outside
+    QCOMPARE(alpha(plain, 5, 46), 0);
+    // Soft edge: fading from inside to outside across the form's border.
+    QVERIFY(alpha(plain, 10, 46) < alpha(plain, 16, 46));
+    QVERIFY(alpha(plain, 16, 46) < alpha(plain, 22, 46));
+    QVERIFY(alpha(plain, 10, 46) > 0);
+    QVERIFY(alpha(plain, 22, 46) < 255 || alpha(plain, 23, 46) == 255);
+    // Colour premultiplied by alpha.
+    const QRgb inside = plain.pixel(66, 46);
+    QCOMPARE(qRed(inside), 128);
+    const QImage premultiplied = plain.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRgb edge = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(46))[16];
+    QCOMPARE(qRed(edge), 128 * qAlpha(edge) / 255);
+
+    // A rounded mask makes the corners lighter than a square one.
+    const QRegion rounded = QRegion(0, 0, 100, 60, QRegion::Ellipse);
+    const QImage round = TFormShadow::MakeShadowPicture(rounded, QSize(100, 60), Qt::black);
+    QVERIFY(alpha(round, 18, 18) < alpha(plain, 18, 18));
+    QCOMPARE(alpha(round, 66, 46), 255);
+  }
+};
+
+QTEST_MAIN(ProgressWindowTest)
+#include "progress_window_test.moc"
