@@ -24,7 +24,7 @@
 #include <memory>
 
 #include "core/message_texts.h"
-#include "window/engine_queue_pump.h"
+#include "core/qt_main_thread_bridge.h"
 #include "engine/encoder.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_run.h"
@@ -105,7 +105,7 @@ bool CopyTo(const QString& from, const QString& to) {
 class MainWindowTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TEngineQueuePump> FBridge;
+  std::unique_ptr<TQtMainThreadBridge> FBridge;
   QTemporaryDir FMedia;
   std::unique_ptr<QTemporaryDir> FHome;
   std::unique_ptr<TAnsweringPrompts> FPrompts;
@@ -179,7 +179,7 @@ class MainWindowTest : public QObject {
   void initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale::c());
-    FBridge = std::make_unique<TEngineQueuePump>();
+    FBridge = std::make_unique<TQtMainThreadBridge>();
     QVERIFY(FMedia.isValid());
     FClip = Media(QStringLiteral("clip.mp4"));
     QVERIFY2(MakeSource(FClip, 2), "video-encode could not make the test clip");
