@@ -448,6 +448,7 @@ class MainWindowTest : public QObject {
     TOutputPanel::SelectText(Output().ComboBoxEncoder, QStringLiteral("XviD"));
     TOutputPanel::SelectText(Output().ComboBoxAudioBitRate, QStringLiteral("192"));
     Output().SetResizeIndex(2);
+    Output().ComboBoxAudioChannel->setCurrentIndex(2);  // Stereo
     QCOMPARE(Row(0)->text(TSourcePanel::ColFormat), QStringLiteral("MKV - MKV Video"));
     Select(1);
     Output().ComboBoxFormat->setCurrentIndex(16);  // mp3: the video panel goes
@@ -464,6 +465,22 @@ class MainWindowTest : public QObject {
     QCOMPARE(Output().ComboBoxFormat->currentIndex(), 16);
     QCOMPARE(Row(1)->Record.FormatIndex, 16);
     QCOMPARE(Row(0)->Record.VideoEncoder, QStringLiteral("XviD"));
+    QCOMPARE(Row(0)->Record.ChannelIndex, 2);
+    QCOMPARE(Row(0)->Record.AudioBitRate, QStringLiteral("192"));
+    QCOMPARE(Row(0)->Record.FrameSize, QString());  // Auto is stored as the empty text
+  }
+
+  void progressWindowFollowsTheMainWindow() {
+    Add(Clips({"p1.mp4"}));
+    FPrompts->Answers = {QMessageBox::Yes};
+    Convert();
+    TFrmPress* progress = TFrmPress::Instance();
+    QVERIFY(progress);
+    const QPoint before = progress->pos();
+    FWindow->move(FWindow->pos() + QPoint(30, 20));
+    QTRY_COMPARE(progress->pos(), before + QPoint(30, 20));
+    WaitForBatch();
+    CloseProgressWindow();
   }
 
   void formatChangeKeepsOrDropsSettings() {
