@@ -2,7 +2,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include "window/engine_queue_pump.h"
+#include "core/qt_main_thread_bridge.h"
 #include "window/main_window.h"
 #include "window/single_instance.h"
 #include "window/user_prompts.h"
@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
   }
 
   // Engine events from worker threads are served by the Qt event loop.
-  vc::TEngineQueuePump bridge;
+  vc::TQtMainThreadBridge bridge;
   vc::TDialogPrompts prompts;
   int result = 0;
   {

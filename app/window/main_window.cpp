@@ -83,6 +83,7 @@ TFrmDUzizudiri::TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places)
 
 TFrmDUzizudiri::~TFrmDUzizudiri() {
   if (!FClosed) FormClose();
+  delete TFrmPress::Instance();  // links into this window's batch
   // The batch's handlers go before the encoders, whose destruction stops
   // what still runs; the panels (children) go last.
   delete FBatch;

@@ -17,7 +17,7 @@
 #include "progress/frm_press.h"
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
-#include "window/engine_queue_pump.h"
+#include "core/qt_main_thread_bridge.h"
 #include "window/main_window.h"
 #include "window/user_prompts.h"
 
@@ -72,7 +72,7 @@ class MainWindowScreenshots : public QObject {
   }
 
   void pictures() {
-    TEngineQueuePump pump;
+    TQtMainThreadBridge pump;
     QTemporaryDir home;
     QDir(home.path()).mkpath("Videos");
     const QStringList names = {"Holiday at the sea.mp4", "Birthday party.mp4", "Concert.mp4"};

@@ -24,7 +24,7 @@
 #include <memory>
 
 #include "core/message_texts.h"
-#include "window/engine_queue_pump.h"
+#include "core/qt_main_thread_bridge.h"
 #include "engine/encoder.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_run.h"
@@ -105,7 +105,7 @@ bool CopyTo(const QString& from, const QString& to) {
 class MainWindowTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TEngineQueuePump> FBridge;
+  std::unique_ptr<TQtMainThreadBridge> FBridge;
   QTemporaryDir FMedia;
   std::unique_ptr<QTemporaryDir> FHome;
   std::unique_ptr<TAnsweringPrompts> FPrompts;
@@ -179,7 +179,7 @@ class MainWindowTest : public QObject {
   void initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale::c());
-    FBridge = std::make_unique<TEngineQueuePump>();
+    FBridge = std::make_unique<TQtMainThreadBridge>();
     QVERIFY(FMedia.isValid());
     FClip = Media(QStringLiteral("clip.mp4"));
     QVERIFY2(MakeSource(FClip, 2), "video-encode could not make the test clip");
@@ -448,6 +448,7 @@ class MainWindowTest : public QObject {
     TOutputPanel::SelectText(Output().ComboBoxEncoder, QStringLiteral("XviD"));
     TOutputPanel::SelectText(Output().ComboBoxAudioBitRate, QStringLiteral("192"));
     Output().SetResizeIndex(2);
+    Output().ComboBoxAudioChannel->setCurrentIndex(2);  // Stereo
     QCOMPARE(Row(0)->text(TSourcePanel::ColFormat), QStringLiteral("MKV - MKV Video"));
     Select(1);
     Output().ComboBoxFormat->setCurrentIndex(16);  // mp3: the video panel goes
@@ -464,6 +465,22 @@ class MainWindowTest : public QObject {
     QCOMPARE(Output().ComboBoxFormat->currentIndex(), 16);
     QCOMPARE(Row(1)->Record.FormatIndex, 16);
     QCOMPARE(Row(0)->Record.VideoEncoder, QStringLiteral("XviD"));
+    QCOMPARE(Row(0)->Record.ChannelIndex, 2);
+    QCOMPARE(Row(0)->Record.AudioBitRate, QStringLiteral("192"));
+    QCOMPARE(Row(0)->Record.FrameSize, QString());  // Auto is stored as the empty text
+  }
+
+  void progressWindowFollowsTheMainWindow() {
+    Add(Clips({"p1.mp4"}));
+    FPrompts->Answers = {QMessageBox::Yes};
+    Convert();
+    TFrmPress* progress = TFrmPress::Instance();
+    QVERIFY(progress);
+    const QPoint before = progress->pos();
+    FWindow->move(FWindow->pos() + QPoint(30, 20));
+    QTRY_COMPARE(progress->pos(), before + QPoint(30, 20));
+    WaitForBatch();
+    CloseProgressWindow();
   }
 
   void formatChangeKeepsOrDropsSettings() {
