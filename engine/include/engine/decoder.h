@@ -39,7 +39,14 @@ public:
   void CloseFile() override;
   virtual void FreeResampler();
   // Positions the container: position in µs from the stream start (or bytes
-  // with sfByte). Forgets the current picture.
+  // with sfByte). Forgets the current picture. A time seek in the video
+  // stream is checked against the packets read: with sfBackward the next
+  // Decode gives the latest key frame at or before the position (the first
+  // key frame when the position is before it), without it the first key
+  // frame at or after it (none left: the one before). Pictures well before a sfBackward position are
+  // decoded only as far as later ones need them, so decoding on to the
+  // position costs less. False, positioned where the library landed, when
+  // no key frame can be found to check the landing.
   virtual bool Seek(TSeekFlags flags, int64_t position);
 
   // streamIndex -1: the current stream, else the first video stream.
