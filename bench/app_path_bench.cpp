@@ -1,7 +1,10 @@
 // The application's conversion path against video-encode with the same
 // argument texts, side by side in one run: task record -> SubmitTask ->
 // StartTask(1) with progress events handled on the main thread, versus the
-// command-line program. Prints the best wall time of each and their ratio.
+// command-line program. Prints the best wall time and the best CPU time of
+// each and their ratios (on a shared, loaded machine the CPU times are the
+// steadier figure; "-startup" takes the command line's process start and
+// library loading out of its wall time).
 //
 // usage: app_path_bench VIDEO_ENCODE [RUNS] [SECONDS]
 #include <QCoreApplication>
@@ -11,6 +14,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -26,6 +31,18 @@
 
 namespace {
 
+// CPU seconds (user + system) of this process or of its reaped children.
+double CpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall time and CPU time of one conversion.
+struct TCost {
+  double Wall = 0, Cpu = 0;
+};
+
 int Fail(const QString& text) {
   std::fprintf(stderr, "app_path_bench: %s\n", qPrintable(text));
   return 1;
@@ -33,15 +50,16 @@ int Fail(const QString& text) {
 
 // qtLoop: events reach the main thread through the Qt event loop, as in the
 // application; otherwise the engine's own queue is pumped.
-double AppPath(engine::TFFEncoder& encoder, const vc::TCusOutputOptions& record, bool qtLoop, QString& error,
-               int& events) {
+TCost AppPath(engine::TFFEncoder& encoder, const vc::TCusOutputOptions& record, bool qtLoop, QString& error,
+              int& events) {
+  const double cpuStart = CpuSeconds(RUSAGE_SELF);
   std::unique_ptr<vc::TQtMainThreadBridge> bridge;
   if (qtLoop) bridge = std::make_unique<vc::TQtMainThreadBridge>();
   QEventLoop loop;
   QElapsedTimer timer;
   timer.start();
   error = vc::SubmitTask(record, encoder);
-  if (!error.isEmpty()) return -1;
+  if (!error.isEmpty()) return {};
   bool done = false;
   bool failed = false;
   QString column;  // what the window writes into the task's "Progress" cell
@@ -65,23 +83,24 @@ double AppPath(engine::TFFEncoder& encoder, const vc::TCusOutputOptions& record,
   } else {
     while (!done) engine::CheckSynchronize(50);
   }
-  const double seconds = timer.nsecsElapsed() / 1e9;
+  const TCost cost{timer.nsecsElapsed() / 1e9, CpuSeconds(RUSAGE_SELF) - cpuStart};
   encoder.ClearTasks();
   if (failed) error = "the task failed";
-  return seconds;
+  return cost;
 }
 
-double CommandLinePath(const QString& videoEncode, const QStringList& arguments, QString& error) {
+TCost CommandLinePath(const QString& videoEncode, const QStringList& arguments, QString& error) {
+  const double cpuStart = CpuSeconds(RUSAGE_CHILDREN);
   QElapsedTimer timer;
   timer.start();
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(videoEncode, arguments);
   process.waitForFinished(-1);
-  const double seconds = timer.nsecsElapsed() / 1e9;
+  const TCost cost{timer.nsecsElapsed() / 1e9, CpuSeconds(RUSAGE_CHILDREN) - cpuStart};
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
     error = QString::fromLocal8Bit(process.readAll().right(2000));
-  return seconds;
+  return cost;
 }
 
 }  // namespace
@@ -140,13 +159,14 @@ int main(int argc, char** argv) {
   double startup = std::numeric_limits<double>::max();
   for (int run = 0; run < runs; ++run) {
     QString error;
-    startup = std::min(startup, CommandLinePath(videoEncode, {"--version"}, error));
+    startup = std::min(startup, CommandLinePath(videoEncode, {"--version"}, error).Wall);
   }
 
-  std::printf("source: %d s, 640x360, 25 fps, 48 kHz stereo; best of %d runs each, alternating\n", length, runs);
+  std::printf("source: %d s, 640x360, 25 fps, 48 kHz stereo; best of %d runs each, order alternating\n", length, runs);
   std::printf("video-encode start-up (--version): %.3f s\n", startup);
-  std::printf("%-22s %9s %9s %9s %8s %8s %8s %7s\n", "profile", "app s", "app-Qt s", "cli s", "app/cli",
-              "Qt/cli", "-startup", "events");
+  std::printf("wall: best wall time; cpu: best CPU time (user + system) of the conversion\n");
+  std::printf("%-22s %9s %9s %9s %8s %8s %8s | %8s %8s %8s %8s %7s\n", "profile", "app s", "app-Qt s", "cli s",
+              "app/cli", "Qt/cli", "-startup", "app cpu", "Qt cpu", "cli cpu", "cpu max", "events");
   for (const TCase& c : cases) {
     const QString appFolder = dir.path() + "/app/" + QString::number(c.Row);
     const QString cliFolder = dir.path() + "/cli/" + QString::number(c.Row);
@@ -156,6 +176,9 @@ int main(int argc, char** argv) {
     double bestApp = std::numeric_limits<double>::max();
     double bestCli = std::numeric_limits<double>::max();
     double bestQt = std::numeric_limits<double>::max();
+    double cpuApp = std::numeric_limits<double>::max();
+    double cpuQt = std::numeric_limits<double>::max();
+    double cpuCli = std::numeric_limits<double>::max();
     int events = 0;
     for (int run = 0; run < runs; ++run) {
       // The same texts for the command line, built the same way.
@@ -169,18 +192,32 @@ int main(int argc, char** argv) {
                                     QProcess::splitCommand(QString::fromStdString(output.Options)) +
                                     QStringList{QString::fromStdString(output.FileName)};
       QString error;
-      const double cli = CommandLinePath(videoEncode, arguments, error);
-      if (!error.isEmpty()) return Fail(QString(c.Name) + " on the command line: " + error);
-      record.OutputFolder = appFolder + "/";
-      const double appSeconds = AppPath(encoder, record, false, error, events);
-      if (!error.isEmpty()) return Fail(QString(c.Name) + " on the application path: " + error);
-      QDir(appFolder).removeRecursively();
-      QDir().mkpath(appFolder);
-      const double qtSeconds = AppPath(encoder, record, true, error, events);
-      if (!error.isEmpty()) return Fail(QString(c.Name) + " on the application path (Qt loop): " + error);
-      bestQt = std::min(bestQt, qtSeconds);
-      bestApp = std::min(bestApp, appSeconds);
-      bestCli = std::min(bestCli, cli);
+      // The order turns every run, so that neither side always meets the
+      // machine in the same state.
+      TCost cli, appSeconds, qtSeconds;
+      auto runCli = [&] { cli = CommandLinePath(videoEncode, arguments, error); };
+      auto runApp = [&] {
+        record.OutputFolder = appFolder + "/";
+        appSeconds = AppPath(encoder, record, false, error, events);
+        if (!error.isEmpty()) return;
+        QDir(appFolder).removeRecursively();
+        QDir().mkpath(appFolder);
+        qtSeconds = AppPath(encoder, record, true, error, events);
+      };
+      if (run % 2 == 0) {
+        runCli();
+        if (error.isEmpty()) runApp();
+      } else {
+        runApp();
+        if (error.isEmpty()) runCli();
+      }
+      if (!error.isEmpty()) return Fail(QString(c.Name) + ": " + error);
+      bestQt = std::min(bestQt, qtSeconds.Wall);
+      bestApp = std::min(bestApp, appSeconds.Wall);
+      bestCli = std::min(bestCli, cli.Wall);
+      cpuQt = std::min(cpuQt, qtSeconds.Cpu);
+      cpuApp = std::min(cpuApp, appSeconds.Cpu);
+      cpuCli = std::min(cpuCli, cli.Cpu);
       // Outputs removed between runs so that every run writes the same name.
       QDir(appFolder).removeRecursively();
       QDir(cliFolder).removeRecursively();
@@ -188,8 +225,9 @@ int main(int argc, char** argv) {
       QDir().mkpath(cliFolder);
     }
     const double cliWork = std::max(1e-3, bestCli - startup);
-    std::printf("%-22s %9.3f %9.3f %9.3f %8.3f %8.3f %8.3f %7d\n", c.Name, bestApp, bestQt, bestCli,
-                bestApp / bestCli, bestQt / bestCli, std::max(bestApp, bestQt) / cliWork, events);
+    std::printf("%-22s %9.3f %9.3f %9.3f %8.3f %8.3f %8.3f | %8.3f %8.3f %8.3f %8.3f %7d\n", c.Name, bestApp, bestQt,
+                bestCli, bestApp / bestCli, bestQt / bestCli, std::max(bestApp, bestQt) / cliWork, cpuApp, cpuQt,
+                cpuCli, std::max(cpuApp, cpuQt) / cpuCli, events);
     std::fflush(stdout);
   }
   return 0;
