@@ -44,7 +44,7 @@ AVCodecContext* TFFDecoder::OpenVideoCodec() {
   }
   FCodecContext = context.release();
   FCodecStream = FCurrentStream;
-  F->SkipFrame = context->skip_frame;
+  F->SkipFrame = FCodecContext->skip_frame;
   return FCodecContext;
 }
 
