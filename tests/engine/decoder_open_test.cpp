@@ -2,11 +2,6 @@
 // the warning for those not used, the event before the stream analysis (on
 // the main thread or directly), the read time-out, containers opened
 // elsewhere, and the state a close leaves.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <thread>
 
@@ -15,6 +10,7 @@
 #include "engine/exceptions.h"
 #include "engine/main_thread.h"
 #include "options/ff_options.h"
+#include "silent_tcp_listener.h"
 
 using namespace engine;
 
@@ -163,16 +159,9 @@ TEST_F(DecoderOpen, InterruptCallbackRules) {
 
 TEST_F(DecoderOpen, StalledNetworkInputTimesOut) {
   // A listener that takes connections but never sends a byte.
-  const int server = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(server, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(listen(server, 4), 0);
-  socklen_t length = sizeof(address);
-  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string url = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const TSilentTcpListener listener;
+  const std::string url = listener.Url();
+  ASSERT_FALSE(url.empty());
 
   TFFDecoder decoder;
   decoder.SetReadTimeout(300);
@@ -180,7 +169,6 @@ TEST_F(DecoderOpen, StalledNetworkInputTimesOut) {
   EXPECT_EQ(decoder.LastErrorText(), url + ": Immediate exit requested");
   EXPECT_TRUE(Logged("connecting/reading timeout"));
   EXPECT_EQ(decoder.FormatContext(), nullptr);
-  close(server);
 }
 
 TEST_F(DecoderOpen, ContainerOpenedElsewhere) {

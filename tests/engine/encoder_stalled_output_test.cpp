@@ -1,12 +1,8 @@
 // Stopping a task whose network output has stalled (the peer reads nothing):
 // the stop must not wait out the write time-out.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "encoder/ffmpeg_task.h"
 #include "encoder_fixture.h"
+#include "silent_tcp_listener.h"
 
 namespace {
 
@@ -19,18 +15,9 @@ TEST_F(EncoderStalledOutput, StopAndWaitEndsAStalledNetworkOutputPromptly) {
   TWatchdog watchdog(120);
   // A peer that accepts connections (the kernel does) but never reads, with
   // a small window so that the output stalls soon.
-  const int server = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(server, 0);
-  const int small = 4096;
-  setsockopt(server, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(listen(server, 4), 0);
-  socklen_t length = sizeof(address);
-  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string url = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const TSilentTcpListener listener(4096);
+  const std::string url = listener.Url();
+  ASSERT_FALSE(url.empty());
 
   ASSERT_EQ(Encoder.WriteTimeout(), 30000);
   engine::TInputOptions input;
@@ -62,7 +49,6 @@ TEST_F(EncoderStalledOutput, StopAndWaitEndsAStalledNetworkOutputPromptly) {
   EXPECT_LT(elapsed.count(), 5000);
   EXPECT_FALSE(Encoder.GetTask(0)->Running());
   ASSERT_TRUE(WaitFinal());
-  close(server);
 }
 
 }  // namespace

@@ -2,15 +2,11 @@
 // write time-outs, alone and on a network input that never answers.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "task/io_interrupt.h"
 #include "task_fixture.h"
+#include "silent_tcp_listener.h"
 
 using namespace engine;
 
@@ -90,21 +86,13 @@ TEST_F(IoInterrupt, AfterAStopAWriteThatMovesNothingIsCut) {
 
 TEST_F(IoInterrupt, StalledNetworkInputTimesOut) {
   // A listener that takes connections but never sends a byte.
-  const int server = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(server, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(listen(server, 4), 0);
-  socklen_t length = sizeof(address);
-  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string url = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const TSilentTcpListener listener;
+  const std::string url = listener.Url();
+  ASSERT_FALSE(url.empty());
 
   Task.ReadTimeout = 300;
   EXPECT_EQ(Open("", url), AVERROR_EXIT);
   EXPECT_EQ(Task.LastErrorText, url + ": Immediate exit requested");
   EXPECT_TRUE(Logged("connecting/reading timeout"));
   EXPECT_TRUE(Task.InputFiles.empty());
-  close(server);
 }
