@@ -30,6 +30,7 @@ using Strings = std::vector<std::string>;
 class HwDeviceTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    KeepSoftwareVulkanDriver();
     ASSERT_TRUE(FFLoader().LoadLibs(EncoderLibs));
     Logger.SetTriggerEventInMainThread(false);
     Logger.SetLogLevel(llInfo);

@@ -27,6 +27,8 @@ using TCodecContextPtr = std::unique_ptr<AVCodecContext, TCodecContextDeleter>;
 
 class HwSetup : public TPipelineFixture {
 protected:
+  HwSetup() { KeepSoftwareVulkanDriver(); }
+
   std::string MakeVideo() {
     return Make("video.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v mpeg4");
   }
