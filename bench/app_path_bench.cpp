@@ -198,11 +198,13 @@ int main(int argc, char** argv) {
       auto runCli = [&] { cli = CommandLinePath(videoEncode, arguments, error); };
       auto runApp = [&] {
         record.OutputFolder = appFolder + "/";
-        appSeconds = AppPath(encoder, record, false, error, events);
-        if (!error.isEmpty()) return;
-        QDir(appFolder).removeRecursively();
-        QDir().mkpath(appFolder);
-        qtSeconds = AppPath(encoder, record, true, error, events);
+        // The two application paths take turns going first as well.
+        for (const bool qtLoop : {run % 2 == 1, run % 2 == 0}) {
+          (qtLoop ? qtSeconds : appSeconds) = AppPath(encoder, record, qtLoop, error, events);
+          if (!error.isEmpty()) return;
+          QDir(appFolder).removeRecursively();
+          QDir().mkpath(appFolder);
+        }
       };
       if (run % 2 == 0) {
         runCli();
