@@ -17,16 +17,11 @@
 #include "core/format_profiles.h"
 #include "core/message_texts.h"
 #include "core/task_record.h"
+#include "window/named_widget.h"
 
 namespace vc {
 
 namespace {
-
-template <class T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
 
 QLabel* Caption(QWidget* parent, const char* name, const QString& text, int x, int y,
                 int width = 78) {

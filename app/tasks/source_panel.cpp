@@ -8,15 +8,11 @@
 #include <QSlider>
 #include <QTreeWidget>
 
+#include "window/named_widget.h"
+
 namespace vc {
 
 namespace {
-
-template <class T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
 
 QPushButton* StepButton(QWidget* parent, const char* name, const QString& text,
                         const QString& hint, int x, int y) {

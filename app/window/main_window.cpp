@@ -40,6 +40,7 @@
 #include "tasks/task_list.h"
 #include "window/form_shadow.h"
 #include "window/main_window_style.h"
+#include "window/named_widget.h"
 #include "window/skin.h"
 #include "window/title_strip.h"
 #include "window/user_prompts.h"
@@ -48,16 +49,6 @@
 static void InitResources() { Q_INIT_RESOURCE(resources); }
 
 namespace vc {
-
-namespace {
-
-template <class T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
-
-}  // namespace
 
 TMainWindowPlaces TFrmDUzizudiri::DefaultPlaces() {
   TMainWindowPlaces places;
