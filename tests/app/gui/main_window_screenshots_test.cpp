@@ -19,27 +19,12 @@
 #include "tasks/source_panel.h"
 #include "core/qt_main_thread_bridge.h"
 #include "window/main_window.h"
+#include "answering_prompts.h"
 #include "window/user_prompts.h"
 
 using namespace vc;
 
 namespace {
-
-struct TYesPrompts final : IUserPrompts {
-  QStringList Files;
-  QMessageBox::StandardButton Message(QWidget*, const QString& text, const QString&,
-                                      QMessageBox::Icon, QMessageBox::StandardButtons) override {
-    qInfo("%s", qPrintable(text));
-    return QMessageBox::Yes;
-  }
-  QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&) override {
-    return Files;
-  }
-  QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
-    return {};
-  }
-  QString ExistingFolder(QWidget*, const QString&, const QString&) override { return {}; }
-};
 
 bool MakeSource(const QString& path, int seconds, const QString& size) {
   QProcess process;
@@ -81,7 +66,7 @@ class MainWindowScreenshots : public QObject {
       files << home.filePath(names[i]);
       QVERIFY(MakeSource(files.last(), 8 + 4 * i, "640x360"));
     }
-    TYesPrompts prompts;
+    TAnsweringPrompts prompts;
     TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
     places.OptionsFile = home.filePath("Options.ini");
     places.TmpFolder = home.filePath("Tmp/");
@@ -91,7 +76,7 @@ class MainWindowScreenshots : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Save(window.grab().toImage(), "main-window-empty.png");
 
-    prompts.Files = files;
+    prompts.FilesToOpen = files;
     window.SourcePanel().BtnAdd->click();
     window.OutputPanel().ComboBoxFormat->setCurrentIndex(3);
     window.SourcePanel().ListViewFiles->setCurrentItem(

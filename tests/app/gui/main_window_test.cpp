@@ -36,44 +36,12 @@
 #include "tasks/task_list.h"
 #include "window/main_window.h"
 #include "window/single_instance.h"
+#include "answering_prompts.h"
 #include "window/user_prompts.h"
 
 using namespace vc;
 
 namespace {
-
-struct TAsked {
-  QString Text, Caption;
-  QMessageBox::Icon Icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons Buttons;
-};
-
-// Answers questions from a queue (then with DefaultAnswer) and remembers them.
-struct TAnsweringPrompts final : IUserPrompts {
-  QList<QMessageBox::StandardButton> Answers;
-  QMessageBox::StandardButton DefaultAnswer = QMessageBox::Yes;
-  QList<TAsked> Asked;
-  QStringList FilesToOpen;
-  QString FolderToPick;
-  QString LastFilter;
-  QMessageBox::StandardButton Message(QWidget*, const QString& text, const QString& caption,
-                                      QMessageBox::Icon icon,
-                                      QMessageBox::StandardButtons buttons) override {
-    Asked.append({text, caption, icon, buttons});
-    return Answers.isEmpty() ? DefaultAnswer : Answers.takeFirst();
-  }
-  QStringList OpenFileNames(QWidget*, const QString&, const QString&,
-                            const QString& filter) override {
-    LastFilter = filter;
-    return FilesToOpen;
-  }
-  QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
-    return {};
-  }
-  QString ExistingFolder(QWidget*, const QString&, const QString&) override {
-    return FolderToPick;
-  }
-};
 
 QString Encoder() {
   return QDir(qEnvironmentVariable("VC_TEST_BIN_DIR")).filePath(QStringLiteral("cli/video-encode"));

@@ -9,29 +9,10 @@
 #include "core/qt_main_thread_bridge.h"
 #include "engine/encoder.h"
 #include "progress/frm_press.h"
+#include "answering_prompts.h"
 #include "window/user_prompts.h"
 
 using namespace vc;
-
-namespace {
-
-struct TYesPrompts final : IUserPrompts {
-  int Asked = 0;
-  QMessageBox::StandardButton Message(QWidget*, const QString&, const QString&, QMessageBox::Icon,
-                                      QMessageBox::StandardButtons) override {
-    ++Asked;
-    return QMessageBox::Yes;
-  }
-  QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&) override {
-    return {};
-  }
-  QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
-    return {};
-  }
-  QString ExistingFolder(QWidget*, const QString&, const QString&) override { return {}; }
-};
-
-}  // namespace
 
 class ProgressWindowEncoderTest : public QObject {
   Q_OBJECT
@@ -75,7 +56,7 @@ class ProgressWindowEncoderTest : public QObject {
              encoder.LastErrorText().c_str());
 
     TEncoderRunControl control(encoder);
-    TYesPrompts prompts;
+    TAnsweringPrompts prompts;
     int unlocks = 0;
     TProgressWindowLinks links;
     links.RunControl = &control;
@@ -105,7 +86,7 @@ class ProgressWindowEncoderTest : public QObject {
 
     QTest::mouseClick(window->BtnPause, Qt::LeftButton);
     QTest::mouseClick(window->BtnCancel, Qt::LeftButton);
-    QCOMPARE(prompts.Asked, 1);
+    QCOMPARE(prompts.Asked.size(), 1);
     QCOMPARE(unlocks, 1);
     QVERIFY(TFrmPress::Instance() == nullptr);
     // The stop reaches the paused task: it ends long before its minute is up,

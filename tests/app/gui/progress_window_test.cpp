@@ -7,6 +7,7 @@
 #include "core/message_texts.h"
 #include "progress/frm_press.h"
 #include "window/form_shadow.h"
+#include "answering_prompts.h"
 #include "window/user_prompts.h"
 
 using namespace vc;
@@ -23,30 +24,6 @@ struct TFakeRunControl final : IBatchRunControl {
 };
 
 // Answers every message box with Answer and remembers what was asked.
-struct TFakePrompts final : IUserPrompts {
-  QMessageBox::StandardButton Answer = QMessageBox::No;
-  int Asked = 0;
-  QString Text, Caption;
-  QMessageBox::Icon Icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons Buttons;
-  QMessageBox::StandardButton Message(QWidget*, const QString& text, const QString& caption,
-                                      QMessageBox::Icon icon,
-                                      QMessageBox::StandardButtons buttons) override {
-    ++Asked;
-    Text = text;
-    Caption = caption;
-    Icon = icon;
-    Buttons = buttons;
-    return Answer;
-  }
-  QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&) override {
-    return {};
-  }
-  QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
-    return {};
-  }
-  QString ExistingFolder(QWidget*, const QString&, const QString&) override { return {}; }
-};
 
 }  // namespace
 
@@ -54,7 +31,7 @@ class ProgressWindowTest : public QObject {
   Q_OBJECT
 
   TFakeRunControl FRun;
-  TFakePrompts FPrompts;
+  TAnsweringPrompts FPrompts;
   int FUnlocks = 0;
   qint64 FNow = 0;
   QWidget* FMain = nullptr;
@@ -93,8 +70,8 @@ class ProgressWindowTest : public QObject {
  private slots:
   void init() {
     FRun = {};
-    FPrompts.Asked = 0;
-    FPrompts.Answer = QMessageBox::No;
+    FPrompts.Asked.clear();
+    FPrompts.DefaultAnswer = QMessageBox::No;
     FUnlocks = 0;
     FNow = 100 * S;
     FMain = new QWidget(nullptr, Qt::FramelessWindowHint);
@@ -151,13 +128,13 @@ class ProgressWindowTest : public QObject {
     QPointer<TFrmPress> window = Open();
     Click(window->BtnPause);
 
-    FPrompts.Answer = QMessageBox::No;
+    FPrompts.DefaultAnswer = QMessageBox::No;
     Click(window->BtnCancel);
-    QCOMPARE(FPrompts.Asked, 1);
-    QCOMPARE(FPrompts.Text, QStringLiteral("Really want to cancel all the tasks?"));
-    QCOMPARE(FPrompts.Caption, QStringLiteral("Information"));
-    QCOMPARE(FPrompts.Icon, QMessageBox::Question);
-    QCOMPARE(FPrompts.Buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(FPrompts.Asked.size(), 1);
+    QCOMPARE(FPrompts.Asked.last().Text, QStringLiteral("Really want to cancel all the tasks?"));
+    QCOMPARE(FPrompts.Asked.last().Caption, QStringLiteral("Information"));
+    QCOMPARE(FPrompts.Asked.last().Icon, QMessageBox::Question);
+    QCOMPARE(FPrompts.Asked.last().Buttons, QMessageBox::Yes | QMessageBox::No);
     // No: nothing changes.
     QCOMPARE(FRun.Stops, 0);
     QCOMPARE(FUnlocks, 0);
@@ -167,9 +144,9 @@ class ProgressWindowTest : public QObject {
     QVERIFY(window->BtnCancel->isEnabled());
 
     // Yes: the encoder stops, the window closes, the main window is unlocked.
-    FPrompts.Answer = QMessageBox::Yes;
+    FPrompts.DefaultAnswer = QMessageBox::Yes;
     Click(window->BtnCancel);
-    QCOMPARE(FPrompts.Asked, 2);
+    QCOMPARE(FPrompts.Asked.size(), 2);
     QCOMPARE(FRun.Stops, 1);
     QCOMPARE(FUnlocks, 1);
     QVERIFY(TFrmPress::Instance() == nullptr);
@@ -241,7 +218,7 @@ class ProgressWindowTest : public QObject {
     QPointer<TFrmPress> window = Open();
     ShowProgressDone(0);
     Click(window->BtnCancel);
-    QCOMPARE(FPrompts.Asked, 0);
+    QCOMPARE(FPrompts.Asked.size(), 0);
     QCOMPARE(FRun.Stops, 0);
     QCOMPARE(FUnlocks, 1);
     QVERIFY(TFrmPress::Instance() == nullptr);
