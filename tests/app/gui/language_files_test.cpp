@@ -221,6 +221,7 @@ bool MayEqualEnglish(const QString& language, const QString& value) {
       {"German", {"Pause", "Video", "Audio", "Format:"}},
       {"French", {"Pause", "Information", "Audio"}},
       {"Spanish", {"Error", "Audio"}},
+      {"Chinese", {"kbps"}},
       {"Japanese", {"kbps", "fps"}},
   };
   return sameWord.value(language).contains(value);
