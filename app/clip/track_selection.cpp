@@ -77,14 +77,13 @@ void TTrackSelection::paintEvent(QPaintEvent*) {
   const int x2 = PositionX(FEnd);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  const QColor colour = palette().color(QPalette::Highlight);
-  // The band over the groove, see-through so the handle stays visible.
-  QColor band = colour;
-  band.setAlpha(150);
+  // Amber, so the clip stands apart from the style's own fill left of the
+  // handle; see-through so the handle stays visible.
+  const QColor band(255, 160, 0, 170);
   const int cy = groove.center().y();
   painter.fillRect(QRect(QPoint(x1, cy - 3), QPoint(x2, cy + 3)), band);
   // Both ends marked across the whole height, like a track bar's selection ticks.
-  painter.setPen(QPen(colour.darker(130), 2));
+  painter.setPen(QPen(QColor(190, 95, 0), 2));
   painter.drawLine(x1, rect().top() + 1, x1, rect().bottom() - 1);
   painter.drawLine(x2, rect().top() + 1, x2, rect().bottom() - 1);
 }
