@@ -17,6 +17,7 @@ namespace vc {
 
 class IUserPrompts;
 class TBatchRun;
+class TClipController;
 class TFormShadow;
 class TOutputPanel;
 class TSourcePanel;
@@ -73,6 +74,7 @@ class TFrmDUzizudiri final : public QWidget {
   TOutputPanel& OutputPanel() { return *FOutput; }
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
+  TClipController& Clip() { return *FClip; }
   TTaskItem* CurrentItem() const { return FCurrentItem; }
   bool SuppressUpdates() const { return FSuppressUpdates; }
   const QString& CurrentLanguage() const { return FCurrentLanguage; }
@@ -109,7 +111,6 @@ class TFrmDUzizudiri final : public QWidget {
   void SaveLanguageSetting();
   void AfterRemoval();
   void NothingSelected();
-  void ShowClipTimes(TTaskItem* item);
 
   IUserPrompts& FPrompts;
   TMainWindowPlaces FPlaces;
@@ -119,6 +120,7 @@ class TFrmDUzizudiri final : public QWidget {
   TOutputPanel* FOutput = nullptr;
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
+  TClipController* FClip = nullptr;
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QPixmap FBackground;  // the painted skin (ImageBk)
@@ -131,14 +133,9 @@ class TFrmDUzizudiri final : public QWidget {
   QString FCurrentLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;
 
-  // Clip and preview state of the current task.
-  int64_t FClipStart;
-  int64_t FClipSeek = 0;
-  int64_t FClipEnd;
+  // Preview state of the current task (the clip is FClip's).
   int64_t FCurrentPTS = 0;
   int64_t FFirstPTS;
-  int FSelStart = 0;
-  int FSelEnd = 0;
   int FVideoStreamIndex = -1;
   int FAudioStreamIndex = -1;
 };
