@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "clip/clip_controller.h"
 #include "core/app_folder.h"
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
@@ -66,8 +67,6 @@ TFrmDUzizudiri::TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places)
       FPlaces(std::move(places)),
       FEncoder(std::make_unique<engine::TFFEncoder>()),
       FEncoderDo(std::make_unique<engine::TFFEncoder>()),
-      FClipStart(UnsetTime),
-      FClipEnd(NoTime),
       FFirstPTS(UnsetTime) {
   setObjectName(QStringLiteral("TFrmDUzizudiri"));
   setWindowTitle(tr("Video Converter"));
@@ -137,6 +136,21 @@ void TFrmDUzizudiri::FormCreate() {
     engine::FFLogger().Log(nullptr, engine::llError, text.toStdString());
   };
   FBatch = new TBatchRun(std::move(batchLinks), this);
+
+  TClipController::TLinks clipLinks;
+  clipLinks.Source = FSource;
+  clipLinks.Output = FOutput;
+  clipLinks.Decoder = FEncoder->Decoder();
+  clipLinks.Tasks = FTasks;
+  clipLinks.DialogParent = this;
+  clipLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  clipLinks.CurrentPTS = [this] { return FCurrentPTS; };
+  clipLinks.SourceDuration = [this] { return FEncoder->Decoder()->GetFileInfo().Duration; };
+  clipLinks.FocusTrackBar = [this] { FSource->TrackBarPlay->setFocus(); };
+  clipLinks.CurrentItem = [this] { return FCurrentItem; };
+  clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { StoreTaskSettings(record); };
+  clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { LoadTaskSettings(record); };
+  FClip = new TClipController(std::move(clipLinks), this);
 
   FSource->ListViewFiles->viewport()->installEventFilter(this);
   FOutput->FillFormatList();
@@ -380,6 +394,7 @@ int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
   FAudioStreamIndex = -1;
   FCurrentPTS = 0;
   FFirstPTS = UnsetTime;
+  FClip->Reset();
   if (!decoder.OpenFile(fileName.toStdString())) {
     decoder.CloseFile();
     return -1;
@@ -457,11 +472,7 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   const QSlider* track = FSource->TrackBarPlay;
   record.TrackMax = track->maximum();
   record.TrackPosition = track->value();
-  record.TrackSelStart = FSelStart;
-  record.TrackSelEnd = FSelEnd;
-  record.ClipStart = FClipStart;
-  record.ClipSeek = FClipSeek;
-  record.ClipEnd = FClipEnd;
+  FClip->StoreInto(record);
   record.CurrentPTS = FCurrentPTS;
 
   engine::TFFDecoder& decoder = *FEncoder->Decoder();
@@ -509,12 +520,8 @@ void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
   if (!record.SettingsSaved) {
     FOutput->CheckBoxCut->setChecked(false);
   } else {
-    FClipStart = record.ClipStart;
-    FClipSeek = record.ClipSeek;
-    FClipEnd = record.ClipEnd;
+    FClip->LoadFrom(record);
     FCurrentPTS = record.CurrentPTS;
-    FSelStart = record.TrackSelStart;
-    FSelEnd = record.TrackSelEnd;
     FOutput->WriteSettings(record);
     QSlider* track = FSource->TrackBarPlay;
     track->setMaximum(record.TrackMax > 0 ? record.TrackMax : 100);
@@ -522,24 +529,7 @@ void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
   }
   FSuppressUpdates = false;
   FSource->LabelPTS->setText(FormatTime(FCurrentPTS));
-  ShowClipTimes(FCurrentItem);
-}
-
-void TFrmDUzizudiri::ShowClipTimes(TTaskItem* item) {
-  const bool checked = FOutput->CheckBoxCut->isChecked();
-  if (checked) {
-    FOutput->LabelStart->setText(FClipStart == UnsetTime ? QStringLiteral("N/A")
-                                                         : FormatTime(FClipStart));
-    FOutput->LabelEnd->setText(FClipEnd == NoTime ? QStringLiteral("N/A") : FormatTime(FClipEnd));
-  } else {
-    FOutput->LabelStart->setText(QStringLiteral("N/A"));
-    FOutput->LabelEnd->setText(QStringLiteral("N/A"));
-  }
-  if (!item) return;
-  const bool clip = checked && FOutput->CheckBoxCut->isEnabled() && FClipStart != UnsetTime &&
-                    FClipEnd != NoTime && FClipEnd >= FClipStart;
-  item->setText(TSourcePanel::ColClipTime, clip ? FormatTime(FClipEnd - FClipStart)
-                                                : item->text(TSourcePanel::ColTotalTime));
+  FClip->ShowLoadedClip();
 }
 
 void TFrmDUzizudiri::ComboBoxFormatChange() {

@@ -17,6 +17,7 @@ namespace vc {
 
 class IUserPrompts;
 class TBatchRun;
+class TClipController;
 class TFormShadow;
 class TLanguageSwitch;
 class TOutputPanel;
@@ -76,6 +77,7 @@ class TFrmDUzizudiri final : public QWidget {
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
   TLanguageSwitch& Language() { return *FLanguage; }
+  TClipController& Clip() { return *FClip; }
   TTaskItem* CurrentItem() const { return FCurrentItem; }
   bool SuppressUpdates() const { return FSuppressUpdates; }
   const QString& CurrentLanguage() const { return FCurrentLanguage; }
@@ -112,7 +114,6 @@ class TFrmDUzizudiri final : public QWidget {
   void SaveLanguageSetting();
   void AfterRemoval();
   void NothingSelected();
-  void ShowClipTimes(TTaskItem* item);
 
   IUserPrompts& FPrompts;
   TMainWindowPlaces FPlaces;
@@ -123,6 +124,7 @@ class TFrmDUzizudiri final : public QWidget {
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
   TLanguageSwitch* FLanguage = nullptr;
+  TClipController* FClip = nullptr;
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QPixmap FBackground;  // the painted skin (ImageBk)
@@ -135,14 +137,9 @@ class TFrmDUzizudiri final : public QWidget {
   QString FCurrentLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;
 
-  // Clip and preview state of the current task.
-  int64_t FClipStart;
-  int64_t FClipSeek = 0;
-  int64_t FClipEnd;
+  // Preview state of the current task (the clip is FClip's).
   int64_t FCurrentPTS = 0;
   int64_t FFirstPTS;
-  int FSelStart = 0;
-  int FSelEnd = 0;
   int FVideoStreamIndex = -1;
   int FAudioStreamIndex = -1;
 };
