@@ -23,15 +23,12 @@
 #include <QTreeWidget>
 
 #include "answering_prompts.h"
+#include "clip/frm_auto_cut.h"
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
 #include "core/message_texts.h"
 #include "progress/frm_press.h"
 #include "window/main_window.h"
-#if __has_include("clip/frm_auto_cut.h")
-#include "clip/frm_auto_cut.h"
-#define VC_HAVE_AUTO_CUT_DIALOG 1
-#endif
 
 using namespace vc;
 
@@ -173,15 +170,6 @@ TTexts VisibleTexts(QWidget& window, const QString& section, const QSet<QString>
   return texts;
 }
 
-// The auto-cut dialog's texts as they are laid down for it, used while the
-// dialog itself is not part of this build.
-TTexts AutoCutDialogTexts() {
-  return {{"LabelTop.Caption", "Cut from head:"}, {"LabelSec1.Caption", "sec"},
-          {"LabelEnd.Caption", "Cut from end:"},  {"LabelSec2.Caption", "sec"},
-          {"CheckBoxApply.Caption", "Apply to all tasks"},
-          {"BtnOk.Caption", "OK"},                {"BtnCancel.Caption", "Cancel"}};
-}
-
 // The keys of a section as written in the file, in order (comments skipped).
 QStringList SectionKeys(const QString& fileName, const QString& section) {
   QFile file(fileName);
@@ -274,14 +262,10 @@ class LanguageFilesTest : public QObject {
     QVERIFY(TFrmPress::Instance());
     FWindows.append({"FrmPress", VisibleTexts(*TFrmPress::Instance(), "FrmPress", {})});
     delete TFrmPress::Instance();
-#ifdef VC_HAVE_AUTO_CUT_DIALOG
     {
       TFrmAutoCut dialog(&owner);
       FWindows.append({"FrmAutoCut", VisibleTexts(dialog, "FrmAutoCut", {})});
     }
-#else
-    FWindows.append({"FrmAutoCut", AutoCutDialogTexts()});
-#endif
     // The enumeration itself must see the windows' texts, or everything below passes vacuously.
     for (const TWindowTexts& window : FWindows) QVERIFY2(window.Texts.size() >= 4, qPrintable(window.Section));
     QVERIFY(FWindows[0].Texts.contains("ListViewFiles.Columns"));
