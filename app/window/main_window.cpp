@@ -32,6 +32,7 @@
 #include "engine/decoder.h"
 #include "engine/encoder.h"
 #include "engine/logger.h"
+#include "i18n/language_switch.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_run.h"
 #include "tasks/output_panel.h"
@@ -56,6 +57,7 @@ TMainWindowPlaces TFrmDUzizudiri::DefaultPlaces() {
   places.OptionsFile = OptionsFilePath();
   places.TmpFolder = TmpFolder();
   places.LibraryFolder = LibAVFolder();
+  places.LanguagesFolder = LanguagesFolder();
   return places;
 }
 
@@ -129,6 +131,7 @@ void TFrmDUzizudiri::FormCreate() {
   batchLinks.LockInterface = [this] { LockInterface(); };
   batchLinks.UnlockInterface = [this] { UnlockInterface(); };
   batchLinks.Language = [this] { return FCurrentLanguage; };
+  batchLinks.LanguagesFolder = FPlaces.LanguagesFolder;
   batchLinks.Log = [](const QString& text) {
     engine::FFLogger().Log(nullptr, engine::llError, text.toStdString());
   };
@@ -154,7 +157,22 @@ void TFrmDUzizudiri::FormCreate() {
   const int row = FOutput->ComboBoxFormat->currentIndex();
   FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
   PopupMenuLanguage = Named(new QMenu(this), "PopupMenuLanguage");
+  TLanguageSwitch::TLinks languageLinks;
+  languageLinks.Window = this;
+  languageLinks.LanguagesFolder = FPlaces.LanguagesFolder;
+  languageLinks.Menu = PopupMenuLanguage;
+  languageLinks.LabelLanguage = LabelLanguage;
+  languageLinks.ImageLanguage = ImageLanguage;
+  languageLinks.LabelTitle = LabelTitle;
+  languageLinks.LabelFile = LabelFile;
+  languageLinks.CurrentLanguage = [this] { return FCurrentLanguage; };
+  languageLinks.SetCurrentLanguage = [this](const QString& name) { FCurrentLanguage = name; };
+  languageLinks.SuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  languageLinks.TitlePrefixFlag = [this] { return FTitlePrefixFlag; };
+  FLanguage = new TLanguageSwitch(std::move(languageLinks), this);
+  FLanguage->BuildLanguageMenu();
   LoadSettings();
+  FLanguage->ApplySavedLanguage();
   WireHandlers();
 }
 
@@ -364,6 +382,7 @@ void TFrmDUzizudiri::NothingSelected() {
   FEncoder->Decoder()->CloseFile();  // the preview's source goes
   FSource->ImagePrev->clear();
   LabelFile->setText(Messages().MS_Ready);
+  LabelFile->setProperty("tag", 0);
   ResetSettings();
   FCurrentItem = nullptr;
 }
