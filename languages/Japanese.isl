@@ -91,6 +91,10 @@ LabelCaption.Caption=変換中...
 LabelOutPutTitle.Caption=出力：
 LabelSpeedTitle.Caption=速度：
 BtnCancel.Caption=キャンセル
+LabelPaused.Caption=一時停止中
+LabelFinished.Caption=完了
+LabelTimeLeftTitle.Caption=残り時間：
+LabelEstimating.Caption=計算中...
 
 [FrmAutoCut]
 LabelTop.Caption=先頭をカット：
