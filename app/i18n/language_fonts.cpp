@@ -1,6 +1,7 @@
 #include "i18n/language_fonts.h"
 
 #include <QStringList>
+#include <QWidget>
 
 namespace vc {
 
@@ -22,6 +23,18 @@ QFont CjkFont(int pointSize) {
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(pointSize);
   return font;
+}
+
+void ApplyWindowFont(QWidget& window, const QFont& font, bool wholeFont) {
+  const QString sheet = window.styleSheet();
+  if (!sheet.isEmpty()) window.setStyleSheet(QString());
+  window.setFont(font);
+  for (QWidget* control : window.findChildren<QWidget*>()) {
+    QFont own = wholeFont ? font : control->font();
+    own.setFamilies(font.families());
+    control->setFont(own);
+  }
+  if (!sheet.isEmpty()) window.setStyleSheet(sheet);
 }
 
 }  // namespace vc

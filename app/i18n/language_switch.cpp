@@ -162,7 +162,7 @@ void TLanguageSwitch::ApplyTitlesAndFonts(const QString& language) {
   // for Chinese, a larger title strip text and no bold, which blurs CJK
   // glyphs at these sizes.
   const bool chinese = IsChinese(language);
-  window.setFont(chinese ? CjkFont(9) : SansFont(8));
+  ApplyWindowFont(window, chinese ? CjkFont(9) : SansFont(8), false);
   const QString plain = chinese ? QStringLiteral("font-weight: normal;") : QString();
   for (const char* name : {"BtnAdd", "BtnClear", "BtnSave", "LabelVideo", "LabelAudio"})
     SetOwnFontRule(window.findChild<QWidget*>(QLatin1String(name)), plain);

@@ -44,17 +44,8 @@ void TranslateForm(QWidget& window, const QString& languageFile) {
 void TranslateWindow(QWidget& window, const QString& languagesFolder, const QString& language) {
   const QString file = languagesFolder + language + QStringLiteral(".isl");
   if (QFileInfo(file).isFile()) TranslateForm(window, file);
-  if (IsChinese(language)) {
-    window.setFont(CjkFont(9));
-    // Controls with a bold font of their own lose it: bold CJK glyphs at this
-    // size run together.
-    for (QWidget* child : window.findChildren<QWidget*>()) {
-      if (!child->font().bold()) continue;
-      QFont font = child->font();
-      font.setBold(false);
-      child->setFont(font);
-    }
-  }
+  // Bold CJK glyphs at this size run together: the whole window is plain.
+  if (IsChinese(language)) ApplyWindowFont(window, CjkFont(9), true);
 }
 
 }  // namespace vc

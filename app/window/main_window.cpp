@@ -33,6 +33,7 @@
 #include "engine/encoder.h"
 #include "engine/logger.h"
 #include "i18n/language_switch.h"
+#include "i18n/window_translation.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_run.h"
 #include "tasks/output_panel.h"
@@ -143,6 +144,10 @@ void TFrmDUzizudiri::FormCreate() {
   clipLinks.Decoder = FEncoder->Decoder();
   clipLinks.Tasks = FTasks;
   clipLinks.DialogParent = this;
+  clipLinks.TranslateForm = [this](QWidget& form) {
+    if (!FPlaces.LanguagesFolder.isEmpty())
+      TranslateWindow(form, FPlaces.LanguagesFolder, FCurrentLanguage);
+  };
   clipLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
   clipLinks.CurrentPTS = [this] { return FCurrentPTS; };
   clipLinks.SourceDuration = [this] { return FEncoder->Decoder()->GetFileInfo().Duration; };
