@@ -91,6 +91,10 @@ LabelCaption.Caption=Conversion en cours...
 LabelOutPutTitle.Caption=Sortie :
 LabelSpeedTitle.Caption=Vitesse :
 BtnCancel.Caption=Annuler
+LabelPaused.Caption=En pause
+LabelFinished.Caption=Terminé
+LabelTimeLeftTitle.Caption=Temps restant :
+LabelEstimating.Caption=estimation...
 
 [FrmAutoCut]
 LabelTop.Caption=Couper au début :
