@@ -426,6 +426,28 @@ LabelTwo.Font.Size=14
     QCOMPARE(output.ComboBoxAudioChannel->itemText(0), QString("Auto"));
   }
 
+  // A click on the words or the flag pops the menu up just under the flag;
+  // not while a batch has the interface locked.
+  void languageMenuPopsUpUnderTheFlag() {
+    WriteLanguages("English\nGerman\n");
+    TFrmDUzizudiri window(FPrompts, Places());
+    window.move(0, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.LockInterface();
+    QTest::mouseClick(window.LabelLanguage, Qt::LeftButton);
+    QVERIFY(!window.PopupMenuLanguage->isVisible());
+    window.UnlockInterface();
+    for (QLabel* target : {window.LabelLanguage, window.ImageLanguage}) {
+      QTest::mouseClick(target, Qt::LeftButton);
+      QTRY_VERIFY(window.PopupMenuLanguage->isVisible());
+      const QPoint under = window.ImageLanguage->mapToGlobal(
+          QPoint(-1, window.ImageLanguage->height() + 1));
+      QCOMPARE(window.PopupMenuLanguage->y(), under.y());
+      window.PopupMenuLanguage->hide();
+    }
+  }
+
   // Choosing the language in use reads nothing: a file changed behind the
   // program's back shows no effect until another language was chosen.
   void choosingTheCurrentLanguageDoesNothing() {
