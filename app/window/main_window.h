@@ -17,6 +17,7 @@ namespace vc {
 
 class IUserPrompts;
 class TBatchRun;
+class TClipController;
 class TFormShadow;
 class TOutputPanel;
 class TSourcePanel;
@@ -75,6 +76,7 @@ class TFrmDUzizudiri final : public QWidget {
   TOutputPanel& OutputPanel() { return *FOutput; }
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
+  TClipController& Clip() { return *FClip; }
   TTaskItem* CurrentItem() const { return FCurrentItem; }
   bool SuppressUpdates() const { return FSuppressUpdates; }
   const QString& CurrentLanguage() const { return FCurrentLanguage; }
@@ -111,7 +113,6 @@ class TFrmDUzizudiri final : public QWidget {
   void SaveLanguageSetting();
   void AfterRemoval();
   void NothingSelected();
-  void ShowClipTimes(TTaskItem* item);
 
   IUserPrompts& FPrompts;
   TMainWindowPlaces FPlaces;
@@ -122,6 +123,7 @@ class TFrmDUzizudiri final : public QWidget {
   TOutputPanel* FOutput = nullptr;
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
+  TClipController* FClip = nullptr;
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QPixmap FBackground;  // the painted skin (ImageBk)
@@ -134,12 +136,6 @@ class TFrmDUzizudiri final : public QWidget {
   QString FCurrentLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;
 
-  // Clip state of the current task.
-  int64_t FClipStart;
-  int64_t FClipSeek = 0;
-  int64_t FClipEnd;
-  int FSelStart = 0;
-  int FSelEnd = 0;
 };
 
 }  // namespace vc
