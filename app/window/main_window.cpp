@@ -31,6 +31,7 @@
 #include "engine/decoder.h"
 #include "engine/encoder.h"
 #include "engine/logger.h"
+#include "preview/source_preview.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_run.h"
 #include "tasks/output_panel.h"
@@ -65,8 +66,7 @@ TFrmDUzizudiri::TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places)
       FEncoder(std::make_unique<engine::TFFEncoder>()),
       FEncoderDo(std::make_unique<engine::TFFEncoder>()),
       FClipStart(UnsetTime),
-      FClipEnd(NoTime),
-      FFirstPTS(UnsetTime) {
+      FClipEnd(NoTime) {
   setObjectName(QStringLiteral("TFrmDUzizudiri"));
   setWindowTitle(tr("Video Converter"));
   FormCreate();
@@ -79,6 +79,7 @@ TFrmDUzizudiri::~TFrmDUzizudiri() {
   // what still runs; the panels (children) go last.
   delete FBatch;
   FBatch = nullptr;
+  FPreview.reset();  // before the decoder it reads and the view it paints on
   FEncoderDo.reset();
   FEncoder.reset();
 }
@@ -118,6 +119,25 @@ void TFrmDUzizudiri::FormCreate() {
   taskLinks.SuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
   taskLinks.AfterRemoval = [this] { AfterRemoval(); };
   FTasks = new TTaskList(*FSource, std::move(taskLinks));
+
+  TSourcePreview::TLinks previewLinks;
+  previewLinks.Decoder = FEncoder->Decoder();
+  previewLinks.Source = FSource;
+  previewLinks.Output = FOutput;
+  previewLinks.LabelFile = LabelFile;
+  previewLinks.Prompts = &FPrompts;
+  previewLinks.DialogParent = this;
+  previewLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  previewLinks.SetSuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  previewLinks.ResetClip = [this] {
+    FClipStart = UnsetTime;
+    FClipSeek = 0;
+    FClipEnd = NoTime;
+    FSelStart = FSelEnd = 0;
+  };
+  previewLinks.ClearTrackSelection = [this] { FSelStart = FSelEnd = 0; };
+  FPreview = std::make_unique<TSourcePreview>(std::move(previewLinks));
+  FPreview->ResetPreview();
 
   TBatchRun::TLinks batchLinks;
   batchLinks.FFEncoderDo = FEncoderDo.get();
@@ -347,8 +367,7 @@ void TFrmDUzizudiri::AfterRemoval() {
 }
 
 void TFrmDUzizudiri::NothingSelected() {
-  FEncoder->Decoder()->CloseFile();  // the preview's source goes
-  FSource->ImagePrev->clear();
+  FPreview->ResetPreview();  // the preview's source goes
   LabelFile->setText(Messages().MS_Ready);
   ResetSettings();
   FCurrentItem = nullptr;
@@ -356,11 +375,7 @@ void TFrmDUzizudiri::NothingSelected() {
 
 int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
   engine::TFFDecoder& decoder = *FEncoder->Decoder();
-  decoder.CloseFile();
-  FVideoStreamIndex = -1;
-  FAudioStreamIndex = -1;
-  FCurrentPTS = 0;
-  FFirstPTS = UnsetTime;
+  FPreview->ResetPreview();  // closes the decoder
   if (!decoder.OpenFile(fileName.toStdString())) {
     decoder.CloseFile();
     return -1;
@@ -371,8 +386,6 @@ int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
     decoder.CloseFile();
     return -1;
   }
-  FVideoStreamIndex = decoder.FirstVideoStream();
-  FAudioStreamIndex = decoder.FirstAudioStream();
   const QString format = QString::fromStdString(decoder.GetFormatName());
   // Single pictures open through the image readers ("image2", or a "*_pipe"
   // reader picked by content); they are not a video to convert.
@@ -387,6 +400,7 @@ int TFrmDUzizudiri::OpenSelectedSource(const QString& fileName) {
     FEncoder->Decoder()->CloseFile();
     return code;
   }
+  FPreview->LoadSourceInfo();
   LabelFile->setText(QFileInfo(fileName).fileName());
   LabelFile->setProperty("tag", 1);
   if (FCurrentItem) {
@@ -396,10 +410,7 @@ int TFrmDUzizudiri::OpenSelectedSource(const QString& fileName) {
       FCurrentItem->setText(TSourcePanel::ColClipTime,
                             FCurrentItem->text(TSourcePanel::ColTotalTime));
   }
-  const engine::TVideoStreamInfo info = FEncoder->Decoder()->GetVideoInfo(FVideoStreamIndex);
-  if (info.Width > 0)
-    FSource->LabelVideoSize->setText(QStringLiteral("%1 x %2").arg(info.Width).arg(info.Height));
-  FSource->TrackBarPlay->setFocus();
+  FPreview->FocusTrackBar();
   return 1;
 }
 
@@ -416,8 +427,7 @@ void TFrmDUzizudiri::ListViewFilesSelectionChanged() {
   FCurrentItem = selected;
   TCusOutputOptions& record = selected->Record;
   if (!record.Valid) {
-    FEncoder->Decoder()->CloseFile();
-    FSource->ImagePrev->clear();
+    FPreview->ResetPreview();
     return;
   }
   const int code = OpenSelectedSource(record.FileName);
@@ -443,18 +453,18 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   record.ClipStart = FClipStart;
   record.ClipSeek = FClipSeek;
   record.ClipEnd = FClipEnd;
-  record.CurrentPTS = FCurrentPTS;
+  record.CurrentPTS = FPreview->CurrentPTS();
 
   engine::TFFDecoder& decoder = *FEncoder->Decoder();
   record.SrcDuration = decoder.GetFileInfo().Duration;
-  const engine::TVideoStreamInfo video = decoder.GetVideoInfo(FVideoStreamIndex);
+  const engine::TVideoStreamInfo video = decoder.GetVideoInfo(FPreview->VideoStreamIndex());
   record.SrcWidth = video.Width;
   record.SrcHeight = video.Height;
   record.SrcFrameRate =
       video.FrameRateDen != 0 ? double(video.FrameRateNum) / double(video.FrameRateDen) : 0.0;
   record.SrcVideoBitRate = static_cast<int32_t>(video.BitRate);
-  if (FAudioStreamIndex >= 0) {
-    const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(FAudioStreamIndex);
+  if (FPreview->AudioStreamIndex() >= 0) {
+    const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(FPreview->AudioStreamIndex());
     record.SrcAudioBitRate = static_cast<int32_t>(audio.BitRate);
     record.SrcSampleRate = audio.SampleRate;
     record.SrcChannels = audio.Channels;
@@ -463,7 +473,7 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   }
 
   FOutput->ReadSettings(record);
-  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, FFirstPTS);
+  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, FPreview->FirstPTS());
 
   TWatermarkPlacement placement;
   placement.Active = record.WatermarkActive && FOutput->CheckBoxWatermark->isVisibleTo(this);
@@ -493,7 +503,7 @@ void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
     FClipStart = record.ClipStart;
     FClipSeek = record.ClipSeek;
     FClipEnd = record.ClipEnd;
-    FCurrentPTS = record.CurrentPTS;
+    FPreview->SetCurrentPTS(record.CurrentPTS);
     FSelStart = record.TrackSelStart;
     FSelEnd = record.TrackSelEnd;
     FOutput->WriteSettings(record);
@@ -502,8 +512,13 @@ void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
     track->setValue(record.TrackPosition);
   }
   FSuppressUpdates = false;
-  FSource->LabelPTS->setText(FormatTime(FCurrentPTS));
+  FSource->LabelPTS->setText(FormatTime(FPreview->CurrentPTS()));
   ShowClipTimes(FCurrentItem);
+  // The picture the task was left at comes back.
+  if (FPreview->HasVideo()) {
+    FPreview->SeekToTime(true, false, false, FPreview->CurrentPTS());
+    if (FEncoder->Decoder()->PictureReady()) FPreview->ShowDecodedFrame();
+  }
 }
 
 void TFrmDUzizudiri::ShowClipTimes(TTaskItem* item) {

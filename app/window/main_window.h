@@ -20,6 +20,7 @@ class TBatchRun;
 class TFormShadow;
 class TOutputPanel;
 class TSourcePanel;
+class TSourcePreview;
 class TTaskItem;
 class TTaskList;
 class TTitleStrip;
@@ -70,6 +71,7 @@ class TFrmDUzizudiri final : public QWidget {
   engine::TFFEncoder& FFEncoder() { return *FEncoder; }
   engine::TFFEncoder& FFEncoderDo() { return *FEncoderDo; }
   TSourcePanel& SourcePanel() { return *FSource; }
+  TSourcePreview& Preview() { return *FPreview; }
   TOutputPanel& OutputPanel() { return *FOutput; }
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
@@ -116,6 +118,7 @@ class TFrmDUzizudiri final : public QWidget {
   std::unique_ptr<engine::TFFEncoder> FEncoder;
   std::unique_ptr<engine::TFFEncoder> FEncoderDo;
   TSourcePanel* FSource = nullptr;
+  std::unique_ptr<TSourcePreview> FPreview;
   TOutputPanel* FOutput = nullptr;
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
@@ -131,16 +134,12 @@ class TFrmDUzizudiri final : public QWidget {
   QString FCurrentLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;
 
-  // Clip and preview state of the current task.
+  // Clip state of the current task.
   int64_t FClipStart;
   int64_t FClipSeek = 0;
   int64_t FClipEnd;
-  int64_t FCurrentPTS = 0;
-  int64_t FFirstPTS;
   int FSelStart = 0;
   int FSelEnd = 0;
-  int FVideoStreamIndex = -1;
-  int FAudioStreamIndex = -1;
 };
 
 }  // namespace vc
