@@ -19,6 +19,7 @@ class IUserPrompts;
 class TBatchRun;
 class TFormShadow;
 class TOutputPanel;
+class TOutputSimulation;
 class TSourcePanel;
 class TSourcePreview;
 class TTaskItem;
@@ -73,6 +74,7 @@ class TFrmDUzizudiri final : public QWidget {
   TSourcePanel& SourcePanel() { return *FSource; }
   TSourcePreview& Preview() { return *FPreview; }
   TOutputPanel& OutputPanel() { return *FOutput; }
+  TOutputSimulation& Simulation() { return *FSimulation; }
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
   TTaskItem* CurrentItem() const { return FCurrentItem; }
@@ -120,13 +122,12 @@ class TFrmDUzizudiri final : public QWidget {
   TSourcePanel* FSource = nullptr;
   std::unique_ptr<TSourcePreview> FPreview;
   TOutputPanel* FOutput = nullptr;
+  TOutputSimulation* FSimulation = nullptr;  // child of the window
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QPixmap FBackground;  // the painted skin (ImageBk)
-  QImage FWatermarkPicture;
-  QString FWatermarkPictureFile;
 
   TTaskItem* FCurrentItem = nullptr;
   bool FSuppressUpdates = false;
