@@ -33,6 +33,7 @@
 #include "engine/decoder.h"
 #include "engine/encoder.h"
 #include "engine/logger.h"
+#include "preview/output_simulation.h"
 #include "preview/source_preview.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_run.h"
@@ -136,7 +137,20 @@ void TFrmDUzizudiri::FormCreate() {
   previewLinks.ClearTrackSelection = [this] {
     if (FClip) FClip->Selection().SetSelection(0, 0);
   };
+  previewLinks.RenderOutput = [this](const QImage& source) {
+    return FSimulation ? FSimulation->Render(source) : QImage();
+  };
   FPreview = std::make_unique<TSourcePreview>(std::move(previewLinks));
+
+  TOutputSimulation::TLinks simulationLinks;
+  simulationLinks.Output = FOutput;
+  simulationLinks.Prompts = &FPrompts;
+  simulationLinks.DialogParent = this;
+  simulationLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  simulationLinks.RefreshPreview = [this] {
+    if (FPreview) FPreview->RefreshPreview();
+  };
+  FSimulation = new TOutputSimulation(std::move(simulationLinks), this);
   FPreview->ResetPreview();
 
   TBatchRun::TLinks batchLinks;
@@ -490,20 +504,12 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   FOutput->ReadSettings(record);
   record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, FPreview->FirstPTS());
 
-  TWatermarkPlacement placement;
-  placement.Active = record.WatermarkActive && FOutput->CheckBoxWatermark->isVisibleTo(this);
-  if (placement.Active && FWatermarkPictureFile != record.WatermarkFile) {
-    FWatermarkPictureFile = record.WatermarkFile;
-    FWatermarkPicture = QImage(record.WatermarkFile);
-  }
-  placement.SourceWidth = record.SrcWidth;
-  placement.SourceHeight = record.SrcHeight;
-  placement.PictureWidth = FWatermarkPicture.width();
-  placement.PictureHeight = FWatermarkPicture.height();
-  placement.Scale = record.WatermarkScale;
-  placement.Position = record.WatermarkPosition;
-  placement.MarginX = record.WatermarkMarginX;
-  placement.MarginY = record.WatermarkMarginY;
+  // The offset the preview shows, on the picture it shows it on.
+  const engine::TBitmap& frame = FPreview->SourceFrame();
+  const bool framed = !frame.Empty();
+  TWatermarkPlacement placement = FSimulation->Placement(framed ? frame.Width() : record.SrcWidth,
+                                                         framed ? frame.Height() : record.SrcHeight);
+  placement.Active = placement.Active && record.WatermarkActive;
   const QPoint offset = ComputeWatermarkOffset(placement);
   record.WatermarkX = offset.x();
   record.WatermarkY = offset.y();
@@ -539,6 +545,7 @@ void TFrmDUzizudiri::ComboBoxFormatChange() {
   const int row = FOutput->ComboBoxFormat->currentIndex();
   FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
   FOutput->ApplyFormatLayout();
+  FPreview->RefreshPreview();
 }
 
 }  // namespace vc

@@ -20,6 +20,7 @@ class TBatchRun;
 class TClipController;
 class TFormShadow;
 class TOutputPanel;
+class TOutputSimulation;
 class TSourcePanel;
 class TSourcePreview;
 class TTaskItem;
@@ -74,6 +75,7 @@ class TFrmDUzizudiri final : public QWidget {
   TSourcePanel& SourcePanel() { return *FSource; }
   TSourcePreview& Preview() { return *FPreview; }
   TOutputPanel& OutputPanel() { return *FOutput; }
+  TOutputSimulation& Simulation() { return *FSimulation; }
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
   TClipController& Clip() { return *FClip; }
@@ -121,14 +123,13 @@ class TFrmDUzizudiri final : public QWidget {
   TSourcePanel* FSource = nullptr;
   std::unique_ptr<TSourcePreview> FPreview;
   TOutputPanel* FOutput = nullptr;
+  TOutputSimulation* FSimulation = nullptr;  // child of the window
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
   TClipController* FClip = nullptr;
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QPixmap FBackground;  // the painted skin (ImageBk)
-  QImage FWatermarkPicture;
-  QString FWatermarkPictureFile;
 
   TTaskItem* FCurrentItem = nullptr;
   bool FSuppressUpdates = false;

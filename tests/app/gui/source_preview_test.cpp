@@ -267,7 +267,12 @@ class SourcePreviewTest : public QObject {
     QVERIFY(Track()->isEnabled());
     QVERIFY(Source().BtnNextFrame->isEnabled());
     QVERIFY(Track()->hasFocus());
-    // The view paints the decoder's bitmap itself: no copy of the pixels.
+    // In source mode the view paints the decoder's bitmap itself: no copy
+    // of the pixels, neither now nor after a step.
+    Source().PM_SourceVideo->trigger();
+    QCOMPARE(static_cast<const void*>(Preview().ShownImage().constBits()),
+             static_cast<const void*>(Preview().SourceFrame().Bits()));
+    Source().BtnNextFrame->click();
     QCOMPARE(static_cast<const void*>(Preview().ShownImage().constBits()),
              static_cast<const void*>(Preview().SourceFrame().Bits()));
   }
