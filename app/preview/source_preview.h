@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -107,17 +108,20 @@ class TSourcePreview final : public QObject {
   // A wanted range given from outside (a restored task), then UpdateTrackRange.
   void SetTrackRange(int64_t range) { FTrackRange = range; }
 
+ signals:
+  // A new picture was handed to the view (it paints on the next repaint).
+  void PictureShown();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool Suppressed() const;
   bool IsMp3() const;
-  void ShowPicture(bool decoded);
   void WireControls();
 
   TLinks FLinks;
-  TImageView* FView = nullptr;
+  QPointer<TImageView> FView;
   engine::TBitmap FSourceFrame;
   QImage FSourceImage;   // over FSourceFrame's memory
   QImage FPreviewImage;  // the simulated output

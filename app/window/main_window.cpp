@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include "clip/clip_controller.h"
+#include "clip/track_selection.h"
 #include "core/app_folder.h"
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
@@ -34,6 +35,8 @@
 #include "engine/logger.h"
 #include "i18n/language_switch.h"
 #include "i18n/window_translation.h"
+#include "preview/output_simulation.h"
+#include "preview/source_preview.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_run.h"
 #include "tasks/output_panel.h"
@@ -67,8 +70,7 @@ TFrmDUzizudiri::TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places)
       FPrompts(prompts),
       FPlaces(std::move(places)),
       FEncoder(std::make_unique<engine::TFFEncoder>()),
-      FEncoderDo(std::make_unique<engine::TFFEncoder>()),
-      FFirstPTS(UnsetTime) {
+      FEncoderDo(std::make_unique<engine::TFFEncoder>()) {
   setObjectName(QStringLiteral("TFrmDUzizudiri"));
   setWindowTitle(tr("Video Converter"));
   FormCreate();
@@ -81,6 +83,7 @@ TFrmDUzizudiri::~TFrmDUzizudiri() {
   // what still runs; the panels (children) go last.
   delete FBatch;
   FBatch = nullptr;
+  FPreview.reset();  // before the decoder it reads and the view it paints on
   FEncoderDo.reset();
   FEncoder.reset();
 }
@@ -121,6 +124,38 @@ void TFrmDUzizudiri::FormCreate() {
   taskLinks.AfterRemoval = [this] { AfterRemoval(); };
   FTasks = new TTaskList(*FSource, std::move(taskLinks));
 
+  TSourcePreview::TLinks previewLinks;
+  previewLinks.Decoder = FEncoder->Decoder();
+  previewLinks.Source = FSource;
+  previewLinks.Output = FOutput;
+  previewLinks.LabelFile = LabelFile;
+  previewLinks.Prompts = &FPrompts;
+  previewLinks.DialogParent = this;
+  previewLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  previewLinks.SetSuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  // The clip controller comes later; at the first reset there is no clip yet.
+  previewLinks.ResetClip = [this] {
+    if (FClip) FClip->Reset();
+  };
+  previewLinks.ClearTrackSelection = [this] {
+    if (FClip) FClip->Selection().SetSelection(0, 0);
+  };
+  previewLinks.RenderOutput = [this](const QImage& source) {
+    return FSimulation ? FSimulation->Render(source) : QImage();
+  };
+  FPreview = std::make_unique<TSourcePreview>(std::move(previewLinks));
+
+  TOutputSimulation::TLinks simulationLinks;
+  simulationLinks.Output = FOutput;
+  simulationLinks.Prompts = &FPrompts;
+  simulationLinks.DialogParent = this;
+  simulationLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  simulationLinks.RefreshPreview = [this] {
+    if (FPreview) FPreview->RefreshPreview();
+  };
+  FSimulation = new TOutputSimulation(std::move(simulationLinks), this);
+  FPreview->ResetPreview();
+
   TBatchRun::TLinks batchLinks;
   batchLinks.FFEncoderDo = FEncoderDo.get();
   batchLinks.Tasks = FTasks;
@@ -149,9 +184,13 @@ void TFrmDUzizudiri::FormCreate() {
       TranslateWindow(form, FPlaces.LanguagesFolder, FCurrentLanguage);
   };
   clipLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
-  clipLinks.CurrentPTS = [this] { return FCurrentPTS; };
-  clipLinks.SourceDuration = [this] { return FEncoder->Decoder()->GetFileInfo().Duration; };
-  clipLinks.FocusTrackBar = [this] { FSource->TrackBarPlay->setFocus(); };
+  clipLinks.CurrentPTS = [this] { return FPreview->CurrentPTS(); };
+  clipLinks.SourceDuration = [this] { return FPreview->SourceDuration(); };
+  clipLinks.SeekToTime = [this](bool accurate, bool showMessage, bool movingBack, int64_t target) {
+    return FPreview->SeekToTime(accurate, showMessage, movingBack, target);
+  };
+  clipLinks.ShowDecodedFrame = [this] { FPreview->ShowDecodedFrame(); };
+  clipLinks.FocusTrackBar = [this] { FPreview->FocusTrackBar(); };
   clipLinks.CurrentItem = [this] { return FCurrentItem; };
   clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { StoreTaskSettings(record); };
   clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { LoadTaskSettings(record); };
@@ -384,8 +423,7 @@ void TFrmDUzizudiri::AfterRemoval() {
 }
 
 void TFrmDUzizudiri::NothingSelected() {
-  FEncoder->Decoder()->CloseFile();  // the preview's source goes
-  FSource->ImagePrev->clear();
+  FPreview->ResetPreview();  // the preview's source goes
   LabelFile->setText(Messages().MS_Ready);
   LabelFile->setProperty("tag", 0);
   ResetSettings();
@@ -394,12 +432,7 @@ void TFrmDUzizudiri::NothingSelected() {
 
 int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
   engine::TFFDecoder& decoder = *FEncoder->Decoder();
-  decoder.CloseFile();
-  FVideoStreamIndex = -1;
-  FAudioStreamIndex = -1;
-  FCurrentPTS = 0;
-  FFirstPTS = UnsetTime;
-  FClip->Reset();
+  FPreview->ResetPreview();  // closes the decoder
   if (!decoder.OpenFile(fileName.toStdString())) {
     decoder.CloseFile();
     return -1;
@@ -410,8 +443,6 @@ int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
     decoder.CloseFile();
     return -1;
   }
-  FVideoStreamIndex = decoder.FirstVideoStream();
-  FAudioStreamIndex = decoder.FirstAudioStream();
   const QString format = QString::fromStdString(decoder.GetFormatName());
   // Single pictures open through the image readers ("image2", or a "*_pipe"
   // reader picked by content); they are not a video to convert.
@@ -426,6 +457,7 @@ int TFrmDUzizudiri::OpenSelectedSource(const QString& fileName) {
     FEncoder->Decoder()->CloseFile();
     return code;
   }
+  FPreview->LoadSourceInfo();
   LabelFile->setText(QFileInfo(fileName).fileName());
   LabelFile->setProperty("tag", 1);
   if (FCurrentItem) {
@@ -435,10 +467,7 @@ int TFrmDUzizudiri::OpenSelectedSource(const QString& fileName) {
       FCurrentItem->setText(TSourcePanel::ColClipTime,
                             FCurrentItem->text(TSourcePanel::ColTotalTime));
   }
-  const engine::TVideoStreamInfo info = FEncoder->Decoder()->GetVideoInfo(FVideoStreamIndex);
-  if (info.Width > 0)
-    FSource->LabelVideoSize->setText(QStringLiteral("%1 x %2").arg(info.Width).arg(info.Height));
-  FSource->TrackBarPlay->setFocus();
+  FPreview->FocusTrackBar();
   return 1;
 }
 
@@ -455,8 +484,7 @@ void TFrmDUzizudiri::ListViewFilesSelectionChanged() {
   FCurrentItem = selected;
   TCusOutputOptions& record = selected->Record;
   if (!record.Valid) {
-    FEncoder->Decoder()->CloseFile();
-    FSource->ImagePrev->clear();
+    FPreview->ResetPreview();
     return;
   }
   const int code = OpenSelectedSource(record.FileName);
@@ -478,18 +506,18 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   record.TrackMax = track->maximum();
   record.TrackPosition = track->value();
   FClip->StoreInto(record);
-  record.CurrentPTS = FCurrentPTS;
+  record.CurrentPTS = FPreview->CurrentPTS();
 
   engine::TFFDecoder& decoder = *FEncoder->Decoder();
   record.SrcDuration = decoder.GetFileInfo().Duration;
-  const engine::TVideoStreamInfo video = decoder.GetVideoInfo(FVideoStreamIndex);
+  const engine::TVideoStreamInfo video = decoder.GetVideoInfo(FPreview->VideoStreamIndex());
   record.SrcWidth = video.Width;
   record.SrcHeight = video.Height;
   record.SrcFrameRate =
       video.FrameRateDen != 0 ? double(video.FrameRateNum) / double(video.FrameRateDen) : 0.0;
   record.SrcVideoBitRate = static_cast<int32_t>(video.BitRate);
-  if (FAudioStreamIndex >= 0) {
-    const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(FAudioStreamIndex);
+  if (FPreview->AudioStreamIndex() >= 0) {
+    const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(FPreview->AudioStreamIndex());
     record.SrcAudioBitRate = static_cast<int32_t>(audio.BitRate);
     record.SrcSampleRate = audio.SampleRate;
     record.SrcChannels = audio.Channels;
@@ -498,22 +526,14 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   }
 
   FOutput->ReadSettings(record);
-  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, FFirstPTS);
+  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, FPreview->FirstPTS());
 
-  TWatermarkPlacement placement;
-  placement.Active = record.WatermarkActive && FOutput->CheckBoxWatermark->isVisibleTo(this);
-  if (placement.Active && FWatermarkPictureFile != record.WatermarkFile) {
-    FWatermarkPictureFile = record.WatermarkFile;
-    FWatermarkPicture = QImage(record.WatermarkFile);
-  }
-  placement.SourceWidth = record.SrcWidth;
-  placement.SourceHeight = record.SrcHeight;
-  placement.PictureWidth = FWatermarkPicture.width();
-  placement.PictureHeight = FWatermarkPicture.height();
-  placement.Scale = record.WatermarkScale;
-  placement.Position = record.WatermarkPosition;
-  placement.MarginX = record.WatermarkMarginX;
-  placement.MarginY = record.WatermarkMarginY;
+  // The offset the preview shows, on the picture it shows it on.
+  const engine::TBitmap& frame = FPreview->SourceFrame();
+  const bool framed = !frame.Empty();
+  TWatermarkPlacement placement = FSimulation->Placement(framed ? frame.Width() : record.SrcWidth,
+                                                         framed ? frame.Height() : record.SrcHeight);
+  placement.Active = placement.Active && record.WatermarkActive;
   const QPoint offset = ComputeWatermarkOffset(placement);
   record.WatermarkX = offset.x();
   record.WatermarkY = offset.y();
@@ -526,15 +546,20 @@ void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
     FOutput->CheckBoxCut->setChecked(false);
   } else {
     FClip->LoadFrom(record);
-    FCurrentPTS = record.CurrentPTS;
+    FPreview->SetCurrentPTS(record.CurrentPTS);
     FOutput->WriteSettings(record);
     QSlider* track = FSource->TrackBarPlay;
     track->setMaximum(record.TrackMax > 0 ? record.TrackMax : 100);
     track->setValue(record.TrackPosition);
   }
   FSuppressUpdates = false;
-  FSource->LabelPTS->setText(FormatTime(FCurrentPTS));
+  FSource->LabelPTS->setText(FormatTime(FPreview->CurrentPTS()));
   FClip->ShowLoadedClip();
+  // The picture the task was left at comes back.
+  if (FPreview->HasVideo()) {
+    FPreview->SeekToTime(true, false, false, FPreview->CurrentPTS());
+    if (FEncoder->Decoder()->PictureReady()) FPreview->ShowDecodedFrame();
+  }
 }
 
 void TFrmDUzizudiri::ComboBoxFormatChange() {
@@ -544,6 +569,7 @@ void TFrmDUzizudiri::ComboBoxFormatChange() {
   const int row = FOutput->ComboBoxFormat->currentIndex();
   FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
   FOutput->ApplyFormatLayout();
+  FPreview->RefreshPreview();
 }
 
 }  // namespace vc

@@ -21,7 +21,9 @@ class TClipController;
 class TFormShadow;
 class TLanguageSwitch;
 class TOutputPanel;
+class TOutputSimulation;
 class TSourcePanel;
+class TSourcePreview;
 class TTaskItem;
 class TTaskList;
 class TTitleStrip;
@@ -73,7 +75,9 @@ class TFrmDUzizudiri final : public QWidget {
   engine::TFFEncoder& FFEncoder() { return *FEncoder; }
   engine::TFFEncoder& FFEncoderDo() { return *FEncoderDo; }
   TSourcePanel& SourcePanel() { return *FSource; }
+  TSourcePreview& Preview() { return *FPreview; }
   TOutputPanel& OutputPanel() { return *FOutput; }
+  TOutputSimulation& Simulation() { return *FSimulation; }
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
   TLanguageSwitch& Language() { return *FLanguage; }
@@ -120,7 +124,9 @@ class TFrmDUzizudiri final : public QWidget {
   std::unique_ptr<engine::TFFEncoder> FEncoder;
   std::unique_ptr<engine::TFFEncoder> FEncoderDo;
   TSourcePanel* FSource = nullptr;
+  std::unique_ptr<TSourcePreview> FPreview;
   TOutputPanel* FOutput = nullptr;
+  TOutputSimulation* FSimulation = nullptr;  // child of the window
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
   TLanguageSwitch* FLanguage = nullptr;
@@ -128,8 +134,6 @@ class TFrmDUzizudiri final : public QWidget {
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QPixmap FBackground;  // the painted skin (ImageBk)
-  QImage FWatermarkPicture;
-  QString FWatermarkPictureFile;
 
   TTaskItem* FCurrentItem = nullptr;
   bool FSuppressUpdates = false;
@@ -137,11 +141,6 @@ class TFrmDUzizudiri final : public QWidget {
   QString FCurrentLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;
 
-  // Preview state of the current task (the clip is FClip's).
-  int64_t FCurrentPTS = 0;
-  int64_t FFirstPTS;
-  int FVideoStreamIndex = -1;
-  int FAudioStreamIndex = -1;
 };
 
 }  // namespace vc
