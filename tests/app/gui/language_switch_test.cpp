@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -26,6 +27,8 @@
 #include "clip/frm_auto_cut.h"
 #include "core/ini_file.h"
 #include "core/message_texts.h"
+#include "core/qt_main_thread_bridge.h"
+#include "engine/encoder.h"
 #include "i18n/language_fonts.h"
 #include "i18n/language_menu.h"
 #include "i18n/language_switch.h"
@@ -566,6 +569,35 @@ LabelTwo.Font.Size=14
     QCOMPARE(window.SourcePanel().LabelSource->text(), QString("Source"));
     QCOMPARE(window.CurrentLanguage(), QString("German"));
     QVERIFY(!MenuItem(window, "English")->isChecked());
+  }
+
+  // Convert in the window: the batch's progress window comes up in the
+  // window's language.
+  void batchProgressWindowInTheWindowsLanguage() {
+    TQtMainThreadBridge bridge;
+    WriteLanguages("English\nGerman\n");
+    const QString clip = FHome->filePath("clip.mp4");
+    QProcess encode;
+    encode.start(QDir(qEnvironmentVariable("VC_TEST_BIN_DIR")).filePath("cli/video-encode"),
+                 {"-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v",
+                  "mpeg4", clip});
+    QVERIFY(encode.waitForFinished(120000) && encode.exitCode() == 0);
+    TIniFile(Places().OptionsFile).WriteString("LANGUAGE", "Default", "German");
+    TMainWindowPlaces places = Places();
+    places.LibraryFolder = TFrmDUzizudiri::DefaultPlaces().LibraryFolder;
+    TFrmDUzizudiri window(FPrompts, places);
+    window.OutputPanel().EditPath->setText(FHome->path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FPrompts.FilesToOpen = {clip};
+    window.SourcePanel().BtnAdd->click();
+    QCOMPARE(window.SourcePanel().ListViewFiles->topLevelItemCount(), 1);
+    window.OutputPanel().BtnSave->click();
+    QVERIFY(TFrmPress::Instance());
+    QCOMPARE(TFrmPress::Instance()->LabelCaption->text(), QString::fromUtf8("Umwandlung läuft..."));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.FFEncoderDo().Working(), 120000);
+    QTRY_COMPARE(TFrmPress::Instance()->BtnCancel->text(), Messages().MS_Close);
+    delete TFrmPress::Instance();
   }
 
   // The progress window and the auto-cut dialog come up in the language in
