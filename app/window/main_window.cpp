@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "clip/clip_controller.h"
+#include "clip/track_selection.h"
 #include "core/app_folder.h"
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
@@ -31,6 +33,10 @@
 #include "engine/decoder.h"
 #include "engine/encoder.h"
 #include "engine/logger.h"
+#include "i18n/language_switch.h"
+#include "i18n/window_translation.h"
+#include "preview/output_simulation.h"
+#include "preview/source_preview.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_run.h"
 #include "tasks/output_panel.h"
@@ -55,6 +61,7 @@ TMainWindowPlaces TFrmDUzizudiri::DefaultPlaces() {
   places.OptionsFile = OptionsFilePath();
   places.TmpFolder = TmpFolder();
   places.LibraryFolder = LibAVFolder();
+  places.LanguagesFolder = LanguagesFolder();
   return places;
 }
 
@@ -63,10 +70,7 @@ TFrmDUzizudiri::TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places)
       FPrompts(prompts),
       FPlaces(std::move(places)),
       FEncoder(std::make_unique<engine::TFFEncoder>()),
-      FEncoderDo(std::make_unique<engine::TFFEncoder>()),
-      FClipStart(UnsetTime),
-      FClipEnd(NoTime),
-      FFirstPTS(UnsetTime) {
+      FEncoderDo(std::make_unique<engine::TFFEncoder>()) {
   setObjectName(QStringLiteral("TFrmDUzizudiri"));
   setWindowTitle(tr("Video Converter"));
   FormCreate();
@@ -79,6 +83,7 @@ TFrmDUzizudiri::~TFrmDUzizudiri() {
   // what still runs; the panels (children) go last.
   delete FBatch;
   FBatch = nullptr;
+  FPreview.reset();  // before the decoder it reads and the view it paints on
   FEncoderDo.reset();
   FEncoder.reset();
 }
@@ -119,6 +124,38 @@ void TFrmDUzizudiri::FormCreate() {
   taskLinks.AfterRemoval = [this] { AfterRemoval(); };
   FTasks = new TTaskList(*FSource, std::move(taskLinks));
 
+  TSourcePreview::TLinks previewLinks;
+  previewLinks.Decoder = FEncoder->Decoder();
+  previewLinks.Source = FSource;
+  previewLinks.Output = FOutput;
+  previewLinks.LabelFile = LabelFile;
+  previewLinks.Prompts = &FPrompts;
+  previewLinks.DialogParent = this;
+  previewLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  previewLinks.SetSuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  // The clip controller comes later; at the first reset there is no clip yet.
+  previewLinks.ResetClip = [this] {
+    if (FClip) FClip->Reset();
+  };
+  previewLinks.ClearTrackSelection = [this] {
+    if (FClip) FClip->Selection().SetSelection(0, 0);
+  };
+  previewLinks.RenderOutput = [this](const QImage& source) {
+    return FSimulation ? FSimulation->Render(source) : QImage();
+  };
+  FPreview = std::make_unique<TSourcePreview>(std::move(previewLinks));
+
+  TOutputSimulation::TLinks simulationLinks;
+  simulationLinks.Output = FOutput;
+  simulationLinks.Prompts = &FPrompts;
+  simulationLinks.DialogParent = this;
+  simulationLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  simulationLinks.RefreshPreview = [this] {
+    if (FPreview) FPreview->RefreshPreview();
+  };
+  FSimulation = new TOutputSimulation(std::move(simulationLinks), this);
+  FPreview->ResetPreview();
+
   TBatchRun::TLinks batchLinks;
   batchLinks.FFEncoderDo = FEncoderDo.get();
   batchLinks.Tasks = FTasks;
@@ -130,17 +167,56 @@ void TFrmDUzizudiri::FormCreate() {
   batchLinks.LockInterface = [this] { LockInterface(); };
   batchLinks.UnlockInterface = [this] { UnlockInterface(); };
   batchLinks.Language = [this] { return FCurrentLanguage; };
+  batchLinks.LanguagesFolder = FPlaces.LanguagesFolder;
   batchLinks.Log = [](const QString& text) {
     engine::FFLogger().Log(nullptr, engine::llError, text.toStdString());
   };
   FBatch = new TBatchRun(std::move(batchLinks), this);
+
+  TClipController::TLinks clipLinks;
+  clipLinks.Source = FSource;
+  clipLinks.Output = FOutput;
+  clipLinks.Decoder = FEncoder->Decoder();
+  clipLinks.Tasks = FTasks;
+  clipLinks.DialogParent = this;
+  clipLinks.TranslateForm = [this](QWidget& form) {
+    if (!FPlaces.LanguagesFolder.isEmpty())
+      TranslateWindow(form, FPlaces.LanguagesFolder, FCurrentLanguage);
+  };
+  clipLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  clipLinks.CurrentPTS = [this] { return FPreview->CurrentPTS(); };
+  clipLinks.SourceDuration = [this] { return FPreview->SourceDuration(); };
+  clipLinks.SeekToTime = [this](bool accurate, bool showMessage, bool movingBack, int64_t target) {
+    return FPreview->SeekToTime(accurate, showMessage, movingBack, target);
+  };
+  clipLinks.ShowDecodedFrame = [this] { FPreview->ShowDecodedFrame(); };
+  clipLinks.FocusTrackBar = [this] { FPreview->FocusTrackBar(); };
+  clipLinks.CurrentItem = [this] { return FCurrentItem; };
+  clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { StoreTaskSettings(record); };
+  clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { LoadTaskSettings(record); };
+  FClip = new TClipController(std::move(clipLinks), this);
 
   FSource->ListViewFiles->viewport()->installEventFilter(this);
   FOutput->FillFormatList();
   const int row = FOutput->ComboBoxFormat->currentIndex();
   FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
   PopupMenuLanguage = Named(new QMenu(this), "PopupMenuLanguage");
+  TLanguageSwitch::TLinks languageLinks;
+  languageLinks.Window = this;
+  languageLinks.LanguagesFolder = FPlaces.LanguagesFolder;
+  languageLinks.Menu = PopupMenuLanguage;
+  languageLinks.LabelLanguage = LabelLanguage;
+  languageLinks.ImageLanguage = ImageLanguage;
+  languageLinks.LabelTitle = LabelTitle;
+  languageLinks.LabelFile = LabelFile;
+  languageLinks.CurrentLanguage = [this] { return FCurrentLanguage; };
+  languageLinks.SetCurrentLanguage = [this](const QString& name) { FCurrentLanguage = name; };
+  languageLinks.SuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  languageLinks.TitlePrefixFlag = [this] { return FTitlePrefixFlag; };
+  FLanguage = new TLanguageSwitch(std::move(languageLinks), this);
+  FLanguage->BuildLanguageMenu();
   LoadSettings();
+  FLanguage->ApplySavedLanguage();
   WireHandlers();
 }
 
@@ -347,20 +423,16 @@ void TFrmDUzizudiri::AfterRemoval() {
 }
 
 void TFrmDUzizudiri::NothingSelected() {
-  FEncoder->Decoder()->CloseFile();  // the preview's source goes
-  FSource->ImagePrev->clear();
+  FPreview->ResetPreview();  // the preview's source goes
   LabelFile->setText(Messages().MS_Ready);
+  LabelFile->setProperty("tag", 0);
   ResetSettings();
   FCurrentItem = nullptr;
 }
 
 int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
   engine::TFFDecoder& decoder = *FEncoder->Decoder();
-  decoder.CloseFile();
-  FVideoStreamIndex = -1;
-  FAudioStreamIndex = -1;
-  FCurrentPTS = 0;
-  FFirstPTS = UnsetTime;
+  FPreview->ResetPreview();  // closes the decoder
   if (!decoder.OpenFile(fileName.toStdString())) {
     decoder.CloseFile();
     return -1;
@@ -371,8 +443,6 @@ int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
     decoder.CloseFile();
     return -1;
   }
-  FVideoStreamIndex = decoder.FirstVideoStream();
-  FAudioStreamIndex = decoder.FirstAudioStream();
   const QString format = QString::fromStdString(decoder.GetFormatName());
   // Single pictures open through the image readers ("image2", or a "*_pipe"
   // reader picked by content); they are not a video to convert.
@@ -387,6 +457,7 @@ int TFrmDUzizudiri::OpenSelectedSource(const QString& fileName) {
     FEncoder->Decoder()->CloseFile();
     return code;
   }
+  FPreview->LoadSourceInfo();
   LabelFile->setText(QFileInfo(fileName).fileName());
   LabelFile->setProperty("tag", 1);
   if (FCurrentItem) {
@@ -396,10 +467,7 @@ int TFrmDUzizudiri::OpenSelectedSource(const QString& fileName) {
       FCurrentItem->setText(TSourcePanel::ColClipTime,
                             FCurrentItem->text(TSourcePanel::ColTotalTime));
   }
-  const engine::TVideoStreamInfo info = FEncoder->Decoder()->GetVideoInfo(FVideoStreamIndex);
-  if (info.Width > 0)
-    FSource->LabelVideoSize->setText(QStringLiteral("%1 x %2").arg(info.Width).arg(info.Height));
-  FSource->TrackBarPlay->setFocus();
+  FPreview->FocusTrackBar();
   return 1;
 }
 
@@ -416,8 +484,7 @@ void TFrmDUzizudiri::ListViewFilesSelectionChanged() {
   FCurrentItem = selected;
   TCusOutputOptions& record = selected->Record;
   if (!record.Valid) {
-    FEncoder->Decoder()->CloseFile();
-    FSource->ImagePrev->clear();
+    FPreview->ResetPreview();
     return;
   }
   const int code = OpenSelectedSource(record.FileName);
@@ -438,23 +505,19 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   const QSlider* track = FSource->TrackBarPlay;
   record.TrackMax = track->maximum();
   record.TrackPosition = track->value();
-  record.TrackSelStart = FSelStart;
-  record.TrackSelEnd = FSelEnd;
-  record.ClipStart = FClipStart;
-  record.ClipSeek = FClipSeek;
-  record.ClipEnd = FClipEnd;
-  record.CurrentPTS = FCurrentPTS;
+  FClip->StoreInto(record);
+  record.CurrentPTS = FPreview->CurrentPTS();
 
   engine::TFFDecoder& decoder = *FEncoder->Decoder();
   record.SrcDuration = decoder.GetFileInfo().Duration;
-  const engine::TVideoStreamInfo video = decoder.GetVideoInfo(FVideoStreamIndex);
+  const engine::TVideoStreamInfo video = decoder.GetVideoInfo(FPreview->VideoStreamIndex());
   record.SrcWidth = video.Width;
   record.SrcHeight = video.Height;
   record.SrcFrameRate =
       video.FrameRateDen != 0 ? double(video.FrameRateNum) / double(video.FrameRateDen) : 0.0;
   record.SrcVideoBitRate = static_cast<int32_t>(video.BitRate);
-  if (FAudioStreamIndex >= 0) {
-    const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(FAudioStreamIndex);
+  if (FPreview->AudioStreamIndex() >= 0) {
+    const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(FPreview->AudioStreamIndex());
     record.SrcAudioBitRate = static_cast<int32_t>(audio.BitRate);
     record.SrcSampleRate = audio.SampleRate;
     record.SrcChannels = audio.Channels;
@@ -463,22 +526,14 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   }
 
   FOutput->ReadSettings(record);
-  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, FFirstPTS);
+  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, FPreview->FirstPTS());
 
-  TWatermarkPlacement placement;
-  placement.Active = record.WatermarkActive && FOutput->CheckBoxWatermark->isVisibleTo(this);
-  if (placement.Active && FWatermarkPictureFile != record.WatermarkFile) {
-    FWatermarkPictureFile = record.WatermarkFile;
-    FWatermarkPicture = QImage(record.WatermarkFile);
-  }
-  placement.SourceWidth = record.SrcWidth;
-  placement.SourceHeight = record.SrcHeight;
-  placement.PictureWidth = FWatermarkPicture.width();
-  placement.PictureHeight = FWatermarkPicture.height();
-  placement.Scale = record.WatermarkScale;
-  placement.Position = record.WatermarkPosition;
-  placement.MarginX = record.WatermarkMarginX;
-  placement.MarginY = record.WatermarkMarginY;
+  // The offset the preview shows, on the picture it shows it on.
+  const engine::TBitmap& frame = FPreview->SourceFrame();
+  const bool framed = !frame.Empty();
+  TWatermarkPlacement placement = FSimulation->Placement(framed ? frame.Width() : record.SrcWidth,
+                                                         framed ? frame.Height() : record.SrcHeight);
+  placement.Active = placement.Active && record.WatermarkActive;
   const QPoint offset = ComputeWatermarkOffset(placement);
   record.WatermarkX = offset.x();
   record.WatermarkY = offset.y();
@@ -490,37 +545,21 @@ void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
   if (!record.SettingsSaved) {
     FOutput->CheckBoxCut->setChecked(false);
   } else {
-    FClipStart = record.ClipStart;
-    FClipSeek = record.ClipSeek;
-    FClipEnd = record.ClipEnd;
-    FCurrentPTS = record.CurrentPTS;
-    FSelStart = record.TrackSelStart;
-    FSelEnd = record.TrackSelEnd;
+    FClip->LoadFrom(record);
+    FPreview->SetCurrentPTS(record.CurrentPTS);
     FOutput->WriteSettings(record);
     QSlider* track = FSource->TrackBarPlay;
     track->setMaximum(record.TrackMax > 0 ? record.TrackMax : 100);
     track->setValue(record.TrackPosition);
   }
   FSuppressUpdates = false;
-  FSource->LabelPTS->setText(FormatTime(FCurrentPTS));
-  ShowClipTimes(FCurrentItem);
-}
-
-void TFrmDUzizudiri::ShowClipTimes(TTaskItem* item) {
-  const bool checked = FOutput->CheckBoxCut->isChecked();
-  if (checked) {
-    FOutput->LabelStart->setText(FClipStart == UnsetTime ? QStringLiteral("N/A")
-                                                         : FormatTime(FClipStart));
-    FOutput->LabelEnd->setText(FClipEnd == NoTime ? QStringLiteral("N/A") : FormatTime(FClipEnd));
-  } else {
-    FOutput->LabelStart->setText(QStringLiteral("N/A"));
-    FOutput->LabelEnd->setText(QStringLiteral("N/A"));
+  FSource->LabelPTS->setText(FormatTime(FPreview->CurrentPTS()));
+  FClip->ShowLoadedClip();
+  // The picture the task was left at comes back.
+  if (FPreview->HasVideo()) {
+    FPreview->SeekToTime(true, false, false, FPreview->CurrentPTS());
+    if (FEncoder->Decoder()->PictureReady()) FPreview->ShowDecodedFrame();
   }
-  if (!item) return;
-  const bool clip = checked && FOutput->CheckBoxCut->isEnabled() && FClipStart != UnsetTime &&
-                    FClipEnd != NoTime && FClipEnd >= FClipStart;
-  item->setText(TSourcePanel::ColClipTime, clip ? FormatTime(FClipEnd - FClipStart)
-                                                : item->text(TSourcePanel::ColTotalTime));
 }
 
 void TFrmDUzizudiri::ComboBoxFormatChange() {
@@ -530,6 +569,7 @@ void TFrmDUzizudiri::ComboBoxFormatChange() {
   const int row = FOutput->ComboBoxFormat->currentIndex();
   FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
   FOutput->ApplyFormatLayout();
+  FPreview->RefreshPreview();
 }
 
 }  // namespace vc

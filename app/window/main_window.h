@@ -17,9 +17,13 @@ namespace vc {
 
 class IUserPrompts;
 class TBatchRun;
+class TClipController;
 class TFormShadow;
+class TLanguageSwitch;
 class TOutputPanel;
+class TOutputSimulation;
 class TSourcePanel;
+class TSourcePreview;
 class TTaskItem;
 class TTaskList;
 class TTitleStrip;
@@ -31,6 +35,7 @@ struct TMainWindowPlaces {
   QString TmpFolder;    // scratch folder emptied at close, ends in "/"
   QString LibraryFolder;  // where the media libraries are loaded from
   QString HelpPage;     // local help page; empty: the one shipped with the program
+  QString LanguagesFolder;  // language files and "Lug.idx", ends in "/"; empty: none
 };
 
 // The converter's main window: a frameless skinned window with the title
@@ -70,9 +75,13 @@ class TFrmDUzizudiri final : public QWidget {
   engine::TFFEncoder& FFEncoder() { return *FEncoder; }
   engine::TFFEncoder& FFEncoderDo() { return *FEncoderDo; }
   TSourcePanel& SourcePanel() { return *FSource; }
+  TSourcePreview& Preview() { return *FPreview; }
   TOutputPanel& OutputPanel() { return *FOutput; }
+  TOutputSimulation& Simulation() { return *FSimulation; }
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
+  TLanguageSwitch& Language() { return *FLanguage; }
+  TClipController& Clip() { return *FClip; }
   TTaskItem* CurrentItem() const { return FCurrentItem; }
   bool SuppressUpdates() const { return FSuppressUpdates; }
   const QString& CurrentLanguage() const { return FCurrentLanguage; }
@@ -109,21 +118,22 @@ class TFrmDUzizudiri final : public QWidget {
   void SaveLanguageSetting();
   void AfterRemoval();
   void NothingSelected();
-  void ShowClipTimes(TTaskItem* item);
 
   IUserPrompts& FPrompts;
   TMainWindowPlaces FPlaces;
   std::unique_ptr<engine::TFFEncoder> FEncoder;
   std::unique_ptr<engine::TFFEncoder> FEncoderDo;
   TSourcePanel* FSource = nullptr;
+  std::unique_ptr<TSourcePreview> FPreview;
   TOutputPanel* FOutput = nullptr;
+  TOutputSimulation* FSimulation = nullptr;  // child of the window
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
+  TLanguageSwitch* FLanguage = nullptr;
+  TClipController* FClip = nullptr;
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QPixmap FBackground;  // the painted skin (ImageBk)
-  QImage FWatermarkPicture;
-  QString FWatermarkPictureFile;
 
   TTaskItem* FCurrentItem = nullptr;
   bool FSuppressUpdates = false;
@@ -131,16 +141,6 @@ class TFrmDUzizudiri final : public QWidget {
   QString FCurrentLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;
 
-  // Clip and preview state of the current task.
-  int64_t FClipStart;
-  int64_t FClipSeek = 0;
-  int64_t FClipEnd;
-  int64_t FCurrentPTS = 0;
-  int64_t FFirstPTS;
-  int FSelStart = 0;
-  int FSelEnd = 0;
-  int FVideoStreamIndex = -1;
-  int FAudioStreamIndex = -1;
 };
 
 }  // namespace vc
