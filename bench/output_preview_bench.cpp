@@ -1,6 +1,7 @@
 // How long drawing the simulated output takes for one 1080p source picture,
 // per geometry: the time a frame step spends on it in output mode. Prints
-// the median and the 95th percentile of each.
+// the best time, the median and the 95th percentile of each (on a shared
+// machine the best is the steadier figure).
 //
 // usage: output_preview_bench [RUNS]
 #include <QGuiApplication>
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
       {"rotate 90 + Fit 240x320 + watermark", geometry(2, 240, 320, 270), true},
   };
   std::printf("simulated output of a 1920x1080 picture, %d runs each (ms)\n", runs);
-  std::printf("%-40s %8s %8s\n", "geometry", "median", "p95");
+  std::printf("%-40s %8s %8s %8s\n", "geometry", "best", "median", "p95");
   for (const TCase& c : cases) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const double p95 = times[std::min(times.size() - 1, size_t(times.size() * 0.95))];
-    std::printf("%-40s %8.2f %8.2f\n", c.name, median, p95);
+    std::printf("%-40s %8.2f %8.2f %8.2f\n", c.name, times.front(), median, p95);
   }
   return 0;
 }
