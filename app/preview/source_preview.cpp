@@ -222,6 +222,7 @@ void TSourcePreview::ShowDecodedFrame() {
   if (copied && !FSourceImage.isNull()) source.PanelViewBk->show();
   RefreshPreview();
   UpdateVideoSizeLabel();
+  emit PictureShown();
 }
 
 bool TSourcePreview::ShowNextFrame() {

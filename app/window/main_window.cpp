@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "clip/clip_controller.h"
+#include "clip/track_selection.h"
 #include "core/app_folder.h"
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
@@ -65,9 +67,7 @@ TFrmDUzizudiri::TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places)
       FPrompts(prompts),
       FPlaces(std::move(places)),
       FEncoder(std::make_unique<engine::TFFEncoder>()),
-      FEncoderDo(std::make_unique<engine::TFFEncoder>()),
-      FClipStart(UnsetTime),
-      FClipEnd(NoTime) {
+      FEncoderDo(std::make_unique<engine::TFFEncoder>()) {
   setObjectName(QStringLiteral("TFrmDUzizudiri"));
   setWindowTitle(tr("Video Converter"));
   FormCreate();
@@ -130,14 +130,16 @@ void TFrmDUzizudiri::FormCreate() {
   previewLinks.DialogParent = this;
   previewLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
   previewLinks.SetSuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  // The clip controller comes later; at the first reset there is no clip yet.
   previewLinks.ResetClip = [this] {
-    FClipStart = UnsetTime;
-    FClipSeek = 0;
-    FClipEnd = NoTime;
-    FSelStart = FSelEnd = 0;
+    if (FClip) FClip->Reset();
   };
-  previewLinks.ClearTrackSelection = [this] { FSelStart = FSelEnd = 0; };
-  previewLinks.RenderOutput = [this](const QImage& source) { return FSimulation->Render(source); };
+  previewLinks.ClearTrackSelection = [this] {
+    if (FClip) FClip->Selection().SetSelection(0, 0);
+  };
+  previewLinks.RenderOutput = [this](const QImage& source) {
+    return FSimulation ? FSimulation->Render(source) : QImage();
+  };
   FPreview = std::make_unique<TSourcePreview>(std::move(previewLinks));
 
   TOutputSimulation::TLinks simulationLinks;
@@ -166,6 +168,25 @@ void TFrmDUzizudiri::FormCreate() {
     engine::FFLogger().Log(nullptr, engine::llError, text.toStdString());
   };
   FBatch = new TBatchRun(std::move(batchLinks), this);
+
+  TClipController::TLinks clipLinks;
+  clipLinks.Source = FSource;
+  clipLinks.Output = FOutput;
+  clipLinks.Decoder = FEncoder->Decoder();
+  clipLinks.Tasks = FTasks;
+  clipLinks.DialogParent = this;
+  clipLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  clipLinks.CurrentPTS = [this] { return FPreview->CurrentPTS(); };
+  clipLinks.SourceDuration = [this] { return FPreview->SourceDuration(); };
+  clipLinks.SeekToTime = [this](bool accurate, bool showMessage, bool movingBack, int64_t target) {
+    return FPreview->SeekToTime(accurate, showMessage, movingBack, target);
+  };
+  clipLinks.ShowDecodedFrame = [this] { FPreview->ShowDecodedFrame(); };
+  clipLinks.FocusTrackBar = [this] { FPreview->FocusTrackBar(); };
+  clipLinks.CurrentItem = [this] { return FCurrentItem; };
+  clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { StoreTaskSettings(record); };
+  clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { LoadTaskSettings(record); };
+  FClip = new TClipController(std::move(clipLinks), this);
 
   FSource->ListViewFiles->viewport()->installEventFilter(this);
   FOutput->FillFormatList();
@@ -460,11 +481,7 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   const QSlider* track = FSource->TrackBarPlay;
   record.TrackMax = track->maximum();
   record.TrackPosition = track->value();
-  record.TrackSelStart = FSelStart;
-  record.TrackSelEnd = FSelEnd;
-  record.ClipStart = FClipStart;
-  record.ClipSeek = FClipSeek;
-  record.ClipEnd = FClipEnd;
+  FClip->StoreInto(record);
   record.CurrentPTS = FPreview->CurrentPTS();
 
   engine::TFFDecoder& decoder = *FEncoder->Decoder();
@@ -504,12 +521,8 @@ void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
   if (!record.SettingsSaved) {
     FOutput->CheckBoxCut->setChecked(false);
   } else {
-    FClipStart = record.ClipStart;
-    FClipSeek = record.ClipSeek;
-    FClipEnd = record.ClipEnd;
+    FClip->LoadFrom(record);
     FPreview->SetCurrentPTS(record.CurrentPTS);
-    FSelStart = record.TrackSelStart;
-    FSelEnd = record.TrackSelEnd;
     FOutput->WriteSettings(record);
     QSlider* track = FSource->TrackBarPlay;
     track->setMaximum(record.TrackMax > 0 ? record.TrackMax : 100);
@@ -517,29 +530,12 @@ void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
   }
   FSuppressUpdates = false;
   FSource->LabelPTS->setText(FormatTime(FPreview->CurrentPTS()));
-  ShowClipTimes(FCurrentItem);
+  FClip->ShowLoadedClip();
   // The picture the task was left at comes back.
   if (FPreview->HasVideo()) {
     FPreview->SeekToTime(true, false, false, FPreview->CurrentPTS());
     if (FEncoder->Decoder()->PictureReady()) FPreview->ShowDecodedFrame();
   }
-}
-
-void TFrmDUzizudiri::ShowClipTimes(TTaskItem* item) {
-  const bool checked = FOutput->CheckBoxCut->isChecked();
-  if (checked) {
-    FOutput->LabelStart->setText(FClipStart == UnsetTime ? QStringLiteral("N/A")
-                                                         : FormatTime(FClipStart));
-    FOutput->LabelEnd->setText(FClipEnd == NoTime ? QStringLiteral("N/A") : FormatTime(FClipEnd));
-  } else {
-    FOutput->LabelStart->setText(QStringLiteral("N/A"));
-    FOutput->LabelEnd->setText(QStringLiteral("N/A"));
-  }
-  if (!item) return;
-  const bool clip = checked && FOutput->CheckBoxCut->isEnabled() && FClipStart != UnsetTime &&
-                    FClipEnd != NoTime && FClipEnd >= FClipStart;
-  item->setText(TSourcePanel::ColClipTime, clip ? FormatTime(FClipEnd - FClipStart)
-                                                : item->text(TSourcePanel::ColTotalTime));
 }
 
 void TFrmDUzizudiri::ComboBoxFormatChange() {

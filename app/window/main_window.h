@@ -17,6 +17,7 @@ namespace vc {
 
 class IUserPrompts;
 class TBatchRun;
+class TClipController;
 class TFormShadow;
 class TOutputPanel;
 class TOutputSimulation;
@@ -77,6 +78,7 @@ class TFrmDUzizudiri final : public QWidget {
   TOutputSimulation& Simulation() { return *FSimulation; }
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
+  TClipController& Clip() { return *FClip; }
   TTaskItem* CurrentItem() const { return FCurrentItem; }
   bool SuppressUpdates() const { return FSuppressUpdates; }
   const QString& CurrentLanguage() const { return FCurrentLanguage; }
@@ -113,7 +115,6 @@ class TFrmDUzizudiri final : public QWidget {
   void SaveLanguageSetting();
   void AfterRemoval();
   void NothingSelected();
-  void ShowClipTimes(TTaskItem* item);
 
   IUserPrompts& FPrompts;
   TMainWindowPlaces FPlaces;
@@ -125,6 +126,7 @@ class TFrmDUzizudiri final : public QWidget {
   TOutputSimulation* FSimulation = nullptr;  // child of the window
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
+  TClipController* FClip = nullptr;
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QPixmap FBackground;  // the painted skin (ImageBk)
@@ -135,12 +137,6 @@ class TFrmDUzizudiri final : public QWidget {
   QString FCurrentLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;
 
-  // Clip state of the current task.
-  int64_t FClipStart;
-  int64_t FClipSeek = 0;
-  int64_t FClipEnd;
-  int FSelStart = 0;
-  int FSelEnd = 0;
 };
 
 }  // namespace vc
