@@ -111,7 +111,15 @@ QImage RenderOutputPreview(const QImage& source, const TPreviewGeometry& g, cons
     const int h = Round(watermark.height() * watermarkScale);
     if (w >= 1 && h >= 1) {
       QPainter painter(&picture);
-      painter.drawImage(g.WatermarkOffset, Resampled(watermark, w, h));
+      const QRect area(g.WatermarkOffset, QSize(w, h));
+      if (int64_t(w) * h <= 4 * int64_t(picture.width()) * picture.height()) {
+        painter.drawImage(area.topLeft(), Resampled(watermark, w, h));
+      } else {
+        // Far larger than the picture: only the part that lands on it is
+        // drawn, rather than scaling the whole mark up in memory first.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(area, watermark);
+      }
     }
   }
 

@@ -237,6 +237,19 @@ class PreviewGeometryTest : public QObject {
     QCOMPARE(turned.pixelColor(100 - 1 - 47, 45), magenta);
   }
 
+  // A big mark at the largest scale covers the picture without being scaled
+  // up whole in memory first (20000 x 20000 here).
+  void hugeWatermark() {
+    QImage mark(2000, 2000, QImage::Format_RGB32);
+    mark.fill(QColor(0, 128, 255));
+    TPreviewGeometry g;
+    g.WatermarkOffset = QPoint(-100, -100);
+    const QImage out = vc::RenderOutputPreview(Quadrants(64, 48), g, mark, 10.0);
+    QCOMPARE(out.size(), QSize(64, 48));
+    QCOMPARE(out.pixelColor(0, 0), QColor(0, 128, 255));
+    QCOMPARE(out.pixelColor(63, 47), QColor(0, 128, 255));
+  }
+
   void nothingToDrawGivesNothing() {
     QVERIFY(vc::RenderOutputPreview(QImage(), TPreviewGeometry{}, QImage(), 1.0).isNull());
     // A scale that makes the mark vanish leaves the picture as it was.
