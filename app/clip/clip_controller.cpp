@@ -70,6 +70,8 @@ void TClipController::Reset() {
   FSelection->SetSelection(0, 0);
 }
 
+void TClipController::ClearTrackSelection() { FSelection->SetSelection(0, 0); }
+
 void TClipController::StoreInto(TCusOutputOptions& record) const {
   record.ClipStart = FClip.ClipStart;
   record.ClipSeek = FClip.ClipSeek;

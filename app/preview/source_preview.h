@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -113,11 +114,10 @@ class TSourcePreview final : public QObject {
  private:
   bool Suppressed() const;
   bool IsMp3() const;
-  void ShowPicture(bool decoded);
   void WireControls();
 
   TLinks FLinks;
-  TImageView* FView = nullptr;
+  QPointer<TImageView> FView;
   engine::TBitmap FSourceFrame;
   QImage FSourceImage;   // over FSourceFrame's memory
   QImage FPreviewImage;  // the simulated output

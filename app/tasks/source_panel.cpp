@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QTreeWidget>
 
+#include "preview/image_view.h"
 #include "window/named_widget.h"
 
 namespace vc {
@@ -59,7 +60,7 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
 
   PanelViewBk = Named(new QFrame(this), "PanelViewBk");
   PanelViewBk->setGeometry(0, 204, 462, 214);
-  ImagePrev = Named(new QLabel(PanelViewBk), "ImagePrev");
+  ImagePrev = Named(new TImageView(PanelViewBk), "ImagePrev");
   ImagePrev->setGeometry(1, 1, 460, 212);
   ImagePrev->setAlignment(Qt::AlignCenter);
 

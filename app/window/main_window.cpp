@@ -32,6 +32,7 @@
 #include "engine/decoder.h"
 #include "engine/encoder.h"
 #include "engine/logger.h"
+#include "preview/source_preview.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_run.h"
 #include "tasks/output_panel.h"
@@ -64,8 +65,7 @@ TFrmDUzizudiri::TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places)
       FPrompts(prompts),
       FPlaces(std::move(places)),
       FEncoder(std::make_unique<engine::TFFEncoder>()),
-      FEncoderDo(std::make_unique<engine::TFFEncoder>()),
-      FFirstPTS(UnsetTime) {
+      FEncoderDo(std::make_unique<engine::TFFEncoder>()) {
   setObjectName(QStringLiteral("TFrmDUzizudiri"));
   setWindowTitle(tr("Video Converter"));
   FormCreate();
@@ -78,6 +78,7 @@ TFrmDUzizudiri::~TFrmDUzizudiri() {
   // what still runs; the panels (children) go last.
   delete FBatch;
   FBatch = nullptr;
+  FPreview.reset();  // before the decoder it reads and the view it paints on
   FEncoderDo.reset();
   FEncoder.reset();
 }
@@ -118,6 +119,39 @@ void TFrmDUzizudiri::FormCreate() {
   taskLinks.AfterRemoval = [this] { AfterRemoval(); };
   FTasks = new TTaskList(*FSource, std::move(taskLinks));
 
+  TClipController::TLinks clipLinks;
+  clipLinks.Source = FSource;
+  clipLinks.Output = FOutput;
+  clipLinks.Decoder = FEncoder->Decoder();
+  clipLinks.Tasks = FTasks;
+  clipLinks.DialogParent = this;
+  clipLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  clipLinks.CurrentPTS = [this] { return FPreview->CurrentPTS(); };
+  clipLinks.SourceDuration = [this] { return FPreview->SourceDuration(); };
+  clipLinks.SeekToTime = [this](bool accurate, bool message, bool back, int64_t target) {
+    return FPreview->SeekToTime(accurate, message, back, target);
+  };
+  clipLinks.ShowDecodedFrame = [this] { FPreview->ShowDecodedFrame(); };
+  clipLinks.FocusTrackBar = [this] { FPreview->FocusTrackBar(); };
+  clipLinks.CurrentItem = [this] { return FCurrentItem; };
+  clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { StoreTaskSettings(record); };
+  clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { LoadTaskSettings(record); };
+  FClip = new TClipController(std::move(clipLinks), this);
+
+  TSourcePreview::TLinks previewLinks;
+  previewLinks.Decoder = FEncoder->Decoder();
+  previewLinks.Source = FSource;
+  previewLinks.Output = FOutput;
+  previewLinks.LabelFile = LabelFile;
+  previewLinks.Prompts = &FPrompts;
+  previewLinks.DialogParent = this;
+  previewLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  previewLinks.SetSuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  previewLinks.ResetClip = [this] { FClip->Reset(); };
+  previewLinks.ClearTrackSelection = [this] { FClip->ClearTrackSelection(); };
+  FPreview = std::make_unique<TSourcePreview>(std::move(previewLinks));
+  FPreview->ResetPreview();
+
   TBatchRun::TLinks batchLinks;
   batchLinks.FFEncoderDo = FEncoderDo.get();
   batchLinks.Tasks = FTasks;
@@ -133,21 +167,6 @@ void TFrmDUzizudiri::FormCreate() {
     engine::FFLogger().Log(nullptr, engine::llError, text.toStdString());
   };
   FBatch = new TBatchRun(std::move(batchLinks), this);
-
-  TClipController::TLinks clipLinks;
-  clipLinks.Source = FSource;
-  clipLinks.Output = FOutput;
-  clipLinks.Decoder = FEncoder->Decoder();
-  clipLinks.Tasks = FTasks;
-  clipLinks.DialogParent = this;
-  clipLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
-  clipLinks.CurrentPTS = [this] { return FCurrentPTS; };
-  clipLinks.SourceDuration = [this] { return FEncoder->Decoder()->GetFileInfo().Duration; };
-  clipLinks.FocusTrackBar = [this] { FSource->TrackBarPlay->setFocus(); };
-  clipLinks.CurrentItem = [this] { return FCurrentItem; };
-  clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { StoreTaskSettings(record); };
-  clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { LoadTaskSettings(record); };
-  FClip = new TClipController(std::move(clipLinks), this);
 
   FSource->ListViewFiles->viewport()->installEventFilter(this);
   FOutput->FillFormatList();
@@ -361,8 +380,7 @@ void TFrmDUzizudiri::AfterRemoval() {
 }
 
 void TFrmDUzizudiri::NothingSelected() {
-  FEncoder->Decoder()->CloseFile();  // the preview's source goes
-  FSource->ImagePrev->clear();
+  FPreview->ResetPreview();  // the preview's source goes
   LabelFile->setText(Messages().MS_Ready);
   ResetSettings();
   FCurrentItem = nullptr;
@@ -370,12 +388,7 @@ void TFrmDUzizudiri::NothingSelected() {
 
 int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
   engine::TFFDecoder& decoder = *FEncoder->Decoder();
-  decoder.CloseFile();
-  FVideoStreamIndex = -1;
-  FAudioStreamIndex = -1;
-  FCurrentPTS = 0;
-  FFirstPTS = UnsetTime;
-  FClip->Reset();
+  FPreview->ResetPreview();  // closes the decoder
   if (!decoder.OpenFile(fileName.toStdString())) {
     decoder.CloseFile();
     return -1;
@@ -386,8 +399,6 @@ int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
     decoder.CloseFile();
     return -1;
   }
-  FVideoStreamIndex = decoder.FirstVideoStream();
-  FAudioStreamIndex = decoder.FirstAudioStream();
   const QString format = QString::fromStdString(decoder.GetFormatName());
   // Single pictures open through the image readers ("image2", or a "*_pipe"
   // reader picked by content); they are not a video to convert.
@@ -402,6 +413,7 @@ int TFrmDUzizudiri::OpenSelectedSource(const QString& fileName) {
     FEncoder->Decoder()->CloseFile();
     return code;
   }
+  FPreview->LoadSourceInfo();
   LabelFile->setText(QFileInfo(fileName).fileName());
   LabelFile->setProperty("tag", 1);
   if (FCurrentItem) {
@@ -411,10 +423,7 @@ int TFrmDUzizudiri::OpenSelectedSource(const QString& fileName) {
       FCurrentItem->setText(TSourcePanel::ColClipTime,
                             FCurrentItem->text(TSourcePanel::ColTotalTime));
   }
-  const engine::TVideoStreamInfo info = FEncoder->Decoder()->GetVideoInfo(FVideoStreamIndex);
-  if (info.Width > 0)
-    FSource->LabelVideoSize->setText(QStringLiteral("%1 x %2").arg(info.Width).arg(info.Height));
-  FSource->TrackBarPlay->setFocus();
+  FPreview->FocusTrackBar();
   return 1;
 }
 
@@ -431,8 +440,7 @@ void TFrmDUzizudiri::ListViewFilesSelectionChanged() {
   FCurrentItem = selected;
   TCusOutputOptions& record = selected->Record;
   if (!record.Valid) {
-    FEncoder->Decoder()->CloseFile();
-    FSource->ImagePrev->clear();
+    FPreview->ResetPreview();
     return;
   }
   const int code = OpenSelectedSource(record.FileName);
@@ -454,18 +462,18 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   record.TrackMax = track->maximum();
   record.TrackPosition = track->value();
   FClip->StoreInto(record);
-  record.CurrentPTS = FCurrentPTS;
+  record.CurrentPTS = FPreview->CurrentPTS();
 
   engine::TFFDecoder& decoder = *FEncoder->Decoder();
   record.SrcDuration = decoder.GetFileInfo().Duration;
-  const engine::TVideoStreamInfo video = decoder.GetVideoInfo(FVideoStreamIndex);
+  const engine::TVideoStreamInfo video = decoder.GetVideoInfo(FPreview->VideoStreamIndex());
   record.SrcWidth = video.Width;
   record.SrcHeight = video.Height;
   record.SrcFrameRate =
       video.FrameRateDen != 0 ? double(video.FrameRateNum) / double(video.FrameRateDen) : 0.0;
   record.SrcVideoBitRate = static_cast<int32_t>(video.BitRate);
-  if (FAudioStreamIndex >= 0) {
-    const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(FAudioStreamIndex);
+  if (FPreview->AudioStreamIndex() >= 0) {
+    const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(FPreview->AudioStreamIndex());
     record.SrcAudioBitRate = static_cast<int32_t>(audio.BitRate);
     record.SrcSampleRate = audio.SampleRate;
     record.SrcChannels = audio.Channels;
@@ -474,7 +482,7 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   }
 
   FOutput->ReadSettings(record);
-  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, FFirstPTS);
+  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, FPreview->FirstPTS());
 
   TWatermarkPlacement placement;
   placement.Active = record.WatermarkActive && FOutput->CheckBoxWatermark->isVisibleTo(this);
@@ -502,15 +510,20 @@ void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
     FOutput->CheckBoxCut->setChecked(false);
   } else {
     FClip->LoadFrom(record);
-    FCurrentPTS = record.CurrentPTS;
+    FPreview->SetCurrentPTS(record.CurrentPTS);
     FOutput->WriteSettings(record);
     QSlider* track = FSource->TrackBarPlay;
     track->setMaximum(record.TrackMax > 0 ? record.TrackMax : 100);
     track->setValue(record.TrackPosition);
   }
   FSuppressUpdates = false;
-  FSource->LabelPTS->setText(FormatTime(FCurrentPTS));
+  FSource->LabelPTS->setText(FormatTime(FPreview->CurrentPTS()));
   FClip->ShowLoadedClip();
+  // The picture the task was left at comes back.
+  if (FPreview->HasVideo()) {
+    FPreview->SeekToTime(true, false, false, FPreview->CurrentPTS());
+    if (FEncoder->Decoder()->PictureReady()) FPreview->ShowDecodedFrame();
+  }
 }
 
 void TFrmDUzizudiri::ComboBoxFormatChange() {

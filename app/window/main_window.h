@@ -21,6 +21,7 @@ class TClipController;
 class TFormShadow;
 class TOutputPanel;
 class TSourcePanel;
+class TSourcePreview;
 class TTaskItem;
 class TTaskList;
 class TTitleStrip;
@@ -71,6 +72,7 @@ class TFrmDUzizudiri final : public QWidget {
   engine::TFFEncoder& FFEncoder() { return *FEncoder; }
   engine::TFFEncoder& FFEncoderDo() { return *FEncoderDo; }
   TSourcePanel& SourcePanel() { return *FSource; }
+  TSourcePreview& Preview() { return *FPreview; }
   TOutputPanel& OutputPanel() { return *FOutput; }
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
@@ -117,6 +119,7 @@ class TFrmDUzizudiri final : public QWidget {
   std::unique_ptr<engine::TFFEncoder> FEncoder;
   std::unique_ptr<engine::TFFEncoder> FEncoderDo;
   TSourcePanel* FSource = nullptr;
+  std::unique_ptr<TSourcePreview> FPreview;
   TOutputPanel* FOutput = nullptr;
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
@@ -132,12 +135,6 @@ class TFrmDUzizudiri final : public QWidget {
   bool FClosed = false;
   QString FCurrentLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;
-
-  // Preview state of the current task (the clip is FClip's).
-  int64_t FCurrentPTS = 0;
-  int64_t FFirstPTS;
-  int FVideoStreamIndex = -1;
-  int FAudioStreamIndex = -1;
 };
 
 }  // namespace vc
