@@ -32,6 +32,8 @@
 #include "engine/decoder.h"
 #include "engine/encoder.h"
 #include "engine/logger.h"
+#include "i18n/language_switch.h"
+#include "i18n/window_translation.h"
 #include "preview/source_preview.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_run.h"
@@ -57,6 +59,7 @@ TMainWindowPlaces TFrmDUzizudiri::DefaultPlaces() {
   places.OptionsFile = OptionsFilePath();
   places.TmpFolder = TmpFolder();
   places.LibraryFolder = LibAVFolder();
+  places.LanguagesFolder = LanguagesFolder();
   return places;
 }
 
@@ -125,6 +128,10 @@ void TFrmDUzizudiri::FormCreate() {
   clipLinks.Decoder = FEncoder->Decoder();
   clipLinks.Tasks = FTasks;
   clipLinks.DialogParent = this;
+  clipLinks.TranslateForm = [this](QWidget& form) {
+    if (!FPlaces.LanguagesFolder.isEmpty())
+      TranslateWindow(form, FPlaces.LanguagesFolder, FCurrentLanguage);
+  };
   clipLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
   clipLinks.CurrentPTS = [this] { return FPreview->CurrentPTS(); };
   clipLinks.SourceDuration = [this] { return FPreview->SourceDuration(); };
@@ -163,6 +170,7 @@ void TFrmDUzizudiri::FormCreate() {
   batchLinks.LockInterface = [this] { LockInterface(); };
   batchLinks.UnlockInterface = [this] { UnlockInterface(); };
   batchLinks.Language = [this] { return FCurrentLanguage; };
+  batchLinks.LanguagesFolder = FPlaces.LanguagesFolder;
   batchLinks.Log = [](const QString& text) {
     engine::FFLogger().Log(nullptr, engine::llError, text.toStdString());
   };
@@ -173,7 +181,22 @@ void TFrmDUzizudiri::FormCreate() {
   const int row = FOutput->ComboBoxFormat->currentIndex();
   FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
   PopupMenuLanguage = Named(new QMenu(this), "PopupMenuLanguage");
+  TLanguageSwitch::TLinks languageLinks;
+  languageLinks.Window = this;
+  languageLinks.LanguagesFolder = FPlaces.LanguagesFolder;
+  languageLinks.Menu = PopupMenuLanguage;
+  languageLinks.LabelLanguage = LabelLanguage;
+  languageLinks.ImageLanguage = ImageLanguage;
+  languageLinks.LabelTitle = LabelTitle;
+  languageLinks.LabelFile = LabelFile;
+  languageLinks.CurrentLanguage = [this] { return FCurrentLanguage; };
+  languageLinks.SetCurrentLanguage = [this](const QString& name) { FCurrentLanguage = name; };
+  languageLinks.SuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  languageLinks.TitlePrefixFlag = [this] { return FTitlePrefixFlag; };
+  FLanguage = new TLanguageSwitch(std::move(languageLinks), this);
+  FLanguage->BuildLanguageMenu();
   LoadSettings();
+  FLanguage->ApplySavedLanguage();
   WireHandlers();
 }
 
@@ -382,6 +405,7 @@ void TFrmDUzizudiri::AfterRemoval() {
 void TFrmDUzizudiri::NothingSelected() {
   FPreview->ResetPreview();  // the preview's source goes
   LabelFile->setText(Messages().MS_Ready);
+  LabelFile->setProperty("tag", 0);
   ResetSettings();
   FCurrentItem = nullptr;
 }

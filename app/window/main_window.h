@@ -19,6 +19,7 @@ class IUserPrompts;
 class TBatchRun;
 class TClipController;
 class TFormShadow;
+class TLanguageSwitch;
 class TOutputPanel;
 class TSourcePanel;
 class TSourcePreview;
@@ -33,6 +34,7 @@ struct TMainWindowPlaces {
   QString TmpFolder;    // scratch folder emptied at close, ends in "/"
   QString LibraryFolder;  // where the media libraries are loaded from
   QString HelpPage;     // local help page; empty: the one shipped with the program
+  QString LanguagesFolder;  // language files and "Lug.idx", ends in "/"; empty: none
 };
 
 // The converter's main window: a frameless skinned window with the title
@@ -76,6 +78,7 @@ class TFrmDUzizudiri final : public QWidget {
   TOutputPanel& OutputPanel() { return *FOutput; }
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
+  TLanguageSwitch& Language() { return *FLanguage; }
   TClipController& Clip() { return *FClip; }
   TTaskItem* CurrentItem() const { return FCurrentItem; }
   bool SuppressUpdates() const { return FSuppressUpdates; }
@@ -123,6 +126,7 @@ class TFrmDUzizudiri final : public QWidget {
   TOutputPanel* FOutput = nullptr;
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
+  TLanguageSwitch* FLanguage = nullptr;
   TClipController* FClip = nullptr;
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
