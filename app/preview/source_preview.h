@@ -108,6 +108,10 @@ class TSourcePreview final : public QObject {
   // A wanted range given from outside (a restored task), then UpdateTrackRange.
   void SetTrackRange(int64_t range) { FTrackRange = range; }
 
+ signals:
+  // A new picture was handed to the view (it paints on the next repaint).
+  void PictureShown();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

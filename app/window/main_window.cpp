@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include "clip/clip_controller.h"
+#include "clip/track_selection.h"
 #include "core/app_folder.h"
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
@@ -34,6 +35,7 @@
 #include "engine/logger.h"
 #include "i18n/language_switch.h"
 #include "i18n/window_translation.h"
+#include "preview/output_simulation.h"
 #include "preview/source_preview.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_run.h"
@@ -154,9 +156,26 @@ void TFrmDUzizudiri::FormCreate() {
   previewLinks.DialogParent = this;
   previewLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
   previewLinks.SetSuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
-  previewLinks.ResetClip = [this] { FClip->Reset(); };
-  previewLinks.ClearTrackSelection = [this] { FClip->ClearTrackSelection(); };
+  previewLinks.ResetClip = [this] {
+    if (FClip) FClip->Reset();
+  };
+  previewLinks.ClearTrackSelection = [this] {
+    if (FClip) FClip->ClearTrackSelection();
+  };
+  previewLinks.RenderOutput = [this](const QImage& source) {
+    return FSimulation ? FSimulation->Render(source) : QImage();
+  };
   FPreview = std::make_unique<TSourcePreview>(std::move(previewLinks));
+
+  TOutputSimulation::TLinks simulationLinks;
+  simulationLinks.Output = FOutput;
+  simulationLinks.Prompts = &FPrompts;
+  simulationLinks.DialogParent = this;
+  simulationLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  simulationLinks.RefreshPreview = [this] {
+    if (FPreview) FPreview->RefreshPreview();
+  };
+  FSimulation = new TOutputSimulation(std::move(simulationLinks), this);
   FPreview->ResetPreview();
 
   TBatchRun::TLinks batchLinks;
@@ -508,20 +527,12 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   FOutput->ReadSettings(record);
   record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, FPreview->FirstPTS());
 
-  TWatermarkPlacement placement;
-  placement.Active = record.WatermarkActive && FOutput->CheckBoxWatermark->isVisibleTo(this);
-  if (placement.Active && FWatermarkPictureFile != record.WatermarkFile) {
-    FWatermarkPictureFile = record.WatermarkFile;
-    FWatermarkPicture = QImage(record.WatermarkFile);
-  }
-  placement.SourceWidth = record.SrcWidth;
-  placement.SourceHeight = record.SrcHeight;
-  placement.PictureWidth = FWatermarkPicture.width();
-  placement.PictureHeight = FWatermarkPicture.height();
-  placement.Scale = record.WatermarkScale;
-  placement.Position = record.WatermarkPosition;
-  placement.MarginX = record.WatermarkMarginX;
-  placement.MarginY = record.WatermarkMarginY;
+  // The offset the preview shows, on the picture it shows it on.
+  const engine::TBitmap& frame = FPreview->SourceFrame();
+  const bool framed = !frame.Empty();
+  TWatermarkPlacement placement = FSimulation->Placement(framed ? frame.Width() : record.SrcWidth,
+                                                         framed ? frame.Height() : record.SrcHeight);
+  placement.Active = placement.Active && record.WatermarkActive;
   const QPoint offset = ComputeWatermarkOffset(placement);
   record.WatermarkX = offset.x();
   record.WatermarkY = offset.y();
@@ -557,6 +568,7 @@ void TFrmDUzizudiri::ComboBoxFormatChange() {
   const int row = FOutput->ComboBoxFormat->currentIndex();
   FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
   FOutput->ApplyFormatLayout();
+  FPreview->RefreshPreview();
 }
 
 }  // namespace vc

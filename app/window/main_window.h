@@ -21,6 +21,7 @@ class TClipController;
 class TFormShadow;
 class TLanguageSwitch;
 class TOutputPanel;
+class TOutputSimulation;
 class TSourcePanel;
 class TSourcePreview;
 class TTaskItem;
@@ -76,6 +77,7 @@ class TFrmDUzizudiri final : public QWidget {
   TSourcePanel& SourcePanel() { return *FSource; }
   TSourcePreview& Preview() { return *FPreview; }
   TOutputPanel& OutputPanel() { return *FOutput; }
+  TOutputSimulation& Simulation() { return *FSimulation; }
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
   TLanguageSwitch& Language() { return *FLanguage; }
@@ -124,6 +126,7 @@ class TFrmDUzizudiri final : public QWidget {
   TSourcePanel* FSource = nullptr;
   std::unique_ptr<TSourcePreview> FPreview;
   TOutputPanel* FOutput = nullptr;
+  TOutputSimulation* FSimulation = nullptr;  // child of the window
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
   TLanguageSwitch* FLanguage = nullptr;
@@ -131,8 +134,6 @@ class TFrmDUzizudiri final : public QWidget {
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QPixmap FBackground;  // the painted skin (ImageBk)
-  QImage FWatermarkPicture;
-  QString FWatermarkPictureFile;
 
   TTaskItem* FCurrentItem = nullptr;
   bool FSuppressUpdates = false;

@@ -33,8 +33,9 @@ struct TAnsweringPrompts final : vc::IUserPrompts {
     LastFilter = filter;
     return FilesToOpen;
   }
-  QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
-    return {};
+  QString OpenFileName(QWidget*, const QString&, const QString&, const QString& filter) override {
+    LastFilter = filter;
+    return FilesToOpen.value(0);
   }
   QString ExistingFolder(QWidget*, const QString&, const QString&) override {
     return FolderToPick;

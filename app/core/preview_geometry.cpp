@@ -1,0 +1,124 @@
+#include "core/preview_geometry.h"
+
+#include <QPainter>
+#include <QTransform>
+
+#include "core/number_text.h"
+
+namespace vc {
+
+namespace {
+
+// "WxH"; an invalid size when either part is not a positive number.
+QSize ParseFrameSize(const QString& text) {
+  const int x = text.indexOf(QLatin1Char('x'));
+  if (x < 0) return QSize();
+  bool okW = false, okH = false;
+  const int w = text.left(x).trimmed().toInt(&okW);
+  const int h = text.mid(x + 1).trimmed().toInt(&okH);
+  if (!okW || !okH || w <= 0 || h <= 0) return QSize();
+  return QSize(w, h);
+}
+
+QSize TargetSize(const TPreviewSettings& s) {
+  const QSize selected = ParseFrameSize(s.FrameSizeText);
+  if (s.Container == QLatin1String("3gp"))
+    return s.FrameSizeIndex == 0 ? QSize(176, 144) : selected;
+  if (s.Container == QLatin1String("mp4")) {
+    if (s.FrameSizeIndex >= 1) return selected;
+    return s.Key != QLatin1String("mp4") ? QSize(320, 240) : s.SourceSize;
+  }
+  if (s.FrameSizeVisible && s.FrameSizeIndex >= 1) return selected;
+  return s.SourceSize;
+}
+
+int Round(double value) { return static_cast<int>(RoundEven(value)); }
+
+QImage Resampled(const QImage& picture, int width, int height) {
+  if (picture.width() == width && picture.height() == height) return picture;
+  return picture.scaled(qMax(1, width), qMax(1, height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Cut: fill W x H keeping the proportions, then cut the overflow evenly.
+QImage CutTo(const QImage& picture, int W, int H) {
+  const double rw = double(picture.width()) / W;
+  const double rh = double(picture.height()) / H;
+  const QImage filled = rh >= rw ? Resampled(picture, W, Round(picture.height() / rw))
+                                 : Resampled(picture, Round(picture.width() / rh), H);
+  return filled.copy((filled.width() - W) / 2, (filled.height() - H) / 2, W, H);
+}
+
+// Fit: all of the picture inside W x H, black around it as in the output.
+QImage FitInto(const QImage& picture, int W, int H) {
+  const double rw = double(picture.width()) / W;
+  const double rh = double(picture.height()) / H;
+  const QImage inner = rh >= rw ? Resampled(picture, Round(picture.width() / rh), H)
+                                : Resampled(picture, W, Round(picture.height() / rw));
+  QImage canvas(W, H, QImage::Format_RGB32);
+  canvas.fill(Qt::black);
+  QPainter painter(&canvas);
+  painter.drawImage((W - inner.width()) / 2, (H - inner.height()) / 2, inner);
+  return canvas;
+}
+
+}  // namespace
+
+TPreviewGeometry PreviewGeometry(const TPreviewSettings& s) {
+  TPreviewGeometry g;
+  if (s.RotateEnabled) {
+    if (s.RotateText == QLatin1String("90"))
+      g.Angle = 270;
+    else if (s.RotateText == QLatin1String("270"))
+      g.Angle = 90;
+    else
+      g.Angle = s.RotateText.trimmed().toInt();
+  }
+  g.Flip = s.FlipIndex >= 0 && s.FlipIndex <= 2 ? s.FlipIndex : 0;
+  g.Mode = s.ResizeIndex >= 0 && s.ResizeIndex <= 2 ? s.ResizeIndex : 0;
+  g.WatermarkOffset = ComputeWatermarkOffset(s.Watermark);
+  QSize target = TargetSize(s);
+  if (!target.isValid()) target = QSize(0, 0);
+  if (g.Angle == 90 || g.Angle == 270) target.transpose();
+  g.Width = target.width();
+  g.Height = target.height();
+  return g;
+}
+
+QImage RenderOutputPreview(const QImage& source, const TPreviewGeometry& g, const QImage& watermark,
+                           double watermarkScale) {
+  if (source.isNull()) return QImage();
+  // A copy of its own: the source may lie over a decoder bitmap.
+  QImage picture = source.convertToFormat(QImage::Format_RGB32).copy();
+
+  if (!watermark.isNull()) {
+    // Scaled first and laid unscaled, as the output gets its prepared picture.
+    const int w = Round(watermark.width() * watermarkScale);
+    const int h = Round(watermark.height() * watermarkScale);
+    if (w >= 1 && h >= 1) {
+      QPainter painter(&picture);
+      painter.drawImage(g.WatermarkOffset, Resampled(watermark, w, h));
+    }
+  }
+
+  if (g.Flip == 1)
+    picture = picture.mirrored(true, false);
+  else if (g.Flip == 2)
+    picture = picture.mirrored(false, true);
+
+  const int angle = ((g.Angle % 360) + 360) % 360;
+  if (angle != 0) {
+    // Counter-clockwise on screen is a negative angle for QTransform.
+    const QTransform turn = QTransform().rotate(-angle);
+    picture = picture.transformed(turn, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+  }
+
+  const int W = g.Width, H = g.Height;
+  if (W <= 0 || H <= 0 || (picture.width() == W && picture.height() == H)) return picture;
+  switch (g.Mode) {
+    case 1: return CutTo(picture, W, H);
+    case 2: return FitInto(picture, W, H);
+    default: return Resampled(picture, W, H);
+  }
+}
+
+}  // namespace vc

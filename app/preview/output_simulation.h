@@ -1,0 +1,66 @@
+#pragma once
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "core/preview_geometry.h"
+
+class QWidget;
+
+namespace vc {
+
+class IUserPrompts;
+class TOutputPanel;
+
+// The simulated output picture of the main window: reads the output panel's
+// settings, keeps the watermark picture chosen there and asks for a new
+// preview whenever a setting that changes the picture moves.
+class TOutputSimulation final : public QObject {
+  Q_OBJECT
+ public:
+  struct TLinks {
+    TOutputPanel* Output = nullptr;
+    IUserPrompts* Prompts = nullptr;
+    QWidget* DialogParent = nullptr;
+    std::function<bool()> SuppressUpdates;
+    std::function<void()> RefreshPreview;
+  };
+
+  explicit TOutputSimulation(TLinks links, QObject* parent = nullptr);
+
+  // The open dialog's filter for watermark pictures.
+  static QString WatermarkOpenFilter();
+
+  // The watermark box is shown, enabled and checked.
+  bool WatermarkSwitchedOn() const;
+  // Where the watermark goes on a source picture of that size (source pixels).
+  TWatermarkPlacement Placement(int sourceWidth, int sourceHeight) const;
+  TPreviewSettings Settings(int sourceWidth, int sourceHeight) const;
+  // The source picture as the output will show it.
+  QImage Render(const QImage& source) const;
+
+  // The loaded watermark picture (null when none) and the file it came from.
+  const QImage& WatermarkImage() const { return FWatermarkImage; }
+  const QString& WatermarkImageFile() const { return FWatermarkFile; }
+  // Loads the picture; a file that does not load empties it, without a message.
+  bool LoadWatermark(const QString& file);
+
+  // Handlers.
+  void EditPathWatermarkButtonClick();
+  void CheckBoxWatermarkClick();
+  void ComboBoxFrameSizeChange();
+  void ComboBoxRotateChange();
+
+ private:
+  void Wire();
+  void Refresh();
+  void EditPathWatermarkChange();
+
+  TLinks FLinks;
+  QImage FWatermarkImage;
+  QString FWatermarkFile;
+  bool FSettingPath = false;  // the button handler writes the edit itself
+};
+
+}  // namespace vc

@@ -1,0 +1,218 @@
+// Times the source preview of the main window as a user meets it: from a
+// frame-step key press (or track bar move) to the new picture painted, on a
+// 1080p H.264 source with B-frames and a 250-picture group of pictures (made
+// at run time by the reference command-line tool, shared with decoder_bench
+// and kept for later runs).
+//
+//   preview_step_bench [POSITIONS]     start positions per operation, 30 by default
+//
+// Every operation starts from a random picture reached by an accurate seek;
+// only the operation and the paint that follows are timed. Runs on the
+// offscreen platform unless QT_QPA_PLATFORM says otherwise. Prints median,
+// 95th percentile and mean in milliseconds.
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/qt_main_thread_bridge.h"
+#include "engine/decoder.h"
+#include "engine/encoder.h"
+#include "preview/source_preview.h"
+#include "tasks/source_panel.h"
+#include "window/main_window.h"
+#include "window/user_prompts.h"
+
+using namespace vc;
+
+namespace {
+
+constexpr int GopSize = 250;
+constexpr int Seconds = 30;
+
+std::string MakeSource() {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vc-decoder-bench-" + std::to_string(getuid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path path = folder / "gop250-1080p.mp4";
+  if (std::filesystem::exists(path)) return path.string();
+  const std::filesystem::path partial = folder / ("partial-" + std::to_string(getpid()) + ".mp4");
+  std::fprintf(stderr, "making %s ...\n", path.c_str());
+  const std::string command =
+      "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=" +
+      std::to_string(Seconds) + " -c:v libx264 -preset veryfast -bf 2 -g " +
+      std::to_string(GopSize) + " -keyint_min " + std::to_string(GopSize) +
+      " -sc_threshold 0 -pix_fmt yuv420p '" + partial.string() + "'";
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "could not make the source: %s\n", command.c_str());
+    std::exit(1);
+  }
+  std::filesystem::rename(partial, path);
+  return path.string();
+}
+
+struct TFigures {
+  double Median = 0, P95 = 0, Mean = 0;
+  size_t Count = 0;
+};
+
+TFigures Summarise(std::vector<double> samples) {
+  TFigures figures;
+  if (samples.empty()) return figures;
+  std::sort(samples.begin(), samples.end());
+  figures.Count = samples.size();
+  figures.Median = samples[samples.size() / 2];
+  figures.P95 = samples[std::min(samples.size() - 1, size_t(double(samples.size()) * 0.95))];
+  double sum = 0;
+  for (double sample : samples) sum += sample;
+  figures.Mean = sum / double(samples.size());
+  return figures;
+}
+
+// Processor time of the whole process (all its threads): on a shared
+// machine the wall-clock figures also measure everyone else.
+double CpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1000000.0;
+}
+
+// Wall-clock and processor milliseconds of each run of one operation.
+struct TSamples {
+  std::vector<double> Wall, Cpu;
+};
+
+void Print(const char* name, const TSamples& samples) {
+  const TFigures wall = Summarise(samples.Wall);
+  const TFigures cpu = Summarise(samples.Cpu);
+  std::printf("%-44s %9.2f %9.2f %9.2f | %9.2f %9.2f %5zu\n", name, wall.Median, wall.P95,
+              wall.Mean, cpu.Median, cpu.P95, wall.Count);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  const int positions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+  const std::string source = MakeSource();
+
+  TQtMainThreadBridge bridge;
+  QTemporaryDir home;
+  TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
+  places.OptionsFile = home.filePath(QStringLiteral("Options.ini"));
+  places.TmpFolder = home.filePath(QStringLiteral("Tmp/"));
+  TDialogPrompts prompts;
+  TFrmDUzizudiri window(prompts, places);
+  window.show();
+  QApplication::processEvents();
+  if (!window.EnsureLibrariesLoaded()) return 1;
+  window.AddFiles({QString::fromStdString(source)});
+  TSourcePreview& preview = window.Preview();
+  if (preview.SourceFrame().Empty()) {
+    std::fprintf(stderr, "the preview shows no picture of %s\n", source.c_str());
+    return 1;
+  }
+  QSlider* track = window.SourcePanel().TrackBarPlay;
+  const int64_t duration = preview.SourceDuration();
+
+  // What the user sees is painted: flush the window's pending paints now.
+  auto paint = [&window] {
+    QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+  };
+  auto key = [track](int code, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, code, modifiers);
+    QApplication::sendEvent(track, &press);
+  };
+  std::mt19937_64 random(12345);
+  auto randomTime = [&random, duration] {
+    // Away from both ends so that a step back and forth always has a picture.
+    std::uniform_int_distribution<int64_t> pick(1000000, duration - 2000000);
+    return pick(random) / 40000 * 40000;
+  };
+  auto goTo = [&](int64_t target) {
+    preview.SeekToTime(true, false, false, target);
+    preview.ShowDecodedFrame();
+    paint();
+  };
+  using Clock = std::chrono::steady_clock;
+  auto timed = [&](TSamples& samples, const std::function<void()>& operation) {
+    const double cpu = CpuMilliseconds();
+    const Clock::time_point start = Clock::now();
+    operation();
+    paint();
+    samples.Wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    samples.Cpu.push_back(CpuMilliseconds() - cpu);
+  };
+
+  std::printf("source: %s (1920x1080, %.1f s, key frame every %d pictures), %d positions\n",
+              source.c_str(), double(duration) / 1e6, GopSize, positions);
+  std::printf("%-44s %9s %9s %9s | %9s %9s %5s\n", "key press to picture painted (ms)", "median",
+              "p95", "mean", "cpu med", "cpu p95", "n");
+
+  // The parts of one step forward, each alone.
+  {
+    engine::TFFDecoder& decoder = *window.FFEncoder().Decoder();
+    preview.PM_OutputVideoClick(TSourcePreview::pmSource);
+    TSamples decode, copy, show, repaint;
+    engine::TBitmap scratch;
+    QWidget* view = window.SourcePanel().ImagePrev;
+    for (int i = 0; i < positions; ++i) {
+      goTo(randomTime());
+      timed(decode, [&] { decoder.Decode(-1); });
+      timed(copy, [&] { decoder.CopyToBitmap(scratch); });
+      timed(show, [&] { preview.ShowDecodedFrame(); });
+      timed(repaint, [&] { view->repaint(); });
+    }
+    std::printf("-- parts of one step forward (source mode)\n");
+    Print("decoder: next picture", decode);
+    Print("decoder: picture to bitmap", copy);
+    Print("ShowDecodedFrame (bitmap, labels, paint)", show);
+    Print("repaint of the picture alone", repaint);
+  }
+
+  const char* mode[] = {"output mode", "source mode"};
+  for (const int tag : {int(TSourcePreview::pmSource), int(TSourcePreview::pmOutput)}) {
+    preview.PM_OutputVideoClick(tag);
+    TSamples forward, back, keyBack, seek;
+    for (int i = 0; i < positions; ++i) {
+      goTo(randomTime());
+      const int64_t before = preview.CurrentPTS();
+      timed(forward, [&] { key(Qt::Key_Right, Qt::ShiftModifier); });
+      if (preview.CurrentPTS() <= before) std::fprintf(stderr, "a step forward did not move\n");
+      goTo(randomTime());
+      timed(back, [&] {
+        track->setValue(preview.LastTrackPos() - 1);
+        preview.FlushTrackChange();
+      });
+      goTo(randomTime());
+      timed(keyBack, [&] { key(Qt::Key_Left, Qt::NoModifier); });
+      const int64_t target = randomTime();
+      timed(seek, [&] {
+        preview.SeekToTime(true, false, false, target);
+        preview.ShowDecodedFrame();
+      });
+      if (preview.CurrentPTS() != target) std::fprintf(stderr, "the seek missed %lld\n", (long long)target);
+    }
+    std::printf("-- %s\n", mode[tag]);
+    Print("one step forward (Shift+Right)", forward);
+    Print("one step back (track bar one step)", back);
+    Print("previous key frame (Left)", keyBack);
+    Print("accurate seek to a random time", seek);
+  }
+  return 0;
+}
