@@ -91,6 +91,10 @@ LabelCaption.Caption=正在转换...
 LabelOutPutTitle.Caption=输出：
 LabelSpeedTitle.Caption=速度：
 BtnCancel.Caption=取消
+LabelPaused.Caption=已暂停
+LabelFinished.Caption=已完成
+LabelTimeLeftTitle.Caption=剩余时间：
+LabelEstimating.Caption=正在估算...
 
 [FrmAutoCut]
 LabelTop.Caption=剪去开头：

@@ -93,6 +93,10 @@ LabelCaption.Caption=Converting...
 LabelOutPutTitle.Caption=Output:
 LabelSpeedTitle.Caption=Speed:
 BtnCancel.Caption=Cancel
+LabelPaused.Caption=Paused
+LabelFinished.Caption=Finished
+LabelTimeLeftTitle.Caption=Time left:
+LabelEstimating.Caption=estimating...
 
 [FrmAutoCut]
 LabelTop.Caption=Cut from head:

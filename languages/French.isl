@@ -15,7 +15,7 @@ MS_InfoWait=Veuillez attendre la fin de la dernière tâche
 MS_InfoNoFile=Veuillez ajouter et sélectionner des fichiers vidéo.
 MS_InfoNoTask=Aucune tâche de conversion !
 MS_InfoCancelTask=Voulez-vous vraiment annuler toutes les tâches ?
-MS_InfoComplet=Toutes les tâches sont terminées.
+MS_InfoComplet=Toutes les tâches terminées.
 MS_InfoSeek=Impossible de se placer à cette position !
 MS_InfoConfirm=1% tâches de conversion vont démarrer :2%Voulez-vous continuer ?
 MS_InfoDelAll=Retirer toutes les tâches, êtes-vous sûr ?
@@ -91,6 +91,10 @@ LabelCaption.Caption=Conversion en cours...
 LabelOutPutTitle.Caption=Sortie :
 LabelSpeedTitle.Caption=Vitesse :
 BtnCancel.Caption=Annuler
+LabelPaused.Caption=En pause
+LabelFinished.Caption=Terminé
+LabelTimeLeftTitle.Caption=Temps restant :
+LabelEstimating.Caption=estimation...
 
 [FrmAutoCut]
 LabelTop.Caption=Couper au début :

@@ -91,6 +91,10 @@ LabelCaption.Caption=Umwandlung läuft...
 LabelOutPutTitle.Caption=Ausgabe:
 LabelSpeedTitle.Caption=Tempo:
 BtnCancel.Caption=Abbrechen
+LabelPaused.Caption=Angehalten
+LabelFinished.Caption=Fertig
+LabelTimeLeftTitle.Caption=Restzeit:
+LabelEstimating.Caption=wird geschätzt...
 
 [FrmAutoCut]
 LabelTop.Caption=Anfang kürzen:

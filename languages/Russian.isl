@@ -91,6 +91,10 @@ LabelCaption.Caption=Преобразование...
 LabelOutPutTitle.Caption=Файл:
 LabelSpeedTitle.Caption=Скорость:
 BtnCancel.Caption=Отмена
+LabelPaused.Caption=Приостановлено
+LabelFinished.Caption=Завершено
+LabelTimeLeftTitle.Caption=Осталось:
+LabelEstimating.Caption=оценка...
 
 [FrmAutoCut]
 LabelTop.Caption=Убрать в начале:

@@ -91,6 +91,10 @@ LabelCaption.Caption=Convirtiendo...
 LabelOutPutTitle.Caption=Salida:
 LabelSpeedTitle.Caption=Velocidad:
 BtnCancel.Caption=Cancelar
+LabelPaused.Caption=En pausa
+LabelFinished.Caption=Terminado
+LabelTimeLeftTitle.Caption=Tiempo restante:
+LabelEstimating.Caption=calculando...
 
 [FrmAutoCut]
 LabelTop.Caption=Cortar al inicio:

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTextStream>
 
 namespace vc {
@@ -40,7 +41,12 @@ QList<QPixmap> BuildLanguageMenu(QMenu& menu, const QString& folder,
   lines.setEncoding(QStringConverter::Utf8);
   while (!lines.atEnd()) {
     const QString name = lines.readLine().trimmed();
-    if (name.isEmpty() || !QFileInfo(folder + name + QStringLiteral(".isl")).isFile()) continue;
+    // A name is also the item's identifier and part of a path: anything but
+    // letters, digits and underscores (not leading) is not a language name.
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(name).hasMatch() ||
+        !QFileInfo(folder + name + QStringLiteral(".isl")).isFile())
+      continue;
     const int tag = static_cast<int>(flags.size());
     flags.append(LoadFlag(folder + name + QStringLiteral(".bmp")));
     QAction* item = menu.addAction(QIcon(flags.last()), name);

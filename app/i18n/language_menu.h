@@ -21,8 +21,9 @@ QPixmap LoadFlag(const QString& bitmapFile);
 
 // Fills the menu from folder (ending in "/"): item i (0, 1, ...) is the i-th
 // offered language, text = name, object name "PM_" + name, property "tag" =
-// i, icon = flag i of the returned list. Index lines are trimmed, empty
-// lines skipped. Without "Lug.idx" the menu stays empty. A click on an item
+// i, icon = flag i of the returned list. Index lines are trimmed; empty
+// lines and names that are not identifiers (letters, digits, underscore, not
+// starting with a digit) are skipped. Without "Lug.idx" the menu stays empty. A click on an item
 // calls onClick with it.
 QList<QPixmap> BuildLanguageMenu(QMenu& menu, const QString& folder,
                                  const std::function<void(QAction*)>& onClick);

@@ -21,17 +21,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <memory>
 
 #include "answering_prompts.h"
+#include "clip/frm_auto_cut.h"
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
 #include "core/message_texts.h"
+#include "i18n/window_translation.h"
 #include "progress/frm_press.h"
 #include "window/main_window.h"
-#if __has_include("clip/frm_auto_cut.h")
-#include "clip/frm_auto_cut.h"
-#define VC_HAVE_AUTO_CUT_DIALOG 1
-#endif
 
 using namespace vc;
 
@@ -173,15 +172,6 @@ TTexts VisibleTexts(QWidget& window, const QString& section, const QSet<QString>
   return texts;
 }
 
-// The auto-cut dialog's texts as they are laid down for it, used while the
-// dialog itself is not part of this build.
-[[maybe_unused]] TTexts AutoCutDialogTexts() {
-  return {{"LabelTop.Caption", "Cut from head:"}, {"LabelSec1.Caption", "sec"},
-          {"LabelEnd.Caption", "Cut from end:"},  {"LabelSec2.Caption", "sec"},
-          {"CheckBoxApply.Caption", "Apply to all tasks"},
-          {"BtnOk.Caption", "OK"},                {"BtnCancel.Caption", "Cancel"}};
-}
-
 // The keys of a section as written in the file, in order (comments skipped).
 QStringList SectionKeys(const QString& fileName, const QString& section) {
   QFile file(fileName);
@@ -242,9 +232,39 @@ class LanguageFilesTest : public QObject {
   QTemporaryDir FScratch;
   QString FFolder;
   QStringList FLanguages;
+  QSet<QString> FMenuItems;  // the language menu's items, named after the languages
   QList<TWindowTexts> FWindows;
 
   QString File(const QString& language) const { return FFolder + language + ".isl"; }
+
+  // Builds the window of a section, translates it from languageFile (none:
+  // English as built) and reads what it shows.
+  TTexts WindowTexts(const QString& section, const QString& languageFile) {
+    const auto read = [&](QWidget& window) {
+      if (!languageFile.isEmpty()) TranslateForm(window, languageFile);
+      return VisibleTexts(window, section, FMenuItems);
+    };
+    if (section == QLatin1String("FrmDUzizudiri")) {
+      TMainWindowPlaces places;  // no language folder: the window keeps its own texts
+      places.OptionsFile = FScratch.filePath("Options.ini");
+      places.TmpFolder = FScratch.filePath("Tmp") + "/";
+      places.LibraryFolder = FScratch.filePath("LibAV");
+      TFrmDUzizudiri main(FPrompts, places);
+      return read(main);
+    }
+    QWidget owner;
+    if (section == QLatin1String("FrmPress")) {
+      TProgressWindowLinks links;
+      links.Prompts = &FPrompts;
+      links.Language = QStringLiteral("English");
+      links.MainWindow = &owner;
+      ShowProgressWindow(0, 0, links);
+      const std::unique_ptr<TFrmPress> progress(TFrmPress::Instance());
+      return progress ? read(*progress) : TTexts{};
+    }
+    TFrmAutoCut dialog(&owner);
+    return read(dialog);
+  }
 
  private slots:
   void initTestCase() {
@@ -252,36 +272,12 @@ class LanguageFilesTest : public QObject {
     QVERIFY2(QFileInfo::exists(FFolder + "Lug.idx"),
              qPrintable("no Lug.idx in " + FFolder + " (the build copies languages/ there)"));
     FLanguages = LanguageNames(FFolder);
-    QSet<QString> menuItems;
-    for (const QString& name : FLanguages) menuItems.insert("PM_" + name);
+    for (const QString& name : FLanguages) FMenuItems.insert("PM_" + name);
 
     // The windows as they come up before any language is applied: the English texts.
     QVERIFY(FScratch.isValid());
-    TMainWindowPlaces places;
-    places.OptionsFile = FScratch.filePath("Options.ini");
-    places.TmpFolder = FScratch.filePath("Tmp") + "/";
-    places.LibraryFolder = FScratch.filePath("LibAV");
-    {
-      TFrmDUzizudiri main(FPrompts, places);
-      FWindows.append({"FrmDUzizudiri", VisibleTexts(main, "FrmDUzizudiri", menuItems)});
-    }
-    QWidget owner;
-    TProgressWindowLinks links;
-    links.Prompts = &FPrompts;
-    links.Language = QStringLiteral("English");
-    links.MainWindow = &owner;
-    ShowProgressWindow(0, 0, links);
-    QVERIFY(TFrmPress::Instance());
-    FWindows.append({"FrmPress", VisibleTexts(*TFrmPress::Instance(), "FrmPress", {})});
-    delete TFrmPress::Instance();
-#ifdef VC_HAVE_AUTO_CUT_DIALOG
-    {
-      TFrmAutoCut dialog(&owner);
-      FWindows.append({"FrmAutoCut", VisibleTexts(dialog, "FrmAutoCut", {})});
-    }
-#else
-    FWindows.append({"FrmAutoCut", AutoCutDialogTexts()});
-#endif
+    for (const char* section : {"FrmDUzizudiri", "FrmPress", "FrmAutoCut"})
+      FWindows.append({section, WindowTexts(section, QString())});
     // The enumeration itself must see the windows' texts, or everything below passes vacuously.
     for (const TWindowTexts& window : FWindows) QVERIFY2(window.Texts.size() >= 4, qPrintable(window.Section));
     QVERIFY(FWindows[0].Texts.contains("ListViewFiles.Columns"));
@@ -388,6 +384,26 @@ class LanguageFilesTest : public QObject {
         for (const QString& key : SectionKeys(File(language), section))
           if (!expected.contains(key.toLower()))
             problems << language + " " + section + "/" + key + ": no such text in the window";
+      }
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+  }
+
+  // Each language file, applied to fresh windows, reaches every text it
+  // names: a line the windows cannot take (wrong property, bad value, a
+  // control that moved) leaves the English text on screen.
+  void translationReachesEveryText() {
+    QStringList problems;
+    for (const QString& language : FLanguages) {
+      const TIniFile file(File(language));
+      for (const TWindowTexts& english : FWindows) {
+        const TTexts shown = WindowTexts(english.Section, File(language));
+        for (auto it = english.Texts.cbegin(); it != english.Texts.cend(); ++it) {
+          const QString wanted = file.ReadString(english.Section, it.key(), QString());
+          if (!wanted.isEmpty() && shown.value(it.key()) != wanted)
+            problems << language + " " + english.Section + "/" + it.key() + ": the window shows \"" +
+                            shown.value(it.key()) + "\", the file says \"" + wanted + "\"";
+        }
       }
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));

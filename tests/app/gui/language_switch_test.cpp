@@ -334,7 +334,8 @@ LabelTwo.Font.Size=14
   // left out; the tags count the offered items; flags are 18x13, magenta
   // transparent, white when missing, and only the first picture of a strip.
   void menuFromTheIndex() {
-    WriteLanguages(" English \n\n   \nKlingon\nGerman\r\n\tChinese\n");
+    WriteLanguages(" English \n\n   \nKlingon\n../Languages/German\n1German\nGerman\r\n\tChinese\n");
+    WriteText(Languages() + "1German.isl", "[Messages]\n");
     WriteFlagStrip(Languages() + "English.bmp");
     WriteText(Languages() + "Chinese.bmp", "not a picture");
     QMenu menu;
@@ -370,6 +371,18 @@ LabelTwo.Font.Size=14
     QVERIFY(window.PopupMenuLanguage->actions().isEmpty());
     QCOMPARE(window.SourcePanel().LabelSource->text(), QString("Source"));  // design-time text
     QCOMPARE(Messages().MS_Auto, QString("Auto"));
+  }
+
+  // Chinese titles without the title word when the settings' date key says so.
+  void chineseTitleWithoutWordUnderDateKey() {
+    WriteLanguages("English\nChinese\n");
+    QByteArray future = QByteArray("2999-12-31").toHex().toUpper();
+    TIniFile(Places().OptionsFile).WriteString("ThisApp", "Daover", QString::fromLatin1(future));
+    TIniFile(Places().OptionsFile).WriteString("LANGUAGE", "Default", "Chinese");
+    TFrmDUzizudiri window(FPrompts, Places());
+    QVERIFY(!window.TitlePrefixFlag());
+    QCOMPARE(window.LabelTitle->text(), QString::fromUtf8("视频转换器 - 2.4.1.1"));
+    QCOMPARE(window.windowTitle(), QString::fromUtf8("视频转换器"));
   }
 
   // Start applies the saved language; English -> German -> English keeps the
@@ -424,6 +437,28 @@ LabelTwo.Font.Size=14
     QCOMPARE(output.ComboBoxFormat->currentText(), format);
     QCOMPARE(output.ComboBoxEncoder->itemText(0), QString("Auto"));
     QCOMPARE(output.ComboBoxAudioChannel->itemText(0), QString("Auto"));
+  }
+
+  // A click on the words or the flag pops the menu up just under the flag;
+  // not while a batch has the interface locked.
+  void languageMenuPopsUpUnderTheFlag() {
+    WriteLanguages("English\nGerman\n");
+    TFrmDUzizudiri window(FPrompts, Places());
+    window.move(0, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.LockInterface();
+    QTest::mouseClick(window.LabelLanguage, Qt::LeftButton);
+    QVERIFY(!window.PopupMenuLanguage->isVisible());
+    window.UnlockInterface();
+    for (QLabel* target : {window.LabelLanguage, window.ImageLanguage}) {
+      QTest::mouseClick(target, Qt::LeftButton);
+      QTRY_VERIFY(window.PopupMenuLanguage->isVisible());
+      const QPoint under = window.ImageLanguage->mapToGlobal(
+          QPoint(-1, window.ImageLanguage->height() + 1));
+      QCOMPARE(window.PopupMenuLanguage->y(), under.y());
+      window.PopupMenuLanguage->hide();
+    }
   }
 
   // Choosing the language in use reads nothing: a file changed behind the
