@@ -33,6 +33,8 @@
 #include "engine/decoder.h"
 #include "engine/encoder.h"
 #include "engine/logger.h"
+#include "i18n/language_switch.h"
+#include "i18n/window_translation.h"
 #include "preview/output_simulation.h"
 #include "preview/source_preview.h"
 #include "progress/frm_press.h"
@@ -59,6 +61,7 @@ TMainWindowPlaces TFrmDUzizudiri::DefaultPlaces() {
   places.OptionsFile = OptionsFilePath();
   places.TmpFolder = TmpFolder();
   places.LibraryFolder = LibAVFolder();
+  places.LanguagesFolder = LanguagesFolder();
   return places;
 }
 
@@ -121,6 +124,29 @@ void TFrmDUzizudiri::FormCreate() {
   taskLinks.AfterRemoval = [this] { AfterRemoval(); };
   FTasks = new TTaskList(*FSource, std::move(taskLinks));
 
+  TClipController::TLinks clipLinks;
+  clipLinks.Source = FSource;
+  clipLinks.Output = FOutput;
+  clipLinks.Decoder = FEncoder->Decoder();
+  clipLinks.Tasks = FTasks;
+  clipLinks.DialogParent = this;
+  clipLinks.TranslateForm = [this](QWidget& form) {
+    if (!FPlaces.LanguagesFolder.isEmpty())
+      TranslateWindow(form, FPlaces.LanguagesFolder, FCurrentLanguage);
+  };
+  clipLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  clipLinks.CurrentPTS = [this] { return FPreview->CurrentPTS(); };
+  clipLinks.SourceDuration = [this] { return FPreview->SourceDuration(); };
+  clipLinks.SeekToTime = [this](bool accurate, bool message, bool back, int64_t target) {
+    return FPreview->SeekToTime(accurate, message, back, target);
+  };
+  clipLinks.ShowDecodedFrame = [this] { FPreview->ShowDecodedFrame(); };
+  clipLinks.FocusTrackBar = [this] { FPreview->FocusTrackBar(); };
+  clipLinks.CurrentItem = [this] { return FCurrentItem; };
+  clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { StoreTaskSettings(record); };
+  clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { LoadTaskSettings(record); };
+  FClip = new TClipController(std::move(clipLinks), this);
+
   TSourcePreview::TLinks previewLinks;
   previewLinks.Decoder = FEncoder->Decoder();
   previewLinks.Source = FSource;
@@ -130,12 +156,11 @@ void TFrmDUzizudiri::FormCreate() {
   previewLinks.DialogParent = this;
   previewLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
   previewLinks.SetSuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
-  // The clip controller comes later; at the first reset there is no clip yet.
   previewLinks.ResetClip = [this] {
     if (FClip) FClip->Reset();
   };
   previewLinks.ClearTrackSelection = [this] {
-    if (FClip) FClip->Selection().SetSelection(0, 0);
+    if (FClip) FClip->ClearTrackSelection();
   };
   previewLinks.RenderOutput = [this](const QImage& source) {
     return FSimulation ? FSimulation->Render(source) : QImage();
@@ -164,36 +189,33 @@ void TFrmDUzizudiri::FormCreate() {
   batchLinks.LockInterface = [this] { LockInterface(); };
   batchLinks.UnlockInterface = [this] { UnlockInterface(); };
   batchLinks.Language = [this] { return FCurrentLanguage; };
+  batchLinks.LanguagesFolder = FPlaces.LanguagesFolder;
   batchLinks.Log = [](const QString& text) {
     engine::FFLogger().Log(nullptr, engine::llError, text.toStdString());
   };
   FBatch = new TBatchRun(std::move(batchLinks), this);
-
-  TClipController::TLinks clipLinks;
-  clipLinks.Source = FSource;
-  clipLinks.Output = FOutput;
-  clipLinks.Decoder = FEncoder->Decoder();
-  clipLinks.Tasks = FTasks;
-  clipLinks.DialogParent = this;
-  clipLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
-  clipLinks.CurrentPTS = [this] { return FPreview->CurrentPTS(); };
-  clipLinks.SourceDuration = [this] { return FPreview->SourceDuration(); };
-  clipLinks.SeekToTime = [this](bool accurate, bool showMessage, bool movingBack, int64_t target) {
-    return FPreview->SeekToTime(accurate, showMessage, movingBack, target);
-  };
-  clipLinks.ShowDecodedFrame = [this] { FPreview->ShowDecodedFrame(); };
-  clipLinks.FocusTrackBar = [this] { FPreview->FocusTrackBar(); };
-  clipLinks.CurrentItem = [this] { return FCurrentItem; };
-  clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { StoreTaskSettings(record); };
-  clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { LoadTaskSettings(record); };
-  FClip = new TClipController(std::move(clipLinks), this);
 
   FSource->ListViewFiles->viewport()->installEventFilter(this);
   FOutput->FillFormatList();
   const int row = FOutput->ComboBoxFormat->currentIndex();
   FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
   PopupMenuLanguage = Named(new QMenu(this), "PopupMenuLanguage");
+  TLanguageSwitch::TLinks languageLinks;
+  languageLinks.Window = this;
+  languageLinks.LanguagesFolder = FPlaces.LanguagesFolder;
+  languageLinks.Menu = PopupMenuLanguage;
+  languageLinks.LabelLanguage = LabelLanguage;
+  languageLinks.ImageLanguage = ImageLanguage;
+  languageLinks.LabelTitle = LabelTitle;
+  languageLinks.LabelFile = LabelFile;
+  languageLinks.CurrentLanguage = [this] { return FCurrentLanguage; };
+  languageLinks.SetCurrentLanguage = [this](const QString& name) { FCurrentLanguage = name; };
+  languageLinks.SuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  languageLinks.TitlePrefixFlag = [this] { return FTitlePrefixFlag; };
+  FLanguage = new TLanguageSwitch(std::move(languageLinks), this);
+  FLanguage->BuildLanguageMenu();
   LoadSettings();
+  FLanguage->ApplySavedLanguage();
   WireHandlers();
 }
 
@@ -402,6 +424,7 @@ void TFrmDUzizudiri::AfterRemoval() {
 void TFrmDUzizudiri::NothingSelected() {
   FPreview->ResetPreview();  // the preview's source goes
   LabelFile->setText(Messages().MS_Ready);
+  LabelFile->setProperty("tag", 0);
   ResetSettings();
   FCurrentItem = nullptr;
 }

@@ -19,6 +19,7 @@ class IUserPrompts;
 class TBatchRun;
 class TClipController;
 class TFormShadow;
+class TLanguageSwitch;
 class TOutputPanel;
 class TOutputSimulation;
 class TSourcePanel;
@@ -34,6 +35,7 @@ struct TMainWindowPlaces {
   QString TmpFolder;    // scratch folder emptied at close, ends in "/"
   QString LibraryFolder;  // where the media libraries are loaded from
   QString HelpPage;     // local help page; empty: the one shipped with the program
+  QString LanguagesFolder;  // language files and "Lug.idx", ends in "/"; empty: none
 };
 
 // The converter's main window: a frameless skinned window with the title
@@ -78,6 +80,7 @@ class TFrmDUzizudiri final : public QWidget {
   TOutputSimulation& Simulation() { return *FSimulation; }
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
+  TLanguageSwitch& Language() { return *FLanguage; }
   TClipController& Clip() { return *FClip; }
   TTaskItem* CurrentItem() const { return FCurrentItem; }
   bool SuppressUpdates() const { return FSuppressUpdates; }
@@ -126,6 +129,7 @@ class TFrmDUzizudiri final : public QWidget {
   TOutputSimulation* FSimulation = nullptr;  // child of the window
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
+  TLanguageSwitch* FLanguage = nullptr;
   TClipController* FClip = nullptr;
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
@@ -136,7 +140,6 @@ class TFrmDUzizudiri final : public QWidget {
   bool FClosed = false;
   QString FCurrentLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;
-
 };
 
 }  // namespace vc
