@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 
 #include "clip/frm_auto_cut.h"
@@ -70,6 +71,8 @@ void TClipController::Reset() {
   FSelection->SetSelection(0, 0);
 }
 
+void TClipController::ClearTrackSelection() { FSelection->SetSelection(0, 0); }
+
 void TClipController::StoreInto(TCusOutputOptions& record) const {
   record.ClipStart = FClip.ClipStart;
   record.ClipSeek = FClip.ClipSeek;
@@ -110,10 +113,10 @@ void TClipController::ShowLoadedClip() {
 void TClipController::CheckBoxCutClick() {
   TOutputPanel& output = *FLinks.Output;
   const bool checked = output.CheckBoxCut->isChecked();
-  for (QWidget* control : {static_cast<QWidget*>(output.BtnSetStart), static_cast<QWidget*>(output.BtnSetEnd),
-                           static_cast<QWidget*>(output.BtnGotoStart), static_cast<QWidget*>(output.BtnGotoEnd),
-                           static_cast<QWidget*>(output.LabelStart), static_cast<QWidget*>(output.LabelEnd),
-                           static_cast<QWidget*>(output.BtnAutoCut)})
+  const std::initializer_list<QWidget*> controls = {
+      output.BtnSetStart, output.BtnSetEnd,  output.BtnGotoStart, output.BtnGotoEnd,
+      output.LabelStart,  output.LabelEnd,   output.BtnAutoCut};
+  for (QWidget* control : controls)
     control->setEnabled(checked);
   if (Suppressed()) return;
   if (checked) {

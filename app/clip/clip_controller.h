@@ -57,6 +57,8 @@ class TClipController final : public QObject {
 
   // A source was opened or closed: no clip, nothing marked.
   void Reset();
+  // Nothing marked on the track bar (the clip times stay).
+  void ClearTrackSelection();
   // The clip into a record and back (times and track marks).
   void StoreInto(TCusOutputOptions& record) const;
   void LoadFrom(const TCusOutputOptions& record);

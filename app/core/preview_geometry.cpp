@@ -61,6 +61,16 @@ QImage FitInto(const QImage& picture, int W, int H) {
   return canvas;
 }
 
+// Stretch (0), Cut (1) or Fit (2) to W x H; unchanged without a size.
+QImage Sized(const QImage& picture, int mode, int W, int H) {
+  if (W <= 0 || H <= 0 || (picture.width() == W && picture.height() == H)) return picture;
+  switch (mode) {
+    case 1: return CutTo(picture, W, H);
+    case 2: return FitInto(picture, W, H);
+    default: return Resampled(picture, W, H);
+  }
+}
+
 }  // namespace
 
 TPreviewGeometry PreviewGeometry(const TPreviewSettings& s) {
@@ -87,8 +97,13 @@ TPreviewGeometry PreviewGeometry(const TPreviewSettings& s) {
 QImage RenderOutputPreview(const QImage& source, const TPreviewGeometry& g, const QImage& watermark,
                            double watermarkScale) {
   if (source.isNull()) return QImage();
-  // A copy of its own: the source may lie over a decoder bitmap.
-  QImage picture = source.convertToFormat(QImage::Format_RGB32).copy();
+  // Every step below makes a picture of its own (painting detaches), so the
+  // source, which may lie over a decoder bitmap, is only copied when no step
+  // runs.
+  QImage picture = source.convertToFormat(QImage::Format_RGB32);
+  const auto ownPixels = [&source](const QImage& result) {
+    return result.constBits() == source.constBits() ? result.copy() : result;
+  };
 
   if (!watermark.isNull()) {
     // Scaled first and laid unscaled, as the output gets its prepared picture.
@@ -96,29 +111,41 @@ QImage RenderOutputPreview(const QImage& source, const TPreviewGeometry& g, cons
     const int h = Round(watermark.height() * watermarkScale);
     if (w >= 1 && h >= 1) {
       QPainter painter(&picture);
-      painter.drawImage(g.WatermarkOffset, Resampled(watermark, w, h));
+      const QRect area(g.WatermarkOffset, QSize(w, h));
+      if (int64_t(w) * h <= 4 * int64_t(picture.width()) * picture.height()) {
+        painter.drawImage(area.topLeft(), Resampled(watermark, w, h));
+      } else {
+        // Far larger than the picture: only the part that lands on it is
+        // drawn, rather than scaling the whole mark up in memory first.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(area, watermark);
+      }
     }
   }
+
+  const int angle = ((g.Angle % 360) + 360) % 360;
+  const bool quarterTurns = angle % 90 == 0;
+  const bool sideways = angle == 90 || angle == 270;
+  // Sized first when the turn is by quarters: the flip and the turn then
+  // work on the smaller picture, and sizing commutes with them (the target
+  // is taken in the unturned frame).
+  if (quarterTurns) picture = Sized(picture, g.Mode, sideways ? g.Height : g.Width, sideways ? g.Width : g.Height);
 
   if (g.Flip == 1)
     picture = picture.mirrored(true, false);
   else if (g.Flip == 2)
     picture = picture.mirrored(false, true);
 
-  const int angle = ((g.Angle % 360) + 360) % 360;
   if (angle != 0) {
-    // Counter-clockwise on screen is a negative angle for QTransform.
+    // Counter-clockwise on screen is a negative angle for QTransform. A
+    // quarter turn moves whole pixels: nothing to smooth.
     const QTransform turn = QTransform().rotate(-angle);
-    picture = picture.transformed(turn, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    picture = picture.transformed(turn, quarterTurns ? Qt::FastTransformation : Qt::SmoothTransformation)
+                  .convertToFormat(QImage::Format_RGB32);
   }
 
-  const int W = g.Width, H = g.Height;
-  if (W <= 0 || H <= 0 || (picture.width() == W && picture.height() == H)) return picture;
-  switch (g.Mode) {
-    case 1: return CutTo(picture, W, H);
-    case 2: return FitInto(picture, W, H);
-    default: return Resampled(picture, W, H);
-  }
+  if (!quarterTurns) picture = Sized(picture, g.Mode, g.Width, g.Height);
+  return ownPixels(picture);
 }
 
 }  // namespace vc

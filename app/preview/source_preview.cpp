@@ -165,6 +165,7 @@ void TSourcePreview::LoadSourceInfo() {
   FSourceHeight = video ? std::max(info.Height, 0) : 0;
 
   if (video) {
+    TBusyCursor busy;
     // The time of the last picture: a seek to the end lands on the last key
     // frame, and decoding on finds the picture there.
     if (decoder.Seek(0, FSourceDuration) && decoder.Decode(-1)) {

@@ -124,6 +124,29 @@ void TFrmDUzizudiri::FormCreate() {
   taskLinks.AfterRemoval = [this] { AfterRemoval(); };
   FTasks = new TTaskList(*FSource, std::move(taskLinks));
 
+  TClipController::TLinks clipLinks;
+  clipLinks.Source = FSource;
+  clipLinks.Output = FOutput;
+  clipLinks.Decoder = FEncoder->Decoder();
+  clipLinks.Tasks = FTasks;
+  clipLinks.DialogParent = this;
+  clipLinks.TranslateForm = [this](QWidget& form) {
+    if (!FPlaces.LanguagesFolder.isEmpty())
+      TranslateWindow(form, FPlaces.LanguagesFolder, FCurrentLanguage);
+  };
+  clipLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  clipLinks.CurrentPTS = [this] { return FPreview->CurrentPTS(); };
+  clipLinks.SourceDuration = [this] { return FPreview->SourceDuration(); };
+  clipLinks.SeekToTime = [this](bool accurate, bool message, bool back, int64_t target) {
+    return FPreview->SeekToTime(accurate, message, back, target);
+  };
+  clipLinks.ShowDecodedFrame = [this] { FPreview->ShowDecodedFrame(); };
+  clipLinks.FocusTrackBar = [this] { FPreview->FocusTrackBar(); };
+  clipLinks.CurrentItem = [this] { return FCurrentItem; };
+  clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { StoreTaskSettings(record); };
+  clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { LoadTaskSettings(record); };
+  FClip = new TClipController(std::move(clipLinks), this);
+
   TSourcePreview::TLinks previewLinks;
   previewLinks.Decoder = FEncoder->Decoder();
   previewLinks.Source = FSource;
@@ -133,12 +156,11 @@ void TFrmDUzizudiri::FormCreate() {
   previewLinks.DialogParent = this;
   previewLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
   previewLinks.SetSuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
-  // The clip controller comes later; at the first reset there is no clip yet.
   previewLinks.ResetClip = [this] {
     if (FClip) FClip->Reset();
   };
   previewLinks.ClearTrackSelection = [this] {
-    if (FClip) FClip->Selection().SetSelection(0, 0);
+    if (FClip) FClip->ClearTrackSelection();
   };
   previewLinks.RenderOutput = [this](const QImage& source) {
     return FSimulation ? FSimulation->Render(source) : QImage();
@@ -172,29 +194,6 @@ void TFrmDUzizudiri::FormCreate() {
     engine::FFLogger().Log(nullptr, engine::llError, text.toStdString());
   };
   FBatch = new TBatchRun(std::move(batchLinks), this);
-
-  TClipController::TLinks clipLinks;
-  clipLinks.Source = FSource;
-  clipLinks.Output = FOutput;
-  clipLinks.Decoder = FEncoder->Decoder();
-  clipLinks.Tasks = FTasks;
-  clipLinks.DialogParent = this;
-  clipLinks.TranslateForm = [this](QWidget& form) {
-    if (!FPlaces.LanguagesFolder.isEmpty())
-      TranslateWindow(form, FPlaces.LanguagesFolder, FCurrentLanguage);
-  };
-  clipLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
-  clipLinks.CurrentPTS = [this] { return FPreview->CurrentPTS(); };
-  clipLinks.SourceDuration = [this] { return FPreview->SourceDuration(); };
-  clipLinks.SeekToTime = [this](bool accurate, bool showMessage, bool movingBack, int64_t target) {
-    return FPreview->SeekToTime(accurate, showMessage, movingBack, target);
-  };
-  clipLinks.ShowDecodedFrame = [this] { FPreview->ShowDecodedFrame(); };
-  clipLinks.FocusTrackBar = [this] { FPreview->FocusTrackBar(); };
-  clipLinks.CurrentItem = [this] { return FCurrentItem; };
-  clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { StoreTaskSettings(record); };
-  clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { LoadTaskSettings(record); };
-  FClip = new TClipController(std::move(clipLinks), this);
 
   FSource->ListViewFiles->viewport()->installEventFilter(this);
   FOutput->FillFormatList();

@@ -140,7 +140,6 @@ class TFrmDUzizudiri final : public QWidget {
   bool FClosed = false;
   QString FCurrentLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;
-
 };
 
 }  // namespace vc

@@ -237,6 +237,19 @@ class PreviewGeometryTest : public QObject {
     QCOMPARE(turned.pixelColor(100 - 1 - 47, 45), magenta);
   }
 
+  // A big mark at the largest scale covers the picture without being scaled
+  // up whole in memory first (20000 x 20000 here).
+  void hugeWatermark() {
+    QImage mark(2000, 2000, QImage::Format_RGB32);
+    mark.fill(QColor(0, 128, 255));
+    TPreviewGeometry g;
+    g.WatermarkOffset = QPoint(-100, -100);
+    const QImage out = vc::RenderOutputPreview(Quadrants(64, 48), g, mark, 10.0);
+    QCOMPARE(out.size(), QSize(64, 48));
+    QCOMPARE(out.pixelColor(0, 0), QColor(0, 128, 255));
+    QCOMPARE(out.pixelColor(63, 47), QColor(0, 128, 255));
+  }
+
   void nothingToDrawGivesNothing() {
     QVERIFY(vc::RenderOutputPreview(QImage(), TPreviewGeometry{}, QImage(), 1.0).isNull());
     // A scale that makes the mark vanish leaves the picture as it was.
@@ -245,6 +258,32 @@ class PreviewGeometryTest : public QObject {
     mark.fill(Qt::magenta);
     const QImage out = vc::RenderOutputPreview(source, TPreviewGeometry{}, mark, 0.1);
     QCOMPARE(out, source.convertToFormat(QImage::Format_RGB32));
+  }
+
+  // The source may lie over a decoder's bitmap, which the next picture
+  // overwrites: what was drawn must not change with it, whatever the steps.
+  void theResultOwnsItsPixels_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("nothing to do") << 0 << QSize(0, 0);
+    QTest::newRow("same size") << 0 << QSize(64, 48);
+    QTest::newRow("stretch") << 0 << QSize(32, 32);
+    QTest::newRow("cut") << 1 << QSize(32, 32);
+    QTest::newRow("fit") << 2 << QSize(32, 32);
+  }
+  void theResultOwnsItsPixels() {
+    QFETCH(int, mode);
+    QFETCH(QSize, size);
+    std::vector<uchar> memory(64 * 48 * 4, 0x80);
+    const QImage over(memory.data(), 64, 48, 64 * 4, QImage::Format_RGB32);
+    TPreviewGeometry g;
+    g.Mode = mode;
+    g.Width = size.width();
+    g.Height = size.height();
+    const QImage out = vc::RenderOutputPreview(over, g, QImage(), 1.0);
+    const QImage before = out.copy();
+    std::fill(memory.begin(), memory.end(), 0x10);
+    QCOMPARE(out, before);
   }
 };
 

@@ -135,7 +135,7 @@ class SimulatedOutputTest : public QObject {
     QVERIFY2(Encoder.LoadLibraries(""), Encoder.LastErrorText().c_str());
     Encoder.SetProgressInterval(200);
     const QString graph =
-        "testsrc2=size=480x360:rate=25:duration=1,gblur=sigma=2[out0];"
+        "testsrc2=size=480x360:rate=25:duration=1,gblur=sigma=3[out0];"
         "sine=frequency=440:sample_rate=48000:duration=1[out1]";
     QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", graph, "-c:v", "mpeg4", "-q:v", "2", "-c:a", "aac",
                                    Path("source.mp4")}),
@@ -178,6 +178,8 @@ class SimulatedOutputTest : public QObject {
     QTest::newRow("Cut smaller, mirror, watermark Left - Top") << TCase{3, smaller, 1, "0", 1, 0};
     QTest::newRow("AVI Fit 320x240, rotate 270") << TCase{1, "320x240", 2, "270"};
     QTest::newRow("iPhone Auto, watermark Center - Center") << TCase{6, "", 0, "0", 0, 4};
+    QTest::newRow("3GP Auto") << TCase{0, "", 0};
+    QTest::newRow("3GP Fit 352x288, flip Horizontal") << TCase{0, "352x288", 2, "0", 2};
   }
   void previewMatchesTheOutput() {
     QFETCH(TCase, c);

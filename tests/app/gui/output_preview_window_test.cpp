@@ -137,6 +137,8 @@ class OutputPreviewWindowTest : public QObject {
       QDir().mkpath(qEnvironmentVariable("VC_SCREENSHOT_DIR"));
       QVERIFY(window.grab().toImage().save(
           QDir(qEnvironmentVariable("VC_SCREENSHOT_DIR")).filePath("main-window-output-preview.png")));
+      // Kept on screen a while for a picture of the real window (under Xvfb).
+      if (const int hold = qEnvironmentVariableIntValue("VC_SCREENSHOT_HOLD_MS"); hold > 0) QTest::qWait(hold);
     }
 
     // The task stored with the watermark page not in front keeps the offset

@@ -3,6 +3,7 @@
 // forward sequence, the arrow keys, key-frame steps, seeks that fail, merged
 // track moves, the preview mode, and sources that never reach the preview.
 #include <QAction>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
@@ -395,6 +396,8 @@ class SourcePreviewTest : public QObject {
     Same(Shown(), expected[140], "track past the last key frame", 140);
     MoveTrack(139);
     Same(Shown(), expected[139], "one step back there", 139);
+    // The busy cursor of the seeks is gone again.
+    QVERIFY(!QApplication::overrideCursor());
   }
 
   void failedAccurateSeek() {
