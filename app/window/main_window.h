@@ -22,6 +22,7 @@ class TOutputPanel;
 class TSourcePanel;
 class TTaskItem;
 class TTaskList;
+class TTaskListKeeper;
 class TTitleStrip;
 struct TCusOutputOptions;
 
@@ -31,6 +32,7 @@ struct TMainWindowPlaces {
   QString TmpFolder;    // scratch folder emptied at close, ends in "/"
   QString LibraryFolder;  // where the media libraries are loaded from
   QString HelpPage;     // local help page; empty: the one shipped with the program
+  QString TaskListStore;  // where the task list is kept against a crash; empty: not kept
 };
 
 // The converter's main window: a frameless skinned window with the title
@@ -73,6 +75,7 @@ class TFrmDUzizudiri final : public QWidget {
   TOutputPanel& OutputPanel() { return *FOutput; }
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
+  TTaskListKeeper& Keeper() { return *FKeeper; }
   TTaskItem* CurrentItem() const { return FCurrentItem; }
   bool SuppressUpdates() const { return FSuppressUpdates; }
   const QString& CurrentLanguage() const { return FCurrentLanguage; }
@@ -119,6 +122,7 @@ class TFrmDUzizudiri final : public QWidget {
   TOutputPanel* FOutput = nullptr;
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
+  TTaskListKeeper* FKeeper = nullptr;
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QPixmap FBackground;  // the painted skin (ImageBk)
