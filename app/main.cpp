@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -14,6 +15,11 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("video-converter"));
   QApplication::setStyle(QStringLiteral("Fusion"));
+  // The desktop entry's name ties the window to its entry and icon in docks
+  // and task bars; the icon itself ships inside the program too.
+  QGuiApplication::setDesktopFileName(QStringLiteral("video-converter"));
+  Q_INIT_RESOURCE(app_icon);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/vc/video-converter.png")));
 
   // Files on the command line (an "Open with" from a file manager) are added
   // like a drop onto the task list.
