@@ -68,6 +68,22 @@ QString TIniFile::ReadString(const QString& section, const QString& key, const Q
   return defaultValue;
 }
 
+QList<std::pair<QString, QString>> TIniFile::ReadSectionValues(const QString& section) const {
+  bool exists = false;
+  const QStringList lines = ReadLines(FFileName, exists);
+  QList<std::pair<QString, QString>> values;
+  bool inSection = false;
+  for (const QString& line : lines) {
+    QString name, value;
+    if (SectionName(line, name)) {
+      inSection = Same(name, section.trimmed());
+      continue;
+    }
+    if (inSection && KeyLine(line, name, value)) values.append({name, CleanValue(value)});
+  }
+  return values;
+}
+
 bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value) const {
   bool exists = false;
   QStringList lines = ReadLines(FFileName, exists);

@@ -141,6 +141,12 @@ void TFrmPress::FormCreate() {
   LabelSpeedTitle = MakeLabel(PanelBk, "LabelSpeedTitle", QStringLiteral("Speed:"));
   LabelSpeed = MakeLabel(PanelBk, "LabelSpeed");
   LabelTimeLeft = MakeLabel(PanelBk, "LabelTimeLeft");
+  LabelPaused = MakeLabel(PanelBk, "LabelPaused", QStringLiteral("Paused"));
+  LabelFinished = MakeLabel(PanelBk, "LabelFinished", QStringLiteral("Finished"));
+  LabelTimeLeftTitle = MakeLabel(PanelBk, "LabelTimeLeftTitle", QStringLiteral("Time left:"));
+  LabelEstimating = MakeLabel(PanelBk, "LabelEstimating", QStringLiteral("estimating..."));
+  for (QLabel* words : {LabelPaused, LabelFinished, LabelTimeLeftTitle, LabelEstimating})
+    words->hide();
 
   BtnPause = MakeButton(PanelBk, "BtnPause", Messages().MS_Pause, 82, 78);
   BtnCancel = MakeButton(PanelBk, "BtnCancel", QStringLiteral("Cancel"), 187, 78);
@@ -258,7 +264,7 @@ void TFrmPress::ShowDone(int errorCount) {
   LabelOutPut->setGeometry(30, 54, ClientWidth - 2 * 30, LabelOutPut->sizeHint().height());
   LabelOutPut->setVisible(true);
   BtnPause->setVisible(false);
-  LabelCaption->setText(QStringLiteral("Finished"));
+  LabelCaption->setText(LabelFinished->text());
   BtnCancel->setText(Messages().MS_Close);
   FCancelTag = 1;
   BtnCancel->setEnabled(true);
@@ -289,8 +295,8 @@ void TFrmPress::RefreshTimeLeft() {
   if (FCancelTag == 1) return;
   const std::optional<int64_t> left = FEstimate.TimeLeftUs();
   // No figure until the speed and the work left are known.
-  LabelTimeLeft->setText(left ? QStringLiteral("Time left: ") + FormatTimeLeft(*left)
-                              : QStringLiteral("Time left: estimating..."));
+  LabelTimeLeft->setText(LabelTimeLeftTitle->text() + QLatin1Char(' ') +
+                         (left ? FormatTimeLeft(*left) : LabelEstimating->text()));
   PlaceRightAligned(LabelTimeLeft, 286, 57);
 }
 
@@ -308,7 +314,7 @@ void TFrmPress::BtnPauseClick() {
     FEstimate.Pause();
     BtnCancel->setEnabled(true);
     BtnPause->setText(Messages().MS_Resume);
-    LabelCaption->setText(QStringLiteral("Paused"));
+    LabelCaption->setText(LabelPaused->text());
     FPauseTag = 1;
   }
   RefreshTimeLeft();

@@ -108,6 +108,12 @@ class TFrmPress final : public QWidget {
   QLabel* LabelSpeedTitle = nullptr;
   QLabel* LabelSpeed = nullptr;
   QLabel* LabelTimeLeft = nullptr;
+  // Never shown: the words the labels above take in each state, kept as
+  // named labels so the language files translate them like any caption.
+  QLabel* LabelPaused = nullptr;        // "Paused"
+  QLabel* LabelFinished = nullptr;      // "Finished"
+  QLabel* LabelTimeLeftTitle = nullptr; // "Time left:"
+  QLabel* LabelEstimating = nullptr;    // "estimating..."
   QPushButton* BtnPause = nullptr;
   QPushButton* BtnCancel = nullptr;
 

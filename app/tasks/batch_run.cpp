@@ -9,6 +9,7 @@
 #include "core/message_texts.h"
 #include "core/output_check.h"
 #include "engine/encoder.h"
+#include "i18n/window_translation.h"
 #include "progress/frm_press.h"
 #include "tasks/confirm_text.h"
 #include "tasks/source_panel.h"
@@ -112,6 +113,10 @@ void TBatchRun::Start() {
   links.UnlockInterface = FLinks.UnlockInterface;
   links.Language = FLinks.Language ? FLinks.Language() : QStringLiteral("English");
   links.MainWindow = FLinks.MainWindow;
+  if (!FLinks.LanguagesFolder.isEmpty())
+    links.Translate = [folder = FLinks.LanguagesFolder, language = links.Language](QWidget* window) {
+      TranslateWindow(*window, folder, language);
+    };
   const QPoint at = FLinks.MainWindow ? FLinks.MainWindow->pos() : QPoint();
   ShowProgressWindow(at.x(), at.y(), links);
   std::vector<int64_t> totals;

@@ -35,6 +35,7 @@ class TBatchRun final : public QObject {
     std::function<void()> LockInterface;
     std::function<void()> UnlockInterface;
     std::function<QString()> Language;
+    QString LanguagesFolder;  // where the progress window's texts come from
     // Where a task's result is logged (tests listen here too).
     std::function<void(const QString&)> Log;
   };

@@ -200,7 +200,7 @@ void TOutputPanel::BuildCutPanel() {
       {&BtnSetEnd, "BtnSetEnd", tr("End"), tr("Set the clip end to the shown picture")},
       {&BtnGotoStart, "BtnGotoStart", tr("\u21E4"), tr("Go to the clip start")},
       {&BtnGotoEnd, "BtnGotoEnd", tr("\u21E5"), tr("Go to the clip end")},
-      {&BtnAutoCut, "BtnAutoCut", tr("Auto Cut"), tr("Cut the source into equal parts")},
+      {&BtnAutoCut, "BtnAutoCut", tr("Auto Cut"), tr("Cut seconds off the head and the tail")},
   };
   const int widths[] = {64, 64, 40, 40, 90};
   int x = 8;

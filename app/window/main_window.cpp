@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "clip/clip_controller.h"
 #include "core/app_folder.h"
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
@@ -32,6 +33,8 @@
 #include "engine/decoder.h"
 #include "engine/encoder.h"
 #include "engine/logger.h"
+#include "i18n/language_switch.h"
+#include "i18n/window_translation.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_run.h"
 #include "tasks/output_panel.h"
@@ -58,6 +61,7 @@ TMainWindowPlaces TFrmDUzizudiri::DefaultPlaces() {
   places.TmpFolder = TmpFolder();
   places.LibraryFolder = LibAVFolder();
   places.TaskListStore = DefaultTaskListStorePath();
+  places.LanguagesFolder = LanguagesFolder();
   return places;
 }
 
@@ -67,8 +71,6 @@ TFrmDUzizudiri::TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places)
       FPlaces(std::move(places)),
       FEncoder(std::make_unique<engine::TFFEncoder>()),
       FEncoderDo(std::make_unique<engine::TFFEncoder>()),
-      FClipStart(UnsetTime),
-      FClipEnd(NoTime),
       FFirstPTS(UnsetTime) {
   setObjectName(QStringLiteral("TFrmDUzizudiri"));
   setWindowTitle(tr("Video Converter"));
@@ -133,6 +135,7 @@ void TFrmDUzizudiri::FormCreate() {
   batchLinks.LockInterface = [this] { LockInterface(); };
   batchLinks.UnlockInterface = [this] { UnlockInterface(); };
   batchLinks.Language = [this] { return FCurrentLanguage; };
+  batchLinks.LanguagesFolder = FPlaces.LanguagesFolder;
   batchLinks.Log = [](const QString& text) {
     engine::FFLogger().Log(nullptr, engine::llError, text.toStdString());
   };
@@ -153,13 +156,46 @@ void TFrmDUzizudiri::FormCreate() {
     StoreTaskSettings(FCurrentItem->Record);
   };
   FKeeper = new TTaskListKeeper(std::move(keeperLinks), this);
+  TClipController::TLinks clipLinks;
+  clipLinks.Source = FSource;
+  clipLinks.Output = FOutput;
+  clipLinks.Decoder = FEncoder->Decoder();
+  clipLinks.Tasks = FTasks;
+  clipLinks.DialogParent = this;
+  clipLinks.TranslateForm = [this](QWidget& form) {
+    if (!FPlaces.LanguagesFolder.isEmpty())
+      TranslateWindow(form, FPlaces.LanguagesFolder, FCurrentLanguage);
+  };
+  clipLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  clipLinks.CurrentPTS = [this] { return FCurrentPTS; };
+  clipLinks.SourceDuration = [this] { return FEncoder->Decoder()->GetFileInfo().Duration; };
+  clipLinks.FocusTrackBar = [this] { FSource->TrackBarPlay->setFocus(); };
+  clipLinks.CurrentItem = [this] { return FCurrentItem; };
+  clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { StoreTaskSettings(record); };
+  clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { LoadTaskSettings(record); };
+  FClip = new TClipController(std::move(clipLinks), this);
 
   FSource->ListViewFiles->viewport()->installEventFilter(this);
   FOutput->FillFormatList();
   const int row = FOutput->ComboBoxFormat->currentIndex();
   FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
   PopupMenuLanguage = Named(new QMenu(this), "PopupMenuLanguage");
+  TLanguageSwitch::TLinks languageLinks;
+  languageLinks.Window = this;
+  languageLinks.LanguagesFolder = FPlaces.LanguagesFolder;
+  languageLinks.Menu = PopupMenuLanguage;
+  languageLinks.LabelLanguage = LabelLanguage;
+  languageLinks.ImageLanguage = ImageLanguage;
+  languageLinks.LabelTitle = LabelTitle;
+  languageLinks.LabelFile = LabelFile;
+  languageLinks.CurrentLanguage = [this] { return FCurrentLanguage; };
+  languageLinks.SetCurrentLanguage = [this](const QString& name) { FCurrentLanguage = name; };
+  languageLinks.SuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  languageLinks.TitlePrefixFlag = [this] { return FTitlePrefixFlag; };
+  FLanguage = new TLanguageSwitch(std::move(languageLinks), this);
+  FLanguage->BuildLanguageMenu();
   LoadSettings();
+  FLanguage->ApplySavedLanguage();
   WireHandlers();
 }
 
@@ -370,6 +406,7 @@ void TFrmDUzizudiri::NothingSelected() {
   FEncoder->Decoder()->CloseFile();  // the preview's source goes
   FSource->ImagePrev->clear();
   LabelFile->setText(Messages().MS_Ready);
+  LabelFile->setProperty("tag", 0);
   ResetSettings();
   FCurrentItem = nullptr;
 }
@@ -381,6 +418,7 @@ int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
   FAudioStreamIndex = -1;
   FCurrentPTS = 0;
   FFirstPTS = UnsetTime;
+  FClip->Reset();
   if (!decoder.OpenFile(fileName.toStdString())) {
     decoder.CloseFile();
     return -1;
@@ -458,11 +496,7 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   const QSlider* track = FSource->TrackBarPlay;
   record.TrackMax = track->maximum();
   record.TrackPosition = track->value();
-  record.TrackSelStart = FSelStart;
-  record.TrackSelEnd = FSelEnd;
-  record.ClipStart = FClipStart;
-  record.ClipSeek = FClipSeek;
-  record.ClipEnd = FClipEnd;
+  FClip->StoreInto(record);
   record.CurrentPTS = FCurrentPTS;
 
   engine::TFFDecoder& decoder = *FEncoder->Decoder();
@@ -510,12 +544,8 @@ void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
   if (!record.SettingsSaved) {
     FOutput->CheckBoxCut->setChecked(false);
   } else {
-    FClipStart = record.ClipStart;
-    FClipSeek = record.ClipSeek;
-    FClipEnd = record.ClipEnd;
+    FClip->LoadFrom(record);
     FCurrentPTS = record.CurrentPTS;
-    FSelStart = record.TrackSelStart;
-    FSelEnd = record.TrackSelEnd;
     FOutput->WriteSettings(record);
     QSlider* track = FSource->TrackBarPlay;
     track->setMaximum(record.TrackMax > 0 ? record.TrackMax : 100);
@@ -523,24 +553,7 @@ void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
   }
   FSuppressUpdates = false;
   FSource->LabelPTS->setText(FormatTime(FCurrentPTS));
-  ShowClipTimes(FCurrentItem);
-}
-
-void TFrmDUzizudiri::ShowClipTimes(TTaskItem* item) {
-  const bool checked = FOutput->CheckBoxCut->isChecked();
-  if (checked) {
-    FOutput->LabelStart->setText(FClipStart == UnsetTime ? QStringLiteral("N/A")
-                                                         : FormatTime(FClipStart));
-    FOutput->LabelEnd->setText(FClipEnd == NoTime ? QStringLiteral("N/A") : FormatTime(FClipEnd));
-  } else {
-    FOutput->LabelStart->setText(QStringLiteral("N/A"));
-    FOutput->LabelEnd->setText(QStringLiteral("N/A"));
-  }
-  if (!item) return;
-  const bool clip = checked && FOutput->CheckBoxCut->isEnabled() && FClipStart != UnsetTime &&
-                    FClipEnd != NoTime && FClipEnd >= FClipStart;
-  item->setText(TSourcePanel::ColClipTime, clip ? FormatTime(FClipEnd - FClipStart)
-                                                : item->text(TSourcePanel::ColTotalTime));
+  FClip->ShowLoadedClip();
 }
 
 void TFrmDUzizudiri::ComboBoxFormatChange() {

@@ -17,7 +17,9 @@ namespace vc {
 
 class IUserPrompts;
 class TBatchRun;
+class TClipController;
 class TFormShadow;
+class TLanguageSwitch;
 class TOutputPanel;
 class TSourcePanel;
 class TTaskItem;
@@ -33,6 +35,7 @@ struct TMainWindowPlaces {
   QString LibraryFolder;  // where the media libraries are loaded from
   QString HelpPage;     // local help page; empty: the one shipped with the program
   QString TaskListStore;  // where the task list is kept against a crash; empty: not kept
+  QString LanguagesFolder;  // language files and "Lug.idx", ends in "/"; empty: none
 };
 
 // The converter's main window: a frameless skinned window with the title
@@ -76,6 +79,8 @@ class TFrmDUzizudiri final : public QWidget {
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
   TTaskListKeeper& Keeper() { return *FKeeper; }
+  TLanguageSwitch& Language() { return *FLanguage; }
+  TClipController& Clip() { return *FClip; }
   TTaskItem* CurrentItem() const { return FCurrentItem; }
   bool SuppressUpdates() const { return FSuppressUpdates; }
   const QString& CurrentLanguage() const { return FCurrentLanguage; }
@@ -112,7 +117,6 @@ class TFrmDUzizudiri final : public QWidget {
   void SaveLanguageSetting();
   void AfterRemoval();
   void NothingSelected();
-  void ShowClipTimes(TTaskItem* item);
 
   IUserPrompts& FPrompts;
   TMainWindowPlaces FPlaces;
@@ -123,6 +127,8 @@ class TFrmDUzizudiri final : public QWidget {
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
   TTaskListKeeper* FKeeper = nullptr;
+  TLanguageSwitch* FLanguage = nullptr;
+  TClipController* FClip = nullptr;
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QPixmap FBackground;  // the painted skin (ImageBk)
@@ -135,14 +141,9 @@ class TFrmDUzizudiri final : public QWidget {
   QString FCurrentLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;
 
-  // Clip and preview state of the current task.
-  int64_t FClipStart;
-  int64_t FClipSeek = 0;
-  int64_t FClipEnd;
+  // Preview state of the current task (the clip is FClip's).
   int64_t FCurrentPTS = 0;
   int64_t FFirstPTS;
-  int FSelStart = 0;
-  int FSelEnd = 0;
   int FVideoStreamIndex = -1;
   int FAudioStreamIndex = -1;
 };

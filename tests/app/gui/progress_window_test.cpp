@@ -308,6 +308,36 @@ class ProgressWindowTest : public QObject {
     QCOMPARE(window->LabelOutPutTitle->geometry().right() + 1, 69);
   }
 
+  // The words of the paused, finished and time-left states come from the
+  // translation too, not only the captions shown at creation.
+  void stateWordsFollowTheTranslation() {
+    TProgressWindowLinks links = Links();
+    links.Translate = [](QWidget* window) {
+      const QList<std::pair<const char*, const char*>> words{
+          {"LabelPaused", "Angehalten"},
+          {"LabelFinished", "Fertig"},
+          {"LabelTimeLeftTitle", "Restzeit:"},
+          {"LabelEstimating", "wird geschätzt..."}};
+      for (const auto& [name, text] : words)
+        window->findChild<QLabel*>(QLatin1String(name))->setText(QString::fromUtf8(text));
+    };
+    ShowProgressWindow(FMain->x(), FMain->y(), links);
+    TFrmPress* window = TFrmPress::Instance();
+    StartProgressTimeLeft(1, {});
+    QCOMPARE(window->LabelTimeLeft->text(), QStringLiteral("Restzeit: wird geschätzt..."));
+    FNow += 4 * S;
+    ReportProgressTime(0, 10 * S, 30 * S);
+    QCOMPARE(window->LabelTimeLeft->text(), QStringLiteral("Restzeit: 0:08"));
+    Click(window->BtnPause);
+    QCOMPARE(window->LabelCaption->text(), QStringLiteral("Angehalten"));
+    ShowProgressDone(0);
+    QCOMPARE(window->LabelCaption->text(), QStringLiteral("Fertig"));
+    // The word holders themselves never show.
+    for (QLabel* words : {window->LabelPaused, window->LabelFinished, window->LabelTimeLeftTitle,
+                          window->LabelEstimating})
+      QVERIFY(!words->isVisible());
+  }
+
   // Pictures of the window running, paused and done, for a person to look at
   // (VC_SCREENSHOT_DIR names the folder; skipped without it).
   void screenshots() {

@@ -1,0 +1,184 @@
+#include "i18n/language_switch.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "core/message_texts.h"
+#include "i18n/language_fonts.h"
+#include "i18n/language_menu.h"
+#include "i18n/message_loader.h"
+#include "i18n/program_title.h"
+#include "i18n/window_translation.h"
+
+namespace vc {
+
+namespace {
+
+// The nine settings lists whose first item is the translated "Auto".
+constexpr const char* AutoLists[] = {
+    "ComboBoxEncoder",      "ComboBoxFrameSize",    "ComboBoxVideoBitRate",
+    "ComboBoxFrameRate",    "ComboBoxAspectRatio",  "ComboBoxAudioEncoder",
+    "ComboBoxAudioBitRate", "ComboBoxAudioSR",      "ComboBoxAudioChannel",
+};
+
+QList<QRadioButton*> RadioButtons(QGroupBox* group) {
+  return group ? group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)
+               : QList<QRadioButton*>();
+}
+
+int CheckedRadio(QGroupBox* group) {
+  const QList<QRadioButton*> buttons = RadioButtons(group);
+  for (int i = 0; i < buttons.size(); ++i)
+    if (buttons[i]->isChecked()) return i;
+  return -1;
+}
+
+void CheckRadio(QGroupBox* group, int index) {
+  const QList<QRadioButton*> buttons = RadioButtons(group);
+  if (index >= 0 && index < buttons.size()) buttons[index]->setChecked(true);
+}
+
+void SetIndex(QComboBox* box, int index) {
+  if (box && index >= 0 && index < box->count()) box->setCurrentIndex(index);
+}
+
+// A widget's own style rules win over the window's: the weight and size a
+// language asks for are set there.
+void SetOwnFontRule(QWidget* widget, const QString& rule) {
+  if (widget && widget->styleSheet() != rule) widget->setStyleSheet(rule);
+}
+
+}  // namespace
+
+TLanguageSwitch::TLanguageSwitch(TLinks links, QObject* parent)
+    : QObject(parent), FLinks(std::move(links)) {
+  if (FLinks.LabelLanguage) FLinks.LabelLanguage->installEventFilter(this);
+  if (FLinks.ImageLanguage) {
+    FLinks.ImageLanguage->installEventFilter(this);
+    FLinks.ImageLanguage->setCursor(Qt::PointingHandCursor);
+  }
+}
+
+void TLanguageSwitch::BuildLanguageMenu() {
+  if (FLinks.LanguagesFolder.isEmpty()) return;
+  FFlags = vc::BuildLanguageMenu(*FLinks.Menu, FLinks.LanguagesFolder,
+                                 [this](QAction* item) { MenuItemClick(item); });
+}
+
+void TLanguageSwitch::ApplySavedLanguage() {
+  QAction* found = nullptr;
+  for (QAction* item : FLinks.Menu->actions())
+    if (item->objectName().mid(3) == FLinks.CurrentLanguage()) found = item;
+  if (found) ApplyLanguage(found->objectName().mid(3), found->property("tag").toInt());
+  CheckCurrentItem();
+}
+
+void TLanguageSwitch::LabelLanguageClick() {
+  QLabel* flag = FLinks.ImageLanguage;
+  FLinks.Menu->popup(flag->mapToGlobal(QPoint(-1, flag->height() + 1)));
+}
+
+void TLanguageSwitch::MenuItemClick(QAction* item) {
+  const QString name = item->objectName().mid(3);
+  if (name != FLinks.CurrentLanguage()) ApplyLanguage(name, item->property("tag").toInt());
+  CheckCurrentItem();
+}
+
+void TLanguageSwitch::CheckCurrentItem() {
+  for (QAction* item : FLinks.Menu->actions())
+    item->setChecked(item->objectName().mid(3) == FLinks.CurrentLanguage());
+}
+
+void TLanguageSwitch::ApplyLanguage(const QString& name, int flagIndex) {
+  const QString file = FLinks.LanguagesFolder + name + QStringLiteral(".isl");
+  if (FLinks.LanguagesFolder.isEmpty() || !QFileInfo(file).isFile()) return;
+  QWidget& window = *FLinks.Window;
+  FLinks.SetCurrentLanguage(name);
+  FLinks.SuppressUpdates(true);
+
+  auto* position = window.findChild<QComboBox*>(QStringLiteral("ComboBoxPostion"));
+  auto* resize = window.findChild<QGroupBox*>(QStringLiteral("RadioGroupSize"));
+  auto* flip = window.findChild<QComboBox*>(QStringLiteral("ComboBoxFlip"));
+  const int positionIndex = position ? position->currentIndex() : -1;
+  const int resizeIndex = CheckedRadio(resize);
+  const int flipIndex = flip ? flip->currentIndex() : -1;
+
+  LoadMessages(file);
+  TranslateForm(window, file);
+  ShowFlag(flagIndex);
+
+  SetIndex(position, positionIndex);
+  CheckRadio(resize, resizeIndex);
+  SetIndex(flip, flipIndex);
+
+  for (const char* listName : AutoLists) {
+    auto* box = window.findChild<QComboBox*>(QLatin1String(listName));
+    if (box && box->count() > 0) box->setItemText(0, Messages().MS_Auto);
+  }
+
+  // The button's tag records which preview it shows: 0 output, else source.
+  if (auto* preview = window.findChild<QPushButton*>(QStringLiteral("BtnPreview"))) {
+    const bool source = preview->property("tag").toInt() != 0;
+    auto* item = window.findChild<QAction*>(source ? QStringLiteral("PM_SourceVideo")
+                                                   : QStringLiteral("PM_OutputVideo"));
+    if (item) preview->setText(Messages().MS_Preview + QStringLiteral(" - ") + item->text());
+  }
+  if (FLinks.LabelFile && FLinks.LabelFile->property("tag").toInt() == 0)
+    FLinks.LabelFile->setText(Messages().MS_Ready);
+
+  ApplyTitlesAndFonts(name);
+  FLinks.SuppressUpdates(false);
+}
+
+void TLanguageSwitch::ShowFlag(int flagIndex) {
+  QLabel* image = FLinks.ImageLanguage;
+  if (!image) return;
+  QPixmap picture(FlagWidth, FlagHeight);
+  picture.fill(Qt::transparent);
+  if (flagIndex >= 0 && flagIndex < FFlags.size()) {
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, FFlags[flagIndex]);
+  }
+  image->setPixmap(picture);
+}
+
+void TLanguageSwitch::ApplyTitlesAndFonts(const QString& language) {
+  QWidget& window = *FLinks.Window;
+  const bool withWord = FLinks.TitlePrefixFlag ? FLinks.TitlePrefixFlag() : true;
+  window.setWindowTitle(ApplicationTitle(language, withWord));
+  if (FLinks.LabelTitle) FLinks.LabelTitle->setText(TitleStripText(language, withWord));
+
+  // Sizes come from the window's style; the language decides the family and,
+  // for Chinese, a larger title strip text and no bold, which blurs CJK
+  // glyphs at these sizes.
+  const bool chinese = IsChinese(language);
+  ApplyWindowFont(window, chinese ? CjkFont(9) : SansFont(8), false);
+  const QString plain = chinese ? QStringLiteral("font-weight: normal;") : QString();
+  for (const char* name : {"BtnAdd", "BtnClear", "BtnSave", "LabelVideo", "LabelAudio"})
+    SetOwnFontRule(window.findChild<QWidget*>(QLatin1String(name)), plain);
+  SetOwnFontRule(FLinks.LabelLanguage, chinese ? QStringLiteral("font-size: 11pt;") : QString());
+}
+
+bool TLanguageSwitch::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress &&
+      (watched == FLinks.LabelLanguage || watched == FLinks.ImageLanguage)) {
+    auto* label = static_cast<QWidget*>(watched);
+    if (label->isEnabled() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      LabelLanguageClick();
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace vc
