@@ -44,6 +44,9 @@ def main():
             expect(os.readlink(link) == f"../lib/video-converter/{program}", f"{link} -> {os.readlink(link)}")
             expect(os.access(os.path.join(program_dir, program), os.X_OK), f"{program} not installed")
         expect(os.path.isfile(os.path.join(program_dir, "system-install")), "no system-install marker")
+        source_root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        if os.path.isfile(os.path.join(source_root, "languages", "Lug.idx")):
+            expect(os.path.isfile(os.path.join(program_dir, "Languages", "Lug.idx")), "language files not beside the program")
 
         entry = os.path.join(prefix, "share", "applications", "video-converter.desktop")
         expect(os.path.isfile(entry), "no desktop entry")
