@@ -28,7 +28,10 @@ TTaskListKeeper::TTaskListKeeper(TLinks links, QObject* parent) : QObject(parent
   connect(model, &QAbstractItemModel::rowsInserted, this, &TTaskListKeeper::Changed);
   connect(model, &QAbstractItemModel::rowsRemoved, this, &TTaskListKeeper::Changed);
   connect(model, &QAbstractItemModel::modelReset, this, &TTaskListKeeper::Changed);
-  connect(FLinks.List, &QTreeWidget::itemChanged, this, &TTaskListKeeper::Changed);
+  // The progress column changes twice a second during a run; it is not kept.
+  connect(FLinks.List, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+    if (column != TSourcePanel::ColProgress) Changed();
+  });
   connect(FLinks.List, &QTreeWidget::itemSelectionChanged, this, &TTaskListKeeper::Changed);
   if (QWidget* panel = FLinks.SettingsPanel) {
     for (QComboBox* box : panel->findChildren<QComboBox*>())
