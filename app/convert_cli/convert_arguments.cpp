@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "clip_text.h"
+#include "core/clip_text.h"
 #include "core/profile_names.h"
 
 namespace vc {

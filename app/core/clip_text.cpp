@@ -1,4 +1,4 @@
-#include "clip_text.h"
+#include "core/clip_text.h"
 
 #include <QStringList>
 #include <cmath>
