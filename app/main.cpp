@@ -1,8 +1,12 @@
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 
 #include "core/qt_main_thread_bridge.h"
+#include "tasks/task_list_keeper.h"
+#include "window/file_handoff.h"
 #include "window/main_window.h"
 #include "window/single_instance.h"
 #include "window/user_prompts.h"
@@ -11,9 +15,20 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("video-converter"));
   QApplication::setStyle(QStringLiteral("Fusion"));
+  // The desktop entry's name ties the window to its entry and icon in docks
+  // and task bars; the icon itself ships inside the program too.
+  QGuiApplication::setDesktopFileName(QStringLiteral("video-converter"));
+  Q_INIT_RESOURCE(app_icon);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/vc/video-converter.png")));
 
+  // Files on the command line (an "Open with" from a file manager) are added
+  // like a drop onto the task list.
+  const QStringList files = vc::FileArguments(QApplication::arguments().mid(1));
   vc::TSingleInstance instance;
   if (!instance.Acquired()) {
+    // The running window takes the files; without files (or when it does
+    // not answer) the second start says why it ends.
+    if (!files.isEmpty() && vc::TFileHandoff::Send(instance.LockPath(), files)) return 0;
     // Fixed texts: no language is loaded yet.
     QMessageBox::information(nullptr, QStringLiteral("Information"),
                              QStringLiteral("The software is already running!"));
@@ -28,6 +43,19 @@ int main(int argc, char* argv[]) {
     vc::TFrmDUzizudiri window(prompts, vc::TFrmDUzizudiri::DefaultPlaces());
     window.move(window.screen()->availableGeometry().center() - window.rect().center());
     window.show();
+    vc::TFileHandoff handoff;
+    QObject::connect(&handoff, &vc::TFileHandoff::FilesReceived, &window, [&window](const QStringList& received) {
+      window.AddFiles(received);
+      window.raise();
+      window.activateWindow();
+    });
+    handoff.Listen(instance.LockPath());
+    // Once the window is up: a list left by a crash is offered back first,
+    // then the files of this start join it.
+    QTimer::singleShot(0, &window, [&window, files] {
+      window.Keeper().OfferRestore();
+      window.AddFiles(files);
+    });
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
     result = app.exec();
   }

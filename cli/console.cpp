@@ -1,6 +1,10 @@
 #include "console.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+
+TConsole::TConsole() : FTerminal(isatty(STDERR_FILENO) == 1) {}
 
 void TConsole::Line(const std::string& text) {
   std::lock_guard<std::mutex> guard(FLock);
@@ -12,9 +16,13 @@ void TConsole::Line(const std::string& text) {
 
 void TConsole::Progress(const std::string& text) {
   std::lock_guard<std::mutex> guard(FLock);
-  std::fprintf(stderr, "%s\r", text.c_str());
+  if (FTerminal) {
+    std::fprintf(stderr, "%s\r", text.c_str());
+    FProgressShown = true;
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
   std::fflush(stderr);
-  FProgressShown = true;
 }
 
 void TConsole::EndProgress() {

@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "console.h"
+#include "console_log_text.h"
 #include "engine/encoder.h"
 #include "engine/exceptions.h"
 #include "engine/logger.h"
@@ -28,11 +29,11 @@ public:
   explicit TLogPrinter(TConsole& console) {
     engine::TFFLogger& logger = engine::FFLogger();
     logger.SetTriggerEventInMainThread(false);
+    // No level name in front of each line ("-loglevel level+info" asks for it).
+    logger.SetLogFlags(logger.LogFlags() & ~2);
     logger.SetOnLog([&console](engine::TObject*, int, engine::TLogLevel, const std::string& text) {
       // The logger hands over whole lines; a trailing line end is ours to add.
-      std::string line = text;
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-      console.Line(line);
+      console.Line(ConsoleLogText(text, engine::FFLogger().LogLevel() >= engine::llDebug));
     });
   }
   ~TLogPrinter() { engine::FFLogger().SetOnLog(nullptr); }

@@ -15,7 +15,12 @@ namespace {
 
 const char* const UserFolderName = "video-converter";
 
-bool Writable(const QString& folder) { return access(QFile::encodeName(folder).constData(), W_OK) == 0; }
+// A folder of a system-wide installation (marked by the install) counts as
+// not writable, so that even root keeps its settings in its own folders.
+bool Writable(const QString& folder) {
+  if (QFileInfo::exists(folder + QStringLiteral("system-install"))) return false;
+  return access(QFile::encodeName(folder).constData(), W_OK) == 0;
+}
 
 QString UserFolder(QStandardPaths::StandardLocation location) {
   return QStandardPaths::writableLocation(location) + QLatin1Char('/') + QLatin1String(UserFolderName) +

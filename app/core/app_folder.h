@@ -1,7 +1,8 @@
 #pragma once
 // The program's folders. Data files live beside the program; when that folder
-// is not writable, the settings file and the scratch folder move to the
-// user's XDG config and cache folders.
+// is not writable (or is a system-wide installation, marked by a file
+// "system-install" in it), the settings file and the scratch folder move to
+// the user's XDG config and cache folders.
 #include <QDate>
 #include <QString>
 

@@ -27,6 +27,7 @@
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
 #include "core/message_texts.h"
+#include "core/task_list_store.h"
 #include "core/task_record.h"
 #include "core/time_text.h"
 #include "core/watermark_offset.h"
@@ -44,6 +45,7 @@
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
+#include "tasks/task_list_keeper.h"
 #include "window/form_shadow.h"
 #include "window/main_window_style.h"
 #include "window/named_widget.h"
@@ -61,6 +63,7 @@ TMainWindowPlaces TFrmDUzizudiri::DefaultPlaces() {
   places.OptionsFile = OptionsFilePath();
   places.TmpFolder = TmpFolder();
   places.LibraryFolder = LibAVFolder();
+  places.TaskListStore = DefaultTaskListStorePath();
   places.LanguagesFolder = LanguagesFolder();
   return places;
 }
@@ -195,6 +198,22 @@ void TFrmDUzizudiri::FormCreate() {
   };
   FBatch = new TBatchRun(std::move(batchLinks), this);
 
+  TTaskListKeeper::TLinks keeperLinks;
+  keeperLinks.StorePath = FPlaces.TaskListStore;
+  keeperLinks.Tasks = FTasks;
+  keeperLinks.List = FSource->ListViewFiles;
+  keeperLinks.Prompts = &FPrompts;
+  keeperLinks.DialogParent = this;
+  keeperLinks.SettingsPanel = FOutput;
+  keeperLinks.SuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  keeperLinks.EnsureLibrariesLoaded = [this] { return EnsureLibrariesLoaded(); };
+  keeperLinks.StoreCurrentTask = [this] {
+    if (FClosed || FSuppressUpdates || !FCurrentItem || !FCurrentItem->Record.Valid) return;
+    if (FSource->ListViewFiles->indexOfTopLevelItem(FCurrentItem) < 0) return;
+    StoreTaskSettings(FCurrentItem->Record);
+  };
+  FKeeper = new TTaskListKeeper(std::move(keeperLinks), this);
+
   FSource->ListViewFiles->viewport()->installEventFilter(this);
   FOutput->FillFormatList();
   const int row = FOutput->ComboBoxFormat->currentIndex();
@@ -292,6 +311,7 @@ void TFrmDUzizudiri::closeEvent(QCloseEvent* event) {
 }
 
 void TFrmDUzizudiri::FormClose() {
+  FKeeper->Close();  // a normal close: no list is kept for the next start
   FClosed = true;
   FSuppressUpdates = true;
   FEncoder->Decoder()->CloseFile();

@@ -26,6 +26,7 @@ class TSourcePanel;
 class TSourcePreview;
 class TTaskItem;
 class TTaskList;
+class TTaskListKeeper;
 class TTitleStrip;
 struct TCusOutputOptions;
 
@@ -35,6 +36,7 @@ struct TMainWindowPlaces {
   QString TmpFolder;    // scratch folder emptied at close, ends in "/"
   QString LibraryFolder;  // where the media libraries are loaded from
   QString HelpPage;     // local help page; empty: the one shipped with the program
+  QString TaskListStore;  // where the task list is kept against a crash; empty: not kept
   QString LanguagesFolder;  // language files and "Lug.idx", ends in "/"; empty: none
 };
 
@@ -80,6 +82,7 @@ class TFrmDUzizudiri final : public QWidget {
   TOutputSimulation& Simulation() { return *FSimulation; }
   TTaskList& Tasks() { return *FTasks; }
   TBatchRun& Batch() { return *FBatch; }
+  TTaskListKeeper& Keeper() { return *FKeeper; }
   TLanguageSwitch& Language() { return *FLanguage; }
   TClipController& Clip() { return *FClip; }
   TTaskItem* CurrentItem() const { return FCurrentItem; }
@@ -129,6 +132,7 @@ class TFrmDUzizudiri final : public QWidget {
   TOutputSimulation* FSimulation = nullptr;  // child of the window
   TTaskList* FTasks = nullptr;
   TBatchRun* FBatch = nullptr;
+  TTaskListKeeper* FKeeper = nullptr;
   TLanguageSwitch* FLanguage = nullptr;
   TClipController* FClip = nullptr;
   std::unique_ptr<TFormShadow> FShadow;

@@ -5,9 +5,10 @@ Each case runs the `video-encode` binary and checks its exit code, its
 messages and, with ffprobe, the files it leaves.
 
 usage: video_encode_test.py VIDEO_ENCODE CASE
-cases: convert, two-outputs, missing-input, unknown-encoder, interrupt, version, usage
+cases: convert, two-outputs, missing-input, unknown-encoder, interrupt, version, usage, help, console-lines
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -114,6 +115,38 @@ def case_usage(folder):
     expect(code == 2 and "usage:" in err, f"exit code {code}: {err}")
     code, _, err = run(["-f", "lavfi", "-i", "testsrc2"])
     expect(code == 2 and "At least one output file must be specified" in err, f"exit code {code}: {err}")
+
+
+def case_help(folder):
+    for flag in ("--help", "-h"):
+        code, out, err = run([flag])
+        expect(code == 0, f"{flag}: exit code {code}: {err}")
+        expect(out.startswith("usage: video-encode") and "-i INPUT" in out and "Exit status" in out,
+               f"{flag}: no usage on standard output: {out!r}")
+        expect(err == "", f"{flag}: unexpected error output: {err!r}")
+
+
+STAMP = re.compile(r"^\d\d:\d\d:\d\d\.\d{3} \[[0-9a-f]{8}\]\*? ")
+
+
+def case_console_lines(folder):
+    # Not a terminal here: no time stamp or thread in front of the lines, and
+    # each progress report on a line of its own instead of carriage returns.
+    source = ["-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-c:v", "mpeg4"]
+    # Read in real time, so the run spans several progress reports.
+    code, _, err = run(["-re"] + source + [os.path.join(folder, "a.mp4")])
+    expect(code == 0, f"exit code {code}: {err}")
+    lines = err.split("\n")
+    stamped = [line for line in lines if STAMP.match(line)]
+    expect(not stamped, f"lines with a time stamp at the info level: {stamped[:3]}")
+    expect("\r" not in err, "carriage returns written into a pipe")
+    progress = [line for line in lines if line.startswith("frame=")]
+    expect(len(progress) >= 2, f"expected one line per progress report, got {len(progress)}: {err[-500:]}")
+    expect(any(line.startswith("Stream mapping:") for line in lines), "log lines do not start at the text")
+    # At the debug level the time stamp and thread stay.
+    code, _, err = run(["-v", "debug"] + source + ["-frames:v", "5", os.path.join(folder, "b.mp4")])
+    expect(code == 0, f"debug run: exit code {code}: {err[-500:]}")
+    expect(any(STAMP.match(line) for line in err.split("\n")), "debug lines lost their time stamp")
 
 
 def main():

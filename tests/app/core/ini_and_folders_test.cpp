@@ -134,6 +134,15 @@ class IniAndFoldersTest : public QObject {
     QVERIFY(QDir(dir.path() + "/config/video-converter").exists());
     QCOMPARE(vc::TmpFolderFor(gone), dir.path() + "/cache/video-converter/Tmp/");
     QCOMPARE(vc::TmpFolderFor(dir.path() + "/"), dir.path() + "/Tmp/");
+    // A system-wide installation is marked: its folder is never written,
+    // not even by a user (root) who could.
+    const QString installed = dir.path() + "/usr/lib/video-converter/";
+    QVERIFY(QDir().mkpath(installed));
+    QFile marker(installed + "system-install");
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    QCOMPARE(vc::OptionsFilePathFor(installed), dir.path() + "/config/video-converter/Options.ini");
+    QCOMPARE(vc::TmpFolderFor(installed), dir.path() + "/cache/video-converter/Tmp/");
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_CACHE_HOME");
   }

@@ -1,0 +1,208 @@
+#include "convert_arguments.h"
+
+#include <QMap>
+#include <cmath>
+#include <optional>
+
+#include "core/clip_text.h"
+#include "core/profile_names.h"
+
+namespace vc {
+
+namespace {
+
+// Letters and digits only, lower case: "H.264", "h264" and "h-264" match.
+QString Folded(const QString& text) {
+  QString folded;
+  for (QChar c : text)
+    if (c.isLetterOrNumber()) folded += c.toLower();
+  return folded;
+}
+
+// The list item the value names, or nothing.
+std::optional<QString> Pick(const QStringList& items, const QString& value) {
+  for (const QString& item : items)
+    if (Folded(item) == Folded(value)) return item;
+  return std::nullopt;
+}
+
+const QStringList ValueOptions = {
+    "--profile",       "--encoder",       "--size",     "--resize",      "--video-bitrate", "--fps",
+    "--aspect",        "--audio-encoder", "--audio-bitrate", "--sample-rate", "--channels",   "--rotate",
+    "--flip",          "--watermark",     "--position", "--margin",      "--scale",         "--clip",
+    "--output-folder"};
+const QStringList VideoOptions = {"--encoder", "--size",   "--resize",    "--video-bitrate", "--fps",   "--aspect",
+                                  "--rotate",  "--flip",   "--watermark", "--position",      "--margin", "--scale"};
+
+class TParser {
+ public:
+  TParser(TConvertRequest& request, QString& error) : R(request), Error(error) {}
+
+  bool Run(const QStringList& arguments) {
+    bool filesOnly = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+      const QString& argument = arguments[i];
+      if (filesOnly || argument == QLatin1String("-") || !argument.startsWith(QLatin1Char('-'))) {
+        R.Files << argument;
+        continue;
+      }
+      if (argument == QLatin1String("--")) {
+        filesOnly = true;
+        continue;
+      }
+      QString name = argument;
+      std::optional<QString> value;
+      const int equals = argument.indexOf(QLatin1Char('='));
+      if (argument.startsWith(QLatin1String("--")) && equals > 0) {
+        name = argument.left(equals);
+        value = argument.mid(equals + 1);
+      }
+      if (name == QLatin1String("--help") || name == QLatin1String("-h")) R.Help = true;
+      else if (name == QLatin1String("--list-profiles")) R.ListProfiles = true;
+      else if (name == QLatin1String("--dry-run") || name == QLatin1String("-n")) R.DryRun = true;
+      else if (name == QLatin1String("--quiet") || name == QLatin1String("-q")) R.Quiet = true;
+      else if (ValueOptions.contains(name)) {
+        if (!value) {
+          if (i + 1 >= arguments.size()) return Fail(QStringLiteral("option %1 needs a value").arg(name));
+          value = arguments[++i];
+        }
+        if (Values.contains(name)) return Fail(QStringLiteral("option %1 is given twice").arg(name));
+        Values[name] = *value;
+        Order << name;
+      } else {
+        return Fail(QStringLiteral("unknown option %1 (see --help)").arg(name));
+      }
+      if (value && !ValueOptions.contains(name)) return Fail(QStringLiteral("option %1 takes no value").arg(name));
+    }
+    if (R.Help || R.ListProfiles) return true;
+    return Apply();
+  }
+
+ private:
+  bool Fail(const QString& text) {
+    Error = text;
+    return false;
+  }
+
+  bool NotOffered(const QString& option, const QString& value, const QStringList& items) {
+    if (items.isEmpty())
+      return Fail(QStringLiteral("%1 is not offered for profile %2").arg(option, ProfileShortName(R.ProfileRow)));
+    return Fail(QStringLiteral("%1 \"%2\" is not offered for profile %3; choose one of: %4")
+                    .arg(option, value, ProfileShortName(R.ProfileRow), items.join(QStringLiteral(", "))));
+  }
+
+  // The list item for option, or a failure naming the choices.
+  bool Choose(const QString& option, const QStringList& items, QString& target) {
+    if (!Values.contains(option)) return true;
+    const QString value = Values.value(option);
+    if (Folded(value) == QLatin1String("auto")) {
+      target.clear();
+      return true;
+    }
+    const std::optional<QString> item = Pick(items, value);
+    if (!item) return NotOffered(option, value, items);
+    target = *item;
+    return true;
+  }
+  bool ChooseIndex(const QString& option, const QStringList& items, int32_t& target, int offset) {
+    QString text;
+    if (!Choose(option, items, text)) return false;
+    if (Values.contains(option)) target = text.isEmpty() ? 0 : int32_t(items.indexOf(text) + offset);
+    return true;
+  }
+
+  bool Apply() {
+    TCusOutputOptions& s = R.Settings;
+    if (Values.contains("--profile")) {
+      R.ProfileRow = FindProfile(Values.value("--profile"));
+      if (R.ProfileRow < 0)
+        return Fail(QStringLiteral("unknown profile \"%1\" (see --list-profiles)").arg(Values.value("--profile")));
+    }
+    s.FormatIndex = R.ProfileRow;
+    const QString container = ProfileField(R.ProfileRow, 0);
+    const QString key = ProfileField(R.ProfileRow, 1);
+    if (IsAudioOnlyKey(key))
+      for (const QString& option : Order)
+        if (VideoOptions.contains(option))
+          return Fail(QStringLiteral("%1 is not offered for the audio profile %2").arg(option, ProfileShortName(R.ProfileRow)));
+
+    if (!Choose("--encoder", VideoEncoderItems(container, key), s.VideoEncoder)) return false;
+    if (!Choose("--size", FrameSizeItems(key), s.FrameSize)) return false;
+    if (!ChooseIndex("--resize", ResizeModeItems(), s.ResizeMode, 0)) return false;
+    if (!Choose("--video-bitrate", VideoBitRateItems(), s.VideoBitRate)) return false;
+    if (!Choose("--fps", FrameRateItems(container), s.FrameRate)) return false;
+    if (!Choose("--aspect", AspectRatioItems(), s.AspectRatio)) return false;
+    if (!Choose("--audio-encoder", AudioEncoderItems(container, key), s.AudioEncoder)) return false;
+    if (!Choose("--audio-bitrate", AudioBitRateItems(key), s.AudioBitRate)) return false;
+    if (!Choose("--sample-rate", AudioSampleRateItems(), s.SampleRate)) return false;
+    if (Values.contains("--channels")) {
+      const QString value = Folded(Values.value("--channels"));
+      if (value == QLatin1String("auto")) s.ChannelIndex = 0;
+      else if (value == QLatin1String("1") || value == QLatin1String("mono")) s.ChannelIndex = 1;
+      else if (value == QLatin1String("2") || value == QLatin1String("stereo")) s.ChannelIndex = 2;
+      else return NotOffered("--channels", Values.value("--channels"), {"mono", "stereo"});
+    }
+    if (Values.contains("--rotate") && !RotateAllowed(container, key))
+      return Fail(QStringLiteral("--rotate is not offered for profile %1").arg(ProfileShortName(R.ProfileRow)));
+    {
+      QString rotate = s.Rotate;
+      if (!Choose("--rotate", RotateItems(), rotate)) return false;
+      s.Rotate = rotate.isEmpty() ? QStringLiteral("0") : rotate;
+    }
+    if (!ChooseIndex("--flip", FlipItems(), s.Flip, 0)) return false;
+
+    if (Values.contains("--watermark")) {
+      s.WatermarkActive = true;
+      s.WatermarkFile = Values.value("--watermark");
+      if (s.WatermarkFile.isEmpty()) return Fail(QStringLiteral("--watermark needs a picture file"));
+    } else {
+      for (const char* option : {"--position", "--margin", "--scale"})
+        if (Values.contains(option)) return Fail(QStringLiteral("%1 needs --watermark FILE").arg(option));
+    }
+    if (!ChooseIndex("--position", WatermarkPositionItems(), s.WatermarkPosition, 0)) return false;
+    if (Values.contains("--margin")) {
+      const QStringList parts = Values.value("--margin").split(QLatin1Char(','));
+      bool okX = false, okY = false;
+      const int x = parts.size() == 2 ? parts[0].trimmed().toInt(&okX) : 0;
+      const int y = parts.size() == 2 ? parts[1].trimmed().toInt(&okY) : 0;
+      if (!okX || !okY || x < 0 || y < 0 || x > 1000 || y > 1000)
+        return Fail(QStringLiteral("--margin takes X,Y in pixels, each 0 to 1000"));
+      s.WatermarkMarginX = x;
+      s.WatermarkMarginY = y;
+    }
+    if (Values.contains("--scale")) {
+      bool ok = false;
+      const double scale = Values.value("--scale").toDouble(&ok);
+      if (!ok || !(scale >= 0.1 && scale <= 10.0)) return Fail(QStringLiteral("--scale takes a number from 0.1 to 10"));
+      s.WatermarkScale = std::round(scale * 10) / 10;  // the window's box has one decimal
+    }
+    if (Values.contains("--clip")) {
+      const std::optional<TClipRange> clip = ParseClipText(Values.value("--clip"));
+      if (!clip)
+        return Fail(QStringLiteral("--clip takes START-END (seconds or [HH:]MM:SS[.mmm]) with END after START"));
+      R.Clip = true;
+      R.ClipStart = clip->Start;
+      R.ClipEnd = clip->End ? *clip->End : NoTime;
+    }
+    R.OutputFolder = Values.value("--output-folder");
+    if (Values.contains("--output-folder") && R.OutputFolder.isEmpty())
+      return Fail(QStringLiteral("--output-folder needs a folder"));
+    if (R.Files.isEmpty()) return Fail(QStringLiteral("no input file given"));
+    return true;
+  }
+
+  TConvertRequest& R;
+  QString& Error;
+  QMap<QString, QString> Values;
+  QStringList Order;
+};
+
+}  // namespace
+
+bool ParseConvertArguments(const QStringList& arguments, TConvertRequest& request, QString& error) {
+  request = TConvertRequest();
+  error.clear();
+  return TParser(request, error).Run(arguments);
+}
+
+}  // namespace vc

@@ -1,0 +1,31 @@
+#pragma once
+// What one video-convert command line asks for.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "core/format_profiles.h"
+#include "core/task_record.h"
+
+namespace vc {
+
+struct TConvertRequest {
+  bool Help = false;
+  bool ListProfiles = false;
+  bool DryRun = false;
+  bool Quiet = false;
+
+  int ProfileRow = DefaultFormatIndex;
+  // The output panel's settings, as the window stores them (display texts,
+  // empty for Auto); the source fields are filled per file.
+  TCusOutputOptions Settings;
+
+  bool Clip = false;
+  int64_t ClipStart = 0;        // µs
+  int64_t ClipEnd = NoTime;     // µs; NoTime: to the end of the source
+
+  QString OutputFolder;  // empty: the current folder
+  QStringList Files;
+};
+
+}  // namespace vc

@@ -1,0 +1,49 @@
+#include "core/source_probe.h"
+
+#include "engine/decoder.h"
+
+namespace vc {
+
+TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& record) {
+  TSourceProbe probe;
+  decoder.CloseFile();
+  if (!decoder.OpenFile(record.FileName.toStdString())) {
+    decoder.CloseFile();
+    return probe;
+  }
+  probe.Opened = true;
+  probe.HasVideo = decoder.VideoStreamCount() > 0;
+  probe.HasAudio = decoder.AudioStreamCount() > 0;
+  const QString format = QString::fromStdString(decoder.GetFormatName());
+  // Single pictures open through the image readers; they are no video.
+  probe.Picture = format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"));
+
+  record.SrcDuration = decoder.GetFileInfo().Duration;
+  if (probe.HasVideo) {
+    const engine::TVideoStreamInfo video = decoder.GetVideoInfo(decoder.FirstVideoStream());
+    record.SrcWidth = video.Width;
+    record.SrcHeight = video.Height;
+    record.SrcFrameRate =
+        video.FrameRateDen != 0 ? double(video.FrameRateNum) / double(video.FrameRateDen) : 0.0;
+    record.SrcVideoBitRate = static_cast<int32_t>(video.BitRate);
+    if (decoder.Decode()) probe.FirstPTS = decoder.FramePTS();
+  }
+  if (probe.HasAudio) {
+    const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(decoder.FirstAudioStream());
+    record.SrcAudioBitRate = static_cast<int32_t>(audio.BitRate);
+    record.SrcSampleRate = audio.SampleRate;
+    record.SrcChannels = audio.Channels;
+  } else {
+    record.SrcAudioBitRate = record.SrcSampleRate = record.SrcChannels = -1;
+  }
+  return probe;
+}
+
+int64_t KeyFrameAtOrBefore(engine::TFFDecoder& decoder, int64_t time) {
+  if (decoder.VideoStreamCount() == 0) return time;
+  if (!decoder.Seek(engine::sfBackward, time) || !decoder.Decode()) return time;
+  const int64_t found = decoder.FramePTS();
+  return found >= 0 && found <= time ? found : time;
+}
+
+}  // namespace vc

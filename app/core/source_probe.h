@@ -1,0 +1,31 @@
+#pragma once
+// The source properties a task record carries, read with the decoder
+// without a window: what the main window stores when it leaves a task.
+#include <QString>
+#include <cstdint>
+
+#include "core/task_record.h"
+
+namespace engine {
+class TFFDecoder;
+}
+
+namespace vc {
+
+struct TSourceProbe {
+  bool Opened = false;   // the decoder could open it
+  bool HasVideo = false;
+  bool HasAudio = false;
+  bool Picture = false;  // a single picture, not a video
+  int64_t FirstPTS = UnsetTime;  // first picture, µs; unset without video
+};
+
+// Opens fileName with the decoder and fills the record's Src* fields; the
+// decoder keeps the file open for KeyFrameAtOrBefore.
+TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& record);
+
+// Time of the key frame at or before time (µs) in the open source; time
+// itself when none can be found.
+int64_t KeyFrameAtOrBefore(engine::TFFDecoder& decoder, int64_t time);
+
+}  // namespace vc

@@ -1,0 +1,211 @@
+#include "core/task_list_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace vc {
+
+namespace {
+
+constexpr int StoreVersion = 1;
+const char* const StoreKind = "video-converter task list";
+
+QJsonValue Int64(int64_t value) { return QString::number(value); }
+bool ReadInt64(const QJsonObject& o, const char* key, int64_t& value) {
+  bool ok = false;
+  const qlonglong read = o.value(QLatin1String(key)).toString().toLongLong(&ok);
+  if (ok) value = read;
+  return ok;
+}
+
+QJsonObject RecordObject(const TCusOutputOptions& r) {
+  QJsonObject o;
+  o["Valid"] = r.Valid;
+  o["SettingsSaved"] = r.SettingsSaved;
+  o["FileName"] = r.FileName;
+  o["TrackMax"] = r.TrackMax;
+  o["TrackPosition"] = r.TrackPosition;
+  o["TrackSelStart"] = r.TrackSelStart;
+  o["TrackSelEnd"] = r.TrackSelEnd;
+  o["CurrentPTS"] = Int64(r.CurrentPTS);
+  o["InputFormat"] = r.InputFormat;
+  o["SrcDuration"] = Int64(r.SrcDuration);
+  o["SrcWidth"] = r.SrcWidth;
+  o["SrcHeight"] = r.SrcHeight;
+  o["SrcFrameRate"] = r.SrcFrameRate;
+  o["SrcVideoBitRate"] = r.SrcVideoBitRate;
+  o["SrcAudioBitRate"] = r.SrcAudioBitRate;
+  o["SrcSampleRate"] = r.SrcSampleRate;
+  o["SrcChannels"] = r.SrcChannels;
+  o["OutputFolder"] = r.OutputFolder;
+  o["FormatIndex"] = r.FormatIndex;
+  o["VideoEncoder"] = r.VideoEncoder;
+  o["FrameSize"] = r.FrameSize;
+  o["ResizeMode"] = r.ResizeMode;
+  o["VideoBitRate"] = r.VideoBitRate;
+  o["FrameRate"] = r.FrameRate;
+  o["AspectRatio"] = r.AspectRatio;
+  o["AudioEncoder"] = r.AudioEncoder;
+  o["AudioBitRate"] = r.AudioBitRate;
+  o["SampleRate"] = r.SampleRate;
+  o["ChannelIndex"] = r.ChannelIndex;
+  o["CutEnabled"] = r.CutEnabled;
+  o["CutChecked"] = r.CutChecked;
+  o["ClipStart"] = Int64(r.ClipStart);
+  o["ClipSeek"] = Int64(r.ClipSeek);
+  o["ClipEnd"] = Int64(r.ClipEnd);
+  o["ClipOutputStart"] = Int64(r.ClipOutputStart);
+  o["Rotate"] = r.Rotate;
+  o["Flip"] = r.Flip;
+  o["WatermarkActive"] = r.WatermarkActive;
+  o["WatermarkFile"] = r.WatermarkFile;
+  o["WatermarkPosition"] = r.WatermarkPosition;
+  o["WatermarkMarginX"] = r.WatermarkMarginX;
+  o["WatermarkMarginY"] = r.WatermarkMarginY;
+  o["WatermarkX"] = r.WatermarkX;
+  o["WatermarkY"] = r.WatermarkY;
+  o["WatermarkScale"] = r.WatermarkScale;
+  return o;
+}
+
+bool ReadRecord(const QJsonObject& o, TCusOutputOptions& r) {
+  if (!o.value("FileName").isString() || o.value("FileName").toString().isEmpty()) return false;
+  TCusOutputOptions read;
+  auto i32 = [&o](const char* key, int32_t& value) { value = o.value(QLatin1String(key)).toInt(value); };
+  auto text = [&o](const char* key, QString& value) { value = o.value(QLatin1String(key)).toString(value); };
+  auto flag = [&o](const char* key, bool& value) { value = o.value(QLatin1String(key)).toBool(value); };
+  flag("Valid", read.Valid);
+  flag("SettingsSaved", read.SettingsSaved);
+  text("FileName", read.FileName);
+  i32("TrackMax", read.TrackMax);
+  i32("TrackPosition", read.TrackPosition);
+  i32("TrackSelStart", read.TrackSelStart);
+  i32("TrackSelEnd", read.TrackSelEnd);
+  text("InputFormat", read.InputFormat);
+  i32("SrcWidth", read.SrcWidth);
+  i32("SrcHeight", read.SrcHeight);
+  read.SrcFrameRate = o.value("SrcFrameRate").toDouble(read.SrcFrameRate);
+  i32("SrcVideoBitRate", read.SrcVideoBitRate);
+  i32("SrcAudioBitRate", read.SrcAudioBitRate);
+  i32("SrcSampleRate", read.SrcSampleRate);
+  i32("SrcChannels", read.SrcChannels);
+  text("OutputFolder", read.OutputFolder);
+  i32("FormatIndex", read.FormatIndex);
+  text("VideoEncoder", read.VideoEncoder);
+  text("FrameSize", read.FrameSize);
+  i32("ResizeMode", read.ResizeMode);
+  text("VideoBitRate", read.VideoBitRate);
+  text("FrameRate", read.FrameRate);
+  text("AspectRatio", read.AspectRatio);
+  text("AudioEncoder", read.AudioEncoder);
+  text("AudioBitRate", read.AudioBitRate);
+  text("SampleRate", read.SampleRate);
+  i32("ChannelIndex", read.ChannelIndex);
+  flag("CutEnabled", read.CutEnabled);
+  flag("CutChecked", read.CutChecked);
+  text("Rotate", read.Rotate);
+  i32("Flip", read.Flip);
+  flag("WatermarkActive", read.WatermarkActive);
+  text("WatermarkFile", read.WatermarkFile);
+  i32("WatermarkPosition", read.WatermarkPosition);
+  i32("WatermarkMarginX", read.WatermarkMarginX);
+  i32("WatermarkMarginY", read.WatermarkMarginY);
+  i32("WatermarkX", read.WatermarkX);
+  i32("WatermarkY", read.WatermarkY);
+  read.WatermarkScale = o.value("WatermarkScale").toDouble(read.WatermarkScale);
+  for (auto [key, field] : {std::pair{"CurrentPTS", &read.CurrentPTS}, {"SrcDuration", &read.SrcDuration},
+                            {"ClipStart", &read.ClipStart}, {"ClipSeek", &read.ClipSeek},
+                            {"ClipEnd", &read.ClipEnd}, {"ClipOutputStart", &read.ClipOutputStart}})
+    if (o.contains(QLatin1String(key)) && !ReadInt64(o, key, *field)) return false;
+  // Values a hand-edited or damaged file could bring that the panels cannot show.
+  if (read.FormatIndex < 0 || read.ResizeMode < rmStretch || read.ResizeMode > rmFit || read.Flip < fmNone ||
+      read.Flip > fmHorizontal || read.ChannelIndex < 0 || read.ChannelIndex > 2 || read.WatermarkPosition < 0 ||
+      read.WatermarkPosition > 8)
+    return false;
+  r = read;
+  return true;
+}
+
+}  // namespace
+
+QString DefaultTaskListStorePath() {
+  QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  if (state.isEmpty() || !QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
+  // Tests in test mode keep away from the user's real folders, as the
+  // standard locations do.
+  if (QStandardPaths::isTestModeEnabled()) state = QDir::homePath() + QStringLiteral("/.qttest/state");
+  return state + QStringLiteral("/video-converter/tasks.json");
+}
+
+QByteArray RecordToJson(const TCusOutputOptions& record) {
+  return QJsonDocument(RecordObject(record)).toJson(QJsonDocument::Compact);
+}
+
+bool RecordFromJson(const QByteArray& json, TCusOutputOptions& record) {
+  const QJsonDocument document = QJsonDocument::fromJson(json);
+  return document.isObject() && ReadRecord(document.object(), record);
+}
+
+bool SaveTaskList(const QString& path, const std::vector<TStoredTask>& tasks, QString& error) {
+  QJsonArray list;
+  for (const TStoredTask& task : tasks) {
+    QJsonObject o;
+    o["Checked"] = task.Checked;
+    o["FormatText"] = task.FormatText;
+    o["TotalTimeText"] = task.TotalTimeText;
+    o["ClipTimeText"] = task.ClipTimeText;
+    o["Record"] = RecordObject(task.Record);
+    list.append(o);
+  }
+  QJsonObject root;
+  root["Kind"] = QLatin1String(StoreKind);
+  root["Version"] = StoreVersion;
+  root["Tasks"] = list;
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    error = QStringLiteral("cannot create the folder of %1").arg(path);
+    return false;
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    error = file.errorString();
+    return false;
+  }
+  // The list names the user's files: only the user reads it.
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+  if (!file.commit()) {
+    error = file.errorString();
+    return false;
+  }
+  return true;
+}
+
+bool LoadTaskList(const QString& path, std::vector<TStoredTask>& tasks) {
+  tasks.clear();
+  QFile file(path);
+  // A list is a few kB; anything far larger is not one of ours.
+  if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024) return false;
+  const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+  const QJsonObject root = document.object();
+  if (root.value("Kind").toString() != QLatin1String(StoreKind) || root.value("Version").toInt() != StoreVersion)
+    return false;
+  for (const QJsonValue& value : root.value("Tasks").toArray()) {
+    const QJsonObject o = value.toObject();
+    TStoredTask task;
+    if (!ReadRecord(o.value("Record").toObject(), task.Record)) return false;
+    task.Checked = o.value("Checked").toBool(true);
+    task.FormatText = o.value("FormatText").toString();
+    task.TotalTimeText = o.value("TotalTimeText").toString();
+    task.ClipTimeText = o.value("ClipTimeText").toString();
+    tasks.push_back(task);
+  }
+  return true;
+}
+
+}  // namespace vc

@@ -1,0 +1,148 @@
+#include "tasks/task_list_keeper.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include "core/task_list_store.h"
+#include "tasks/source_panel.h"
+#include "tasks/task_file_kinds.h"
+#include "tasks/task_item.h"
+#include "tasks/task_list.h"
+#include "window/user_prompts.h"
+
+namespace vc {
+
+TTaskListKeeper::TTaskListKeeper(TLinks links, QObject* parent) : QObject(parent), FLinks(std::move(links)) {
+  FTimer.setSingleShot(true);
+  FTimer.setInterval(WriteDelayMs);
+  connect(&FTimer, &QTimer::timeout, this, &TTaskListKeeper::SaveNow);
+  if (FLinks.StorePath.isEmpty() || !FLinks.List) return;
+  QAbstractItemModel* model = FLinks.List->model();
+  connect(model, &QAbstractItemModel::rowsInserted, this, &TTaskListKeeper::Changed);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, &TTaskListKeeper::Changed);
+  connect(model, &QAbstractItemModel::modelReset, this, &TTaskListKeeper::Changed);
+  // The progress column changes twice a second during a run; it is not kept.
+  connect(FLinks.List, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+    if (column != TSourcePanel::ColProgress) Changed();
+  });
+  connect(FLinks.List, &QTreeWidget::itemSelectionChanged, this, &TTaskListKeeper::Changed);
+  if (QWidget* panel = FLinks.SettingsPanel) {
+    for (QComboBox* box : panel->findChildren<QComboBox*>())
+      connect(box, &QComboBox::currentIndexChanged, this, &TTaskListKeeper::Changed);
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+      connect(button, &QAbstractButton::toggled, this, &TTaskListKeeper::Changed);
+    for (QSpinBox* spin : panel->findChildren<QSpinBox*>())
+      connect(spin, &QSpinBox::valueChanged, this, &TTaskListKeeper::Changed);
+    for (QDoubleSpinBox* spin : panel->findChildren<QDoubleSpinBox*>())
+      connect(spin, &QDoubleSpinBox::valueChanged, this, &TTaskListKeeper::Changed);
+    for (QLineEdit* edit : panel->findChildren<QLineEdit*>())
+      connect(edit, &QLineEdit::textChanged, this, &TTaskListKeeper::Changed);
+  }
+}
+
+void TTaskListKeeper::Changed() {
+  if (FClosed || FRestoring || FLinks.StorePath.isEmpty()) return;
+  FTimer.start();
+}
+
+void TTaskListKeeper::SaveNow() {
+  FTimer.stop();
+  if (FClosed || FLinks.StorePath.isEmpty() || !FLinks.Tasks) return;
+  if (FLinks.StoreCurrentTask) FLinks.StoreCurrentTask();
+  TTaskList& list = *FLinks.Tasks;
+  if (list.Count() == 0) {
+    QFile::remove(FLinks.StorePath);
+    return;
+  }
+  std::vector<TStoredTask> tasks;
+  for (int i = 0; i < list.Count(); ++i) {
+    const TTaskItem* item = list.Item(i);
+    TStoredTask task;
+    task.Record = item->Record;
+    task.Checked = item->checkState(TSourcePanel::ColFile) == Qt::Checked;
+    task.FormatText = item->text(TSourcePanel::ColFormat);
+    task.TotalTimeText = item->text(TSourcePanel::ColTotalTime);
+    task.ClipTimeText = item->text(TSourcePanel::ColClipTime);
+    tasks.push_back(task);
+  }
+  QString error;
+  // A failed write keeps the last complete list; the next change tries again.
+  if (!SaveTaskList(FLinks.StorePath, tasks, error))
+    qWarning("video-converter: cannot keep the task list in %s: %s", qPrintable(FLinks.StorePath),
+             qPrintable(error));
+}
+
+void TTaskListKeeper::Close() {
+  FTimer.stop();
+  FClosed = true;
+  if (!FLinks.StorePath.isEmpty()) QFile::remove(FLinks.StorePath);
+}
+
+int TTaskListKeeper::OfferRestore() {
+  if (FLinks.StorePath.isEmpty() || !QFileInfo::exists(FLinks.StorePath)) return 0;
+  std::vector<TStoredTask> tasks;
+  if (!LoadTaskList(FLinks.StorePath, tasks) || tasks.empty()) {
+    // Not a list we can read (or an empty one): nothing to offer.
+    QFile::remove(FLinks.StorePath);
+    return 0;
+  }
+  const QString question =
+      tr("The converter did not close normally last time. Its task list had %n task(s).\n"
+         "Restore them?",
+         nullptr, int(tasks.size()));
+  const int answer = FLinks.Prompts->Message(FLinks.DialogParent, question, tr("Information"),
+                                             QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+  if (answer != QMessageBox::Yes) {
+    QFile::remove(FLinks.StorePath);
+    SaveNow();  // tasks already in the list stay kept
+    return 0;
+  }
+  // Without the media libraries (the window said why) the list stays for the next start.
+  if (FLinks.EnsureLibrariesLoaded && !FLinks.EnsureLibrariesLoaded()) return 0;
+  std::vector<TStoredTask> present;
+  QStringList missing;
+  for (const TStoredTask& task : tasks) {
+    if (QFileInfo::exists(task.Record.FileName)) present.push_back(task);
+    else missing << task.Record.FileName;
+  }
+  Restore(present);
+  if (!missing.isEmpty())
+    FLinks.Prompts->Message(FLinks.DialogParent,
+                            tr("These files are gone and were not restored:") + QLatin1Char('\n') +
+                                missing.join(QLatin1Char('\n')),
+                            tr("Information"), QMessageBox::Information, QMessageBox::Ok);
+  SaveNow();
+  return int(present.size());
+}
+
+void TTaskListKeeper::Restore(const std::vector<TStoredTask>& tasks) {
+  if (tasks.empty()) return;
+  FRestoring = true;
+  // The rows come back with their records before the window looks at any of
+  // them: selecting a row while its record were still blank would store the
+  // panels' defaults over the restored settings.
+  if (FLinks.SuppressUpdates) FLinks.SuppressUpdates(true);
+  TTaskItem* last = nullptr;
+  for (const TStoredTask& task : tasks) {
+    last = FLinks.Tasks->AddTaskItem(task.Record.FileName, task.FormatText, task.ClipTimeText, task.TotalTimeText);
+    last->Record = task.Record;
+    last->setCheckState(TSourcePanel::ColFile, task.Checked ? Qt::Checked : Qt::Unchecked);
+    if (!task.Record.Valid) FLinks.Tasks->SetImage(last, tiOther);
+  }
+  FLinks.List->clearSelection();
+  FLinks.List->setCurrentItem(nullptr);
+  if (FLinks.SuppressUpdates) FLinks.SuppressUpdates(false);
+  FRestoring = false;
+  // Selected now, the last task loads its own settings into the panels.
+  FLinks.List->setCurrentItem(last);
+  last->setSelected(true);
+}
+
+}  // namespace vc

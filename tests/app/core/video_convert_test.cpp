@@ -1,0 +1,317 @@
+// video-convert as scripts run it: its dry run prints the very texts the
+// window's builder gives, every profile converts, bad command lines and
+// missing files are refused clearly, Ctrl-C leaves a playable output.
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/argument_builder.h"
+#include "core/format_profiles.h"
+#include "core/profile_names.h"
+#include "core/source_probe.h"
+#include "media_fixture.h"
+
+namespace {
+
+struct TRun {
+  int Code = -1;
+  QString Out, Err;
+};
+
+QString ConvertProgram() { return fixture::BinDir() + "/app/video-convert"; }
+
+TRun Convert(const QStringList& arguments, const QString& folder = QString(), int timeoutMs = 300000) {
+  QProcess process;
+  if (!folder.isEmpty()) process.setWorkingDirectory(folder);
+  process.start(ConvertProgram(), arguments);
+  TRun run;
+  if (!process.waitForFinished(timeoutMs)) {
+    process.kill();
+    process.waitForFinished();
+    run.Err = "video-convert did not finish";
+    return run;
+  }
+  run.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.Err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+// The texts of one dry-run task: "input options", "output file", ...
+QMap<QString, QString> DryRunTask(const QString& out, int task = 1) {
+  QMap<QString, QString> fields;
+  const QStringList lines = out.split('\n');
+  const int at = lines.indexOf(QStringLiteral("task %1").arg(task));
+  for (int i = at + 1; at >= 0 && i < lines.size() && lines[i].startsWith("  "); ++i) {
+    const int colon = lines[i].indexOf(':');
+    const QString name = lines[i].mid(2, colon - 2);
+    QString value = lines[i].mid(colon + 1);
+    // The option texts are printed as they are (each option after one
+    // space); the file names are aligned.
+    if (!name.endsWith("options")) value = value.trimmed();
+    fields[name] = value;
+  }
+  return fields;
+}
+
+}  // namespace
+
+class VideoConvertTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir Dir;
+  QString Path(const QString& name) const { return Dir.path() + "/" + name; }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(Dir.isValid());
+    QVERIFY2(QFile::exists(ConvertProgram()), qPrintable(ConvertProgram()));
+    QCOMPARE(fixture::MakeSource(Path("clip.mp4"), 2), QString());
+  }
+
+  // The worked examples' source: 1280x720 at 25 fps, 48 kHz stereo at
+  // 192 kbit/s, long enough for the late clip, a key frame every 2 s.
+  void workedExamples_data() {
+    const QString graph = "color=c=gray:size=1280x720:rate=25:duration=190[out0];"
+                          "sine=duration=190:sample_rate=48000,aformat=channel_layouts=stereo[out1]";
+    QCOMPARE(fixture::VideoEncode({"-v", "error", "-f", "lavfi", "-i", graph, "-c:v", "mpeg4", "-g", "50", "-q:v",
+                                   "20", "-c:a", "mp2", "-b:a", "192k", Path("trip.mkv")}),
+             QString());
+    const QString talk = "color=c=blue:size=320x240:rate=25:duration=3[out0];"
+                         "sine=duration=3:sample_rate=44100,aformat=channel_layouts=stereo[out1]";
+    QCOMPARE(fixture::VideoEncode({"-v", "error", "-f", "lavfi", "-i", talk, "-c:v", "mpeg4", "-c:a", "mp2",
+                                   "-b:a", "192k", Path("talk.mkv")}),
+             QString());
+    QImage logo(200, 100, QImage::Format_ARGB32);
+    logo.fill(QColor(255, 255, 0, 160));
+    QVERIFY(logo.save(Path("logo.png"), "PNG"));
+
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");  // a regular expression where the scratch folder shows
+    QTest::addColumn<QString>("file");
+    QTest::newRow("video with watermark and clip")
+        << "trip.mkv"
+        << QStringList{"--profile", "avi", "--encoder", "XviD", "--size", "320x240", "--resize", "fit",
+                       "--watermark", Path("logo.png"), "--position", "right-bottom", "--margin", "10,10",
+                       "--clip", "30-90"}
+        << ""
+        << QRegularExpression::escape(" -b:a 192k -b:v 332k -aspect 320:240 -ss 30 -t 60 -ar 48000 -r 25 "
+                                      "-c:a libmp3lame -c:v libxvid -vf \"movie=") +
+               "\\S+/1\\.png" +
+               QRegularExpression::escape(" [watermark]; [in] [watermark] overlay=1070:610, "
+                                          "pad=1280:960:0:120:black,scale=320:240 [out]\" -sn")
+        << "trip_new001.avi";
+    QTest::newRow("audio") << "talk.mkv"
+                           << QStringList{"--profile", "MP3 - MPEG Layer-3 Audio", "--audio-bitrate", "192",
+                                          "--channels", "mono"}
+                           << " -vn"
+                           << QRegularExpression::escape(" -b:a 192k -vn -ac 1 -ar 44100 -c:a libmp3lame -sn")
+                           << "talk_new001.mp3";
+    QTest::newRow("3gp") << "trip.mkv" << QStringList{"--profile", "3gp"} << ""
+                         << QRegularExpression::escape(" -b:a 12.2k -b:v 122k -aspect 176:144 -ac 1 -ar 8000 -r 15 "
+                                                       "-c:a aac -astrict experimental -c:v h263 "
+                                                       "-vf \"scale=176:144\" -sn")
+                         << "trip_new001.3gp";
+    QTest::newRow("late clip start")
+        << "trip.mkv" << QStringList{"--profile", "avi", "--clip", "00:02:05.5-3:05.5"} << " -ss 124"
+        << QRegularExpression::escape(" -b:a 192k -b:v 3000k -aspect 1280:720 -t 61.5 -ar 48000") + "(?!.*-ss ).*"
+        << "trip_new001.avi";
+  }
+  void workedExamples() {
+    QFETCH(QString, source);
+    QFETCH(QStringList, settings);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, file);
+    const QString out = Path("examples");
+    const TRun run = Convert(settings + QStringList{"--dry-run", "--output-folder", out, Path(source)});
+    QVERIFY2(run.Code == 0, qPrintable(run.Err));
+    const QMap<QString, QString> task = DryRunTask(run.Out);
+    QCOMPARE(task.value("input file"), Path(source));
+    QCOMPARE(task.value("input options"), input);
+    QVERIFY2(QRegularExpression("^" + output + "$").match(task.value("output options")).hasMatch(),
+             qPrintable(task.value("output options")));
+    QCOMPARE(task.value("output file"), out + "/" + file);
+    QVERIFY2(!QDir(out).exists(), "a dry run made the output folder");
+  }
+
+  // One builder, two front ends: the record the window would hold for the
+  // source (its probed properties plus the settings) gives the printed texts.
+  void dryRunEqualsBuilder() {
+    vc::TCusOutputOptions record;
+    record.FileName = Path("clip.mp4");
+    engine::TFFDecoder decoder;
+    engine::TFFEncoder loader;
+    QVERIFY(loader.LoadLibraries(""));
+    QVERIFY(vc::ProbeSourceInto(decoder, record).Opened);
+    decoder.CloseFile();
+    record.SettingsSaved = true;
+    record.OutputFolder = Path("same") + "/";
+    record.FormatIndex = vc::FindProfile("ipod-h.264");
+    record.FrameSize = "640x480";
+    record.ResizeMode = vc::rmCut;
+    record.FrameRate = "15";
+    record.AudioEncoder = "AAC";
+    record.AudioBitRate = "96";
+    record.SampleRate = "22050";
+    record.ChannelIndex = 2;
+    record.Flip = vc::fmHorizontal;
+    const TRun run = Convert({"--dry-run", "--profile", "ipod-h.264", "--size", "640x480", "--resize", "cut",
+                              "--fps", "15", "--audio-encoder", "aac", "--audio-bitrate", "96", "--sample-rate",
+                              "22050", "--channels", "stereo", "--flip", "horizontal", "--output-folder",
+                              Path("same"), Path("clip.mp4"), Path("clip.mp4")});
+    QVERIFY2(run.Code == 0, qPrintable(run.Err));
+    vc::TBuildEnvironment environment;
+    QCOMPARE(DryRunTask(run.Out).value("input options"), QString::fromStdString(vc::BuildInputOptions(record).Options));
+    QCOMPARE(DryRunTask(run.Out).value("output options"),
+             QString::fromStdString(vc::BuildOutputOptions(record, environment).Options));
+    // The second task of the same source gets the next number, as in a batch.
+    QCOMPARE(DryRunTask(run.Out, 1).value("output file"), Path("same/clip_new001.mp4"));
+    QCOMPARE(DryRunTask(run.Out, 2).value("output file"), Path("same/clip_new002.mp4"));
+  }
+
+  void everyProfileConverts_data() {
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("audio");
+    QTest::addColumn<QString>("extension");
+    const char* rows[][4] = {
+        {"3gp", "h263", "aac", "3gp"},          {"avi", "mpeg4", "mp3", "avi"},
+        {"flv", "h264", "mp3", "flv"},          {"mkv", "h264", "mp3", "mkv"},
+        {"mov", "h264", "mp3", "mov"},          {"mp4", "h264", "mp3", "mp4"},
+        {"iphone-h.264", "h264", "mp3", "mp4"}, {"iphone-mpeg4", "mpeg4", "mp3", "mp4"},
+        {"ipod-h.264", "h264", "mp3", "mp4"},   {"ipod-mpeg4", "mpeg4", "mp3", "mp4"},
+        {"psp-h.264", "h264", "mp3", "mp4"},    {"psp-mpeg4", "mpeg4", "mp3", "mp4"},
+        {"mpg", "mpeg1video", "ac3", "mpg"},    {"wmv", "wmv2", "wmav2", "wmv"},
+        {"aac", "", "aac", "aac"},              {"ac3", "", "ac3", "ac3"},
+        {"mp3", "", "mp3", "mp3"},              {"wav", "", "wmav2", "wav"},
+        {"wma", "", "wmav2", "wma"}};
+    for (const auto& row : rows) QTest::newRow(row[0]) << row[0] << row[1] << row[2] << row[3];
+  }
+  void everyProfileConverts() {
+    QFETCH(QString, profile);
+    QFETCH(QString, video);
+    QFETCH(QString, audio);
+    QFETCH(QString, extension);
+    const QString folder = Path("profiles/" + profile);
+    const TRun run = Convert({"--profile", profile, "--output-folder", folder, Path("clip.mp4")});
+    QVERIFY2(run.Code == 0, qPrintable(run.Err));
+    const QString file = folder + "/clip_new001." + extension;
+    QVERIFY2(run.Err.contains("done: " + file), qPrintable(run.Err));
+    const fixture::TProbe probe = fixture::Probe(file);
+    QVERIFY2(probe.Ok, qPrintable(file));
+    QCOMPARE(probe.VideoStreams, video.isEmpty() ? 0 : 1);
+    if (!video.isEmpty()) QCOMPARE(probe.VideoCodec, video);
+    QCOMPARE(probe.AudioCodec, audio);
+    QVERIFY2(probe.Duration > 1.5 && probe.Duration < 2.6, qPrintable(QString::number(probe.Duration)));
+  }
+
+  void listsProfilesAndHelp() {
+    const TRun list = Convert({"--list-profiles"});
+    QCOMPARE(list.Code, 0);
+    const QStringList lines = list.Out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), vc::FormatProfileCount);
+    for (int row = 0; row < vc::FormatProfileCount; ++row) {
+      QVERIFY(lines[row].startsWith(vc::ProfileShortName(row) + " "));
+      QVERIFY(lines[row].endsWith(vc::ProfileField(row, 2)));
+    }
+    for (const char* flag : {"--help", "-h"}) {
+      const TRun help = Convert({flag});
+      QCOMPARE(help.Code, 0);
+      QVERIFY(help.Out.startsWith("usage: video-convert"));
+      QVERIFY(help.Out.contains("--dry-run") && help.Out.contains("Exit status"));
+    }
+  }
+
+  void badCommandLines_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown option") << QStringList{"--speed", "9", "a.mp4"} << "unknown option --speed";
+    QTest::newRow("no value") << QStringList{"a.mp4", "--profile"} << "option --profile needs a value";
+    QTest::newRow("unknown profile") << QStringList{"--profile", "divx", "a.mp4"} << "unknown profile \"divx\"";
+    QTest::newRow("encoder not offered")
+        << QStringList{"--profile", "wmv", "--encoder", "h264", "a.mp4"}
+        << "--encoder \"h264\" is not offered for profile wmv; choose one of: Windows Media Video 7, Windows Media Video 8";
+    QTest::newRow("size not in list") << QStringList{"--size", "100x100", "a.mp4"} << "--size \"100x100\" is not offered";
+    QTest::newRow("video option for audio") << QStringList{"--profile", "mp3", "--fps", "25", "a.mp4"}
+                                            << "--fps is not offered for the audio profile mp3";
+    QTest::newRow("rotate on a device") << QStringList{"--profile", "psp-mpeg4", "--rotate", "90", "a.mp4"}
+                                        << "--rotate is not offered for profile psp-mpeg4";
+    QTest::newRow("bad clip") << QStringList{"--clip", "90-30", "a.mp4"} << "--clip takes START-END";
+    QTest::newRow("clip words") << QStringList{"--clip", "start-end", "a.mp4"} << "--clip takes START-END";
+    QTest::newRow("margin") << QStringList{"--watermark", "w.png", "--margin", "10", "a.mp4"} << "--margin takes X,Y";
+    QTest::newRow("scale") << QStringList{"--watermark", "w.png", "--scale", "50", "a.mp4"} << "--scale takes";
+    QTest::newRow("position without picture") << QStringList{"--position", "left-top", "a.mp4"}
+                                              << "--position needs --watermark FILE";
+    QTest::newRow("twice") << QStringList{"--fps", "25", "--fps", "30", "a.mp4"} << "option --fps is given twice";
+    QTest::newRow("no file") << QStringList{"--profile", "mp4"} << "no input file given";
+  }
+  void badCommandLines() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const TRun run = Convert(arguments, Dir.path());
+    QCOMPARE(run.Code, 2);
+    QVERIFY2(run.Err.startsWith("video-convert: " + message), qPrintable(run.Err));
+    QVERIFY(run.Err.contains("usage: video-convert"));
+  }
+
+  // A missing or unreadable file fails alone: the others still convert, the
+  // exit status says something failed.
+  void missingFilesFailAlone() {
+    const QString folder = Path("missing");
+    QFile junk(Path("junk.mp4"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a video at all");
+    junk.close();
+    const TRun run =
+        Convert({"--profile", "mp3", "--output-folder", folder, Path("nothere.mp4"), Path("junk.mp4"), Path("clip.mp4")});
+    QCOMPARE(run.Code, 1);
+    QVERIFY2(run.Err.contains("video-convert: " + Path("nothere.mp4") + ": no such file"), qPrintable(run.Err));
+    QVERIFY2(run.Err.contains("video-convert: " + Path("junk.mp4") + ": not a media file"), qPrintable(run.Err));
+    QVERIFY(fixture::Probe(folder + "/clip_new001.mp3").Ok);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"clip_new001.mp3"});
+    const TRun watermark = Convert({"--watermark", Path("nothere.png"), "--output-folder", folder, Path("clip.mp4")});
+    QCOMPARE(watermark.Code, 1);
+    QVERIFY2(watermark.Err.contains("cannot read the watermark picture"), qPrintable(watermark.Err));
+  }
+
+  // Ctrl-C in the first of two tasks: that output is playable, the second
+  // one is not left behind, the status is 130.
+  void interruptLeavesPlayableOutput() {
+    QCOMPARE(fixture::MakeSource(Path("long.mp4"), 40, 640, 480), QString());
+    const QString folder = Path("stopped");
+    QProcess process;
+    process.start(ConvertProgram(), {"--profile", "mkv", "--output-folder", folder, Path("long.mp4"), Path("clip.mp4")});
+    QVERIFY(process.waitForStarted());
+    QString err;
+    QElapsedTimer timer;
+    timer.start();
+    // Wait for a progress report past the start, then a little more.
+    while (timer.elapsed() < 120000 && !err.contains(QRegularExpression("\\[1/2\\] \\S+ \\[#"))) {
+      process.waitForReadyRead(200);
+      err += QString::fromLocal8Bit(process.readAllStandardError());
+      QVERIFY2(process.state() == QProcess::Running, qPrintable(err));
+    }
+    QTest::qWait(500);
+    QVERIFY(::kill(pid_t(process.processId()), SIGINT) == 0);
+    QVERIFY2(process.waitForFinished(60000), "still running a minute after Ctrl-C");
+    err += QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    QVERIFY2(err.contains("stopped by signal"), qPrintable(err));
+    const fixture::TProbe probe = fixture::Probe(folder + "/long_new001.mkv");
+    QVERIFY2(probe.Ok && probe.VideoStreams == 1, qPrintable(err));
+    QVERIFY2(probe.Duration > 0.2 && probe.Duration < 39, qPrintable(QString::number(probe.Duration)));
+    QVERIFY2(!QFile::exists(folder + "/clip_new001.mkv"), "the task that never ran left a file");
+  }
+};
+
+QTEST_GUILESS_MAIN(VideoConvertTest)
+#include "video_convert_test.moc"

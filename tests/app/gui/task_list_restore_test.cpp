@@ -1,0 +1,363 @@
+// The task list survives a crash: a session killed with SIGKILL after three
+// tasks got their settings is offered back at the next start, settings
+// included; a normal close leaves nothing behind. Also the program's
+// command-line files and their hand-over to a running window.
+#include <signal.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <cstdio>
+#include <memory>
+
+#include "answering_prompts.h"
+#include "core/format_profiles.h"
+#include "core/qt_main_thread_bridge.h"
+#include "core/task_list_store.h"
+#include "tasks/output_panel.h"
+#include "tasks/source_panel.h"
+#include "tasks/task_item.h"
+#include "tasks/task_list.h"
+#include "tasks/task_list_keeper.h"
+#include "window/main_window.h"
+
+using namespace vc;
+
+namespace {
+
+const char* const ChildStoreVariable = "VC_RESTORE_TEST_STORE";
+const char* const ChildFilesVariable = "VC_RESTORE_TEST_FILES";
+
+QString BinDir() { return qEnvironmentVariable("VC_TEST_BIN_DIR"); }
+
+bool MakeSource(const QString& path) {
+  QProcess process;
+  process.start(BinDir() + "/cli/video-encode",
+                {"-y", "-v", "error", "-f", "lavfi", "-i",
+                 "testsrc2=size=160x120:rate=25:duration=1[out0];sine=duration=1[out1]", "-c:v", "mpeg4", "-c:a",
+                 "mp2", path});
+  return process.waitForFinished(120000) && process.exitCode() == 0;
+}
+
+void Select(TFrmDUzizudiri& window, int row) {
+  QTreeWidget* list = window.SourcePanel().ListViewFiles;
+  list->setCurrentItem(list->topLevelItem(row));
+  list->topLevelItem(row)->setSelected(true);
+}
+
+void ChooseText(QComboBox* box, const QString& text) {
+  const int index = box->findText(text);
+  if (index < 0) qFatal("no item %s in %s", qPrintable(text), qPrintable(box->objectName()));
+  box->setCurrentIndex(index);
+}
+
+// What each task's settings are made in the killed session.
+struct TExpected {
+  int Format;
+  QString VideoBitRate, Rotate, AudioBitRate, FrameSize;
+  int Channels;
+  bool Checked;
+};
+const TExpected Expected[3] = {{1, "1200", "90", "", "", 0, true},
+                               {16, "", "0", "192", "", 1, true},
+                               {5, "", "0", "", "320x240", 0, false}};
+
+// files[i] got Expected[i]; the list holds them in its own order.
+bool StoreShowsSettings(const QString& path, const QStringList& files, const QString& outFolder) {
+  std::vector<TStoredTask> tasks;
+  if (!LoadTaskList(path, tasks) || tasks.size() != 3) return false;
+  for (int i = 0; i < 3; ++i) {
+    const TCusOutputOptions& r = tasks[size_t(i)].Record;
+    const int file = files.indexOf(r.FileName);
+    if (file < 0) return false;
+    const TExpected& e = Expected[file];
+    if (r.FormatIndex != e.Format || r.VideoBitRate != e.VideoBitRate || r.Rotate != e.Rotate ||
+        r.AudioBitRate != e.AudioBitRate || r.FrameSize != e.FrameSize || r.ChannelIndex != e.Channels ||
+        tasks[size_t(i)].Checked != e.Checked || !r.SettingsSaved)
+      return false;
+    if (file == 2 && r.OutputFolder != WithTrailingSlash(outFolder)) return false;
+  }
+  return true;
+}
+
+// The session that gets killed: three tasks, settings made through the
+// panels as a user makes them, the third one still selected.
+int RunChildSession() {
+  const QString store = qEnvironmentVariable(ChildStoreVariable);
+  const QStringList files = qEnvironmentVariable(ChildFilesVariable).split('\n');
+  const QString outFolder = QFileInfo(store).absolutePath() + "/out";
+  TQtMainThreadBridge bridge;
+  TAnsweringPrompts prompts;
+  TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
+  places.OptionsFile = QFileInfo(store).absolutePath() + "/Options.ini";
+  places.TmpFolder = QFileInfo(store).absolutePath() + "/Tmp/";
+  places.TaskListStore = store;
+  auto* window = new TFrmDUzizudiri(prompts, places);  // never deleted: the process gets killed
+  window->show();
+  window->AddFiles(files);
+  TOutputPanel& panel = window->OutputPanel();
+  QTreeWidget* list = window->SourcePanel().ListViewFiles;
+  // AddFiles puts the first file last; find each by name.
+  auto rowOf = [&](const QString& file) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      if (TTaskItem::From(list->topLevelItem(i))->Record.FileName == file) return i;
+    return -1;
+  };
+  Select(*window, rowOf(files[0]));
+  panel.ComboBoxFormat->setCurrentIndex(1);
+  ChooseText(panel.ComboBoxVideoBitRate, "1200");
+  ChooseText(panel.ComboBoxRotate, "90");
+  Select(*window, rowOf(files[1]));
+  panel.ComboBoxFormat->setCurrentIndex(16);
+  ChooseText(panel.ComboBoxAudioBitRate, "192");
+  panel.ComboBoxAudioChannel->setCurrentIndex(1);
+  Select(*window, rowOf(files[2]));
+  panel.ComboBoxFormat->setCurrentIndex(5);
+  ChooseText(panel.ComboBoxFrameSize, "320x240");
+  panel.EditPath->setText(outFolder);
+  list->topLevelItem(rowOf(files[2]))->setCheckState(TSourcePanel::ColFile, Qt::Unchecked);
+  QElapsedTimer timer;
+  timer.start();
+  while (!StoreShowsSettings(store, files, outFolder)) {
+    if (timer.elapsed() > 60000) {
+      std::printf("TIMEOUT\n");
+      std::fflush(stdout);
+      return 1;
+    }
+    QTest::qWait(50);
+  }
+  std::printf("READY\n");
+  std::fflush(stdout);
+  return QApplication::exec();
+}
+
+}  // namespace
+
+class TaskListRestoreTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir Dir;
+  QStringList Files;
+  std::unique_ptr<TQtMainThreadBridge> Bridge;
+
+  QString Path(const QString& name) const { return Dir.filePath(name); }
+
+  TMainWindowPlaces Places(const QString& store) const {
+    TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
+    places.OptionsFile = Path("Options.ini");
+    places.TmpFolder = Path("Tmp/");
+    places.HelpPage = Path("no-help.html");
+    places.TaskListStore = store;
+    return places;
+  }
+
+ private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    Bridge = std::make_unique<TQtMainThreadBridge>();
+    QVERIFY(Dir.isValid());
+    for (const char* name : {"one.mp4", "two.mp4", "three.mp4"}) {
+      Files << Path(name);
+      QVERIFY2(MakeSource(Files.last()), name);
+    }
+  }
+  void cleanupTestCase() { Bridge.reset(); }
+
+  void restoredAfterKill() {
+    const QString store = Path("killed/state/tasks.json");
+    QVERIFY(QDir().mkpath(Path("killed/state/out")));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(ChildStoreVariable, store);
+    environment.insert(ChildFilesVariable, Files.join('\n'));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted());
+    QString out;
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains("READY") && !out.contains("TIMEOUT") && timer.elapsed() < 120000 &&
+           child.state() == QProcess::Running) {
+      child.waitForReadyRead(200);
+      out += QString::fromLocal8Bit(child.readAllStandardOutput());
+    }
+    QVERIFY2(out.contains("READY"), qPrintable(out));
+    QVERIFY(::kill(pid_t(child.processId()), SIGKILL) == 0);
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(QFile::exists(store));
+
+    // The next start.
+    TAnsweringPrompts prompts;
+    prompts.DefaultAnswer = QMessageBox::Yes;
+    {
+      TFrmDUzizudiri window(prompts, Places(store));
+      window.show();
+      QCOMPARE(window.Keeper().OfferRestore(), 3);
+      QCOMPARE(prompts.Asked.size(), 1);
+      QVERIFY2(prompts.Asked[0].Text.contains("3 task"), qPrintable(prompts.Asked[0].Text));
+      QCOMPARE(window.Tasks().Count(), 3);
+      for (int i = 0; i < 3; ++i) {
+        const TTaskItem* item = window.Tasks().Item(i);
+        const int file = Files.indexOf(item->Record.FileName);
+        QVERIFY(file >= 0);
+        const TExpected& e = Expected[file];
+        QCOMPARE(item->Record.FormatIndex, e.Format);
+        QCOMPARE(item->Record.VideoBitRate, e.VideoBitRate);
+        QCOMPARE(item->Record.Rotate, e.Rotate);
+        QCOMPARE(item->Record.AudioBitRate, e.AudioBitRate);
+        QCOMPARE(item->Record.FrameSize, e.FrameSize);
+        QCOMPARE(item->Record.ChannelIndex, e.Channels);
+        QCOMPARE(item->checkState(TSourcePanel::ColFile) == Qt::Checked, e.Checked);
+        QCOMPARE(item->text(TSourcePanel::ColFormat), FormatDisplayNames().at(e.Format));
+      }
+      // The panels show the selected task's own settings, and selecting
+      // another one brings its settings, not the panels' leftovers.
+      const TTaskItem* selected = window.Tasks().Selected();
+      QVERIFY(selected);
+      QCOMPARE(window.OutputPanel().ComboBoxFormat->currentIndex(), selected->Record.FormatIndex);
+      const int first = [&] {
+        for (int i = 0; i < 3; ++i)
+          if (window.Tasks().Item(i)->Record.FileName == Files[0]) return i;
+        return -1;
+      }();
+      Select(window, first);
+      QCOMPARE(window.OutputPanel().ComboBoxFormat->currentIndex(), 1);
+      QCOMPARE(window.OutputPanel().ComboBoxVideoBitRate->currentText(), QString("1200"));
+      QCOMPARE(window.OutputPanel().ComboBoxRotate->currentText(), QString("90"));
+      // Kept again while it runs.
+      QTRY_VERIFY(StoreShowsSettings(store, Files, Path("killed/state/out")));
+      window.close();
+    }
+    QVERIFY2(!QFile::exists(store), "a normal close left the task list behind");
+  }
+
+  void declinedOrDamagedListGoes() {
+    const QString store = Path("declined/tasks.json");
+    std::vector<TStoredTask> tasks(1);
+    tasks[0].Record.FileName = Files[0];
+    QString error;
+    QVERIFY2(SaveTaskList(store, tasks, error), qPrintable(error));
+    QCOMPARE(QFile::permissions(store) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    TAnsweringPrompts prompts;
+    prompts.DefaultAnswer = QMessageBox::No;
+    {
+      TFrmDUzizudiri window(prompts, Places(store));
+      QCOMPARE(window.Keeper().OfferRestore(), 0);
+      QCOMPARE(prompts.Asked.size(), 1);
+      QCOMPARE(window.Tasks().Count(), 0);
+      QVERIFY(!QFile::exists(store));
+    }
+    // A damaged file is no list: no question, and it goes.
+    QFile damaged(store);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"Kind\": \"video-converter task list\", \"Version\": 1, \"Tasks\": [{\"Record\": 7}");
+    damaged.close();
+    prompts.Asked.clear();
+    {
+      TFrmDUzizudiri window(prompts, Places(store));
+      QCOMPARE(window.Keeper().OfferRestore(), 0);
+      QVERIFY(prompts.Asked.isEmpty());
+      QVERIFY(!QFile::exists(store));
+    }
+  }
+
+  void goneSourcesAreNamed() {
+    const QString store = Path("gone/tasks.json");
+    std::vector<TStoredTask> tasks(2);
+    tasks[0].Record.FileName = Files[1];
+    tasks[1].Record.FileName = Path("deleted-meanwhile.mp4");
+    QString error;
+    QVERIFY(SaveTaskList(store, tasks, error));
+    TAnsweringPrompts prompts;
+    TFrmDUzizudiri window(prompts, Places(store));
+    QCOMPARE(window.Keeper().OfferRestore(), 1);
+    QCOMPARE(window.Tasks().Count(), 1);
+    QCOMPARE(prompts.Asked.size(), 2);
+    QVERIFY(prompts.Asked[1].Text.contains("deleted-meanwhile.mp4"));
+  }
+
+  // Every field, including the 64-bit times at their unset values.
+  void recordsRoundTrip() {
+    TCusOutputOptions r;
+    r.FileName = "/v/a \"b\".mkv";
+    r.ClipStart = UnsetTime;
+    r.ClipEnd = NoTime;
+    r.ClipSeek = 123456789012345;
+    r.SrcFrameRate = 29.97;
+    r.WatermarkScale = 0.3;
+    r.WatermarkActive = true;
+    r.WatermarkPosition = 8;
+    r.Flip = fmHorizontal;
+    r.Rotate = "270";
+    TCusOutputOptions back;
+    QVERIFY(RecordFromJson(RecordToJson(r), back));
+    QCOMPARE(RecordToJson(back), RecordToJson(r));
+    QCOMPARE(back.ClipStart, UnsetTime);
+    QCOMPARE(back.ClipEnd, NoTime);
+    QCOMPARE(back.ClipSeek, r.ClipSeek);
+    TCusOutputOptions bad;
+    QVERIFY(!RecordFromJson(R"({"FileName": "/a.mp4", "Flip": 7})", bad));
+    QVERIFY(!RecordFromJson(R"({"FileName": "/a.mp4", "ClipStart": "soon"})", bad));
+  }
+
+  // The program itself: files on its command line become tasks, a second
+  // start hands its files to the running window, and a kill keeps the list.
+  void programTakesFilesAndHandsThemOver() {
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QDir(home.path()).mkpath("runtime");
+    QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_STATE_HOME", home.filePath("state"));
+    environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString store = home.filePath("state/video-converter/tasks.json");
+    const QString program = BinDir() + "/app/video-converter";
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(program, {Files[0], Files[1]});
+    QVERIFY(first.waitForStarted());
+    auto storedFiles = [&] {
+      std::vector<TStoredTask> tasks;
+      QStringList names;
+      if (LoadTaskList(store, tasks))
+        for (const TStoredTask& task : tasks) names << task.Record.FileName;
+      names.sort();
+      return names;
+    };
+    QStringList two{Files[0], Files[1]};
+    two.sort();
+    QTRY_COMPARE_WITH_TIMEOUT(storedFiles(), two, 60000);
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.setWorkingDirectory(Dir.path());
+    second.start(program, {"three.mp4"});  // relative to the second start's folder
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 0);
+    QStringList all = Files;
+    all.sort();
+    QTRY_COMPARE_WITH_TIMEOUT(storedFiles(), all, 60000);
+    ::kill(pid_t(first.processId()), SIGKILL);
+    QVERIFY(first.waitForFinished(30000));
+    QCOMPARE(storedFiles(), all);
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (qEnvironmentVariableIsSet(ChildStoreVariable)) return RunChildSession();
+  TaskListRestoreTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "task_list_restore_test.moc"

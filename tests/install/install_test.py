@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""What `cmake --install` lays down, checked as a user of the installed
+programs meets it: the commands in bin/ (links into the program folder), the
+desktop entry and icons where desktops look, the manual pages, and an
+installed video-convert that runs and keeps its scratch files in the user's
+cache folder, not in the program folder.
+
+usage: install_test.py BUILD_FOLDER
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+BUILD = sys.argv[1]
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    expect(head[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG")
+    return struct.unpack(">II", head[16:24])
+
+
+def main():
+    root = tempfile.mkdtemp(prefix="vc-install-")
+    try:
+        prefix = os.path.join(root, "usr")
+        result = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True)
+        expect(result.returncode == 0, f"cmake --install failed:\n{result.stdout}")
+
+        program_dir = os.path.join(prefix, "lib", "video-converter")
+        for program in ("video-converter", "video-convert", "video-encode"):
+            link = os.path.join(prefix, "bin", program)
+            expect(os.path.islink(link), f"{link} is not a link")
+            expect(os.readlink(link) == f"../lib/video-converter/{program}", f"{link} -> {os.readlink(link)}")
+            expect(os.access(os.path.join(program_dir, program), os.X_OK), f"{program} not installed")
+        expect(os.path.isfile(os.path.join(program_dir, "system-install")), "no system-install marker")
+        source_root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        if os.path.isfile(os.path.join(source_root, "languages", "Lug.idx")):
+            expect(os.path.isfile(os.path.join(program_dir, "Languages", "Lug.idx")), "language files not beside the program")
+
+        entry = os.path.join(prefix, "share", "applications", "video-converter.desktop")
+        expect(os.path.isfile(entry), "no desktop entry")
+        text = open(entry).read()
+        expect("Exec=video-converter %F" in text and "Icon=video-converter" in text, "entry does not open files")
+        for mime in ("video/mp4", "video/x-matroska", "video/x-msvideo", "audio/mpeg", "audio/x-wav"):
+            expect(mime + ";" in text, f"{mime} missing from MimeType")
+        if shutil.which("desktop-file-validate"):
+            check = subprocess.run(["desktop-file-validate", entry], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   text=True)
+            expect(check.returncode == 0 and check.stdout.strip() == "", f"desktop-file-validate: {check.stdout}")
+        else:
+            print("desktop-file-validate not installed: entry checked by content only")
+
+        icons = os.path.join(prefix, "share", "icons", "hicolor")
+        expect(os.path.isfile(os.path.join(icons, "scalable", "apps", "video-converter.svg")), "no SVG icon")
+        for size in (16, 24, 32, 48, 64, 128, 256):
+            png = os.path.join(icons, f"{size}x{size}", "apps", "video-converter.png")
+            expect(png_size(png) == (size, size), f"{png} is {png_size(png)}")
+        for page in ("video-converter", "video-convert", "video-encode"):
+            expect(os.path.isfile(os.path.join(prefix, "share", "man", "man1", page + ".1.gz")), f"no man page {page}")
+
+        # The installed commands run, from the links, as root or not.
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(root, "config"), XDG_CACHE_HOME=os.path.join(root, "cache"))
+        listed = subprocess.run([os.path.join(prefix, "bin", "video-convert"), "--list-profiles"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+        expect(listed.returncode == 0, f"--list-profiles: {listed.stderr}")
+        lines = listed.stdout.splitlines()
+        expect(len(lines) == 19 and lines[0].startswith("3gp ") and "MP4 - MPEG-4 Video" in listed.stdout,
+               f"profiles: {listed.stdout}")
+        version = subprocess.run([os.path.join(prefix, "bin", "video-encode"), "--version"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True, env=env)
+        expect(version.returncode == 0 and "avcodec" in version.stdout, f"--version: {version.stderr}")
+
+        # A run that needs the scratch folder (a watermark) keeps it in the
+        # user's cache folder even though this user could write the program folder.
+        source = os.path.join(root, "in.mp4")
+        made = subprocess.run([os.path.join(prefix, "bin", "video-encode"), "-v", "error", "-f", "lavfi", "-i",
+                               "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "mpeg4", source],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        expect(made.returncode == 0, made.stdout)
+        logo = os.path.join(root, "logo.png")
+        shutil.copy(os.path.join(icons, "32x32", "apps", "video-converter.png"), logo)
+        run = subprocess.run([os.path.join(prefix, "bin", "video-convert"), "--dry-run", "--watermark", logo, source],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env, cwd=root)
+        expect(run.returncode == 0, f"dry run: {run.stderr}")
+        expect(os.path.join(root, "cache", "video-converter", "Tmp") in run.stdout, f"scratch folder: {run.stdout}")
+        expect(not os.path.exists(os.path.join(program_dir, "Tmp")), "the program folder got a Tmp folder")
+    except AssertionError as e:
+        print(f"FAIL: {e}")
+        return 1
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    print("install: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
