@@ -400,6 +400,36 @@ class SourcePreviewTest : public QObject {
     QVERIFY(!QApplication::overrideCursor());
   }
 
+  // Leaving a task and coming back shows the picture it was left at.
+  void taskKeepsItsPicture() {
+    const QString file = Media("h264.mp4");
+    const std::vector<TPicture> expected = ForwardSequence(file, 80);
+    Add({Media("mpeg4.avi"), file});
+    QTreeWidget* list = Source().ListViewFiles;
+    auto select = [list](int row) {
+      list->setCurrentItem(list->topLevelItem(row));
+      list->topLevelItem(row)->setSelected(true);
+    };
+    const int h264 = TTaskItem::From(list->topLevelItem(0))->Record.FileName == file ? 0 : 1;
+    const int other = 1 - h264;
+    select(other);
+    select(h264);
+    QCOMPARE(FWindow->CurrentItem()->Record.FileName, file);
+    QTest::keyClick(Track(), Qt::Key_Right);
+    for (int i = 0; i < 27; ++i) QTest::keyClick(Track(), Qt::Key_Right, Qt::ShiftModifier);
+    Same(Shown(), expected[77], "left at", 77);
+    select(other);
+    QCOMPARE(Preview().SourceWidth(), 320);
+    QCOMPARE(Preview().CurrentPTS(), int64_t(0));
+    select(h264);
+    Same(Shown(), expected[77], "back at", 77);
+    QCOMPARE(Source().LabelPTS->text(), FormatTime(expected[77].PTS));
+    QCOMPARE(Track()->value(), 77);
+    QCOMPARE(Preview().LastTrackPos(), 77);
+    MoveTrack(78);
+    Same(Shown(), expected[78], "a step on from there", 78);
+  }
+
   void failedAccurateSeek() {
     Add({Media("h264.mp4")});
     const QString shown = Source().LabelPTS->text();
