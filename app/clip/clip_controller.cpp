@@ -182,20 +182,23 @@ void TClipController::BtnSetEndClick() {
   UpdateClipColumn();
 }
 
-void TClipController::SeekAndShow(int64_t target) {
-  if (FLinks.SeekToTime) FLinks.SeekToTime(true, true, target < CurrentPTS(), target);
+void TClipController::SeekAndShow(int64_t target, bool showMessage) {
+  if (FLinks.SeekToTime) FLinks.SeekToTime(true, showMessage, target < CurrentPTS(), target);
   if (FLinks.ShowDecodedFrame) FLinks.ShowDecodedFrame();
   FocusTrackBar();
 }
 
 void TClipController::BtnGotoStartClick() {
   if (!FClip.StartSet() || FLinks.Output->LabelStart->text() == NotAvailable()) return;
-  SeekAndShow(FClip.ClipStart);
+  SeekAndShow(FClip.ClipStart, true);
 }
 
 void TClipController::BtnGotoEndClick() {
   if (!FClip.EndSet() || FLinks.Output->LabelEnd->text() == NotAvailable()) return;
-  SeekAndShow(FClip.ClipEnd);
+  // An end at the source's end (the whole source, or pushed there) lies past
+  // the last picture's time: the seek stops on the last picture, which is
+  // the one wanted, so that is no failure to report.
+  SeekAndShow(FClip.ClipEnd, FClip.ClipEnd < SourceDuration());
 }
 
 void TClipController::UpdateClipColumn() {

@@ -93,7 +93,7 @@ class TClipController final : public QObject {
   int64_t SourceDuration() const;
   void ShowStart();
   void ShowEnd();
-  void SeekAndShow(int64_t target);
+  void SeekAndShow(int64_t target, bool showMessage);
   void FocusTrackBar();
 
   TLinks FLinks;

@@ -348,6 +348,17 @@ class ClipSelectionTest : public QObject {
     }
     QVERIFY(!h.Seeks[0].MovingBack);
     QVERIFY(h.Seeks[1].MovingBack);
+
+    // An end at the source's end is past the last picture's time: no message.
+    h.Clip->Reset();
+    h.Output->CheckBoxCut->click();
+    h.Output->CheckBoxCut->click();
+    QCOMPARE(h.Clip->Clip().ClipEnd, h.Duration);
+    h.Seeks.clear();
+    h.Output->BtnGotoEnd->click();
+    QCOMPARE(h.Seeks.size(), size_t(1));
+    QVERIFY(!h.Seeks[0].ShowMessage);
+    QCOMPARE(h.Seeks[0].Target, h.Duration);
   }
 
   void auto_cut_on_the_current_task_data() {

@@ -156,6 +156,20 @@ class ClipWindowTest : public QObject {
     QCOMPARE(FWindow->Preview().CurrentPTS(), 12 * Sec);
   }
 
+  // The whole source's end lies past its last picture's time: going there
+  // shows the last picture and reports nothing.
+  void go_to_end_of_the_whole_source() {
+    Open(QString());
+    Output().CheckBoxCut->click();
+    QCOMPARE(Clip().Clip().ClipEnd, 30 * Sec);
+    Output().BtnGotoEnd->click();
+    QVERIFY2(FPrompts->Asked.isEmpty(), qPrintable(FPrompts->Asked.value(0).Text));
+    QCOMPARE(FWindow->Preview().CurrentPTS(), 29'900'000);
+    Output().BtnGotoStart->click();
+    QVERIFY(FPrompts->Asked.isEmpty());
+    QCOMPARE(FWindow->Preview().CurrentPTS(), 0);
+  }
+
   void auto_cut_from_the_window_in_german() {
     Open(QDir(BinDir()).filePath("app/Languages/"));
     QAction* german = FWindow->PopupMenuLanguage->findChild<QAction*>("PM_German");
