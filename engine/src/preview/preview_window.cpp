@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/loader.h"
 #include "engine/main_thread.h"
 #include "engine/preview_windows.h"
 
@@ -42,8 +43,10 @@ uint32_t TextureFormatFor(TPixelFormat format) {
 }  // namespace
 
 std::unique_ptr<TPreviewWindow> TPreviewWindow::Create(int width, int height, std::string& error) {
-  if (!ff::SDL_InitSubSystem || !ff::SDL_CreateWindow) {
-    error = "SDL2 is not loaded";
+  // Loaded on demand: a program that never previews never needs it.
+  TFFLoader& loader = FFLoader();
+  if (!loader.IsLibLoaded(libSDL2) && !loader.LoadLib(libSDL2)) {
+    error = loader.LoadErrorText();
     return nullptr;
   }
   // The program keeps its own Ctrl-C handling, runs on when the last preview
