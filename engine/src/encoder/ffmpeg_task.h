@@ -54,7 +54,6 @@ public:
 
   // --- preview settings (read by the live preview while the task runs) ----------
   std::atomic<int64_t> PreviewInterval{100000};  // µs
-  std::atomic<bool> PreviewAudio{false};
   // Bit 0: live video window; bit 1: preview bitmaps.
   void SetPreviewFlags(int flags);
   int PreviewFlags() const;

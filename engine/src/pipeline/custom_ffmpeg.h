@@ -15,6 +15,7 @@
 #include "convert/format_converter.h"
 #include "engine/bitmap.h"
 #include "engine/manual_reset_event.h"
+#include "preview/audio_preview.h"
 #include "task/ffmpeg_opt.h"
 
 namespace engine {
@@ -142,6 +143,10 @@ public:
   bool OutputBitmapCurrent = false;
   TFramePtr InputHookFrame;   // the input hook buffer laid out as a picture
   TFramePtr OutputHookFrame;  // the output hook buffer: the picture encoded
+
+  // --- live preview audio (preview/audio_preview.cpp) ---------------------------
+  std::atomic<bool> PreviewAudio{false};  // play what the audio encoders get
+  TAudioPreview AudioPreview{*this};
 
 private:
   // pipeline/output_stream_init.cpp
