@@ -17,6 +17,7 @@
 #include "convert/format_converter.h"
 #include "engine/bitmap.h"
 #include "engine/manual_reset_event.h"
+#include "preview/audio_preview.h"
 #include "task/ffmpeg_opt.h"
 
 namespace engine {
@@ -151,6 +152,10 @@ public:
   TFramePtr InputHookFrame;   // the input hook buffer laid out as a picture
   TFramePtr OutputHookFrame;  // the output hook buffer: the picture encoded
 
+  // --- live preview audio (preview/audio_preview.cpp) ---------------------------
+  std::atomic<bool> PreviewAudio{false};  // play what the audio encoders get
+  TAudioPreview AudioPreview{*this};
+
 private:
   // pipeline/output_stream_init.cpp
   int InitOutputStreamEncode(TOutputStream* ost, std::string& error);
@@ -227,7 +232,6 @@ public:
   void PreviewPicture(const AVFrame* picture, const AVCodecContext* enc, bool converted, int64_t pts,
                       int frameNumber);
   std::atomic<int64_t> PreviewInterval{100000};  // µs
-  std::atomic<bool> PreviewAudio{false};
   TPreviewBitmapReceiver PreviewBitmapReceiver;
 
 protected:

@@ -6,6 +6,8 @@
 #include "engine/loader.h"
 #include "engine/main_thread.h"
 #include "engine/preview_windows.h"
+#include "loader/sdl_state.h"
+#include "preview/preview_library.h"
 
 namespace engine {
 
@@ -44,9 +46,8 @@ uint32_t TextureFormatFor(TPixelFormat format) {
 
 std::unique_ptr<TPreviewWindow> TPreviewWindow::Create(int width, int height, std::string& error) {
   // Loaded on demand: a program that never previews never needs it.
-  TFFLoader& loader = FFLoader();
-  if (!loader.IsLibLoaded(libSDL2) && !loader.LoadLib(libSDL2)) {
-    error = loader.LoadErrorText();
+  if (!LoadPreviewLibrary()) {
+    error = FFLoader().LoadErrorText();
     return nullptr;
   }
   // The program keeps its own Ctrl-C handling, runs on when the last preview
@@ -55,10 +56,9 @@ std::unique_ptr<TPreviewWindow> TPreviewWindow::Create(int width, int height, st
   ff::SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
   ff::SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   std::unique_ptr<TPreviewWindow> window(new TPreviewWindow());
-  if (ff::SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SdlError();
-    return nullptr;
-  }
+  // Through the loader: the audio preview starts its part of SDL on the run
+  // thread.
+  if (!SDLLoader().InitSubSystem(SDL_INIT_VIDEO, error)) return nullptr;
   window->FVideoInitialised = true;
   window->FWindow = ff::SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 1),
                                          std::max(height, 1),
@@ -81,7 +81,7 @@ TPreviewWindow::~TPreviewWindow() {
   if (FTexture) ff::SDL_DestroyTexture(FTexture);
   if (FRenderer) ff::SDL_DestroyRenderer(FRenderer);
   if (FWindow) ff::SDL_DestroyWindow(FWindow);
-  if (FVideoInitialised) ff::SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (FVideoInitialised) SDLLoader().QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 uint32_t TPreviewWindow::Id() const { return ff::SDL_GetWindowID(FWindow); }
