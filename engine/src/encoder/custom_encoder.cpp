@@ -11,6 +11,7 @@
 #include "engine/decoder.h"
 #include "engine/encoder.h"
 #include "engine/exceptions.h"
+#include "preview/preview_library.h"
 
 namespace engine {
 
@@ -72,6 +73,8 @@ void TCustomEncoder::SetWriteTimeout(int milliseconds) {
 }
 
 void TCustomEncoder::SetPreviewAudio(bool value) {
+  // Without SDL2 the player finds no device, which the task logs.
+  if (value) LoadPreviewLibrary();
   FPreviewAudio = value;
   for (const auto& task : FTasks->Snapshot()) task->PreviewAudio = value;
 }

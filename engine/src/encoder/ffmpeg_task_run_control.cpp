@@ -127,19 +127,26 @@ void TFFmpeg::WaitTerminated() {
 }
 
 void TFFmpeg::Pause() {
-  std::lock_guard<std::mutex> guard(FRunLock);
-  if (FPauseState != 0) return;
-  FPauseState = 1;
-  FPauseStartTime = ff::av_gettime_relative();
-  RunGate.ResetEvent();
+  {
+    std::lock_guard<std::mutex> guard(FRunLock);
+    if (FPauseState != 0) return;
+    FPauseState = 1;
+    FPauseStartTime = ff::av_gettime_relative();
+    RunGate.ResetEvent();
+  }
+  // Outside the run lock: the player may wait for its own threads.
+  AudioPreview.Pause();
 }
 
 void TFFmpeg::Resume() {
-  std::lock_guard<std::mutex> guard(FRunLock);
-  if (FPauseState != 1) return;
-  FPauseState = 0;
-  PausedTime += ff::av_gettime_relative() - FPauseStartTime;
-  RunGate.SetEvent();
+  {
+    std::lock_guard<std::mutex> guard(FRunLock);
+    if (FPauseState != 1) return;
+    FPauseState = 0;
+    PausedTime += ff::av_gettime_relative() - FPauseStartTime;
+    RunGate.SetEvent();
+  }
+  AudioPreview.Resume();
 }
 
 }  // namespace engine

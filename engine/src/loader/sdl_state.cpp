@@ -30,6 +30,23 @@ void TSDLLoader::Reset() {
   if (ff::SDL_Quit) ff::SDL_Quit();
 }
 
+bool TSDLLoader::InitSubSystem(uint32_t flags, std::string& error) {
+  std::lock_guard<std::mutex> guard(SubSystemLock);
+  if (!ff::SDL_InitSubSystem) {
+    error = "SDL2 library not loaded.";
+    return false;
+  }
+  if (ff::SDL_InitSubSystem(flags) == 0) return true;
+  const char* text = ff::SDL_GetError ? ff::SDL_GetError() : nullptr;
+  error = text && *text ? text : "SDL_InitSubSystem() failed";
+  return false;
+}
+
+void TSDLLoader::QuitSubSystem(uint32_t flags) {
+  std::lock_guard<std::mutex> guard(SubSystemLock);
+  if (ff::SDL_QuitSubSystem) ff::SDL_QuitSubSystem(flags);
+}
+
 TSDLLoader::Snapshot TSDLLoader::Get() const {
   std::lock_guard<std::mutex> guard(Lock);
   return State;

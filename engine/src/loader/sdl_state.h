@@ -21,9 +21,17 @@ public:
   };
   Snapshot Get() const;
 
+  // SDL's own start-up counting is not thread-safe: the preview's audio
+  // player (run thread) and its window (main thread) start and stop their
+  // subsystems through these, one at a time. False with SDL's text in error
+  // when SDL2 is not bound or the subsystem does not start.
+  bool InitSubSystem(uint32_t flags, std::string& error);
+  void QuitSubSystem(uint32_t flags);
+
 private:
   mutable std::mutex Lock;
   Snapshot State;
+  std::mutex SubSystemLock;
 };
 
 TSDLLoader& SDLLoader();

@@ -45,7 +45,7 @@ void TCustomFFmpeg::DoAudioOut(TOutputFile& of, TOutputStream* ost, AVFrame* fra
     AudioOutputHookReceiver(this, hookPts, frame, planeSamples * bytes, enc->sample_rate, enc->ch_layout.nb_channels,
                             enc->sample_fmt);
   }
-  // Live preview audio (PreviewActive) takes the frame here.
+  AudioPreview.FeedPreviewAudio(frame, enc);
 
   if (DebugTs)
     FFLogger().LogFmt(this, llInfo, "encoder <- type:audio frame_pts:%s frame_pts_time:%s time_base:%d/%d",

@@ -94,6 +94,7 @@ void TCustomFFmpeg::RunTranscode() {
   });
 
   // Whatever happened: nothing the run opened stays open.
+  guarded([this] { AudioPreview.EndRun(); });
   guarded([this] {
     std::lock_guard<std::mutex> guard(OpenCodecsLock());
     OpenEncoders.clear();
