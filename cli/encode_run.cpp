@@ -11,6 +11,8 @@
 #include "engine/logger.h"
 #include "engine/main_thread.h"
 #include "engine/option_arity.h"
+#include "engine/preview_windows.h"
+#include "front_end_switches.h"
 #include "interrupt_signal.h"
 #include "program_folder.h"
 #include "progress_line.h"
@@ -54,9 +56,13 @@ int RunConversion(const std::vector<std::string>& arguments) {
   engine::TFFEncoder encoder;
   if (!encoder.LoadLibraries(ProgramFolder() + "LibAV")) return Fail(console, encoder.LastErrorText());
 
+  TFrontEndSwitches switches;
+  const std::vector<std::string> conversion = TakeFrontEndSwitches(arguments, switches);
+  encoder.SetPreviewVideo(switches.PreviewVideo);
+
   TCommandLine commandLine;
   std::string error;
-  if (!ParseCommandLine(arguments, engine::TOptionArity(), commandLine, error)) {
+  if (!ParseCommandLine(conversion, engine::TOptionArity(), commandLine, error)) {
     console.Line("video-encode: " + error);
     console.Line("usage: video-encode [input options] -i INPUT [output options] OUTPUT ...");
     return ExitUsage;
@@ -90,6 +96,7 @@ int RunConversion(const std::vector<std::string>& arguments) {
   // Events come to this thread; between them, watch for Ctrl-C.
   while (!allTerminated) {
     engine::CheckSynchronize(50);
+    engine::PumpPreviewWindows();
     if (!stopping && InterruptRequested()) {
       stopping = true;
       encoder.Stop(false);

@@ -5,7 +5,8 @@ Each case runs the `video-encode` binary and checks its exit code, its
 messages and, with ffprobe, the files it leaves.
 
 usage: video_encode_test.py VIDEO_ENCODE CASE
-cases: convert, two-outputs, missing-input, unknown-encoder, interrupt, version, usage
+cases: convert, two-outputs, missing-input, unknown-encoder, interrupt, version, usage, preview-video,
+       preview-interrupt
 """
 import os
 import shutil
@@ -77,11 +78,26 @@ def case_unknown_encoder(folder):
     expect(not os.path.exists(out), "an output was left behind")
 
 
-def case_interrupt(folder):
+# The preview window without a display: SDL's dummy video driver.
+PREVIEW_ENV = dict(os.environ, SDL_VIDEODRIVER="dummy")
+
+
+def case_preview_video(folder):
+    out = os.path.join(folder, "watched.mp4")
+    result = subprocess.run([VIDEO_ENCODE, "-re"] + SOURCE + ["--preview-video", "-c:v", "mpeg4", out],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120, env=PREVIEW_ENV)
+    expect(result.returncode == 0, f"exit code {result.returncode}: {result.stderr}")
+    expect("preview" not in result.stderr.lower(), f"a preview problem was logged: {result.stderr}")
+    expect(probe(out).get("nb_read_frames") == "25", "the watched conversion is incomplete")
+
+
+def case_interrupt(folder, preview=False):
     out = os.path.join(folder, "stopped.mp4")
     # Read in real time, so the run lasts long enough to be interrupted.
-    process = subprocess.Popen([VIDEO_ENCODE, "-re", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=60",
-                                "-c:v", "mpeg4", out], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    process = subprocess.Popen([VIDEO_ENCODE] + (["--preview-video"] if preview else []) +
+                               ["-re", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=60",
+                                "-c:v", "mpeg4", out], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               env=PREVIEW_ENV if preview else None)
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline and (not os.path.exists(out) or os.path.getsize(out) == 0):
         time.sleep(0.1)
@@ -100,6 +116,10 @@ def case_interrupt(folder):
     expect(10 <= frames < 1500, f"{frames} frames in the stopped output")
     duration = float(probe(out, "format=duration").get("duration", "0"))
     expect(duration > 0.3, f"duration {duration}")
+
+
+def case_preview_interrupt(folder):
+    case_interrupt(folder, preview=True)
 
 
 def case_version(folder):

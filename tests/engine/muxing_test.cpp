@@ -141,7 +141,7 @@ TEST_F(Muxing, CopyIsRefusedWhereDecodedPicturesOrSoundAreNeeded) {
        "-vcodec/-c:video copy and VideoHook are incompatible (frames are not decoded)"},
       {"-c copy", [](TCustomFFmpeg& t) { t.FrameOutputHook = [](auto...) {}; },
        "-vcodec/-c:video copy and FrameHook are incompatible (frames are not decoded)"},
-      {"-c copy", [](TCustomFFmpeg& t) { t.PreviewActive = true; },
+      {"-c copy", [](TCustomFFmpeg& t) { t.SetPreviewFlags(TCustomFFmpeg::PreviewWindowFlag); },
        "-vcodec/-c:video copy and Preview are incompatible (frames are not decoded)"},
       {"-vn -c:a copy", [](TCustomFFmpeg& t) { t.AudioInputHookReceiver = [](auto...) {}; },
        "-acodec/-c:audio copy and AudioHook are incompatible (frames are not decoded)"},

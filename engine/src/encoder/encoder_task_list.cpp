@@ -88,8 +88,8 @@ int TCustomEncoder::AddTask(const std::string& fileName, PInputOptions options) 
     task->OnBeforeFindStreamInfo = [this](TCustomFFmpegOpt* opening, AVFormatContext* formatContext) {
       DoBeforeFindStreamInfo(static_cast<TFFmpeg*>(opening), formatContext);
     };
-    task->PreviewBitmapReceiver = [this](TFFmpeg* running, TBitmap* bitmap, int frameNumber, int64_t pts) {
-      DoPreviewBitmap(running, bitmap, frameNumber, pts);
+    task->PreviewBitmapReceiver = [this](TCustomFFmpeg* running, TBitmap* bitmap, int frameNumber, int64_t pts) {
+      DoPreviewBitmap(static_cast<TFFmpeg*>(running), bitmap, frameNumber, pts);
     };
 
     task->PreviewAudio = bool(FPreviewAudio);

@@ -58,24 +58,6 @@ bool TFFmpeg::GetOutputOptions(size_t index, TOutputOptions& options) const {
   return true;
 }
 
-void TFFmpeg::SetPreviewFlags(int flags) {
-  std::lock_guard<std::mutex> guard(FPreviewLock);
-  if (flags != FPreviewFlags) FPreviewFlagsChanged = true;
-  FPreviewFlags = flags;
-}
-
-int TFFmpeg::PreviewFlags() const {
-  std::lock_guard<std::mutex> guard(FPreviewLock);
-  return FPreviewFlags;
-}
-
-bool TFFmpeg::TakePreviewFlagsChanged() {
-  std::lock_guard<std::mutex> guard(FPreviewLock);
-  const bool changed = FPreviewFlagsChanged;
-  FPreviewFlagsChanged = false;
-  return changed;
-}
-
 void TFFmpeg::SetProgressIntervalUs(int64_t microseconds) {
   std::lock_guard<std::mutex> guard(FRunLock);
   if (FRunning)

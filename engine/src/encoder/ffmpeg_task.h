@@ -50,15 +50,6 @@ public:
 
   // --- receivers the encoder connects ------------------------------------------
   std::function<void(TFFmpeg* task)> TerminateReceiver;
-  std::function<void(TFFmpeg* task, TBitmap* bitmap, int frameNumber, int64_t pts)> PreviewBitmapReceiver;
-
-  // --- preview settings (read by the live preview while the task runs) ----------
-  std::atomic<int64_t> PreviewInterval{100000};  // µs
-  // Bit 0: live video window; bit 1: preview bitmaps.
-  void SetPreviewFlags(int flags);
-  int PreviewFlags() const;
-  // Whether the flags changed since the last call.
-  bool TakePreviewFlagsChanged();
 
   // The progress interval in µs. While the task runs its thread owns the
   // field, so a new value waits for that thread's next report.
@@ -102,10 +93,6 @@ private:
   TCustomEncoder* FEncoder;
   std::vector<std::unique_ptr<TInputOptions>> FInputOptions;
   std::vector<std::unique_ptr<TOutputOptions>> FOutputOptions;
-
-  mutable std::mutex FPreviewLock;
-  int FPreviewFlags = 0;
-  bool FPreviewFlagsChanged = false;
 
   std::atomic<int64_t> FPendingProgressInterval{-1};
 

@@ -200,6 +200,8 @@
   F(SDL_GetNumVideoDrivers) F(SDL_GetVideoDriver) F(SDL_GetCurrentVideoDriver)            \
   F(SDL_CreateWindow) F(SDL_DestroyWindow) F(SDL_ShowWindow) F(SDL_HideWindow)            \
   F(SDL_SetWindowTitle) F(SDL_SetWindowSize) F(SDL_GetWindowSize) F(SDL_SetWindowPosition) \
+  F(SDL_GetWindowID) F(SDL_GetWindowTitle) F(SDL_GetWindowFlags) F(SDL_SetWindowHitTest)    \
+  F(SDL_PushEvent) F(SDL_GetRenderer) F(SDL_GetWindowFromID)                             \
   F(SDL_CreateRenderer) F(SDL_DestroyRenderer) F(SDL_CreateTexture) F(SDL_DestroyTexture) \
   F(SDL_UpdateTexture) F(SDL_UpdateYUVTexture) F(SDL_RenderClear) F(SDL_RenderCopy)       \
   F(SDL_RenderPresent) F(SDL_SetRenderDrawColor) F(SDL_PollEvent) F(SDL_PumpEvents)       \

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,12 @@
 namespace engine {
 
 class TCustomFFmpeg;
+class TPreviewer;
+
+// Receives a preview picture: the bitmap (valid during the call only), the
+// frame number and the PTS in microseconds. Called on the run's thread.
+using TPreviewBitmapReceiver =
+    std::function<void(TCustomFFmpeg* task, TBitmap* bitmap, int frameNumber, int64_t pts)>;
 
 // Receivers the component assigns (all called on the run's thread).
 // Video hooks: the picture as a bitmap; the receiver may clear updateFrame
@@ -207,10 +215,37 @@ public:
   TFrameHookReceiver FrameOutputHook;
   TAudioHookReceiver AudioInputHookReceiver;
   TAudioHookReceiver AudioOutputHookReceiver;
-  bool PreviewActive = false;  // live preview or preview bitmaps wanted
+
+  // --- live preview (preview/*.cpp) ---------------------------------------------
+  // PreviewFlags bits.
+  static constexpr int PreviewWindowFlag = 1;  // pictures in the preview window
+  static constexpr int PreviewBitmapFlag = 2;  // pictures to PreviewBitmapReceiver
+  // Any thread. Clearing PreviewWindowFlag frees the preview window.
+  void SetPreviewFlags(int flags);
+  int PreviewFlags() const;
+  // Pictures or audio of the live preview wanted.
+  bool PreviewActive() const { return PreviewFlags() != 0 || PreviewAudio; }
+  // Run thread, for every picture sent to the encoder while PreviewFlags is
+  // not empty: hands it to the bitmap receiver, else to the preview window,
+  // at most once per PreviewInterval. converted: OutputConverter's bitmap
+  // already shows this picture.
+  void PreviewPicture(const AVFrame* picture, const AVCodecContext* enc, bool converted, int64_t pts,
+                      int frameNumber);
+  std::atomic<int64_t> PreviewInterval{100000};  // µs
+  TPreviewBitmapReceiver PreviewBitmapReceiver;
 
 protected:
   void SetVideoHookBitsPixel(int bits) override;
+
+private:
+  // Guards the flags, the changed mark and the previewer pointer; never held
+  // while a picture goes to the main thread (a handler there may change the
+  // flags).
+  mutable std::mutex PreviewLock;
+  int FPreviewFlags = 0;
+  bool PreviewFlagsChanged = false;
+  std::shared_ptr<TPreviewer> Previewer;
+  int64_t LastPreviewTime = 0;  // run thread only
 };
 
 }  // namespace engine

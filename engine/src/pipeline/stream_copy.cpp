@@ -95,7 +95,7 @@ int TCustomFFmpeg::InitOutputStreamStreamcopy(TOutputStream* ost, std::string& e
         return fail(AVERROR(EINVAL), "-vcodec/-c:video copy and VideoHook are incompatible (frames are not decoded)");
       if (FrameInputHook || FrameOutputHook)
         return fail(AVERROR(EINVAL), "-vcodec/-c:video copy and FrameHook are incompatible (frames are not decoded)");
-      if (PreviewActive)
+      if (PreviewFlags() != 0)
         return fail(AVERROR(EINVAL), "-vcodec/-c:video copy and Preview are incompatible (frames are not decoded)");
       AVRational sar;
       if (ost->FrameAspectRatio.num != 0) {

@@ -205,7 +205,7 @@ void TCustomFFmpeg::DoVideoOut(TOutputFile& of, TOutputStream* ost, AVFrame* pic
       toEncode = RunOutputHooks(inPicture, hookPts, hookFrameNumber);
     else
       OutputBitmapCurrent = false;  // no bitmap was made for this picture
-    // Live preview (PreviewActive) takes toEncode, hookPts and hookFrameNumber here.
+    if (PreviewFlags() != 0) PreviewPicture(toEncode, enc, OutputBitmapCurrent, hookPts, hookFrameNumber);
 
     if (DebugTs)
       FFLogger().LogFmt(this, llInfo, "encoder <- type:video frame_pts:%s frame_pts_time:%s time_base:%d/%d",
