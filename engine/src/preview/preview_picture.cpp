@@ -14,7 +14,8 @@ void TCustomFFmpeg::SetPreviewFlags(int flags) {
     FPreviewFlags = flags;
     if (!(flags & PreviewWindowFlag)) dropped = std::move(Previewer);
   }
-  // Freed outside the lock: freeing waits for the main thread.
+  // Outside the lock: freeing waits for the main thread.
+  if (dropped) dropped->Discard();
 }
 
 int TCustomFFmpeg::PreviewFlags() const {

@@ -27,6 +27,11 @@ TPreviewer::~TPreviewer() {
   }
 }
 
+void TPreviewer::Discard() {
+  FClosed = true;
+  if (IsMainThread()) FWindow.reset();
+}
+
 std::string TPreviewer::Caption(int64_t pts) {
   if (pts == AV_NOPTS_VALUE) return "N/A";
   // Rounded to the displayed hundredths.

@@ -28,6 +28,9 @@ public:
   // made).
   bool ShowFrame(const TBitmap& bitmap, int frameNumber, int64_t pts);
   bool Closed() const { return FClosed; }
+  // Preview video was switched off: no more pictures; on the main thread
+  // the window goes at once (a picture on its way may still hold this).
+  void Discard();
 
   // The caption for a PTS in µs: "hh:mm:ss.mmm", "N/A" when unset.
   static std::string Caption(int64_t pts);
