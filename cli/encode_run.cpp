@@ -60,6 +60,7 @@ int RunConversion(const std::vector<std::string>& arguments) {
   TFrontEndSwitches switches;
   const std::vector<std::string> conversion = TakeFrontEndSwitches(arguments, switches);
   encoder.SetPreviewVideo(switches.PreviewVideo);
+  encoder.SetPreviewAudio(switches.PreviewAudio);
 
   TCommandLine commandLine;
   std::string error;

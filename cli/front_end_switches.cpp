@@ -6,6 +6,8 @@ std::vector<std::string> TakeFrontEndSwitches(const std::vector<std::string>& ar
     const std::string& argument = arguments[i];
     if (argument == "--preview-video") {
       switches.PreviewVideo = true;
+    } else if (argument == "--preview-audio") {
+      switches.PreviewAudio = true;
     } else {
       rest.push_back(argument);
       // A value is never a switch, even one spelt like it (a file name).

@@ -6,6 +6,7 @@
 
 struct TFrontEndSwitches {
   bool PreviewVideo = false;  // --preview-video: watch the pictures being encoded
+  bool PreviewAudio = false;  // --preview-audio: hear the audio being encoded
 };
 
 // Takes the front end's switches out of arguments; the rest is returned.

@@ -6,7 +6,7 @@ messages and, with ffprobe, the files it leaves.
 
 usage: video_encode_test.py VIDEO_ENCODE CASE
 cases: convert, two-outputs, missing-input, unknown-encoder, interrupt, version, usage, help, console-lines,
-       preview-video, preview-interrupt
+       preview-video, preview-interrupt, preview-audio, preview-audio-no-device, preview-audio-interrupt
 """
 import os
 import re
@@ -92,13 +92,39 @@ def case_preview_video(folder):
     expect(probe(out).get("nb_read_frames") == "25", "the watched conversion is incomplete")
 
 
-def case_interrupt(folder, preview=False):
+# Preview audio on SDL's dummy audio driver: played in real time, heard by no one.
+AUDIO_ENV = dict(os.environ, SDL_AUDIODRIVER="dummy")
+
+
+def case_preview_audio(folder, env=AUDIO_ENV):
+    out = os.path.join(folder, "heard.mp4")
+    result = subprocess.run([VIDEO_ENCODE, "-re", "-f", "lavfi", "-i",
+                             "sine=frequency=440:sample_rate=48000:duration=2", "--preview-audio",
+                             "-c:a", "aac", "-ac", "2", out],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120, env=env)
+    expect(result.returncode == 0, f"exit code {result.returncode}: {result.stderr}")
+    duration = float(probe(out, "format=duration").get("duration", "0"))
+    expect(duration > 1.9, f"the conversion heard is incomplete: {duration} s")
+    return result.stderr
+
+
+def case_preview_audio_no_device(folder):
+    err = case_preview_audio(folder, dict(os.environ, SDL_AUDIODRIVER="no-such-driver"))
+    text = "WaveOpen() failed: No wave audio playing devices found."
+    expect(err.count(text) == 1, f"expected the device failure once: {err[-600:]}")
+
+
+def case_interrupt(folder, preview=False, audio=False):
     out = os.path.join(folder, "stopped.mp4")
+    graph = "testsrc2=size=160x120:rate=25:duration=60"
+    if audio:
+        graph += "[out0];sine=frequency=440:sample_rate=48000:duration=60[out1]"
+    sources = ["-re", "-f", "lavfi", "-i", graph]
     # Read in real time, so the run lasts long enough to be interrupted.
     process = subprocess.Popen([VIDEO_ENCODE] + (["--preview-video"] if preview else []) +
-                               ["-re", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=60",
-                                "-c:v", "mpeg4", out], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                               env=PREVIEW_ENV if preview else None)
+                               (["--preview-audio"] if audio else []) + sources +
+                               ["-c:v", "mpeg4", out], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               env=dict(PREVIEW_ENV, SDL_AUDIODRIVER="dummy") if preview or audio else None)
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline and (not os.path.exists(out) or os.path.getsize(out) == 0):
         time.sleep(0.1)
@@ -121,6 +147,10 @@ def case_interrupt(folder, preview=False):
 
 def case_preview_interrupt(folder):
     case_interrupt(folder, preview=True)
+
+
+def case_preview_audio_interrupt(folder):
+    case_interrupt(folder, audio=True)
 
 
 def case_version(folder):

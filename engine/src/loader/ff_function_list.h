@@ -190,6 +190,7 @@
 #define FF_SDL2_FUNCTIONS(F, O, T)                                                         \
   F(SDL_GetVersion) F(SDL_Init) F(SDL_InitSubSystem) F(SDL_QuitSubSystem) F(SDL_WasInit)  \
   F(SDL_Quit) F(SDL_GetError) F(SDL_SetHint) F(SDL_getenv) F(SDL_setenv) F(SDL_Delay)     \
+  F(SDL_TLSCleanup)                                                                       \
   F(SDL_GetTicks) F(SDL_CreateMutex) F(SDL_DestroyMutex) F(SDL_LockMutex)                 \
   F(SDL_UnlockMutex) F(SDL_CreateCond) F(SDL_DestroyCond) F(SDL_CondSignal)               \
   F(SDL_CondWait) F(SDL_CondWaitTimeout) F(SDL_CreateThread) F(SDL_WaitThread)            \

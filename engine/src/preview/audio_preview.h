@@ -45,8 +45,11 @@ public:
   TAudioSpec PlayerSpec() const;
   int AudioBacklogCount() const { return FAudioBacklogCount.load(std::memory_order_relaxed); }
 
-private:
+  // The player's fill callback (queue thread; userData is this object):
+  // the waiting audio, silence once no more will come.
   static void PlayerFill(void* userData, uint8_t* buffer, int length);
+
+private:
   void Fill(uint8_t* buffer, int length);
   // No audio will come for the player: the task stops, ended, or the
   // preview was switched off.

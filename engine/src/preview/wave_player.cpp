@@ -6,6 +6,7 @@
 #include <new>
 
 #include "encoder/thread_priority.h"
+#include "engine/main_thread.h"
 #include "loader/ff_api.h"
 #include "loader/sdl_state.h"
 
@@ -16,6 +17,14 @@ namespace {
 constexpr const char* NoDevicesText = "No wave audio playing devices found.";
 constexpr int DefaultFreq = 22050;
 constexpr int MaxSamples = 32768;  // SDL counts sample frames in 16 bits
+
+// SDL keeps per-thread data (its error text) for every thread that calls
+// it and frees it only for threads of its own: a run thread that opened a
+// player leaves it behind unless it cleans up. The main thread keeps its
+// data, which its windows may still use.
+void ReleaseThreadData() {
+  if (!IsMainThread() && ff::SDL_TLSCleanup) ff::SDL_TLSCleanup();
+}
 
 int DefaultSamples(int freq) {
   const int wanted = freq / 1000 * 46;
@@ -38,6 +47,7 @@ bool TWavePlayer::Open(const TAudioSpec& spec, TAudioSpec* obtained) {
   std::string sdlError;
   if (!SDLLoader().InitSubSystem(SDL_INIT_AUDIO, sdlError)) {
     FLastError = NoDevicesText;
+    ReleaseThreadData();
     return false;
   }
   // Some back ends cannot count their devices (-1) but still have a
@@ -45,6 +55,7 @@ bool TWavePlayer::Open(const TAudioSpec& spec, TAudioSpec* obtained) {
   if (ff::SDL_GetNumAudioDevices(0) == 0) {
     SDLLoader().QuitSubSystem(SDL_INIT_AUDIO);
     FLastError = NoDevicesText;
+    ReleaseThreadData();
     return false;
   }
 
@@ -99,6 +110,7 @@ bool TWavePlayer::Open(const TAudioSpec& spec, TAudioSpec* obtained) {
     FLastError = text && *text ? text : "SDL_OpenAudioDevice() failed";
     for (auto& buffer : FBuffers) buffer.reset();
     SDLLoader().QuitSubSystem(SDL_INIT_AUDIO);
+    ReleaseThreadData();
     return false;
   }
 
@@ -136,6 +148,7 @@ void TWavePlayer::CloseLocked() {
   ff::SDL_CloseAudioDevice(FDevice);
   FDevice = 0;
   SDLLoader().QuitSubSystem(SDL_INIT_AUDIO);
+  ReleaseThreadData();
   for (auto& buffer : FBuffers) buffer.reset();
   FPaused = false;
   FClosing = false;
