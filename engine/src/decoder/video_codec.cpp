@@ -38,11 +38,11 @@ AVCodecContext* TFFDecoder::OpenVideoCodec() {
     return nullptr;
   }
   context->pkt_timebase = st->time_base;
-  // Two pictures decoded at once: a seek's run-up to a picture far from its
-  // key frame takes about half the time, and a step forward finds its picture
-  // already under way. More threads would only delay the first picture after
-  // a seek. A "threads" option still decides.
-  context->thread_count = 2;
+  // Three pictures decoded at once: a seek's run-up to a picture far from
+  // its key frame takes about half the time of one thread, and a step forward
+  // finds its picture already under way. More threads would only delay the
+  // first picture after a seek further. A "threads" option still decides.
+  context->thread_count = 3;
   if (ff::avcodec_open2(context, codec, options.Address()) < 0) {
     Fail(llError, Format("Error while opening codec for input file stream #%d", FCurrentStream));
     return nullptr;
