@@ -29,6 +29,7 @@
 #include "tasks/task_list.h"
 #include "window/main_window.h"
 #include "answering_prompts.h"
+#include "test_window_places.h"
 
 using namespace vc;
 
@@ -185,10 +186,7 @@ class ClipConversionTest : public QObject {
     QVERIFY(FHome->isValid());
     QDir(FHome->path()).mkpath(QStringLiteral("out"));
     FPrompts = std::make_unique<TAnsweringPrompts>();
-    TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
-    places.OptionsFile = FHome->filePath(QStringLiteral("Options.ini"));
-    places.TmpFolder = FHome->filePath(QStringLiteral("Tmp/"));
-    places.HelpPage = FHome->filePath(QStringLiteral("no-help.html"));
+    TMainWindowPlaces places = TestWindowPlaces(FHome->path());
     FWindow = std::make_unique<TFrmDUzizudiri>(*FPrompts, places);
     Output().EditPath->setText(FHome->filePath(QStringLiteral("out")) + QLatin1Char('/'));
     FWindow->show();

@@ -31,6 +31,7 @@
 #include "tasks/task_item.h"
 #include "window/main_window.h"
 #include "answering_prompts.h"
+#include "test_window_places.h"
 
 using namespace vc;
 
@@ -80,10 +81,7 @@ class ClipWindowTest : public QObject {
     FHome = std::make_unique<QTemporaryDir>();
     QVERIFY(FHome->isValid());
     FPrompts = std::make_unique<TAnsweringPrompts>();
-    TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
-    places.OptionsFile = FHome->filePath(QStringLiteral("Options.ini"));
-    places.TmpFolder = FHome->filePath(QStringLiteral("Tmp/"));
-    places.HelpPage = FHome->filePath(QStringLiteral("no-help.html"));
+    TMainWindowPlaces places = TestWindowPlaces(FHome->path());
     places.LanguagesFolder = languagesFolder;
     FWindow = std::make_unique<TFrmDUzizudiri>(*FPrompts, places);
     FWindow->show();

@@ -20,6 +20,7 @@
 #include "core/qt_main_thread_bridge.h"
 #include "window/main_window.h"
 #include "answering_prompts.h"
+#include "test_window_places.h"
 #include "window/user_prompts.h"
 
 using namespace vc;
@@ -67,9 +68,7 @@ class MainWindowScreenshots : public QObject {
       QVERIFY(MakeSource(files.last(), 8 + 4 * i, "640x360"));
     }
     TAnsweringPrompts prompts;
-    TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
-    places.OptionsFile = home.filePath("Options.ini");
-    places.TmpFolder = home.filePath("Tmp/");
+    TMainWindowPlaces places = TestWindowPlaces(home.path());
     TFrmDUzizudiri window(prompts, places);
     window.OutputPanel().EditPath->setText(home.filePath("Videos"));
     window.show();

@@ -37,6 +37,7 @@
 #include "window/main_window.h"
 #include "window/single_instance.h"
 #include "answering_prompts.h"
+#include "test_window_places.h"
 #include "window/user_prompts.h"
 
 using namespace vc;
@@ -160,10 +161,7 @@ class MainWindowTest : public QObject {
     QVERIFY(FHome->isValid());
     QDir(FHome->path()).mkpath(QStringLiteral("out"));
     FPrompts = std::make_unique<TAnsweringPrompts>();
-    TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
-    places.OptionsFile = FHome->filePath(QStringLiteral("Options.ini"));
-    places.TmpFolder = FHome->filePath(QStringLiteral("Tmp/"));
-    places.HelpPage = FHome->filePath(QStringLiteral("no-help.html"));
+    TMainWindowPlaces places = TestWindowPlaces(FHome->path());
     FWindow = std::make_unique<TFrmDUzizudiri>(*FPrompts, places);
     Output().EditPath->setText(OutFolder());
     FWindow->show();

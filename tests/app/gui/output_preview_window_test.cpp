@@ -24,6 +24,7 @@
 #include <cmath>
 
 #include "answering_prompts.h"
+#include "test_window_places.h"
 #include "core/format_profiles.h"
 #include "core/qt_main_thread_bridge.h"
 #include "preview/output_simulation.h"
@@ -90,9 +91,7 @@ class OutputPreviewWindowTest : public QObject {
   void outputModeFollowsTheSettings() {
     TQtMainThreadBridge pump;
     TAnsweringPrompts prompts;
-    TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
-    places.OptionsFile = Home.filePath("Options.ini");
-    places.TmpFolder = Home.filePath("Tmp/");
+    TMainWindowPlaces places = TestWindowPlaces(Home.path());
     TFrmDUzizudiri window(prompts, places);
     TOutputPanel& out = window.OutputPanel();
     TSourcePanel& src = window.SourcePanel();

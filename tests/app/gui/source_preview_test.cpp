@@ -31,6 +31,7 @@
 #include "tasks/task_list.h"
 #include "window/main_window.h"
 #include "answering_prompts.h"
+#include "test_window_places.h"
 
 using namespace vc;
 
@@ -168,10 +169,7 @@ class SourcePreviewTest : public QObject {
     FHome = std::make_unique<QTemporaryDir>();
     QVERIFY(FHome->isValid());
     FPrompts = std::make_unique<TAnsweringPrompts>();
-    TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
-    places.OptionsFile = FHome->filePath(QStringLiteral("Options.ini"));
-    places.TmpFolder = FHome->filePath(QStringLiteral("Tmp/"));
-    places.HelpPage = FHome->filePath(QStringLiteral("no-help.html"));
+    TMainWindowPlaces places = TestWindowPlaces(FHome->path());
     FWindow = std::make_unique<TFrmDUzizudiri>(*FPrompts, places);
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
