@@ -117,9 +117,15 @@ def case_preview_audio_no_device(folder):
 def case_interrupt(folder, preview=False, audio=False):
     out = os.path.join(folder, "stopped.mp4")
     graph = "testsrc2=size=160x120:rate=25:duration=60"
-    if audio:
-        graph += "[out0];sine=frequency=440:sample_rate=48000:duration=60[out1]"
     sources = ["-re", "-f", "lavfi", "-i", graph]
+    if audio:
+        # Sound comes from a file, as a user's would: the library's own lavfi
+        # device keeps a sound frame it never frees when a run is stopped.
+        source = os.path.join(folder, "with-sound.mkv")
+        code, _, err = run(["-f", "lavfi", "-i", graph + "[out0];sine=frequency=440:sample_rate=48000:duration=60[out1]",
+                            "-c:v", "mpeg4", "-c:a", "aac", source])
+        expect(code == 0, f"no source made: {err[-300:]}")
+        sources = ["-re", "-i", source]
     # Read in real time, so the run lasts long enough to be interrupted.
     process = subprocess.Popen([VIDEO_ENCODE] + (["--preview-video"] if preview else []) +
                                (["--preview-audio"] if audio else []) + sources +
