@@ -27,16 +27,17 @@
 #include <string>
 #include <vector>
 
+#include "long_gop_source.h"
+#include "sample_figures.h"
 #include "engine/decoder.h"
 #include "engine/loader.h"
 #include "engine/logger.h"
 
 using namespace engine;
+using namespace bench;
 
 namespace {
 
-constexpr int GopSize = 250;
-constexpr int Seconds = 30;  // three groups of pictures at 25 fps
 constexpr int64_t FrameUs = 40000;
 
 // The most pictures (and bytes) held at any time of the run.
@@ -46,58 +47,6 @@ size_t PeakHeldCount = 0;
 void NoteHeld(const TFFDecoder& decoder) {
   PeakHeldBytes = std::max(PeakHeldBytes, decoder.PictureCacheBytes());
   PeakHeldCount = std::max(PeakHeldCount, decoder.PictureCacheCount());
-}
-
-std::string MakeSource() {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("vc-decoder-bench-" + std::to_string(getuid()));
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path path = folder / "gop250-1080p.mp4";
-  if (std::filesystem::exists(path)) return path.string();
-  const std::filesystem::path partial = folder / ("partial-" + std::to_string(getpid()) + ".mp4");
-  std::fprintf(stderr, "making %s ...\n", path.c_str());
-  const std::string command =
-      "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=" + std::to_string(Seconds) +
-      " -c:v libx264 -preset veryfast -bf 2 -g " + std::to_string(GopSize) + " -keyint_min " +
-      std::to_string(GopSize) + " -sc_threshold 0 -pix_fmt yuv420p '" + partial.string() + "'";
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "could not make the source: %s\n", command.c_str());
-    std::exit(1);
-  }
-  std::filesystem::rename(partial, path);
-  return path.string();
-}
-
-double Milliseconds(std::chrono::steady_clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-// Processor time of the whole process (all its threads): on a shared
-// machine the wall-clock figures also measure the other users.
-double CpuMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1000000.0;
-}
-
-struct TFigures {
-  double Median = 0;
-  double P95 = 0;
-  double Mean = 0;
-  size_t Count = 0;
-};
-
-TFigures Summarise(std::vector<double> samples) {
-  TFigures figures;
-  if (samples.empty()) return figures;
-  std::sort(samples.begin(), samples.end());
-  figures.Count = samples.size();
-  figures.Median = samples[samples.size() / 2];
-  figures.P95 = samples[std::min(samples.size() - 1, static_cast<size_t>(samples.size() * 0.95))];
-  double sum = 0;
-  for (double sample : samples) sum += sample;
-  figures.Mean = sum / static_cast<double>(samples.size());
-  return figures;
 }
 
 void Fatal(const char* what, const TFFDecoder& decoder) {
@@ -151,7 +100,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", FFLoader().LoadErrorText().c_str());
     return 1;
   }
-  const std::string source = MakeSource();
+  const std::string source = MakeLongGopSource();
   TFFDecoder decoder;
   decoder.SetTriggerEventInMainThread(false);
   if (!decoder.OpenFile(source)) Fatal("open", decoder);

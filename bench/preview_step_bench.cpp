@@ -33,62 +33,15 @@
 #include "engine/encoder.h"
 #include "preview/source_preview.h"
 #include "tasks/source_panel.h"
+#include "long_gop_source.h"
+#include "sample_figures.h"
 #include "window/main_window.h"
 #include "window/user_prompts.h"
 
 using namespace vc;
+using namespace bench;
 
 namespace {
-
-constexpr int GopSize = 250;
-constexpr int Seconds = 30;
-
-std::string MakeSource() {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("vc-decoder-bench-" + std::to_string(getuid()));
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path path = folder / "gop250-1080p.mp4";
-  if (std::filesystem::exists(path)) return path.string();
-  const std::filesystem::path partial = folder / ("partial-" + std::to_string(getpid()) + ".mp4");
-  std::fprintf(stderr, "making %s ...\n", path.c_str());
-  const std::string command =
-      "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=" +
-      std::to_string(Seconds) + " -c:v libx264 -preset veryfast -bf 2 -g " +
-      std::to_string(GopSize) + " -keyint_min " + std::to_string(GopSize) +
-      " -sc_threshold 0 -pix_fmt yuv420p '" + partial.string() + "'";
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "could not make the source: %s\n", command.c_str());
-    std::exit(1);
-  }
-  std::filesystem::rename(partial, path);
-  return path.string();
-}
-
-struct TFigures {
-  double Median = 0, P95 = 0, Mean = 0;
-  size_t Count = 0;
-};
-
-TFigures Summarise(std::vector<double> samples) {
-  TFigures figures;
-  if (samples.empty()) return figures;
-  std::sort(samples.begin(), samples.end());
-  figures.Count = samples.size();
-  figures.Median = samples[samples.size() / 2];
-  figures.P95 = samples[std::min(samples.size() - 1, size_t(double(samples.size()) * 0.95))];
-  double sum = 0;
-  for (double sample : samples) sum += sample;
-  figures.Mean = sum / double(samples.size());
-  return figures;
-}
-
-// Processor time of the whole process (all its threads): on a shared
-// machine the wall-clock figures also measure everyone else.
-double CpuMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1000000.0;
-}
 
 // Wall-clock and processor milliseconds of each run of one operation.
 struct TSamples {
@@ -109,7 +62,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   const int positions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-  const std::string source = MakeSource();
+  const std::string source = MakeLongGopSource();
 
   TQtMainThreadBridge bridge;
   QTemporaryDir home;
