@@ -7,7 +7,7 @@
 
 #include "core/argument_builder.h"
 #include "core/message_texts.h"
-#include "core/output_check.h"
+#include "batch/output_check.h"
 #include "engine/encoder.h"
 #include "i18n/window_translation.h"
 #include "progress/frm_press.h"

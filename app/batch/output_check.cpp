@@ -1,4 +1,4 @@
-#include "core/output_check.h"
+#include "batch/output_check.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -2,9 +2,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/output_check.h"
+#include "batch/output_check.h"
 #include "engine/encoder.h"
-#include "media_fixture.h"
+#include "core/media_fixture.h"
 
 class OutputCheckTest : public QObject {
   Q_OBJECT

@@ -10,8 +10,8 @@
 #include "core/argument_builder.h"
 #include "core/format_profiles.h"
 #include "core/message_texts.h"
-#include "core/output_check.h"
-#include "media_fixture.h"
+#include "batch/output_check.h"
+#include "core/media_fixture.h"
 
 class ProfileConversionTest : public QObject {
   Q_OBJECT

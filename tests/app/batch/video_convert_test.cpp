@@ -14,8 +14,8 @@
 #include "core/argument_builder.h"
 #include "core/format_profiles.h"
 #include "core/profile_names.h"
-#include "core/source_probe.h"
-#include "media_fixture.h"
+#include "batch/source_probe.h"
+#include "core/media_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/source_probe.h"
+#include "batch/source_probe.h"
 
 #include "engine/decoder.h"
 
