@@ -5,8 +5,10 @@
 #include "engine/loader.h"
 #include "engine/version_info.h"
 #include "program_folder.h"
+#include "program_version.h"
 
 int PrintVersions() {
+  std::printf("video-encode %s\n", VC_PROGRAM_VERSION);
   engine::TFFLoader& loader = engine::FFLoader();
   loader.SetLibraryPath(ProgramFolder() + "LibAV");
   if (!loader.LoadLibs(engine::EncoderLibs)) {

@@ -1,5 +1,5 @@
 #pragma once
 
-// Loads the media libraries and prints each one's name, version and file;
+// Prints the program's version; loads the media libraries and prints each one's name, version and file;
 // the exit code (1 when the required ones cannot be loaded).
 int PrintVersions();

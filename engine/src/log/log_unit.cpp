@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "engine/log_drain.h"
 #include "engine/main_thread.h"
 #include "engine/notice.h"
 #include "runtime/object_life.h"

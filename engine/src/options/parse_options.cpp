@@ -70,9 +70,10 @@ int TCustomFFmpegOpt::ApplyLogLevelFirst(const std::vector<std::string>& tokens)
 int TCustomFFmpegOpt::ParseOptions(TOptionsContext* o, const std::string& text, uint32_t fileFlags,
                                    const std::string& fileName, const char* fileKind,
                                    const std::string& presets) {
-  if (!text.empty()) FFLogger().LogFmt(this, llInfo, "ParseOptions for %s: %s", fileKind, text.c_str());
   const std::vector<std::string> tokens = SplitArgumentText(text);
+  // The file's own -v comes first, so that it quiets this line too.
   ApplyLogLevelFirst(tokens);
+  if (!text.empty()) FFLogger().LogFmt(this, llInfo, "ParseOptions for %s: %s", fileKind, text.c_str());
   CheckPerFileRule();
   ParseMessage.clear();
 
