@@ -3,8 +3,12 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/qt_main_thread_bridge.h"
+#include "core/window_start_check.h"
+#include "i18n/program_title.h"
 #include "tasks/task_list_keeper.h"
 #include "window/file_handoff.h"
 #include "window/main_window.h"
@@ -12,8 +16,14 @@
 #include "window/user_prompts.h"
 
 int main(int argc, char* argv[]) {
+  // Before Qt: without a display it would abort with a misleading hint.
+  if (const auto early = vc::WindowStartCheck(std::vector<std::string>(argv + 1, argv + argc), std::getenv)) {
+    std::fputs(early->Text.c_str(), early->ToStandardOutput ? stdout : stderr);
+    return early->ExitCode;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("video-converter"));
+  QApplication::setApplicationVersion(QLatin1String(vc::ProgramVersion));
   QApplication::setStyle(QStringLiteral("Fusion"));
   // The desktop entry's name ties the window to its entry and icon in docks
   // and task bars; the icon itself ships inside the program too.

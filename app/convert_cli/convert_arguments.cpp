@@ -30,7 +30,7 @@ const QStringList ValueOptions = {
     "--profile",       "--encoder",       "--size",     "--resize",      "--video-bitrate", "--fps",
     "--aspect",        "--audio-encoder", "--audio-bitrate", "--sample-rate", "--channels",   "--rotate",
     "--flip",          "--watermark",     "--position", "--margin",      "--scale",         "--clip",
-    "--output-folder"};
+    "--output-folder", "--show-profile"};
 const QStringList VideoOptions = {"--encoder", "--size",   "--resize",    "--video-bitrate", "--fps",   "--aspect",
                                   "--rotate",  "--flip",   "--watermark", "--position",      "--margin", "--scale"};
 
@@ -59,6 +59,7 @@ class TParser {
       }
       if (name == QLatin1String("--help") || name == QLatin1String("-h")) R.Help = true;
       else if (name == QLatin1String("--list-profiles")) R.ListProfiles = true;
+      else if (name == QLatin1String("--version")) R.Version = true;
       else if (name == QLatin1String("--dry-run") || name == QLatin1String("-n")) R.DryRun = true;
       else if (name == QLatin1String("--quiet") || name == QLatin1String("-q")) R.Quiet = true;
       else if (ValueOptions.contains(name)) {
@@ -74,7 +75,12 @@ class TParser {
       }
       if (value && !ValueOptions.contains(name)) return Fail(QStringLiteral("option %1 takes no value").arg(name));
     }
-    if (R.Help || R.ListProfiles) return true;
+    if (Values.contains("--show-profile")) {
+      R.ShowProfileRow = FindProfile(Values.value("--show-profile"));
+      if (R.ShowProfileRow < 0)
+        return Fail(QStringLiteral("unknown profile \"%1\" (see --list-profiles)").arg(Values.value("--show-profile")));
+    }
+    if (R.Help || R.ListProfiles || R.Version || R.ShowProfileRow >= 0) return true;
     return Apply();
   }
 

@@ -12,6 +12,8 @@ namespace vc {
 struct TConvertRequest {
   bool Help = false;
   bool ListProfiles = false;
+  bool Version = false;
+  int ShowProfileRow = -1;  // --show-profile NAME: the profile to describe
   bool DryRun = false;
   bool Quiet = false;
 

@@ -8,6 +8,7 @@
 #include "convert_arguments.h"
 #include "convert_run.h"
 #include "interrupt_signal.h"
+#include "profile_details_text.h"
 #include "usage_text.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,14 @@ int main(int argc, char** argv) {
   }
   if (request.Help) {
     std::fputs(vc::ConvertUsageText().toLocal8Bit().constData(), stdout);
+    return vc::ExitSucceeded;
+  }
+  if (request.Version) {
+    std::fputs(vc::VersionText().toLocal8Bit().constData(), stdout);
+    return vc::ExitSucceeded;
+  }
+  if (request.ShowProfileRow >= 0) {
+    std::fputs(vc::ProfileDetailsText(request.ShowProfileRow).toLocal8Bit().constData(), stdout);
     return vc::ExitSucceeded;
   }
   if (request.ListProfiles) {

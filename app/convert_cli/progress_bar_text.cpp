@@ -6,6 +6,23 @@
 
 namespace vc {
 
+namespace {
+
+constexpr int TaskBarCells = 12;
+constexpr int ShortestName = 5;
+
+// The name in at most width characters, cut in the middle ("clip_...01.mp4")
+// so that both its start and its extension stay.
+QString FittedName(const QString& name, int width) {
+  if (name.size() <= width) return name;
+  const QString dots = QStringLiteral("...");
+  const int kept = std::max(width - int(dots.size()), 2);
+  const int tail = kept / 2;
+  return name.left(kept - tail) + dots + name.right(tail);
+}
+
+}  // namespace
+
 QString ProgressBar(int percent, int width) {
   const int filled = std::clamp(percent, 0, 100) * width / 100;
   return QLatin1Char('[') + QString(filled, QLatin1Char('#')) + QString(width - filled, QLatin1Char('-')) +
@@ -13,14 +30,16 @@ QString ProgressBar(int percent, int width) {
 }
 
 QString ProgressLineText(const TProgressLineValues& v) {
-  QString name = v.Name;
-  // Long names are cut in the middle so the line fits a usual terminal.
-  if (name.size() > 28) name = name.left(13) + QStringLiteral("...") + name.right(12);
-  QString line = QStringLiteral("[%1/%2] %3 %4 %5%").arg(v.TaskNumber).arg(v.TaskCount).arg(name).arg(
-      ProgressBar(v.TaskPercent, 20)).arg(std::clamp(v.TaskPercent, 0, 100), 3);
-  line += v.Fps >= 0 ? QStringLiteral(" %1 fps").arg(v.Fps, 4) : QStringLiteral("    - fps");
-  line += QStringLiteral(" | batch %1 %2%").arg(ProgressBar(v.BatchPercent, 10)).arg(std::clamp(v.BatchPercent, 0, 100), 3);
-  line += v.TimeLeftUs ? QStringLiteral(" %1 left").arg(FormatTimeLeft(*v.TimeLeftUs)) : QStringLiteral(" --:-- left");
+  const QString head = QStringLiteral("[%1/%2] ").arg(v.TaskNumber).arg(v.TaskCount);
+  QString tail = QStringLiteral(" %1 %2%").arg(ProgressBar(v.TaskPercent, TaskBarCells)).arg(
+      std::clamp(v.TaskPercent, 0, 100), 3);
+  tail += v.Fps >= 0 ? QStringLiteral(" %1 fps").arg(v.Fps, 4) : QStringLiteral("    - fps");
+  tail += QStringLiteral(" | batch %1%").arg(std::clamp(v.BatchPercent, 0, 100), 3);
+  tail += v.TimeLeftUs ? QStringLiteral(" | %1 left").arg(FormatTimeLeft(*v.TimeLeftUs)) : QStringLiteral(" | --:-- left");
+  const int room = std::max(ProgressLineWidth - int(head.size() + tail.size()), ShortestName);
+  QString line = head + FittedName(v.Name, room) + tail;
+  // Only absurd figures (hours of thousands of days) get here: cut the end.
+  if (line.size() > ProgressLineWidth) line.truncate(ProgressLineWidth);
   return line;
 }
 

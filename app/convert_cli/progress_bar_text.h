@@ -1,11 +1,16 @@
 #pragma once
-// The progress display of video-convert: one bar for the task and one for
-// the batch, with speed and time left, in one line.
+// The progress display of video-convert: one bar for the task and the batch's
+// percentage, with speed and time left, in one line that fits a terminal of
+// 80 columns (it is rewritten in place, so it must never wrap).
 #include <QString>
 #include <cstdint>
 #include <optional>
 
 namespace vc {
+
+// The longest line ProgressLineText writes: one less than a standard
+// terminal's width, so the cursor never moves to a new row.
+inline constexpr int ProgressLineWidth = 79;
 
 // "[########------------]" for percent (clamped to 0..100) in width cells.
 QString ProgressBar(int percent, int width);
@@ -19,7 +24,9 @@ struct TProgressLineValues {
   std::optional<int64_t> TimeLeftUs;  // none: not known yet
 };
 
-// "[1/3] clip_new001.mp4 [#####-----]  50%  120 fps | batch [##--------]  16%  0:42 left"
+// "[1/3] clip_new001.mp4 [#####-----]  50%  120 fps | batch  16% | 0:42 left";
+// a long name is shortened in the middle so that the line stays within
+// ProgressLineWidth characters.
 QString ProgressLineText(const TProgressLineValues& values);
 
 }  // namespace vc

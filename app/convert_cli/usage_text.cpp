@@ -2,14 +2,15 @@
 
 #include "core/format_profiles.h"
 #include "core/profile_names.h"
+#include "program_version.h"
 
 namespace vc {
 
 QString ConvertUsageText() {
   return QStringLiteral(
       "usage: video-convert [settings] FILE...\n"
-      "       video-convert --list-profiles\n"
-      "       video-convert --help\n"
+      "       video-convert --list-profiles | --show-profile NAME\n"
+      "       video-convert --help | --version\n"
       "\n"
       "Converts each FILE with one output profile, one after another, as the\n"
       "converter's window does. Outputs are named SOURCE_new001.EXT (the first\n"
@@ -44,6 +45,10 @@ QString ConvertUsageText() {
       "                          task and convert nothing\n"
       "  -q, --quiet             no progress line\n"
       "  -h, --help              this text\n"
+      "  --version               the program's version\n"
+      "  --list-profiles         the profiles' short and display names\n"
+      "  --show-profile NAME     what one profile offers for each setting and what\n"
+      "                          Auto picks on two example sources\n"
       "\n"
       "Every setting also takes the value auto. A value the profile does not offer\n"
       "is refused with the list of what it offers.\n"
@@ -54,9 +59,12 @@ QString ConvertUsageText() {
       "Exit status: 0 every task succeeded, 1 a file or task failed, 2 bad command\n"
       "line, 130 stopped by Ctrl-C.\n"
       "\n"
-      "Example:\n"
-      "  video-convert --profile iphone-h.264 --size 640x480 --output-folder out *.mov\n");
+      "Examples:\n"
+      "  video-convert --profile iphone-h.264 --size 640x480 --output-folder out *.mov\n"
+      "  video-convert --show-profile mp3\n");
 }
+
+QString VersionText() { return QStringLiteral("video-convert %1\n").arg(QLatin1String(VC_PROGRAM_VERSION)); }
 
 QString ProfileListText() {
   QString text;

@@ -1,8 +1,11 @@
 #include "i18n/program_title.h"
 
 #include "i18n/language_fonts.h"
+#include "program_version.h"
 
 namespace vc {
+
+const char ProgramVersion[] = VC_PROGRAM_VERSION;
 
 namespace {
 

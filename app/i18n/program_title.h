@@ -4,7 +4,8 @@
 
 namespace vc {
 
-inline constexpr char ProgramVersion[] = "2.4.1.1";
+// The project's version (set once, in the build).
+extern const char ProgramVersion[];
 
 // The taskbar title: "<word> Video Converter"; for Chinese the Chinese title,
 // with the title word in front when withWord is set.

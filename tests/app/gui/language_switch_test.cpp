@@ -384,7 +384,7 @@ LabelTwo.Font.Size=14
     TIniFile(Places().OptionsFile).WriteString("LANGUAGE", "Default", "Chinese");
     TFrmDUzizudiri window(FPrompts, Places());
     QVERIFY(!window.TitlePrefixFlag());
-    QCOMPARE(window.LabelTitle->text(), QString::fromUtf8("视频转换器 - 2.4.1.1"));
+    QCOMPARE(window.LabelTitle->text(), QString::fromUtf8("视频转换器 - ") + QLatin1String(ProgramVersion));
     QCOMPARE(window.windowTitle(), QString::fromUtf8("视频转换器"));
   }
 
@@ -397,7 +397,7 @@ LabelTwo.Font.Size=14
     QCOMPARE(window.CurrentLanguage(), QString("English"));
     QVERIFY(MenuItem(window, "English")->isChecked());
     QCOMPARE(window.LabelTitle->text(), TitleStripText("English", true));
-    QVERIFY(window.LabelTitle->text().endsWith(" Video Converter - 2.4.1.1"));
+    QVERIFY(window.LabelTitle->text().endsWith(QStringLiteral(" Video Converter - ") + QLatin1String(ProgramVersion)));
     QCOMPARE(window.windowTitle(), ApplicationTitle("English", true));
 
     output.ComboBoxFormat->setCurrentIndex(3);
@@ -520,10 +520,10 @@ LabelTwo.Font.Size=14
     MenuItem(window, "Chinese")->trigger();
     const QString chinese = QString::fromUtf8("视频转换器");
     QVERIFY(window.TitlePrefixFlag());  // no date key in the settings
-    QVERIFY(window.LabelTitle->text().endsWith(chinese + " - 2.4.1.1"));
-    QVERIFY(window.LabelTitle->text().size() > (chinese + " - 2.4.1.1").size());
+    QVERIFY(window.LabelTitle->text().endsWith(chinese + " - " + QLatin1String(ProgramVersion)));
+    QVERIFY(window.LabelTitle->text().size() > (chinese + " - " + QLatin1String(ProgramVersion)).size());
     QCOMPARE(ApplicationTitle("Chinese", false), chinese);
-    QCOMPARE(TitleStripText("Chinese", false), chinese + " - 2.4.1.1");
+    QCOMPARE(TitleStripText("Chinese", false), chinese + " - " + QLatin1String(ProgramVersion));
     QCOMPARE(window.SourcePanel().LabelSource->text(), QString::fromUtf8("源文件"));
     for (QWidget* control : std::initializer_list<QWidget*>{
              window.SourcePanel().LabelSource, window.SourcePanel().BtnAdd, window.LabelTitle,
