@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """What `cmake --install` lays down, checked as a user of the installed
 programs meets it: the commands in bin/ (links into the program folder), the
-desktop entry and icons where desktops look, the manual pages, and an
-installed video-convert that runs and keeps its scratch files in the user's
-cache folder, not in the program folder.
+desktop entry, AppStream data and icons where desktops and software centres
+look, the completion of video-convert, the manual pages (every option of each
+command's --help, the project's version), the three programs' versions, the
+window's one-line message without a display, and an installed video-convert
+that runs and keeps its scratch files in the user's cache folder, not in the
+program folder.
 
 usage: install_test.py BUILD_FOLDER
 """
+import gzip
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -15,6 +20,7 @@ import sys
 import tempfile
 
 BUILD = sys.argv[1]
+VERSION = os.environ["VC_VERSION"]
 
 
 def expect(condition, message):
@@ -69,6 +75,20 @@ def main():
         for page in ("video-converter", "video-convert", "video-encode"):
             expect(os.path.isfile(os.path.join(prefix, "share", "man", "man1", page + ".1.gz")), f"no man page {page}")
 
+        metainfo = os.path.join(prefix, "share", "metainfo", "dev.tessaro.video_converter.metainfo.xml")
+        expect(os.path.isfile(metainfo), "no AppStream data")
+        expect(f'<release version="{VERSION}"' in open(metainfo).read(), "the AppStream release is not the version")
+        if shutil.which("appstreamcli"):
+            check = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo],
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            expect(check.returncode == 0 and "Validation was successful." in check.stdout and
+                   "pedantic" not in check.stdout and "info" not in check.stdout, f"appstreamcli: {check.stdout}")
+        else:
+            print("appstreamcli not installed: AppStream data checked by content only")
+        for completion in ("share/bash-completion/completions/video-convert",
+                           "share/zsh/vendor-completions/_video-convert"):
+            expect(os.path.isfile(os.path.join(prefix, completion)), f"no {completion}")
+
         # The installed commands run, from the links, as root or not.
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(root, "config"), XDG_CACHE_HOME=os.path.join(root, "cache"))
         listed = subprocess.run([os.path.join(prefix, "bin", "video-convert"), "--list-profiles"],
@@ -80,6 +100,32 @@ def main():
         version = subprocess.run([os.path.join(prefix, "bin", "video-encode"), "--version"], stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, text=True, env=env)
         expect(version.returncode == 0 and "avcodec" in version.stdout, f"--version: {version.stderr}")
+
+        for program in ("video-converter", "video-convert", "video-encode"):
+            shown = subprocess.run([os.path.join(prefix, "bin", program), "--version"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, env=env)
+            expect(shown.returncode == 0 and shown.stdout.splitlines()[0] == f"{program} {VERSION}",
+                   f"{program} --version: {shown.stdout!r} {shown.stderr}")
+        # Each manual page names the version and every option its command's --help lists.
+        for program in ("video-convert", "video-encode"):
+            usage = subprocess.run([os.path.join(prefix, "bin", program), "--help"], stdout=subprocess.PIPE,
+                                   text=True, env=env).stdout
+            with gzip.open(os.path.join(prefix, "share", "man", "man1", program + ".1.gz"), "rt") as f:
+                page = f.read()
+            expect(f"video-converter {VERSION}" in page, f"{program}.1 does not name version {VERSION}")
+            page_text = page.replace("\\-", "-")
+            options = set(re.findall(r"(?<![\w-])(--?[a-z][a-z0-9_-]*)", usage)) - {"-i"}
+            missing = sorted(o for o in options if not re.search(r"(?<![\w-])" + re.escape(o) + r"(?![\w-])", page_text))
+            expect(not missing, f"{program}.1 lacks {missing}")
+            expect(".SH EXAMPLES" in page, f"{program}.1 has no examples")
+
+        # The window without a display: one line and exit status 1, not Qt's abort.
+        bare = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                                                          "QT_QPA_PLATFORM")}
+        window = subprocess.run([os.path.join(prefix, "bin", "video-converter")], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, env=bare, timeout=60)
+        expect(window.returncode == 1 and window.stderr.count("\n") == 1 and "no display" in window.stderr,
+               f"without a display: exit {window.returncode}: {window.stderr!r}")
 
         # A run that needs the scratch folder (a watermark) keeps it in the
         # user's cache folder even though this user could write the program folder.
