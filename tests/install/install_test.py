@@ -113,7 +113,7 @@ def main():
             with gzip.open(os.path.join(prefix, "share", "man", "man1", program + ".1.gz"), "rt") as f:
                 page = f.read()
             expect(f"video-converter {VERSION}" in page, f"{program}.1 does not name version {VERSION}")
-            page_text = page.replace("\\-", "-")
+            page_text = re.sub(r"\\f[BIRP]", "", page).replace("\\-", "-")
             options = set(re.findall(r"(?<![\w-])(--?[a-z][a-z0-9_-]*)", usage)) - {"-i"}
             missing = sorted(o for o in options if not re.search(r"(?<![\w-])" + re.escape(o) + r"(?![\w-])", page_text))
             expect(not missing, f"{program}.1 lacks {missing}")
