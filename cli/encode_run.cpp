@@ -147,6 +147,10 @@ int RunConversion(const std::vector<std::string>& arguments) {
 
   engine::TInputOptions input;
   input.Options = commandLine.Input.Options;
+  // The engine applies -y and -n only to the attachments it extracts: they
+  // follow the same rule as the outputs.
+  if (switches.Overwrite != TOverwrite::Ask)
+    input.Options = (switches.Overwrite == TOverwrite::Always ? "-y " : "-n ") + input.Options;
   const int task = encoder.AddTask(InputUrl(commandLine.Input.Name), &input);
   if (task < 0) return FailOpening(console, printer, encoder, task);
   for (const TFileArguments& file : commandLine.Outputs) {
