@@ -15,6 +15,9 @@
 #include <QToolButton>
 
 #include "core/format_profiles.h"
+#include "core/modern_output_options.h"
+#include "core/modern_profiles.h"
+#include "core/quality_mode.h"
 #include "core/message_texts.h"
 #include "core/task_record.h"
 #include "window/named_widget.h"
@@ -116,7 +119,13 @@ void TOutputPanel::BuildVideoTabs() {
   ComboBoxFrameRate = Combo(page, "ComboBoxFrameRate", 92, 150, 190);
   Caption(page, "LabelFps", tr("fps"), 290, 150, 50);
   Caption(page, "LabelAspectRatio", tr("Aspect:"), 10, 180);
-  ComboBoxAspectRatio = Combo(page, "ComboBoxAspectRatio", 92, 180, 190);
+  ComboBoxAspectRatio = Combo(page, "ComboBoxAspectRatio", 92, 180, 90);
+  auto* qualityCaption = Caption(page, "LabelQuality", tr("Quality:"), 188, 180, 62);
+  ComboBoxQuality = Combo(page, "ComboBoxQuality", 252, 180, 90);
+  qualityCaption->setBuddy(ComboBoxQuality);
+  FillWithAuto(ComboBoxQuality, QualityItems());
+  connect(ComboBoxQuality, &QComboBox::currentIndexChanged, this, [this] { UpdateQualityControls(); });
+  connect(ComboBoxEncoder, &QComboBox::currentIndexChanged, this, [this] { UpdateQualityControls(); });
 
   TabSheetWaterMark = Named(new QWidget, "TabSheetWaterMark");
   PageControlVideo->addTab(TabSheetWaterMark, tr("Water Mark"));
@@ -232,9 +241,27 @@ void TOutputPanel::FillFormatList() {
 void TOutputPanel::ApplyProfileLists(const QString& container, const QString& key) {
   Refill(ComboBoxEncoder, VideoEncoderItems(container, key));
   Refill(ComboBoxAudioEncoder, AudioEncoderItems(container, key));
-  Refill(ComboBoxFrameRate, FrameRateItems(container));
+  Refill(ComboBoxFrameRate, FrameRateItems(container, key));
   Refill(ComboBoxFrameSize, FrameSizeItems(key));
   Refill(ComboBoxAudioBitRate, AudioBitRateItems(key));
+  Refill(ComboBoxVideoBitRate, VideoBitRateItems(container, key));
+  Refill(ComboBoxAudioSR, AudioSampleRateItems(container, key));
+  UpdateQualityControls();
+}
+
+void TOutputPanel::UpdateQualityControls() {
+  if (!ComboBoxQuality) return;
+  const int row = ComboBoxFormat->currentIndex();
+  const QString container = ProfileField(row, 0), key = ProfileField(row, 1);
+  const bool modern = IsModernProfile(container, key);
+  // The codec the builder would use for the chosen encoder (Auto included).
+  TCusOutputOptions chosen;
+  chosen.FormatIndex = row;
+  chosen.VideoEncoder = SettingText(ComboBoxEncoder);
+  const QString codec = modern ? ComputeModernOutputValues(chosen).VCodec : ComputeOutputValues(chosen).VCodec;
+  ComboBoxQuality->setEnabled(HasQualityMode(codec));
+  const TQualityChoice step = EffectiveQuality(ComboBoxQuality->currentIndex(), codec, modern);
+  ComboBoxVideoBitRate->setEnabled(step == qcBitRate && !IsGifProfile(key) && !IsLosslessProfile(key));
 }
 
 void TOutputPanel::ApplyFormatLayout() {
@@ -258,7 +285,7 @@ void TOutputPanel::ApplyFormatLayout() {
 }
 
 void TOutputPanel::ResetSettings() {
-  for (QComboBox* box : {ComboBoxEncoder, ComboBoxFrameSize, ComboBoxVideoBitRate,
+  for (QComboBox* box : {ComboBoxEncoder, ComboBoxFrameSize, ComboBoxVideoBitRate, ComboBoxQuality,
                          ComboBoxFrameRate, ComboBoxAspectRatio, ComboBoxAudioEncoder,
                          ComboBoxAudioBitRate, ComboBoxAudioSR, ComboBoxAudioChannel})
     box->setCurrentIndex(0);
@@ -298,6 +325,7 @@ void TOutputPanel::ReadSettings(TCusOutputOptions& record) const {
   record.AudioBitRate = SettingText(ComboBoxAudioBitRate);
   record.SampleRate = SettingText(ComboBoxAudioSR);
   record.ChannelIndex = qMax(0, ComboBoxAudioChannel->currentIndex());
+  record.QualityIndex = qMax(0, ComboBoxQuality->currentIndex());
   record.CutEnabled = CheckBoxCut->isEnabled();
   record.CutChecked = CheckBoxCut->isChecked();
   record.Rotate = ComboBoxRotate->isHidden() ? QStringLiteral("0") : ComboBoxRotate->currentText();
@@ -338,6 +366,7 @@ void TOutputPanel::WriteSettings(const TCusOutputOptions& record) {
   SelectText(ComboBoxEncoder, record.VideoEncoder);
   SelectText(ComboBoxAspectRatio, record.AspectRatio);
   SelectText(ComboBoxAudioEncoder, record.AudioEncoder);
+  ComboBoxQuality->setCurrentIndex(record.QualityIndex);
   CheckBoxCut->setEnabled(record.CutEnabled);
   CheckBoxCut->setChecked(record.CutEnabled && record.CutChecked);
 }
