@@ -17,8 +17,9 @@ TQualityChoice EffectiveQuality(int choice, const QString& videoCodec, bool mode
 
 QString QualityOptions(const QString& videoCodec, TQualityChoice step) {
   if (step < qcHigh || step > qcSmall || !HasQualityMode(videoCodec)) return QString();
-  // Rate factors per step (High, Standard, Small), chosen by SSIM against the
-  // source: the same name lands within about 0.005 SSIM across encoders.
+  // Rate factors per step (High, Standard, Small) on each encoder's own scale:
+  // Standard is the factor that gives each encoder about x264's 23 in
+  // picture quality (bench/profiles_quality_bench.py measures it).
   struct TScale {
     const char* Codec;
     int Factor[3];

@@ -40,18 +40,23 @@ TReadBack ReadBack(const QString& path) {
   QProcess process;
   process.start("ffprobe", {"-v", "error", "-show_chapters", "-show_entries",
                             "format=format_name,duration:format_tags:stream=codec_type,codec_name,codec_tag_string,"
-                            "width,height,pix_fmt,r_frame_rate,sample_rate,channels",
+                            "width,height,pix_fmt,r_frame_rate,sample_rate,channels:stream_tags",
                             "-of", "json", path});
   if (!process.waitForFinished(60000) || process.exitCode() != 0) return r;
   const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
   const QJsonObject format = root["format"].toObject();
   r.Format = format["format_name"].toString();
   r.Duration = format["duration"].toString().toDouble();
-  const QJsonObject tags = format["tags"].toObject();
-  for (auto it = tags.begin(); it != tags.end(); ++it) {
-    if (it.key().compare("title", Qt::CaseInsensitive) == 0) r.Title = it.value().toString();
-    if (it.key().compare("creation_time", Qt::CaseInsensitive) == 0) r.CreationTime = it.value().toString();
-  }
+  // Ogg keeps the file's tags on its stream.
+  const auto readTags = [&r](const QJsonObject& tags) {
+    for (auto it = tags.begin(); it != tags.end(); ++it) {
+      if (it.key().compare("title", Qt::CaseInsensitive) == 0) r.Title = it.value().toString();
+      if (it.key().compare("creation_time", Qt::CaseInsensitive) == 0) r.CreationTime = it.value().toString();
+    }
+  };
+  readTags(format["tags"].toObject());
+  if (r.Title.isEmpty() && r.Format == "ogg")
+    for (const QJsonValue& value : root["streams"].toArray()) readTags(value.toObject()["tags"].toObject());
   r.Chapters = root["chapters"].toArray().size();
   for (const QJsonValue& value : root["streams"].toArray()) {
     const QJsonObject s = value.toObject();
@@ -239,9 +244,9 @@ class ModernProfileConversionTest : public QObject {
     }
   }
 
-  // A clip, a watermark, a quarter turn and a chosen quality on a source
-  // without sound; 10 bits stay 10 bits where the encoder and the container
-  // carry them.
+  // A clip, a quarter turn and a chosen quality on a source without sound:
+  // 10 bits stay 10 bits where the encoder and the container carry them.
+  // With a watermark laid over (the overlay works on 8 bits) it converts too.
   void settingsAndDepth_data() {
     QTest::addColumn<QString>("profile");
     QTest::addColumn<QString>("pixelFormat");
@@ -264,17 +269,19 @@ class ModernProfileConversionTest : public QObject {
     record.ClipEnd = 1'500'000;
     record.Rotate = "90";
     record.QualityIndex = vc::qcHigh;
-    record.WatermarkActive = true;
-    record.WatermarkFile = Path("logo.png");
-    record.WatermarkX = record.WatermarkY = 10;
-    const QString file = Convert(record, Path("settings/" + profile));
-    QVERIFY(!file.isEmpty());
-    const TReadBack r = ReadBack(file);
-    QVERIFY(r.Ok);
-    QCOMPARE(r.VideoStreams, 1);
-    QCOMPARE(r.AudioStreams, 0);
-    QCOMPARE(r.PixelFormat, pixelFormat);
-    QVERIFY2(r.Duration > 0.8 && r.Duration < 1.3, qPrintable(QString::number(r.Duration)));
+    for (const bool watermark : {false, true}) {
+      record.WatermarkActive = watermark;
+      record.WatermarkFile = Path("logo.png");
+      record.WatermarkX = record.WatermarkY = 10;
+      const QString file = Convert(record, Path("settings/" + profile));
+      QVERIFY(!file.isEmpty());
+      const TReadBack r = ReadBack(file);
+      QVERIFY(r.Ok);
+      QCOMPARE(r.VideoStreams, 1);
+      QCOMPARE(r.AudioStreams, 0);
+      if (!watermark) QCOMPARE(r.PixelFormat, pixelFormat);
+      QVERIFY2(r.Duration > 0.8 && r.Duration < 1.3, qPrintable(QString::number(r.Duration)));
+    }
   }
 };
 
