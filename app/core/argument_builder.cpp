@@ -161,6 +161,13 @@ bool UseOutputSeek(const TCusOutputOptions& record) {
   return record.ClipStart - record.ClipSeek > 2'000'000;
 }
 
+QString ClipOutputOptions(const TCusOutputOptions& record) {
+  if (!ClipInForce(record)) return QString();
+  if (!UseOutputSeek(record)) return QStringLiteral("-t ") + SecondsText(record.ClipEnd - record.ClipSeek);
+  return QStringLiteral("-ss ") + SecondsText(record.ClipOutputStart) + QStringLiteral(" -t ") +
+         SecondsText(record.ClipEnd - record.ClipStart);
+}
+
 engine::TInputOptions BuildInputOptions(const TCusOutputOptions& record) {
   engine::TInputOptions input;
   input.FileName = record.FileName.toStdString();
@@ -219,14 +226,7 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
   if (!v.AudioOnly && !quality.isEmpty()) Append(o, quality);
   else if (!v.AudioOnly && !v.VRateText.isEmpty()) Append(o, QStringLiteral("-b:v ") + v.VRateText + QLatin1Char('k'));
   if (!v.AudioOnly && !v.AspectText.isEmpty()) Append(o, QStringLiteral("-aspect ") + v.AspectText);
-  if (ClipInForce(record)) {
-    if (UseOutputSeek(record)) {
-      Append(o, QStringLiteral("-ss ") + SecondsText(record.ClipOutputStart));
-      Append(o, QStringLiteral("-t ") + SecondsText(record.ClipEnd - record.ClipStart));
-    } else {
-      Append(o, QStringLiteral("-t ") + SecondsText(record.ClipEnd - record.ClipSeek));
-    }
-  }
+  if (ClipInForce(record)) Append(o, ClipOutputOptions(record));
   if (v.AudioOnly) Append(o, QStringLiteral("-vn"));
   if (v.Key.contains(QLatin1String("psp"))) Append(o, QStringLiteral("-f psp"));
   if (!v.ChanText.isEmpty()) Append(o, QStringLiteral("-ac ") + v.ChanText);

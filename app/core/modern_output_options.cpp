@@ -87,14 +87,7 @@ engine::TOutputOptions BuildModernOutputOptions(const TCusOutputOptions& record,
   const TOutputValues v = ComputeModernOutputValues(record);
   const bool gif = v.VCodec == QLatin1String("gif");
   QString o;
-  if (ClipInForce(record)) {
-    if (UseOutputSeek(record)) {
-      Append(o, QStringLiteral("-ss ") + SecondsText(record.ClipOutputStart));
-      Append(o, QStringLiteral("-t ") + SecondsText(record.ClipEnd - record.ClipStart));
-    } else {
-      Append(o, QStringLiteral("-t ") + SecondsText(record.ClipEnd - record.ClipSeek));
-    }
-  }
+  Append(o, ClipOutputOptions(record));
   if (v.AudioOnly) Append(o, QStringLiteral("-vn"));
   if (v.ACodec.isEmpty()) {
     Append(o, QStringLiteral("-an"));

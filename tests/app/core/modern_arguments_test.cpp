@@ -6,6 +6,7 @@
 #include "core/argument_builder.h"
 #include "core/format_profiles.h"
 #include "core/modern_profiles.h"
+#include "core/preview_geometry.h"
 #include "core/profile_names.h"
 #include "core/quality_mode.h"
 #include "core/subtitle_options.h"
@@ -196,6 +197,29 @@ class ModernArgumentsTest : public QObject {
     // The long-standing profiles keep dropping subtitles.
     r.FormatIndex = 3;
     QVERIFY(OptionsOf(r).endsWith(" -sn"));
+  }
+
+  // The simulated output shows the size the builder writes at Auto.
+  void previewSizeAtAuto_data() {
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("mp4-h.265") << "mp4-h.265" << QSize(1920, 1080);
+    QTest::newRow("mp4-av1") << "mp4-av1" << QSize(1920, 1080);
+    QTest::newRow("webm-vp9") << "webm-vp9" << QSize(1920, 1080);
+    QTest::newRow("gif") << "gif" << QSize(480, 270);
+    QTest::newRow("old mp4 device") << "iphone-h.264" << QSize(320, 240);
+  }
+  void previewSizeAtAuto() {
+    QFETCH(QString, profile);
+    QFETCH(QSize, shown);
+    vc::TPreviewSettings s;
+    const int row = vc::FindProfile(profile);
+    s.Container = vc::ProfileField(row, 0);
+    s.Key = vc::ProfileField(row, 1);
+    s.RotateText = QStringLiteral("0");
+    s.SourceSize = QSize(1920, 1080);
+    const vc::TPreviewGeometry geometry = vc::PreviewGeometry(s);
+    QCOMPARE(QSize(geometry.Width, geometry.Height), shown);
   }
 
   void lists() {
