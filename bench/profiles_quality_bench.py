@@ -14,6 +14,7 @@ Standard for the new ones); the table gives per profile:
 Then the GIF profile on a 10 s 640x360 clip: size (goal: under 5 MB).
 
 usage: profiles_quality_bench.py VIDEO_CONVERT [PROFILE...]
+VC_BENCH_SECONDS shortens the source (default 20) on a busy machine.
 """
 import json
 import os
@@ -25,7 +26,7 @@ import time
 
 VIDEO_CONVERT = sys.argv[1]
 PROFILES = sys.argv[2:] or ["mp4", "mp4-h.265", "mkv-h.265", "mp4-av1", "webm-av1", "webm-vp9", "mkv-ffv1"]
-SECONDS = 20
+SECONDS = int(os.environ.get("VC_BENCH_SECONDS", "20"))
 
 
 def make(path, args):
@@ -67,7 +68,7 @@ def quality(output, source):
 def main():
     folder = os.path.join(tempfile.gettempdir(), f"vc-profiles-bench-{os.getuid()}")
     os.makedirs(folder, exist_ok=True)
-    source = make(os.path.join(folder, "source-1080p.mkv"),
+    source = make(os.path.join(folder, f"source-1080p-{SECONDS}s.mkv"),
                   ["-f", "lavfi", "-i",
                    f"testsrc2=size=1920x1080:rate=30:duration={SECONDS},"
                    "drawtext=text='%{pts\\:hms}':fontsize=120:x=(w-tw)/2+300*sin(t):y=h/3:fontcolor=white,"
@@ -84,8 +85,9 @@ def main():
         psnr, ssim = quality(output, source)
         print(f"{profile:12} {SECONDS / wall:6.2f}x {cpu / SECONDS:6.2f} {size / 1e6:8.2f} "
               f"{100 * size / base_size:5.0f}% {psnr:>7} {ssim:7.4f}", flush=True)
-    clip = make(os.path.join(folder, "clip-360p.mkv"),
-                ["-i", source, "-t", "10", "-vf", "scale=640:360", "-c:v", "libx264", "-qp", "0"])
+    clip = make(os.path.join(folder, "clip-360p-10s.mkv"),
+                ["-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=10,noise=alls=3:allf=t,hue=H=t/4",
+                 "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p"])
     output, wall, cpu = convert("gif", clip, os.path.join(folder, "gif"))
     size = os.path.getsize(output)
     probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=width,height,r_frame_rate",

@@ -12,8 +12,9 @@ namespace vc {
 // source are empty: FpsText, SRateText, ChanText).
 TOutputValues ComputeModernOutputValues(const TCusOutputOptions& record);
 
-// The encoder's speed options: presets that keep a 1080p conversion at real
-// time on two processors, and the lossless codec's archive settings.
+// The encoder's speed options: fast presets that still compress better than
+// the old H.264 profiles (bench/profiles_quality_bench.py prints the speed),
+// and the lossless codec's archive settings.
 QString EncoderSpeedOptions(const QString& videoCodec);
 
 // Filters after the size/flip/rotation chain: the pixel formats the encoder
