@@ -119,13 +119,7 @@ void TOutputPanel::BuildVideoTabs() {
   ComboBoxFrameRate = Combo(page, "ComboBoxFrameRate", 92, 150, 190);
   Caption(page, "LabelFps", tr("fps"), 290, 150, 50);
   Caption(page, "LabelAspectRatio", tr("Aspect:"), 10, 180);
-  ComboBoxAspectRatio = Combo(page, "ComboBoxAspectRatio", 92, 180, 90);
-  auto* qualityCaption = Caption(page, "LabelQuality", tr("Quality:"), 188, 180, 62);
-  ComboBoxQuality = Combo(page, "ComboBoxQuality", 252, 180, 90);
-  qualityCaption->setBuddy(ComboBoxQuality);
-  FillWithAuto(ComboBoxQuality, QualityItems());
-  connect(ComboBoxQuality, &QComboBox::currentIndexChanged, this, [this] { UpdateQualityControls(); });
-  connect(ComboBoxEncoder, &QComboBox::currentIndexChanged, this, [this] { UpdateQualityControls(); });
+  ComboBoxAspectRatio = Combo(page, "ComboBoxAspectRatio", 92, 180, 190);
 
   TabSheetWaterMark = Named(new QWidget, "TabSheetWaterMark");
   PageControlVideo->addTab(TabSheetWaterMark, tr("Water Mark"));
@@ -173,6 +167,13 @@ void TOutputPanel::BuildVideoTabs() {
   Caption(page, "LabelFlip", tr("Flip:"), 10, 38);
   ComboBoxFlip = Combo(page, "ComboBoxFlip", 92, 38, 150);
   ComboBoxFlip->addItems(FlipItems());
+  // The Normal page is full; the quality choice sits under the picture edits.
+  auto* qualityCaption = Caption(page, "LabelQuality", tr("Quality:"), 10, 68);
+  ComboBoxQuality = Combo(page, "ComboBoxQuality", 92, 68, 150);
+  qualityCaption->setBuddy(ComboBoxQuality);
+  FillWithAuto(ComboBoxQuality, QualityItems());
+  connect(ComboBoxQuality, &QComboBox::currentIndexChanged, this, [this] { UpdateQualityControls(); });
+  connect(ComboBoxEncoder, &QComboBox::currentIndexChanged, this, [this] { UpdateQualityControls(); });
 }
 
 void TOutputPanel::BuildAudioPanel() {

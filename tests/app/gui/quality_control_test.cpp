@@ -146,6 +146,7 @@ class QualityControlTest : public QObject {
     w.Select("mp4-h.265");
     QVERIFY(!out.ComboBoxVideoBitRate->isEnabled());
     Save(WithPopup(*w.Window, out.ComboBoxFormat), "format-list-" + language.toLower() + ".png");
+    out.PageControlVideo->setCurrentWidget(out.TabSheetEdit);
     Save(WithPopup(*w.Window, out.ComboBoxQuality), "quality-box-" + language.toLower() + ".png");
     QCOMPARE(out.ComboBoxQuality->itemText(qcStandard), QString(language == "Chinese" ? "标准" : "Standard"));
   }
