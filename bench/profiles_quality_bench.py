@@ -13,7 +13,8 @@ Standard for the new ones); the table gives per profile:
   psnr/ssim against the source (the reference tool's psnr and ssim filters).
 Then the GIF profile on a 10 s 640x360 clip: size (goal: under 5 MB).
 
-usage: profiles_quality_bench.py VIDEO_CONVERT [PROFILE...]
+usage: profiles_quality_bench.py VIDEO_CONVERT [PROFILE[:QUALITY]...]
+(e.g. mp4:standard runs the H.264 profile at constant quality Standard)
 VC_BENCH_SECONDS shortens the source (default 20) on a busy machine.
 """
 import json
@@ -78,12 +79,14 @@ def main():
           f"on {os.cpu_count()} processors at start")
     print(f"{'profile':12} {'speed':>7} {'cpu':>6} {'size MB':>8} {'share':>6} {'psnr':>7} {'ssim':>7}")
     base_size = None
-    for profile in PROFILES:
-        output, wall, cpu = convert(profile, source, os.path.join(folder, "out"))
+    for name in PROFILES:
+        profile, _, step = name.partition(":")
+        output, wall, cpu = convert(profile, source, os.path.join(folder, "out"),
+                                    ["--quality", step] if step else [])
         size = os.path.getsize(output)
         base_size = base_size or size
         psnr, ssim = quality(output, source)
-        print(f"{profile:12} {SECONDS / wall:6.2f}x {cpu / SECONDS:6.2f} {size / 1e6:8.2f} "
+        print(f"{name:12} {SECONDS / wall:6.2f}x {cpu / SECONDS:6.2f} {size / 1e6:8.2f} "
               f"{100 * size / base_size:5.0f}% {psnr:>7} {ssim:7.4f}", flush=True)
     clip = make(os.path.join(folder, "clip-360p-10s.mkv"),
                 ["-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=10,noise=alls=3:allf=t,hue=H=t/4",
