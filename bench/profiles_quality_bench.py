@@ -77,7 +77,7 @@ def main():
                    "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p"])
     print(f"source: {SECONDS} s 1920x1080 30 fps; load average {os.getloadavg()[0]:.1f} "
           f"on {os.cpu_count()} processors at start")
-    print(f"{'profile':12} {'speed':>7} {'cpu':>6} {'size MB':>8} {'share':>6} {'psnr':>7} {'ssim':>7}")
+    print(f"{'profile':16} {'speed':>7} {'cpu':>6} {'size MB':>8} {'share':>6} {'psnr':>7} {'ssim':>7}")
     base_size = None
     for name in PROFILES:
         profile, _, step = name.partition(":")
@@ -86,7 +86,7 @@ def main():
         size = os.path.getsize(output)
         base_size = base_size or size
         psnr, ssim = quality(output, source)
-        print(f"{name:12} {SECONDS / wall:6.2f}x {cpu / SECONDS:6.2f} {size / 1e6:8.2f} "
+        print(f"{name:16} {SECONDS / wall:6.2f}x {cpu / SECONDS:6.2f} {size / 1e6:8.2f} "
               f"{100 * size / base_size:5.0f}% {psnr:>7} {ssim:7.4f}", flush=True)
     clip = make(os.path.join(folder, "clip-360p-10s.mkv"),
                 ["-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=10,noise=alls=3:allf=t,hue=H=t/4",
