@@ -85,6 +85,8 @@ BtnGotoStart.Hint=转到片段开始
 BtnGotoEnd.Hint=转到片段结束
 BtnAutoCut.Caption=自动剪切
 BtnAutoCut.Hint=从开头和结尾剪去若干秒
+LabelQuality.Caption=质量：
+ComboBoxQuality.Items=自动||高||标准||小||码率
 
 [FrmPress]
 LabelCaption.Caption=正在转换...

@@ -87,6 +87,8 @@ BtnGotoStart.Hint=Go to the clip start
 BtnGotoEnd.Hint=Go to the clip end
 BtnAutoCut.Caption=Auto Cut
 BtnAutoCut.Hint=Cut seconds off the head and the tail
+LabelQuality.Caption=Quality:
+ComboBoxQuality.Items=Auto||High||Standard||Small||Bit rate
 
 [FrmPress]
 LabelCaption.Caption=Converting...

@@ -85,6 +85,8 @@ BtnGotoStart.Hint=Aller au début de l'extrait
 BtnGotoEnd.Hint=Aller à la fin de l'extrait
 BtnAutoCut.Caption=Coupe auto
 BtnAutoCut.Hint=Couper des secondes au début et à la fin
+LabelQuality.Caption=Qualité :
+ComboBoxQuality.Items=Automatique||Haute||Standard||Petite||Débit
 
 [FrmPress]
 LabelCaption.Caption=Conversion en cours...

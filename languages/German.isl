@@ -85,6 +85,8 @@ BtnGotoStart.Hint=Zum Anfang des Ausschnitts
 BtnGotoEnd.Hint=Zum Ende des Ausschnitts
 BtnAutoCut.Caption=Kürzen
 BtnAutoCut.Hint=Sekunden am Anfang und am Ende abschneiden
+LabelQuality.Caption=Qualität:
+ComboBoxQuality.Items=Automatisch||Hoch||Standard||Klein||Bitrate
 
 [FrmPress]
 LabelCaption.Caption=Umwandlung läuft...

@@ -85,6 +85,8 @@ BtnGotoStart.Hint=クリップの開始へ移動
 BtnGotoEnd.Hint=クリップの終了へ移動
 BtnAutoCut.Caption=自動カット
 BtnAutoCut.Hint=先頭と末尾から指定の秒数をカット
+LabelQuality.Caption=画質：
+ComboBoxQuality.Items=自動||高||標準||小||ビットレート
 
 [FrmPress]
 LabelCaption.Caption=変換中...

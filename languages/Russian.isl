@@ -85,6 +85,8 @@ BtnGotoStart.Hint=Перейти к началу фрагмента
 BtnGotoEnd.Hint=Перейти к концу фрагмента
 BtnAutoCut.Caption=Обрезка
 BtnAutoCut.Hint=Отрезать секунды в начале и в конце
+LabelQuality.Caption=Качество:
+ComboBoxQuality.Items=Авто||Высокое||Стандартное||Малое||Битрейт
 
 [FrmPress]
 LabelCaption.Caption=Преобразование...

@@ -85,6 +85,8 @@ BtnGotoStart.Hint=Ir al inicio del fragmento
 BtnGotoEnd.Hint=Ir al final del fragmento
 BtnAutoCut.Caption=Acortar
 BtnAutoCut.Hint=Quitar segundos del principio y del final
+LabelQuality.Caption=Calidad:
+ComboBoxQuality.Items=Automático||Alta||Estándar||Pequeña||Tasa de bits
 
 [FrmPress]
 LabelCaption.Caption=Convirtiendo...

@@ -1,5 +1,6 @@
 #include "batch/source_probe.h"
 
+#include "core/subtitle_options.h"
 #include "engine/decoder.h"
 
 namespace vc {
@@ -19,6 +20,7 @@ TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& rec
   probe.Picture = format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"));
 
   record.SrcDuration = decoder.GetFileInfo().Duration;
+  record.SrcSubtitleCodecs = SubtitleCodecsOf(decoder);
   if (probe.HasVideo) {
     const engine::TVideoStreamInfo video = decoder.GetVideoInfo(decoder.FirstVideoStream());
     record.SrcWidth = video.Width;

@@ -6,6 +6,7 @@
 
 #include "core/clip_text.h"
 #include "core/profile_names.h"
+#include "core/quality_mode.h"
 
 namespace vc {
 
@@ -30,9 +31,10 @@ const QStringList ValueOptions = {
     "--profile",       "--encoder",       "--size",     "--resize",      "--video-bitrate", "--fps",
     "--aspect",        "--audio-encoder", "--audio-bitrate", "--sample-rate", "--channels",   "--rotate",
     "--flip",          "--watermark",     "--position", "--margin",      "--scale",         "--clip",
-    "--output-folder", "--show-profile"};
+    "--output-folder", "--show-profile", "--quality"};
 const QStringList VideoOptions = {"--encoder", "--size",   "--resize",    "--video-bitrate", "--fps",   "--aspect",
-                                  "--rotate",  "--flip",   "--watermark", "--position",      "--margin", "--scale"};
+                                  "--rotate",  "--flip",   "--watermark", "--position",      "--margin", "--scale",
+                                  "--quality"};
 
 class TParser {
  public:
@@ -135,12 +137,13 @@ class TParser {
     if (!Choose("--encoder", VideoEncoderItems(container, key), s.VideoEncoder)) return false;
     if (!Choose("--size", FrameSizeItems(key), s.FrameSize)) return false;
     if (!ChooseIndex("--resize", ResizeModeItems(), s.ResizeMode, 0)) return false;
-    if (!Choose("--video-bitrate", VideoBitRateItems(), s.VideoBitRate)) return false;
-    if (!Choose("--fps", FrameRateItems(container), s.FrameRate)) return false;
+    if (!Choose("--video-bitrate", VideoBitRateItems(container, key), s.VideoBitRate)) return false;
+    if (!ChooseIndex("--quality", QualityItems(), s.QualityIndex, 1)) return false;
+    if (!Choose("--fps", FrameRateItems(container, key), s.FrameRate)) return false;
     if (!Choose("--aspect", AspectRatioItems(), s.AspectRatio)) return false;
     if (!Choose("--audio-encoder", AudioEncoderItems(container, key), s.AudioEncoder)) return false;
     if (!Choose("--audio-bitrate", AudioBitRateItems(key), s.AudioBitRate)) return false;
-    if (!Choose("--sample-rate", AudioSampleRateItems(), s.SampleRate)) return false;
+    if (!Choose("--sample-rate", AudioSampleRateItems(container, key), s.SampleRate)) return false;
     if (Values.contains("--channels")) {
       const QString value = Folded(Values.value("--channels"));
       if (value == QLatin1String("auto")) s.ChannelIndex = 0;

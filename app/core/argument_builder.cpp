@@ -11,7 +11,10 @@
 #include "core/encoder_codec_names.h"
 #include "core/format_profiles.h"
 #include "core/message_texts.h"
+#include "core/modern_output_options.h"
+#include "core/modern_profiles.h"
 #include "core/number_text.h"
+#include "core/quality_mode.h"
 #include "engine/argument_quoting.h"
 #include "engine/encoder.h"
 
@@ -158,13 +161,20 @@ bool UseOutputSeek(const TCusOutputOptions& record) {
   return record.ClipStart - record.ClipSeek > 2'000'000;
 }
 
+QString ClipOutputOptions(const TCusOutputOptions& record) {
+  if (!ClipInForce(record)) return QString();
+  if (!UseOutputSeek(record)) return QStringLiteral("-t ") + SecondsText(record.ClipEnd - record.ClipSeek);
+  return QStringLiteral("-ss ") + SecondsText(record.ClipOutputStart) + QStringLiteral(" -t ") +
+         SecondsText(record.ClipEnd - record.ClipStart);
+}
+
 engine::TInputOptions BuildInputOptions(const TCusOutputOptions& record) {
   engine::TInputOptions input;
   input.FileName = record.FileName.toStdString();
   QString options;
   if (!record.InputFormat.isEmpty()) Append(options, QStringLiteral("-f ") + record.InputFormat);
   if (ClipInForce(record) && !UseOutputSeek(record)) Append(options, QStringLiteral("-ss ") + SecondsText(record.ClipSeek));
-  static const QStringList audioContainers = {"aac", "ac3", "mp2", "mp3", "wav", "wma"};
+  static const QStringList audioContainers = {"aac", "ac3", "mp2", "mp3", "wav", "wma", "m4a", "opus", "flac"};
   if (audioContainers.contains(ProfileField(record.FormatIndex, 0))) Append(options, QStringLiteral("-vn"));
   input.Options = options.toStdString();
   return input;
@@ -205,20 +215,18 @@ QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& v
 }
 
 engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildEnvironment& environment) {
+  if (IsModernProfile(ProfileField(record.FormatIndex, 0), ProfileField(record.FormatIndex, 1)))
+    return BuildModernOutputOptions(record, environment);
   const TOutputValues v = ComputeOutputValues(record);
+  // A quality step chosen for x264 takes the place of the bit rate.
+  const QString quality = QualityOptions(v.VCodec, EffectiveQuality(record.QualityIndex, v.VCodec, false));
   engine::TOutputOptions output;
   QString o;
   Append(o, QStringLiteral("-b:a ") + DecimalText(v.ARate) + QLatin1Char('k'));
-  if (!v.AudioOnly && !v.VRateText.isEmpty()) Append(o, QStringLiteral("-b:v ") + v.VRateText + QLatin1Char('k'));
+  if (!v.AudioOnly && !quality.isEmpty()) Append(o, quality);
+  else if (!v.AudioOnly && !v.VRateText.isEmpty()) Append(o, QStringLiteral("-b:v ") + v.VRateText + QLatin1Char('k'));
   if (!v.AudioOnly && !v.AspectText.isEmpty()) Append(o, QStringLiteral("-aspect ") + v.AspectText);
-  if (ClipInForce(record)) {
-    if (UseOutputSeek(record)) {
-      Append(o, QStringLiteral("-ss ") + SecondsText(record.ClipOutputStart));
-      Append(o, QStringLiteral("-t ") + SecondsText(record.ClipEnd - record.ClipStart));
-    } else {
-      Append(o, QStringLiteral("-t ") + SecondsText(record.ClipEnd - record.ClipSeek));
-    }
-  }
+  if (ClipInForce(record)) Append(o, ClipOutputOptions(record));
   if (v.AudioOnly) Append(o, QStringLiteral("-vn"));
   if (v.Key.contains(QLatin1String("psp"))) Append(o, QStringLiteral("-f psp"));
   if (!v.ChanText.isEmpty()) Append(o, QStringLiteral("-ac ") + v.ChanText);

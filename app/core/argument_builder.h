@@ -35,6 +35,9 @@ struct TOutputValues {
 TOutputValues ComputeOutputValues(const TCusOutputOptions& record);
 
 bool UseOutputSeek(const TCusOutputOptions& record);
+// The output's clip options ("-ss S -t D", or "-t D" after an input seek);
+// empty when no clip is in force.
+QString ClipOutputOptions(const TCusOutputOptions& record);
 
 engine::TInputOptions BuildInputOptions(const TCusOutputOptions& record);
 engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildEnvironment& environment);

@@ -14,7 +14,10 @@ QString VideoCodecName(const QString& displayText) {
                {"Windows Media Video 7", "wmv1"},
                {"Windows Media Video 8", "wmv2"},
                {"MPEG-1 video", "mpeg1video"},
-               {"MPEG-2 video", "mpeg2video"}};
+               {"MPEG-2 video", "mpeg2video"},
+               {"H.265", "libx265"},
+               {"AV1", "libsvtav1"},
+               {"VP9", "libvpx-vp9"}};
   for (const auto& row : table)
     if (displayText == QLatin1String(row.Display)) return QString::fromLatin1(row.Codec);
   return displayText.toLower();
@@ -26,6 +29,7 @@ QString AudioCodecName(const QString& displayText) {
   if (lower == QLatin1String("windows media audio 1")) return QStringLiteral("wmav1");
   if (lower == QLatin1String("windows media audio 2")) return QStringLiteral("wmav2");
   if (lower == QLatin1String("amr")) return QStringLiteral("libopencore_amrnb");
+  if (lower == QLatin1String("opus")) return QStringLiteral("libopus");
   return lower;
 }
 

@@ -1,5 +1,7 @@
 #include "core/format_profiles.h"
 
+#include "core/modern_profiles.h"
+
 namespace vc {
 
 const TFormatProfile FormatProfiles[FormatProfileCount] = {
@@ -22,6 +24,16 @@ const TFormatProfile FormatProfiles[FormatProfileCount] = {
     {"mp3", "audio", "MP3 - MPEG Layer-3 Audio"},
     {"wav", "audio", "WAV - Waveform Audio"},
     {"wma", "audio", "WMA - Windows Media Audio"},
+    {"mp4", "mp4-h.265", "MP4 - H.265/HEVC Video"},
+    {"mkv", "mkv-h.265", "MKV - H.265/HEVC Video"},
+    {"mp4", "mp4-av1", "MP4 - AV1 Video"},
+    {"webm", "webm-av1", "WebM - AV1 Video"},
+    {"webm", "webm-vp9", "WebM - VP9 Video"},
+    {"mkv", "mkv-ffv1", "MKV - Lossless Video (FFV1 + FLAC)"},
+    {"gif", "gif", "GIF - Animated Picture"},
+    {"m4a", "audio", "M4A - MPEG-4 Audio (AAC)"},
+    {"opus", "audio", "Opus - Opus Audio"},
+    {"flac", "audio", "FLAC - Free Lossless Audio"},
 };
 
 QString ProfileField(int row, int column) {
@@ -44,6 +56,7 @@ QStringList FormatDisplayNames() {
 bool IsAudioOnlyKey(const QString& key) { return key == QLatin1String("audio"); }
 
 bool RotateAllowed(const QString& container, const QString& key) {
+  if (IsModernProfile(container, key)) return true;
   if (container == QLatin1String("3gp")) return false;
   return !(container == QLatin1String("mp4") && key != QLatin1String("mp4"));
 }
@@ -58,8 +71,17 @@ QStringList VideoBitRateItems() {
   return items;
 }
 
+QStringList VideoBitRateItems(const QString& container, const QString& key) {
+  return IsModernProfile(container, key) ? ModernVideoBitRateItems(key) : VideoBitRateItems();
+}
+
+QStringList AudioSampleRateItems(const QString& container, const QString& key) {
+  return IsModernProfile(container, key) ? ModernAudioSampleRateItems(container, key) : AudioSampleRateItems();
+}
+
 QStringList VideoEncoderItems(const QString& container, const QString& key) {
   if (IsAudioOnlyKey(key)) return {};
+  if (IsModernProfile(container, key)) return ModernVideoEncoderItems(key);
   if (container == QLatin1String("3gp")) return {"H.263", "H.264", "MPEG4", "XviD"};
   if (container == QLatin1String("mp4")) {
     if (key.contains(QLatin1String("h.264"))) return {"H.264"};
@@ -75,6 +97,7 @@ QStringList VideoEncoderItems(const QString& container, const QString& key) {
 
 QStringList AudioEncoderItems(const QString& container, const QString& key) {
   if (IsAudioOnlyKey(key)) return {};
+  if (IsModernProfile(container, key)) return ModernAudioEncoderItems(container, key);
   if (container == QLatin1String("3gp")) return {"AAC"};
   if (container == QLatin1String("avi")) return {"AC3", "MP3"};
   if (container == QLatin1String("flv") || container == QLatin1String("mov") || container == QLatin1String("mp4"))
@@ -89,7 +112,12 @@ QStringList FrameRateItems(const QString& container) {
   return {"10", "12", "15", "20", "25", "30"};
 }
 
+QStringList FrameRateItems(const QString& container, const QString& key) {
+  return IsModernProfile(container, key) ? ModernFrameRateItems(key) : FrameRateItems(container);
+}
+
 QStringList FrameSizeItems(const QString& key) {
+  if (IsModernProfile(QString(), key)) return ModernFrameSizeItems(key);
   if (key == QLatin1String("3gp")) return {"128x96", "176x144", "352x288"};
   if (key == QLatin1String("iphone-h.264")) return {"320x240", "480x320", "640x480", "720x480", "960x640", "1136x640"};
   if (key == QLatin1String("iphone-mpeg4")) return {"320x240", "480x320", "640x480"};

@@ -13,7 +13,10 @@ struct TFormatProfile {
   const char* DisplayName;  // shown in the format box and the task list
 };
 
-constexpr int FormatProfileCount = 19;
+// The first 19 rows are the long-standing profiles; the rows after them carry
+// today's codecs (see modern_profiles.h for their rules).
+constexpr int SpecProfileCount = 19;
+constexpr int FormatProfileCount = 29;
 // Row selected at start-up ("MP4 - MPEG-4 Video").
 constexpr int DefaultFormatIndex = 5;
 
@@ -21,7 +24,7 @@ extern const TFormatProfile FormatProfiles[FormatProfileCount];
 
 // Cell text (column 0 Container, 1 Key, 2 DisplayName); empty out of range.
 QString ProfileField(int row, int column);
-// The 19 display names in row order.
+// Every display name in row order.
 QStringList FormatDisplayNames();
 bool IsAudioOnlyKey(const QString& key);
 // Rotation is offered except for 3gp and the six mp4 device rows.
@@ -32,12 +35,16 @@ QStringList AudioChannelItems();  // "Mono", "Stereo": index equals channel coun
 QStringList AudioSampleRateItems();
 QStringList AspectRatioItems();
 QStringList VideoBitRateItems();  // 200 .. 3000 step 100
+// The lists of a profile (new profiles have their own, longer ones).
+QStringList VideoBitRateItems(const QString& container, const QString& key);
+QStringList AudioSampleRateItems(const QString& container, const QString& key);
 
 // Format-dependent lists (items after the Auto item), in the order the window
 // refills its boxes: encoder, audio encoder, frame rate, frame size, audio bit rate.
 QStringList VideoEncoderItems(const QString& container, const QString& key);
 QStringList AudioEncoderItems(const QString& container, const QString& key);
 QStringList FrameRateItems(const QString& container);
+QStringList FrameRateItems(const QString& container, const QString& key);
 QStringList FrameSizeItems(const QString& key);
 QStringList AudioBitRateItems(const QString& key);
 

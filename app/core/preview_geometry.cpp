@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include "core/modern_profiles.h"
 #include "core/number_text.h"
 
 namespace vc {
@@ -22,6 +23,9 @@ QSize ParseFrameSize(const QString& text) {
 
 QSize TargetSize(const TPreviewSettings& s) {
   const QSize selected = ParseFrameSize(s.FrameSizeText);
+  // Today's profiles: Auto is the source's own size (a GIF's made smaller).
+  if (IsModernProfile(s.Container, s.Key) && s.FrameSizeIndex == 0)
+    return ParseFrameSize(ModernAutoFrameSize(s.Key, s.SourceSize.width(), s.SourceSize.height()));
   if (s.Container == QLatin1String("3gp"))
     return s.FrameSizeIndex == 0 ? QSize(176, 144) : selected;
   if (s.Container == QLatin1String("mp4")) {

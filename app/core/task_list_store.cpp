@@ -43,6 +43,7 @@ QJsonObject RecordObject(const TCusOutputOptions& r) {
   o["SrcAudioBitRate"] = r.SrcAudioBitRate;
   o["SrcSampleRate"] = r.SrcSampleRate;
   o["SrcChannels"] = r.SrcChannels;
+  o["SrcSubtitleCodecs"] = QJsonArray::fromStringList(r.SrcSubtitleCodecs);
   o["OutputFolder"] = r.OutputFolder;
   o["FormatIndex"] = r.FormatIndex;
   o["VideoEncoder"] = r.VideoEncoder;
@@ -55,6 +56,7 @@ QJsonObject RecordObject(const TCusOutputOptions& r) {
   o["AudioBitRate"] = r.AudioBitRate;
   o["SampleRate"] = r.SampleRate;
   o["ChannelIndex"] = r.ChannelIndex;
+  o["QualityIndex"] = r.QualityIndex;
   o["CutEnabled"] = r.CutEnabled;
   o["CutChecked"] = r.CutChecked;
   o["ClipStart"] = Int64(r.ClipStart);
@@ -95,6 +97,8 @@ bool ReadRecord(const QJsonObject& o, TCusOutputOptions& r) {
   i32("SrcAudioBitRate", read.SrcAudioBitRate);
   i32("SrcSampleRate", read.SrcSampleRate);
   i32("SrcChannels", read.SrcChannels);
+  for (const QJsonValue& codec : o.value(QLatin1String("SrcSubtitleCodecs")).toArray())
+    read.SrcSubtitleCodecs << codec.toString();
   text("OutputFolder", read.OutputFolder);
   i32("FormatIndex", read.FormatIndex);
   text("VideoEncoder", read.VideoEncoder);
@@ -107,6 +111,7 @@ bool ReadRecord(const QJsonObject& o, TCusOutputOptions& r) {
   text("AudioBitRate", read.AudioBitRate);
   text("SampleRate", read.SampleRate);
   i32("ChannelIndex", read.ChannelIndex);
+  i32("QualityIndex", read.QualityIndex);
   flag("CutEnabled", read.CutEnabled);
   flag("CutChecked", read.CutChecked);
   text("Rotate", read.Rotate);
@@ -126,7 +131,7 @@ bool ReadRecord(const QJsonObject& o, TCusOutputOptions& r) {
   // Values a hand-edited or damaged file could bring that the panels cannot show.
   if (read.FormatIndex < 0 || read.ResizeMode < rmStretch || read.ResizeMode > rmFit || read.Flip < fmNone ||
       read.Flip > fmHorizontal || read.ChannelIndex < 0 || read.ChannelIndex > 2 || read.WatermarkPosition < 0 ||
-      read.WatermarkPosition > 8)
+      read.WatermarkPosition > 8 || read.QualityIndex < 0 || read.QualityIndex > 4)
     return false;
   r = read;
   return true;

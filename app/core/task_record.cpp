@@ -12,6 +12,7 @@ void ResetSettings(TCusOutputOptions& record) {
   record.AudioBitRate.clear();
   record.SampleRate.clear();
   record.ChannelIndex = 0;
+  record.QualityIndex = 0;
   record.ResizeMode = rmStretch;
   record.WatermarkActive = false;
   record.Rotate = QStringLiteral("0");

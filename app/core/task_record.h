@@ -2,6 +2,7 @@
 // One conversion task: what the user chose for one source file plus the
 // source properties the decoder reported. Owned by its task list item.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <limits>
 
@@ -30,6 +31,7 @@ struct TCusOutputOptions {
   int32_t SrcVideoBitRate = 0;  // bit/s
   int32_t SrcAudioBitRate = 0;  // bit/s, -1 without audio
   int32_t SrcSampleRate = 0, SrcChannels = 0;  // -1 without audio
+  QStringList SrcSubtitleCodecs;  // one codec name per subtitle stream
 
   QString OutputFolder;  // ends in "/" when non-empty
   int32_t FormatIndex = 0;
@@ -43,6 +45,7 @@ struct TCusOutputOptions {
   QString AudioBitRate;  // kbps
   QString SampleRate;    // Hz
   int32_t ChannelIndex = 0;  // 0 Auto, 1 Mono, 2 Stereo
+  int32_t QualityIndex = 0;  // TQualityChoice: 0 Auto, 1..3 High/Standard/Small, 4 bit rate
 
   bool CutEnabled = false, CutChecked = false;
   int64_t ClipStart = 0, ClipSeek = 0, ClipEnd = 0, ClipOutputStart = 0;  // µs
@@ -59,7 +62,7 @@ struct TCusOutputOptions {
 };
 
 // Puts the settings the removal commands reset back to Auto: encoders, frame
-// size, bit rates, frame rate, aspect, sample rate, channels, resize mode,
+// size, bit rates, quality, frame rate, aspect, sample rate, channels, resize mode,
 // watermark off, rotation "0". Flip, watermark file, position, margins and
 // scale stay.
 void ResetSettings(TCusOutputOptions& record);

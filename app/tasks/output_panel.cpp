@@ -15,6 +15,9 @@
 #include <QToolButton>
 
 #include "core/format_profiles.h"
+#include "core/modern_output_options.h"
+#include "core/modern_profiles.h"
+#include "core/quality_mode.h"
 #include "core/message_texts.h"
 #include "core/task_record.h"
 #include "window/named_widget.h"
@@ -164,6 +167,13 @@ void TOutputPanel::BuildVideoTabs() {
   Caption(page, "LabelFlip", tr("Flip:"), 10, 38);
   ComboBoxFlip = Combo(page, "ComboBoxFlip", 92, 38, 150);
   ComboBoxFlip->addItems(FlipItems());
+  // The Normal page is full; the quality choice sits under the picture edits.
+  auto* qualityCaption = Caption(page, "LabelQuality", tr("Quality:"), 10, 68);
+  ComboBoxQuality = Combo(page, "ComboBoxQuality", 92, 68, 150);
+  qualityCaption->setBuddy(ComboBoxQuality);
+  FillWithAuto(ComboBoxQuality, QualityItems());
+  connect(ComboBoxQuality, &QComboBox::currentIndexChanged, this, [this] { UpdateQualityControls(); });
+  connect(ComboBoxEncoder, &QComboBox::currentIndexChanged, this, [this] { UpdateQualityControls(); });
 }
 
 void TOutputPanel::BuildAudioPanel() {
@@ -232,9 +242,27 @@ void TOutputPanel::FillFormatList() {
 void TOutputPanel::ApplyProfileLists(const QString& container, const QString& key) {
   Refill(ComboBoxEncoder, VideoEncoderItems(container, key));
   Refill(ComboBoxAudioEncoder, AudioEncoderItems(container, key));
-  Refill(ComboBoxFrameRate, FrameRateItems(container));
+  Refill(ComboBoxFrameRate, FrameRateItems(container, key));
   Refill(ComboBoxFrameSize, FrameSizeItems(key));
   Refill(ComboBoxAudioBitRate, AudioBitRateItems(key));
+  Refill(ComboBoxVideoBitRate, VideoBitRateItems(container, key));
+  Refill(ComboBoxAudioSR, AudioSampleRateItems(container, key));
+  UpdateQualityControls();
+}
+
+void TOutputPanel::UpdateQualityControls() {
+  if (!ComboBoxQuality) return;
+  const int row = ComboBoxFormat->currentIndex();
+  const QString container = ProfileField(row, 0), key = ProfileField(row, 1);
+  const bool modern = IsModernProfile(container, key);
+  // The codec the builder would use for the chosen encoder (Auto included).
+  TCusOutputOptions chosen;
+  chosen.FormatIndex = row;
+  chosen.VideoEncoder = SettingText(ComboBoxEncoder);
+  const QString codec = modern ? ComputeModernOutputValues(chosen).VCodec : ComputeOutputValues(chosen).VCodec;
+  ComboBoxQuality->setEnabled(HasQualityMode(codec));
+  const TQualityChoice step = EffectiveQuality(ComboBoxQuality->currentIndex(), codec, modern);
+  ComboBoxVideoBitRate->setEnabled(step == qcBitRate && !IsGifProfile(key) && !IsLosslessProfile(key));
 }
 
 void TOutputPanel::ApplyFormatLayout() {
@@ -258,7 +286,7 @@ void TOutputPanel::ApplyFormatLayout() {
 }
 
 void TOutputPanel::ResetSettings() {
-  for (QComboBox* box : {ComboBoxEncoder, ComboBoxFrameSize, ComboBoxVideoBitRate,
+  for (QComboBox* box : {ComboBoxEncoder, ComboBoxFrameSize, ComboBoxVideoBitRate, ComboBoxQuality,
                          ComboBoxFrameRate, ComboBoxAspectRatio, ComboBoxAudioEncoder,
                          ComboBoxAudioBitRate, ComboBoxAudioSR, ComboBoxAudioChannel})
     box->setCurrentIndex(0);
@@ -298,6 +326,7 @@ void TOutputPanel::ReadSettings(TCusOutputOptions& record) const {
   record.AudioBitRate = SettingText(ComboBoxAudioBitRate);
   record.SampleRate = SettingText(ComboBoxAudioSR);
   record.ChannelIndex = qMax(0, ComboBoxAudioChannel->currentIndex());
+  record.QualityIndex = qMax(0, ComboBoxQuality->currentIndex());
   record.CutEnabled = CheckBoxCut->isEnabled();
   record.CutChecked = CheckBoxCut->isChecked();
   record.Rotate = ComboBoxRotate->isHidden() ? QStringLiteral("0") : ComboBoxRotate->currentText();
@@ -338,6 +367,7 @@ void TOutputPanel::WriteSettings(const TCusOutputOptions& record) {
   SelectText(ComboBoxEncoder, record.VideoEncoder);
   SelectText(ComboBoxAspectRatio, record.AspectRatio);
   SelectText(ComboBoxAudioEncoder, record.AudioEncoder);
+  ComboBoxQuality->setCurrentIndex(record.QualityIndex);
   CheckBoxCut->setEnabled(record.CutEnabled);
   CheckBoxCut->setChecked(record.CutEnabled && record.CutChecked);
 }

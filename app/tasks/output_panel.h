@@ -74,6 +74,7 @@ class TOutputPanel final : public QFrame {
   QComboBox* ComboBoxVideoBitRate = nullptr;
   QComboBox* ComboBoxFrameRate = nullptr;
   QComboBox* ComboBoxAspectRatio = nullptr;
+  QComboBox* ComboBoxQuality = nullptr;
   QCheckBox* CheckBoxWatermark = nullptr;
   QLineEdit* EditPathWatermark = nullptr;
   QToolButton* BtnPathWatermark = nullptr;
@@ -107,6 +108,9 @@ class TOutputPanel final : public QFrame {
   void BuildCutPanel();
   void CheckBoxWatermarkClick();
   void ComboBoxPostionChange();
+  // The quality box is open for encoders with a quality mode; the bit-rate
+  // box while the bit rate is what counts.
+  void UpdateQualityControls();
 };
 
 }  // namespace vc

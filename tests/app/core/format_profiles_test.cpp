@@ -9,13 +9,13 @@ class FormatProfilesTest : public QObject {
   Q_OBJECT
  private slots:
   void table() {
-    QCOMPARE(vc::FormatDisplayNames().size(), 19);
+    QCOMPARE(vc::FormatDisplayNames().size(), vc::FormatProfileCount);
     QCOMPARE(vc::ProfileField(vc::DefaultFormatIndex, 2), QString("MP4 - MPEG-4 Video"));
     QCOMPARE(vc::ProfileField(0, 0), QString("3gp"));
     QCOMPARE(vc::ProfileField(11, 1), QString("psp-mpeg4"));
     QCOMPARE(vc::ProfileField(18, 2), QString("WMA - Windows Media Audio"));
     QCOMPARE(vc::ProfileField(-1, 0), QString());
-    QCOMPARE(vc::ProfileField(19, 0), QString());
+    QCOMPARE(vc::ProfileField(vc::FormatProfileCount, 0), QString());
     QCOMPARE(vc::ProfileField(3, 3), QString());
     QCOMPARE(vc::ProfileField(3, -1), QString());
     for (int row = 0; row < 19; ++row)

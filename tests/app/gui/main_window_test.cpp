@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "core/format_profiles.h"
 #include "core/message_texts.h"
 #include "core/qt_main_thread_bridge.h"
 #include "engine/encoder.h"
@@ -199,7 +200,7 @@ class MainWindowTest : public QObject {
         "PopupMenuPreview", "PopupMenuLanguage"};
     for (const char* name : names)
       QVERIFY2(FWindow->findChild<QObject*>(QString::fromLatin1(name)), name);
-    QCOMPARE(Output().ComboBoxFormat->count(), 19);
+    QCOMPARE(Output().ComboBoxFormat->count(), vc::FormatProfileCount);
     QCOMPARE(Output().ComboBoxFormat->currentText(), QStringLiteral("MP4 - MPEG-4 Video"));
     QCOMPARE(Output().PanelAudio->y(), 347);
     QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("Ready"));

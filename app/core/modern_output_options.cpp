@@ -1,0 +1,131 @@
+#include "core/modern_output_options.h"
+
+#include "core/app_folder.h"
+#include "core/encoder_codec_names.h"
+#include "core/format_profiles.h"
+#include "core/modern_profiles.h"
+#include "core/number_text.h"
+#include "core/quality_mode.h"
+#include "core/subtitle_options.h"
+#include "engine/argument_quoting.h"
+
+namespace vc {
+
+namespace {
+
+void Append(QString& options, const QString& option) {
+  if (!option.isEmpty()) options += QLatin1Char(' ') + option;
+}
+
+// The chain between double quotes, special characters escaped the engine's way.
+QString QuotedChain(const QString& chain) {
+  const QString quoted = QString::fromStdString(engine::QuoteArgument(chain.toStdString()));
+  if (quoted.startsWith(QLatin1Char('"'))) return quoted;
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+int SizePart(const QString& sizeText, int part) {
+  return sizeText.section(QLatin1Char('x'), part, part).trimmed().toInt();
+}
+
+}  // namespace
+
+TOutputValues ComputeModernOutputValues(const TCusOutputOptions& record) {
+  const QString key = ProfileField(record.FormatIndex, 1);
+  const QString container = ProfileField(record.FormatIndex, 0);
+  // The shared rules with the source's size as the Auto size.
+  TCusOutputOptions sized = record;
+  if (sized.FrameSize.isEmpty()) sized.FrameSize = ModernAutoFrameSize(key, record.SrcWidth, record.SrcHeight);
+  TOutputValues v = ComputeOutputValues(sized);
+
+  if (!v.AudioOnly) {
+    v.FpsText = record.FrameRate.isEmpty() ? ModernAutoFrameRate(key, record.SrcFrameRate) : record.FrameRate;
+    v.VCodec = record.VideoEncoder.isEmpty() ? ModernDefaultVideoCodec(key) : VideoCodecName(record.VideoEncoder);
+    v.VRateText = record.VideoBitRate;
+    if (v.VRateText.isEmpty())
+      v.VRateText = QString::number(ModernEstimatedVideoBitRate(v.VCodec, SizePart(v.SizeText, 0),
+                                                                SizePart(v.SizeText, 1), record.SrcFrameRate));
+  }
+  v.ACodec = record.AudioEncoder.isEmpty() || v.AudioOnly ? ModernDefaultAudioCodec(container, key)
+                                                          : AudioCodecName(record.AudioEncoder);
+  bool ok = false;
+  v.ARate = record.AudioBitRate.trimmed().toDouble(&ok);
+  if (!ok || v.ARate <= 0) v.ARate = ModernAutoAudioBitRate(v.ACodec, record.SrcAudioBitRate);
+  if (v.ACodec == QLatin1String("flac")) v.ARate = 0;
+  v.SRateText = record.SampleRate;
+  // Opus codes at 48 kHz: a source at another rate is resampled once, here.
+  if (v.SRateText.isEmpty() && v.ACodec == QLatin1String("libopus")) v.SRateText = QStringLiteral("48000");
+  v.ChanText = record.ChannelIndex >= 1 ? QString::number(record.ChannelIndex) : QString();
+  return v;
+}
+
+QString EncoderSpeedOptions(const QString& videoCodec) {
+  if (videoCodec == QLatin1String("libx265")) return QStringLiteral("-preset superfast -x265-params log-level=error");
+  if (videoCodec == QLatin1String("libsvtav1")) return QStringLiteral("-preset 10");
+  if (videoCodec == QLatin1String("libvpx-vp9"))
+    return QStringLiteral("-deadline realtime -cpu-used 8 -row-mt 1");
+  // Every picture a key frame, checksummed slices: an archive that survives damage.
+  if (videoCodec == QLatin1String("ffv1")) return QStringLiteral("-level 3 -g 1 -slices 4 -slicecrc 1");
+  return QString();
+}
+
+QString ModernFilterTail(const TOutputValues& v) {
+  if (v.VCodec == QLatin1String("gif")) {
+    // Two passes in one graph: the palette is made from every picture, then used.
+    QString tail;
+    if (!v.FpsText.isEmpty()) tail = QStringLiteral("fps=") + v.FpsText + QLatin1Char(',');
+    return tail + QStringLiteral("split[all][again];[all]palettegen=stats_mode=diff[palette];"
+                                 "[again][palette]paletteuse=dither=bayer:bayer_scale=4:diff_mode=rectangle");
+  }
+  if (HasQualityMode(v.VCodec))
+    return QStringLiteral("format=yuv420p|yuv420p10le");
+  return QString();
+}
+
+engine::TOutputOptions BuildModernOutputOptions(const TCusOutputOptions& record,
+                                                const TBuildEnvironment& environment) {
+  const TOutputValues v = ComputeModernOutputValues(record);
+  const bool gif = v.VCodec == QLatin1String("gif");
+  QString o;
+  Append(o, ClipOutputOptions(record));
+  if (v.AudioOnly) Append(o, QStringLiteral("-vn"));
+  if (v.ACodec.isEmpty()) {
+    Append(o, QStringLiteral("-an"));
+  } else {
+    Append(o, QStringLiteral("-c:a ") + v.ACodec);
+    if (v.ARate > 0) Append(o, QStringLiteral("-b:a ") + DecimalText(v.ARate) + QLatin1Char('k'));
+    if (!v.ChanText.isEmpty()) Append(o, QStringLiteral("-ac ") + v.ChanText);
+    if (!v.SRateText.isEmpty()) Append(o, QStringLiteral("-ar ") + v.SRateText);
+  }
+  if (!v.AudioOnly) {
+    Append(o, QStringLiteral("-c:v ") + v.VCodec);
+    const TQualityChoice step = EffectiveQuality(record.QualityIndex, v.VCodec, true);
+    if (step != qcBitRate)
+      Append(o, QualityOptions(v.VCodec, step));
+    else if (!gif && !IsLosslessProfile(v.Key))
+      Append(o, QStringLiteral("-b:v ") + v.VRateText + QLatin1Char('k'));
+    Append(o, EncoderSpeedOptions(v.VCodec));
+    if (!gif && !v.FpsText.isEmpty()) Append(o, QStringLiteral("-r ") + v.FpsText);
+    if (!gif && !v.AspectText.isEmpty()) Append(o, QStringLiteral("-aspect ") + v.AspectText);
+    // Players on phones and Macs open H.265 in MP4 only under this tag.
+    if (v.VCodec == QLatin1String("libx265") && v.Container == QLatin1String("mp4"))
+      Append(o, QStringLiteral("-tag:v hvc1"));
+    TCusOutputOptions plain = record;
+    plain.WatermarkActive = false;
+    QString chain = VideoFilterChain(plain, v, environment);
+    const QString tail = ModernFilterTail(v);
+    if (!tail.isEmpty()) chain += (chain.isEmpty() ? QString() : QStringLiteral(",")) + tail;
+    if (record.WatermarkActive)
+      chain = WatermarkChain(chain, record,
+                             environment.TmpFolder.isEmpty() ? TmpFolder() : WithTrailingSlash(environment.TmpFolder));
+    if (!chain.isEmpty()) Append(o, QStringLiteral("-vf ") + QuotedChain(chain));
+  }
+  Append(o, SubtitleAndMetadataOptions(v.Container, v.Key, record.SrcSubtitleCodecs));
+  engine::TOutputOptions output;
+  output.Options = o.toStdString();
+  output.FileName =
+      MakeOutputFileName(record.OutputFolder, record.FileName, v.Ext, environment.Encoder).toStdString();
+  return output;
+}
+
+}  // namespace vc

@@ -1,0 +1,26 @@
+#pragma once
+// The output options of today's profiles. They share the clip, the filter
+// chain (size, flips, rotation, watermark) and the output name with the
+// long-standing profiles, and differ in what Auto means: the source's size,
+// frame rate, sample rate and channels are kept, the video is coded at
+// constant quality, and the source's metadata and chapters go along.
+#include "core/argument_builder.h"
+
+namespace vc {
+
+// The working values of a modern profile (the fields Auto leaves to the
+// source are empty: FpsText, SRateText, ChanText).
+TOutputValues ComputeModernOutputValues(const TCusOutputOptions& record);
+
+// The encoder's speed options: fast presets that still compress better than
+// the old H.264 profiles (bench/profiles_quality_bench.py prints the speed),
+// and the lossless codec's archive settings.
+QString EncoderSpeedOptions(const QString& videoCodec);
+
+// Filters after the size/flip/rotation chain: the pixel formats the encoder
+// gets (8 or 10 bits, whichever the source has) and GIF's palette passes.
+QString ModernFilterTail(const TOutputValues& values);
+
+engine::TOutputOptions BuildModernOutputOptions(const TCusOutputOptions& record, const TBuildEnvironment& environment);
+
+}  // namespace vc
