@@ -138,8 +138,9 @@ class TBatch {
     if (record.WatermarkActive) {
       TWatermarkPlacement placement;
       placement.Active = true;
-      placement.SourceWidth = record.SrcWidth;
-      placement.SourceHeight = record.SrcHeight;
+      const QSize upright = UprightSourceSize(record);  // the engine stands the picture upright first
+      placement.SourceWidth = upright.width();
+      placement.SourceHeight = upright.height();
       placement.PictureWidth = Watermark.width();
       placement.PictureHeight = Watermark.height();
       placement.Scale = record.WatermarkScale;

@@ -9,9 +9,12 @@
 
 #include "core/app_folder.h"
 #include "core/encoder_codec_names.h"
+#include "core/encoder_limits.h"
 #include "core/format_profiles.h"
+#include "core/hdr_rules.h"
 #include "core/message_texts.h"
 #include "core/number_text.h"
+#include "core/source_orientation.h"
 #include "engine/argument_quoting.h"
 #include "engine/encoder.h"
 
@@ -84,6 +87,21 @@ QString EffectiveTmpFolder(const TBuildEnvironment& environment) {
   return environment.TmpFolder.isEmpty() ? TmpFolder() : WithTrailingSlash(environment.TmpFolder);
 }
 
+QString SizeText(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+// At Auto size the encoder gets the nearest size it takes.
+QString AutoFrameSizeFor(const QString& videoCodec, const QString& sizeText) {
+  int w = 0, h = 0;
+  ParseSize(sizeText, w, h);
+  return SizeText(AcceptedFrameSize(videoCodec, QSize(w, h)));
+}
+
+// At Auto sample rate the encoder gets the nearest rate it takes.
+QString AutoSampleRateFor(const QString& audioCodec, const QString& ext, const QString& rateText) {
+  const int rate = IntegerValue(rateText);
+  return rate > 0 ? QString::number(NearestAcceptedSampleRate(audioCodec, ext, rate)) : rateText;
+}
+
 }  // namespace
 
 TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
@@ -101,7 +119,7 @@ TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
       else if (v.Ext == QLatin1String(".mp4") && v.Key != QLatin1String("mp4"))
         v.SizeText = QStringLiteral("320x240");
       else
-        v.SizeText = QStringLiteral("%1x%2").arg(record.SrcWidth).arg(record.SrcHeight);
+        v.SizeText = AutoFrameSizeFor(VideoCodecFor(record, v.Ext, v.Key), SizeText(UprightSourceSize(record)));
     }
 
     v.AspectText = record.AspectRatio;
@@ -150,12 +168,17 @@ TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
   if (v.Ext == QLatin1String(".3gp")) v.ChanText = QStringLiteral("1");
 
   v.ACodec = AudioCodecFor(record, v.Ext);
+  if (record.SampleRate.isEmpty()) v.SRateText = AutoSampleRateFor(v.ACodec, v.Ext, v.SRateText);
   return v;
 }
 
 bool UseOutputSeek(const TCusOutputOptions& record) {
   if (record.ClipStart <= 60'000'000) return true;
   return record.ClipStart - record.ClipSeek > 2'000'000;
+}
+
+QSize UprightSourceSize(const TCusOutputOptions& record) {
+  return UprightSize(record.SrcWidth, record.SrcHeight, record.SrcRotation);
 }
 
 engine::TInputOptions BuildInputOptions(const TCusOutputOptions& record) {
@@ -180,10 +203,11 @@ QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& v
   };
   int w = 0, h = 0;
   ParseSize(v.SizeText, w, h);
+  const QSize upright = UprightSourceSize(record);
   if (record.ResizeMode == rmCut)
-    add(CropFilter(record.SrcWidth, record.SrcHeight, w, h));
+    add(CropFilter(upright.width(), upright.height(), w, h));
   else if (record.ResizeMode == rmFit)
-    add(PadFilter(record.SrcWidth, record.SrcHeight, w, h));
+    add(PadFilter(upright.width(), upright.height(), w, h));
 
   if (IsQuarterTurn(record.Rotate)) {
     const int m = std::max(w, h);
@@ -200,8 +224,10 @@ QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& v
     add(QStringLiteral("rotate=") + DecimalText(radians));
   }
 
-  if (record.WatermarkActive) chain = WatermarkChain(chain, record, EffectiveTmpFolder(environment));
-  return chain;
+  const QString toneMap = NeedsToneMapping(record, v.VCodec) ? ToneMapChain() : QString();
+  if (record.WatermarkActive) return WatermarkChain(chain, record, EffectiveTmpFolder(environment), toneMap);
+  if (toneMap.isEmpty()) return chain;
+  return chain.isEmpty() ? toneMap : toneMap + QLatin1Char(',') + chain;
 }
 
 engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildEnvironment& environment) {
@@ -235,6 +261,7 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
       if (processors >= 2) Append(o, QStringLiteral("-threads ") + QString::number(processors));
       Append(o, QStringLiteral("-pix_fmt yuv420p"));
     }
+    if (NeedsToneMapping(record, v.VCodec)) Append(o, Bt709TagOptions());
   }
   Append(o, QStringLiteral("-sn"));
   output.Options = o.toStdString();
@@ -344,14 +371,22 @@ QString FilterGraphPath(const QString& path) {
   return escape(optionLevel, QStringLiteral("\\'[],; \t"));
 }
 
-QString WatermarkChain(const QString& chain, const TCusOutputOptions& record, const QString& tmpFolder) {
+QString WatermarkChain(const QString& chain, const TCusOutputOptions& record, const QString& tmpFolder,
+                       const QString& first) {
   const QString picture = PrepareWatermarkPicture(record.WatermarkFile, record.WatermarkScale, tmpFolder);
-  if (picture.isEmpty() || !QFileInfo::exists(picture)) return chain;
-  const QString movie = QStringLiteral("movie=%1 [watermark]").arg(FilterGraphPath(picture));
+  if (picture.isEmpty() || !QFileInfo::exists(picture)) {
+    if (first.isEmpty()) return chain;
+    return chain.isEmpty() ? first : first + QLatin1Char(',') + chain;
+  }
+  // The picture reader is named: a path holding "%d" would otherwise be
+  // taken for a numbered sequence of pictures.
+  const QString movie = QStringLiteral("movie=%1:f=png_pipe [watermark]").arg(FilterGraphPath(picture));
   const QString overlay =
       QStringLiteral("[watermark] overlay=%1:%2").arg(record.WatermarkX).arg(record.WatermarkY);
-  if (chain.isEmpty()) return movie + QStringLiteral("; [in] ") + overlay + QStringLiteral(" [out]");
-  return movie + QStringLiteral("; [in] ") + overlay + QStringLiteral(", ") + chain + QStringLiteral(" [out]");
+  const QString source = first.isEmpty() ? QStringLiteral("; [in] ")
+                                         : QStringLiteral("; [in] ") + first + QStringLiteral(" [first]; [first] ");
+  if (chain.isEmpty()) return movie + source + overlay + QStringLiteral(" [out]");
+  return movie + source + overlay + QStringLiteral(", ") + chain + QStringLiteral(" [out]");
 }
 
 QString MakeOutputFileName(const QString& folder, const QString& sourceFile, const QString& ext,

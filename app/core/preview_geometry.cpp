@@ -4,6 +4,7 @@
 #include <QTransform>
 
 #include "core/number_text.h"
+#include "core/source_orientation.h"
 
 namespace vc {
 
@@ -22,14 +23,27 @@ QSize ParseFrameSize(const QString& text) {
 
 QSize TargetSize(const TPreviewSettings& s) {
   const QSize selected = ParseFrameSize(s.FrameSizeText);
+  const QSize upright = UprightSize(s.SourceSize.width(), s.SourceSize.height(), s.SourceRotation);
+  // At Auto size the encoder gets even sides.
+  const QSize source(upright.width() > 2 ? upright.width() & ~1 : upright.width(),
+                     upright.height() > 2 ? upright.height() & ~1 : upright.height());
   if (s.Container == QLatin1String("3gp"))
     return s.FrameSizeIndex == 0 ? QSize(176, 144) : selected;
   if (s.Container == QLatin1String("mp4")) {
     if (s.FrameSizeIndex >= 1) return selected;
-    return s.Key != QLatin1String("mp4") ? QSize(320, 240) : s.SourceSize;
+    return s.Key != QLatin1String("mp4") ? QSize(320, 240) : source;
   }
   if (s.FrameSizeVisible && s.FrameSizeIndex >= 1) return selected;
-  return s.SourceSize;
+  return source;
+}
+
+// Width over height of "a:b"; 0 when it is no such pair.
+double AspectOf(const QString& text) {
+  const int colon = text.indexOf(QLatin1Char(':'));
+  if (colon < 0) return 0;
+  bool okA = false, okB = false;
+  const double a = text.left(colon).trimmed().toDouble(&okA), b = text.mid(colon + 1).trimmed().toDouble(&okB);
+  return okA && okB && a > 0 && b > 0 ? a / b : 0;
 }
 
 int Round(double value) { return static_cast<int>(RoundEven(value)); }
@@ -91,6 +105,9 @@ TPreviewGeometry PreviewGeometry(const TPreviewSettings& s) {
   if (g.Angle == 90 || g.Angle == 270) target.transpose();
   g.Width = target.width();
   g.Height = target.height();
+  g.SourceTurn = UprightTurn(s.SourceRotation);
+  const double aspect = AspectOf(s.AspectText);
+  if (aspect > 0 && g.Height > 0) g.ShownWidth = Round(g.Height * aspect);
   return g;
 }
 
@@ -104,6 +121,8 @@ QImage RenderOutputPreview(const QImage& source, const TPreviewGeometry& g, cons
   const auto ownPixels = [&source](const QImage& result) {
     return result.constBits() == source.constBits() ? result.copy() : result;
   };
+  // Clockwise on screen is a positive angle for QTransform.
+  if (g.SourceTurn % 360 != 0) picture = picture.transformed(QTransform().rotate(g.SourceTurn));
 
   if (!watermark.isNull()) {
     // Scaled first and laid unscaled, as the output gets its prepared picture.
@@ -145,6 +164,7 @@ QImage RenderOutputPreview(const QImage& source, const TPreviewGeometry& g, cons
   }
 
   if (!quarterTurns) picture = Sized(picture, g.Mode, g.Width, g.Height);
+  if (g.ShownWidth > 0 && g.ShownWidth != picture.width()) picture = Resampled(picture, g.ShownWidth, picture.height());
   return ownPixels(picture);
 }
 

@@ -43,6 +43,8 @@ QJsonObject RecordObject(const TCusOutputOptions& r) {
   o["SrcAudioBitRate"] = r.SrcAudioBitRate;
   o["SrcSampleRate"] = r.SrcSampleRate;
   o["SrcChannels"] = r.SrcChannels;
+  o["SrcRotation"] = r.SrcRotation;
+  o["SrcColorTransfer"] = r.SrcColorTransfer;
   o["OutputFolder"] = r.OutputFolder;
   o["FormatIndex"] = r.FormatIndex;
   o["VideoEncoder"] = r.VideoEncoder;
@@ -95,6 +97,8 @@ bool ReadRecord(const QJsonObject& o, TCusOutputOptions& r) {
   i32("SrcAudioBitRate", read.SrcAudioBitRate);
   i32("SrcSampleRate", read.SrcSampleRate);
   i32("SrcChannels", read.SrcChannels);
+  i32("SrcRotation", read.SrcRotation);
+  i32("SrcColorTransfer", read.SrcColorTransfer);
   text("OutputFolder", read.OutputFolder);
   i32("FormatIndex", read.FormatIndex);
   text("VideoEncoder", read.VideoEncoder);
