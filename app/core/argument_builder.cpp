@@ -14,6 +14,7 @@
 #include "core/hdr_rules.h"
 #include "core/message_texts.h"
 #include "core/number_text.h"
+#include "core/resize_areas.h"
 #include "core/source_orientation.h"
 #include "engine/argument_quoting.h"
 #include "engine/encoder.h"
@@ -41,8 +42,6 @@ int IntegerValue(const QString& text) {
   const int value = text.trimmed().toInt(&ok);
   return ok ? value : 0;
 }
-
-int EvenDown(int64_t value) { return static_cast<int>((value / 2) * 2); }
 
 void Append(QString& options, const QString& option) { options += QLatin1Char(' ') + option; }
 
@@ -271,40 +270,15 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
 }
 
 QString CropFilter(int W, int H, int w, int h) {
-  // A zero-sized side would divide by zero: nothing sensible to cut.
-  if (W <= 0 || H <= 0 || w <= 0 || h <= 0) return QString();
-  const double rw = static_cast<double>(W) / w;
-  const double rh = static_cast<double>(H) / h;
-  int64_t cw, ch, x, y;
-  if (rw > rh) {
-    cw = RoundEven(w * rh);
-    ch = H;
-    x = (W - cw) / 2;
-    y = 0;
-  } else {
-    cw = W;
-    ch = RoundEven(h * rw);
-    x = 0;
-    y = (H - ch) / 2;
-  }
-  const int ecw = EvenDown(cw), ech = EvenDown(ch), ex = EvenDown(x), ey = EvenDown(y);
-  if (ex <= 0 && ey <= 0) return QString();
-  return QStringLiteral("crop=%1:%2:%3:%4").arg(ecw).arg(ech).arg(ex).arg(ey);
+  const TCropArea area = CropArea(W, H, w, h);
+  if (!area.Cuts) return QString();
+  return QStringLiteral("crop=%1:%2:%3:%4").arg(area.Width).arg(area.Height).arg(area.X).arg(area.Y);
 }
 
 QString PadFilter(int W, int H, int w, int h) {
-  if (W <= 0 || H <= 0 || w <= 0 || h <= 0) return QString();
-  const double rw = static_cast<double>(W) / w;
-  const double rh = static_cast<double>(H) / h;
-  int64_t left = 0, right = 0, top = 0, bottom = 0;
-  if (rw > rh) {
-    top = bottom = RoundEven((h * rw - H) / 2);
-  } else {
-    left = right = RoundEven((w * rh - W) / 2);
-  }
-  const int l = EvenDown(left), r = EvenDown(right), t = EvenDown(top), b = EvenDown(bottom);
-  if (l <= 0 && r <= 0 && t <= 0 && b <= 0) return QString();
-  return QStringLiteral("pad=%1:%2:%3:%4:black").arg(W + l + r).arg(H + t + b).arg(l).arg(t);
+  const TPadArea area = PadArea(W, H, w, h);
+  if (!area.Pads) return QString();
+  return QStringLiteral("pad=%1:%2:%3:%4:black").arg(area.Width).arg(area.Height).arg(area.Left).arg(area.Top);
 }
 
 QString EstimateVideoBitRate(const QString& sizeText, const QString& fpsText, const QString& vcodec,

@@ -39,8 +39,8 @@ struct TPreviewGeometry {
   int Width = 0, Height = 0;
   // Degrees clockwise that stand the source upright, before anything else.
   int SourceTurn = 0;
-  // The width the output is shown at, by its chosen aspect; 0: Width.
-  int ShownWidth = 0;
+  // The size the output is shown at, by its aspect; 0: as coded.
+  int ShownWidth = 0, ShownHeight = 0;
 };
 
 TPreviewGeometry PreviewGeometry(const TPreviewSettings& settings);

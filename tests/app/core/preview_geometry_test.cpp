@@ -198,9 +198,11 @@ class PreviewGeometryTest : public QObject {
     out = vc::RenderOutputPreview(Quadrants(400, 300), g, QImage(), 1.0);
     QCOMPARE(out.size(), QSize(640, 360));
     QVERIFY(IsBlack(out.pixelColor(0, 180)));
-    QVERIFY(IsBlack(out.pixelColor(79, 180)));
+    // The output pads by whole even pixels (66 on 400), which lands the
+    // picture's edge at 79.4 once scaled: the preview draws the same.
+    QVERIFY(IsBlack(out.pixelColor(78, 180)));
     QVERIFY(!IsBlack(out.pixelColor(81, 180)));
-    QVERIFY(IsBlack(out.pixelColor(560, 180)));
+    QVERIFY(IsBlack(out.pixelColor(562, 180)));
     g.Mode = 1;
     out = vc::RenderOutputPreview(Quadrants(400, 300), g, QImage(), 1.0);
     QCOMPARE(out.size(), QSize(640, 360));

@@ -18,6 +18,12 @@
 #include "core/preview_geometry.h"
 #include "core/watermark_offset.h"
 #include "media_fixture.h"
+#include "picture_compare.h"
+
+using fixture::FromBitmap;
+using fixture::MakeMark;
+using fixture::MeanSquaredError;
+using fixture::Psnr;
 
 namespace {
 
@@ -33,30 +39,6 @@ struct TCase {
 constexpr int MarginX = 24, MarginY = 16;
 constexpr double MarkScale = 1.5;
 
-// The pictures' squared error, per colour channel and pixel, over the pixels
-// of mask (all of them when it is null). Pictures of one size.
-double MeanSquaredError(const QImage& a, const QImage& b, const QImage& mask = QImage(), int dx = 0, int dy = 0,
-                        int border = 0) {
-  const QImage x = a.convertToFormat(QImage::Format_RGB32);
-  const QImage y = b.convertToFormat(QImage::Format_RGB32);
-  double sum = 0;
-  int64_t count = 0;
-  for (int row = border; row < x.height() - border; ++row) {
-    const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-    const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row + dy));
-    const QRgb* m = mask.isNull() ? nullptr : reinterpret_cast<const QRgb*>(mask.constScanLine(row));
-    for (int col = border; col < x.width() - border; ++col) {
-      if (m && qGray(m[col]) < 128) continue;
-      const QRgb u = p[col], v = q[col + dx];
-      const int dr = qRed(u) - qRed(v), dg = qGreen(u) - qGreen(v), db = qBlue(u) - qBlue(v);
-      sum += dr * dr + dg * dg + db * db;
-      count += 3;
-    }
-  }
-  return count ? sum / count : 0;
-}
-
-double Psnr(double mse) { return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse); }
 
 // The shift of b against a (within +-3 pixels) that matches best.
 QPoint BestShift(const QImage& a, const QImage& b) {
@@ -73,25 +55,7 @@ QPoint BestShift(const QImage& a, const QImage& b) {
   return best;
 }
 
-// A soft round mark fading out at its edge, magenta on the left turning cyan
-// on the right (so a mirrored mark would not match).
-QImage MakeMark(int w, int h) {
-  QImage mark(w, h, QImage::Format_ARGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const double u = (x + 0.5) / w * 2 - 1, v = (y + 0.5) / h * 2 - 1;
-      const double alpha = std::clamp(1.6 * (1 - std::sqrt(u * u + v * v)), 0.0, 1.0);
-      const double t = double(x) / (w - 1);
-      mark.setPixelColor(x, y, QColor(int(255 * (1 - t)), int(255 * t), 255, int(255 * alpha)));
-    }
-  return mark;
-}
 
-QImage FromBitmap(const engine::TBitmap& bitmap) {
-  // The decoder's 32-bit rows are B, G, R, A bytes: QImage's RGB32 on this machine.
-  return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.BytesPerLine(), QImage::Format_RGB32)
-      .copy();
-}
 
 }  // namespace
 
@@ -109,25 +73,6 @@ class SimulatedOutputTest : public QObject {
   QMap<QString, QPair<QImage, QImage>> Pictures;
 
   QString Path(const QString& name) const { return Dir.path() + "/" + name; }
-
-  // The first picture of a file as a player shows it: at its display aspect ratio.
-  QImage FirstPictureShown(const QString& file) {
-    engine::TFFDecoder& decoder = *Encoder.Decoder();
-    if (!decoder.OpenFile(file.toStdString()) || !decoder.Decode()) return QImage();
-    engine::TBitmap bitmap;
-    bitmap.SetPixelFormat(engine::pf32bit);
-    const bool copied = decoder.CopyToBitmap(bitmap);
-    const engine::TVideoStreamInfo info = decoder.GetVideoInfo();
-    decoder.CloseFile();
-    if (!copied) return QImage();
-    const QImage coded = FromBitmap(bitmap);
-    const double sar = info.SampleAspectNum > 0 && info.SampleAspectDen > 0
-                           ? double(info.SampleAspectNum) / info.SampleAspectDen
-                           : 1.0;
-    const int width = int(vc::RoundEven(coded.width() * sar));
-    if (width == coded.width()) return coded;
-    return coded.scaled(width, coded.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
 
  private slots:
   void initTestCase() {
@@ -247,7 +192,7 @@ class SimulatedOutputTest : public QObject {
     QVERIFY2(outcome.Tasks.size() == 1 && outcome.Tasks[0].Finished && !outcome.Tasks[0].Failed,
              outcome.Tasks.empty() ? "no notice" : outcome.Tasks[0].ErrorMessage.c_str());
     Encoder.ClearTasks();
-    const QImage shown = FirstPictureShown(file);
+    const QImage shown = fixture::FirstPictureShown(*Encoder.Decoder(), file);
     QVERIFY2(!shown.isNull(), qPrintable(file));
     Pictures.insert(name, {preview, shown});
     if (qEnvironmentVariableIsSet("VC_SCREENSHOT_DIR")) {
