@@ -34,6 +34,7 @@ struct TCase {
   QString Rotate = QStringLiteral("0");
   int Flip = 0;
   int Position = -1;  // watermark position; -1: no watermark
+  QString Aspect = QString();  // "" = Auto
 };
 
 constexpr int MarginX = 24, MarginY = 16;
@@ -125,6 +126,9 @@ class SimulatedOutputTest : public QObject {
     QTest::newRow("iPhone Auto, watermark Center - Center") << TCase{6, "", 0, "0", 0, 4};
     QTest::newRow("3GP Auto") << TCase{0, "", 0};
     QTest::newRow("3GP Fit 352x288, flip Horizontal") << TCase{0, "352x288", 2, "0", 2};
+    QTest::newRow("AVI 320x240, aspect 16:9") << TCase{1, "320x240", 0, "0", 0, -1, "16:9"};
+    QTest::newRow("Auto, aspect 4:3") << TCase{3, "", 0, "0", 0, -1, "4:3"};
+    QTest::newRow("Cut smaller, rotate 90, aspect 16:9") << TCase{3, smaller, 1, "90", 0, -1, "16:9"};
   }
   void previewMatchesTheOutput() {
     QFETCH(TCase, c);
@@ -141,6 +145,7 @@ class SimulatedOutputTest : public QObject {
     record.ResizeMode = c.Resize;
     record.Rotate = c.Rotate;
     record.Flip = c.Flip;
+    record.AspectRatio = c.Aspect;
     vc::TWatermarkPlacement placement;
     placement.Active = c.Position >= 0;
     placement.SourceWidth = SourcePicture.width();
@@ -174,6 +179,7 @@ class SimulatedOutputTest : public QObject {
     QVERIFY(c.FrameSize.isEmpty() || settings.FrameSizeIndex > 0);
     settings.FrameSizeText = c.FrameSize;
     settings.SourceSize = SourcePicture.size();
+    settings.AspectText = c.Aspect;
     const vc::TPreviewGeometry geometry = vc::PreviewGeometry(settings);
     const QImage mark = placement.Active ? Mark : QImage();
     const QImage preview = vc::RenderOutputPreview(SourcePicture, geometry, mark, MarkScale);
