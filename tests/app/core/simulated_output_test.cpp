@@ -249,6 +249,60 @@ class SimulatedOutputTest : public QObject {
     QVERIFY2(std::abs(shift.x()) <= 1 && std::abs(shift.y()) <= 1, qPrintable(figures));
   }
 
+  // The picture reader would take a path holding one "%d" for a numbered
+  // sequence of pictures (the prepared copy of the mark lives in the program's
+  // scratch folder, under the user's home); the mark still lands where the
+  // preview shows it.
+  void watermarkInAFolderNamedLikeASequence() {
+    const QString folder = Path("marks %d");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(Mark.save(folder + "/mark.png", "PNG"));
+    vc::TCusOutputOptions record = Source;
+    record.FormatIndex = 3;
+    QVERIFY(QDir().mkpath(Path("out/percent")));
+    record.OutputFolder = vc::WithTrailingSlash(Path("out/percent"));
+    vc::TWatermarkPlacement placement;
+    placement.Active = true;
+    placement.SourceWidth = SourcePicture.width();
+    placement.SourceHeight = SourcePicture.height();
+    placement.PictureWidth = Mark.width();
+    placement.PictureHeight = Mark.height();
+    placement.Scale = 1;
+    placement.Position = 4;
+    record.WatermarkActive = true;
+    record.WatermarkFile = folder + "/mark.png";
+    record.WatermarkPosition = 4;
+    const QPoint offset = vc::ComputeWatermarkOffset(placement);
+    record.WatermarkX = offset.x();
+    record.WatermarkY = offset.y();
+
+    Encoder.ClearTasks();
+    vc::TBuildEnvironment environment;
+    environment.TmpFolder = Path("Tmp %d/");  // where the prepared copy goes
+    const QString error = vc::SubmitTask(record, Encoder, environment);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    engine::TOutputOptions output;
+    Encoder.GetOutputOptions(0, 0, output);
+    QVERIFY2(QString::fromStdString(output.Options).contains("%d"), output.Options.c_str());
+    const fixture::TBatchOutcome outcome = fixture::RunBatch(Encoder);
+    QVERIFY(outcome.AllTerminated);
+    QVERIFY2(outcome.Tasks.size() == 1 && outcome.Tasks[0].Finished && !outcome.Tasks[0].Failed,
+             outcome.Tasks.empty() ? "no notice" : outcome.Tasks[0].ErrorMessage.c_str());
+    Encoder.ClearTasks();
+
+    vc::TPreviewSettings settings;
+    settings.Container = vc::ProfileField(3, 0);
+    settings.Key = vc::ProfileField(3, 1);
+    settings.Watermark = placement;
+    settings.SourceSize = SourcePicture.size();
+    const QImage preview = vc::RenderOutputPreview(SourcePicture, vc::PreviewGeometry(settings), Mark, 1);
+    const QImage shown = fixture::FirstPictureShown(*Encoder.Decoder(), QString::fromStdString(output.FileName));
+    QCOMPARE(shown.size(), preview.size());
+    const double psnr = Psnr(MeanSquaredError(preview, shown));
+    qInfo("watermark from a \"%%d\" folder: PSNR %.2f dB", psnr);
+    QVERIFY(psnr >= 30);
+  }
+
   // The comparison is sharp enough to tell the settings apart: a preview
   // against the output of a different setting of the same size falls well
   // short of the mark.
