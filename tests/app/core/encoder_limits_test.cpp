@@ -10,7 +10,7 @@
 #include "core/argument_builder.h"
 #include "core/encoder_limits.h"
 #include "core/refused_settings.h"
-#include "media_fixture.h"
+#include "conversion_fixture.h"
 
 namespace {
 
@@ -35,19 +35,11 @@ class EncoderLimitsTest : public QObject {
     QDir().mkpath(Path(folder));
     record.OutputFolder = vc::WithTrailingSlash(Path(folder));
     if (!vc::RefusedSettingReasons(record).isEmpty()) return "refused at Auto";
-    Encoder.ClearTasks();
     vc::TBuildEnvironment environment;
     environment.TmpFolder = Path("tmp/");
-    const QString error = vc::SubmitTask(record, Encoder, environment);
-    if (!error.isEmpty()) return error;
-    engine::TOutputOptions output;
-    Encoder.GetOutputOptions(0, 0, output);
-    const fixture::TBatchOutcome outcome = fixture::RunBatch(Encoder);
-    Encoder.ClearTasks();
-    if (!outcome.AllTerminated || outcome.Tasks.size() != 1) return "no final notice";
-    if (!outcome.Tasks[0].Finished || outcome.Tasks[0].Failed)
-      return "failed: " + QString::fromStdString(outcome.Tasks[0].ErrorMessage);
-    return QString::fromStdString(output.FileName);
+    QString output;
+    const QString error = fixture::ConvertOne(Encoder, record, environment, output);
+    return error.isEmpty() ? output : error;
   }
 
  private slots:

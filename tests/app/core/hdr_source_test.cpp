@@ -10,7 +10,7 @@
 
 #include "core/argument_builder.h"
 #include "core/hdr_rules.h"
-#include "media_fixture.h"
+#include "conversion_fixture.h"
 #include "picture_compare.h"
 
 namespace {
@@ -20,15 +20,6 @@ constexpr int Mp4 = 5;
 const QString ReferenceToneMap =
     "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=hable:desat=0,"
     "zscale=t=bt709:m=bt709:r=tv,format=yuv420p";
-
-QString Reference(const QStringList& arguments) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + arguments);
-  if (!process.waitForFinished(120000)) return "ffmpeg did not finish";
-  if (process.exitCode() != 0) return QString::fromLocal8Bit(process.readAll());
-  return QString();
-}
 
 // The video stream's pixel format and colour tags, as ffprobe reads them.
 QJsonObject VideoTags(const QString& file) {
@@ -65,13 +56,13 @@ class HdrSourceTest : public QObject {
   void initTestCase() {
     QVERIFY(Dir.isValid());
     QVERIFY2(Encoder.LoadLibraries(""), Encoder.LastErrorText().c_str());
-    QCOMPARE(Reference({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-c:v", "libx265",
+    QCOMPARE(fixture::ReferenceFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-c:v", "libx265",
                         "-pix_fmt", "yuv420p10le", "-x265-params",
                         "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc",
                         "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc",
                         Path("hdr10.mp4")}),
              QString());
-    QCOMPARE(Reference({"-i", Path("hdr10.mp4"), "-vf", ReferenceToneMap, "-c:v", "libx264", "-qp", "0",
+    QCOMPARE(fixture::ReferenceFfmpeg({"-i", Path("hdr10.mp4"), "-vf", ReferenceToneMap, "-c:v", "libx264", "-qp", "0",
                         Path("reference.mkv")}),
              QString());
     ReferenceLuma = MeanLuma(fixture::FirstPictureStored(*Encoder.Decoder(), Path("reference.mkv")));
@@ -95,17 +86,9 @@ class HdrSourceTest : public QObject {
     record.OutputFolder = vc::WithTrailingSlash(Dir.path());
     vc::TBuildEnvironment environment;
     environment.TmpFolder = Path("tmp/");
-    Encoder.ClearTasks();
-    const QString error = vc::SubmitTask(record, Encoder, environment);
+    QString file;
+    const QString error = fixture::ConvertOne(Encoder, record, environment, file);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    engine::TOutputOptions output;
-    Encoder.GetOutputOptions(0, 0, output);
-    const fixture::TBatchOutcome outcome = fixture::RunBatch(Encoder);
-    QVERIFY(outcome.AllTerminated);
-    QVERIFY2(outcome.Tasks.size() == 1 && outcome.Tasks[0].Finished && !outcome.Tasks[0].Failed,
-             outcome.Tasks.empty() ? "no notice" : outcome.Tasks[0].ErrorMessage.c_str());
-    Encoder.ClearTasks();
-    const QString file = QString::fromStdString(output.FileName);
 
     const QJsonObject tags = VideoTags(file);
     QCOMPARE(tags["pix_fmt"].toString(), QString("yuv420p"));

@@ -14,7 +14,7 @@
 #include "core/preview_geometry.h"
 #include "core/source_orientation.h"
 #include "core/watermark_offset.h"
-#include "media_fixture.h"
+#include "conversion_fixture.h"
 #include "picture_compare.h"
 
 namespace {
@@ -29,17 +29,6 @@ struct TCase {
 
 constexpr int Row = 3;  // mkv, x264
 constexpr double MarkScale = 1.0;
-
-// Runs the reference command line; "" when it succeeded, else its output.
-QString Reference(const QStringList& arguments) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + arguments);
-  if (!process.waitForFinished(120000)) return "ffmpeg did not finish";
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-    return QString::fromLocal8Bit(process.readAll()) + " (" + arguments.join(' ') + ")";
-  return QString();
-}
 
 // White where the pictures are compared: everywhere but a band of 2 pixels
 // along the edges of Fit's bars (a 4:2:0 output cannot draw an edge on an
@@ -134,10 +123,10 @@ class RotatedSourceTest : public QObject {
              QString());
     for (const int rotation : {90, 180, 270}) {
       // The flag alone, as a phone writes it; then the same pictures stored upright.
-      QCOMPARE(Reference({"-i", Path("base.mp4"), "-c", "copy", "-metadata:s:v:0",
+      QCOMPARE(fixture::ReferenceFfmpeg({"-i", Path("base.mp4"), "-c", "copy", "-metadata:s:v:0",
                           "rotate=" + QString::number(rotation), Stored(rotation)}),
                QString());
-      QCOMPARE(Reference({"-i", Stored(rotation), "-c:v", "mpeg4", "-q:v", "2", "-c:a", "copy", Upright(rotation)}),
+      QCOMPARE(fixture::ReferenceFfmpeg({"-i", Stored(rotation), "-c:v", "mpeg4", "-q:v", "2", "-c:a", "copy", Upright(rotation)}),
                QString());
     }
     Mark = fixture::MakeMark(48, 30);
@@ -184,26 +173,19 @@ class RotatedSourceTest : public QObject {
     QVERIFY(Record(Upright(c.Rotation), c, upright));
 
     // Ours, from the stored source.
-    Encoder.ClearTasks();
-    const QString error = vc::SubmitTask(turned, Encoder, Environment());
+    QString ours;
+    const QString error = fixture::ConvertOne(Encoder, turned, Environment(), ours);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    engine::TOutputOptions ours;
-    Encoder.GetOutputOptions(0, 0, ours);
-    const fixture::TBatchOutcome outcome = fixture::RunBatch(Encoder);
-    QVERIFY(outcome.AllTerminated);
-    QVERIFY2(outcome.Tasks.size() == 1 && outcome.Tasks[0].Finished && !outcome.Tasks[0].Failed,
-             outcome.Tasks.empty() ? "no notice" : outcome.Tasks[0].ErrorMessage.c_str());
-    Encoder.ClearTasks();
 
     // The reference, from the upright source with the same settings.
     const engine::TOutputOptions reference = vc::BuildOutputOptions(upright, Environment());
     const QString options = QString::fromStdString(reference.Options);
-    QCOMPARE(Reference(QStringList{"-i", upright.FileName} + QProcess::splitCommand(options) +
+    QCOMPARE(fixture::ReferenceFfmpeg(QStringList{"-i", upright.FileName} + QProcess::splitCommand(options) +
                        QStringList{QString::fromStdString(reference.FileName)}),
              QString());
 
     engine::TFFDecoder& decoder = *Encoder.Decoder();
-    const QImage output = fixture::FirstPictureShown(decoder, QString::fromStdString(ours.FileName));
+    const QImage output = fixture::FirstPictureShown(decoder, ours);
     const QImage expected = fixture::FirstPictureShown(decoder, QString::fromStdString(reference.FileName));
     QVERIFY(!output.isNull() && !expected.isNull());
 

@@ -17,7 +17,7 @@
 #include "core/number_text.h"
 #include "core/preview_geometry.h"
 #include "core/watermark_offset.h"
-#include "media_fixture.h"
+#include "conversion_fixture.h"
 #include "picture_compare.h"
 
 using fixture::FromBitmap;
@@ -276,19 +276,11 @@ class SimulatedOutputTest : public QObject {
     record.WatermarkX = offset.x();
     record.WatermarkY = offset.y();
 
-    Encoder.ClearTasks();
     vc::TBuildEnvironment environment;
     environment.TmpFolder = Path("Tmp %d/");  // where the prepared copy goes
-    const QString error = vc::SubmitTask(record, Encoder, environment);
+    QString output;
+    const QString error = fixture::ConvertOne(Encoder, record, environment, output);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    engine::TOutputOptions output;
-    Encoder.GetOutputOptions(0, 0, output);
-    QVERIFY2(QString::fromStdString(output.Options).contains("%d"), output.Options.c_str());
-    const fixture::TBatchOutcome outcome = fixture::RunBatch(Encoder);
-    QVERIFY(outcome.AllTerminated);
-    QVERIFY2(outcome.Tasks.size() == 1 && outcome.Tasks[0].Finished && !outcome.Tasks[0].Failed,
-             outcome.Tasks.empty() ? "no notice" : outcome.Tasks[0].ErrorMessage.c_str());
-    Encoder.ClearTasks();
 
     vc::TPreviewSettings settings;
     settings.Container = vc::ProfileField(3, 0);
@@ -296,7 +288,7 @@ class SimulatedOutputTest : public QObject {
     settings.Watermark = placement;
     settings.SourceSize = SourcePicture.size();
     const QImage preview = vc::RenderOutputPreview(SourcePicture, vc::PreviewGeometry(settings), Mark, 1);
-    const QImage shown = fixture::FirstPictureShown(*Encoder.Decoder(), QString::fromStdString(output.FileName));
+    const QImage shown = fixture::FirstPictureShown(*Encoder.Decoder(), output);
     QCOMPARE(shown.size(), preview.size());
     const double psnr = Psnr(MeanSquaredError(preview, shown));
     qInfo("watermark from a \"%%d\" folder: PSNR %.2f dB", psnr);
