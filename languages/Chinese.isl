@@ -24,6 +24,8 @@ MS_InfoDelUnSel=确定要移除未勾选的任务吗？
 MS_InfoLocat=正在定位...
 MS_Video=视频
 MS_Audio=音频
+MS_RefusedSampleRate=音频编码器 1% 不支持采样率 2% Hz；它支持 3% Hz。
+MS_RefusedFrameSize=视频编码器 1% 不支持画面尺寸 2%；宽和高须为偶数，例如 3%。
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=切换语言

@@ -26,6 +26,8 @@ MS_InfoDelUnSel=Remove unchecked tasks, are you sure?
 MS_InfoLocat=Locating...
 MS_Video=Video
 MS_Audio=Audio
+MS_RefusedSampleRate=The audio encoder 1% does not take the sample rate 2% Hz; it takes 3% Hz.
+MS_RefusedFrameSize=The video encoder 1% does not take the frame size 2%; it needs even sides, such as 3%.
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Change Language

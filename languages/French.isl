@@ -24,6 +24,8 @@ MS_InfoDelUnSel=Retirer les tâches non cochées, êtes-vous sûr ?
 MS_InfoLocat=Recherche de la position...
 MS_Video=Vidéo
 MS_Audio=Audio
+MS_RefusedSampleRate=L'encodeur audio 1% n'accepte pas la fréquence d'échantillonnage 2% Hz ; il accepte 3% Hz.
+MS_RefusedFrameSize=L'encodeur vidéo 1% n'accepte pas la taille d'image 2% ; largeur et hauteur doivent être paires, par exemple 3%.
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Changer de langue

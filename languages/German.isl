@@ -24,6 +24,8 @@ MS_InfoDelUnSel=Nicht markierte Aufgaben entfernen, sind Sie sicher?
 MS_InfoLocat=Suche die Stelle...
 MS_Video=Video
 MS_Audio=Audio
+MS_RefusedSampleRate=Der Audio-Encoder 1% nimmt die Abtastrate 2% Hz nicht an; er nimmt 3% Hz.
+MS_RefusedFrameSize=Der Video-Encoder 1% nimmt die Bildgröße 2% nicht an; Breite und Höhe müssen gerade sein, etwa 3%.
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Sprache wechseln

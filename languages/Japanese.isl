@@ -24,6 +24,8 @@ MS_InfoDelUnSel=チェックしていないタスクを削除しますか？
 MS_InfoLocat=位置を探しています...
 MS_Video=動画
 MS_Audio=音声
+MS_RefusedSampleRate=音声エンコーダー 1% はサンプルレート 2% Hz を受け付けません。使えるのは 3% Hz です。
+MS_RefusedFrameSize=映像エンコーダー 1% はフレームサイズ 2% を受け付けません。幅と高さは偶数が必要です（例: 3%）。
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=言語の切り替え

@@ -24,6 +24,8 @@ MS_InfoDelUnSel=Удалить неотмеченные задачи?
 MS_InfoLocat=Поиск позиции...
 MS_Video=Видео
 MS_Audio=Аудио
+MS_RefusedSampleRate=Аудиокодер 1% не принимает частоту дискретизации 2% Гц; допустимо: 3% Гц.
+MS_RefusedFrameSize=Видеокодер 1% не принимает размер кадра 2%; стороны должны быть чётными, например 3%.
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Сменить язык

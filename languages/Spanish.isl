@@ -24,6 +24,8 @@ MS_InfoDelUnSel=Se quitarán las tareas no marcadas, ¿está seguro?
 MS_InfoLocat=Buscando la posición...
 MS_Video=Vídeo
 MS_Audio=Audio
+MS_RefusedSampleRate=El codificador de audio 1% no admite la frecuencia de muestreo 2% Hz; admite 3% Hz.
+MS_RefusedFrameSize=El codificador de vídeo 1% no admite el tamaño de imagen 2%; necesita lados pares, por ejemplo 3%.
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Cambiar idioma

@@ -1,6 +1,7 @@
 #include "batch/source_probe.h"
 
 #include "core/subtitle_options.h"
+#include "core/source_orientation.h"
 #include "engine/decoder.h"
 
 namespace vc {
@@ -28,6 +29,8 @@ TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& rec
     record.SrcFrameRate =
         video.FrameRateDen != 0 ? double(video.FrameRateNum) / double(video.FrameRateDen) : 0.0;
     record.SrcVideoBitRate = static_cast<int32_t>(video.BitRate);
+    record.SrcRotation = UprightTurn(video.Rotation);
+    record.SrcColorTransfer = video.ColorTransfer;
     if (decoder.Decode()) probe.FirstPTS = decoder.FramePTS();
   }
   if (probe.HasAudio) {

@@ -14,9 +14,11 @@
 #include "console.h"
 #include "core/app_folder.h"
 #include "core/argument_builder.h"
+#include "core/source_orientation.h"
 #include "core/batch_time_estimate.h"
 #include "batch/output_check.h"
 #include "core/profile_names.h"
+#include "core/refused_settings.h"
 #include "batch/source_probe.h"
 #include "core/time_text.h"
 #include "core/watermark_offset.h"
@@ -138,8 +140,9 @@ class TBatch {
     if (record.WatermarkActive) {
       TWatermarkPlacement placement;
       placement.Active = true;
-      placement.SourceWidth = record.SrcWidth;
-      placement.SourceHeight = record.SrcHeight;
+      const QSize upright = UprightSourceSize(record);  // the engine stands the picture upright first
+      placement.SourceWidth = upright.width();
+      placement.SourceHeight = upright.height();
       placement.PictureWidth = Watermark.width();
       placement.PictureHeight = Watermark.height();
       placement.Scale = record.WatermarkScale;
@@ -178,6 +181,11 @@ class TBatch {
     TCusOutputOptions record;
     if (!FillRecord(file, record)) return;
     Encoder.Decoder()->CloseFile();
+    // A setting the encoder would refuse is told now, not as a failed run.
+    if (const QStringList refused = RefusedSettingReasons(record); !refused.isEmpty()) {
+      Fail(QStringLiteral("%1: %2").arg(Native(file), refused.join(QLatin1Char(' '))));
+      return;
+    }
     TBuildEnvironment environment;
     environment.Encoder = &Encoder;
     environment.TmpFolder = Scratch->path();

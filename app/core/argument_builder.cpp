@@ -9,12 +9,16 @@
 
 #include "core/app_folder.h"
 #include "core/encoder_codec_names.h"
+#include "core/encoder_limits.h"
 #include "core/format_profiles.h"
+#include "core/hdr_rules.h"
 #include "core/message_texts.h"
 #include "core/modern_output_options.h"
 #include "core/modern_profiles.h"
 #include "core/number_text.h"
 #include "core/quality_mode.h"
+#include "core/resize_areas.h"
+#include "core/source_orientation.h"
 #include "engine/argument_quoting.h"
 #include "engine/encoder.h"
 
@@ -41,8 +45,6 @@ int IntegerValue(const QString& text) {
   const int value = text.trimmed().toInt(&ok);
   return ok ? value : 0;
 }
-
-int EvenDown(int64_t value) { return static_cast<int>((value / 2) * 2); }
 
 void Append(QString& options, const QString& option) { options += QLatin1Char(' ') + option; }
 
@@ -87,6 +89,21 @@ QString EffectiveTmpFolder(const TBuildEnvironment& environment) {
   return environment.TmpFolder.isEmpty() ? TmpFolder() : WithTrailingSlash(environment.TmpFolder);
 }
 
+QString SizeText(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+// At Auto size the encoder gets the nearest size it takes.
+QString AutoFrameSizeFor(const QString& videoCodec, const QString& sizeText) {
+  int w = 0, h = 0;
+  ParseSize(sizeText, w, h);
+  return SizeText(AcceptedFrameSize(videoCodec, QSize(w, h)));
+}
+
+// At Auto sample rate the encoder gets the nearest rate it takes.
+QString AutoSampleRateFor(const QString& audioCodec, const QString& ext, const QString& rateText) {
+  const int rate = IntegerValue(rateText);
+  return rate > 0 ? QString::number(NearestAcceptedSampleRate(audioCodec, ext, rate)) : rateText;
+}
+
 }  // namespace
 
 TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
@@ -104,7 +121,7 @@ TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
       else if (v.Ext == QLatin1String(".mp4") && v.Key != QLatin1String("mp4"))
         v.SizeText = QStringLiteral("320x240");
       else
-        v.SizeText = QStringLiteral("%1x%2").arg(record.SrcWidth).arg(record.SrcHeight);
+        v.SizeText = AutoFrameSizeFor(VideoCodecFor(record, v.Ext, v.Key), SizeText(UprightSourceSize(record)));
     }
 
     v.AspectText = record.AspectRatio;
@@ -153,6 +170,7 @@ TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
   if (v.Ext == QLatin1String(".3gp")) v.ChanText = QStringLiteral("1");
 
   v.ACodec = AudioCodecFor(record, v.Ext);
+  if (record.SampleRate.isEmpty()) v.SRateText = AutoSampleRateFor(v.ACodec, v.Ext, v.SRateText);
   return v;
 }
 
@@ -166,6 +184,10 @@ QString ClipOutputOptions(const TCusOutputOptions& record) {
   if (!UseOutputSeek(record)) return QStringLiteral("-t ") + SecondsText(record.ClipEnd - record.ClipSeek);
   return QStringLiteral("-ss ") + SecondsText(record.ClipOutputStart) + QStringLiteral(" -t ") +
          SecondsText(record.ClipEnd - record.ClipStart);
+}
+
+QSize UprightSourceSize(const TCusOutputOptions& record) {
+  return UprightSize(record.SrcWidth, record.SrcHeight, record.SrcRotation);
 }
 
 engine::TInputOptions BuildInputOptions(const TCusOutputOptions& record) {
@@ -190,10 +212,11 @@ QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& v
   };
   int w = 0, h = 0;
   ParseSize(v.SizeText, w, h);
+  const QSize upright = UprightSourceSize(record);
   if (record.ResizeMode == rmCut)
-    add(CropFilter(record.SrcWidth, record.SrcHeight, w, h));
+    add(CropFilter(upright.width(), upright.height(), w, h));
   else if (record.ResizeMode == rmFit)
-    add(PadFilter(record.SrcWidth, record.SrcHeight, w, h));
+    add(PadFilter(upright.width(), upright.height(), w, h));
 
   if (IsQuarterTurn(record.Rotate)) {
     const int m = std::max(w, h);
@@ -210,8 +233,10 @@ QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& v
     add(QStringLiteral("rotate=") + DecimalText(radians));
   }
 
-  if (record.WatermarkActive) chain = WatermarkChain(chain, record, EffectiveTmpFolder(environment));
-  return chain;
+  const QString toneMap = NeedsToneMapping(record, v.VCodec) ? ToneMapChain() : QString();
+  if (record.WatermarkActive) return WatermarkChain(chain, record, EffectiveTmpFolder(environment), toneMap);
+  if (toneMap.isEmpty()) return chain;
+  return chain.isEmpty() ? toneMap : toneMap + QLatin1Char(',') + chain;
 }
 
 engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildEnvironment& environment) {
@@ -243,6 +268,7 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
       if (processors >= 2) Append(o, QStringLiteral("-threads ") + QString::number(processors));
       Append(o, QStringLiteral("-pix_fmt yuv420p"));
     }
+    if (NeedsToneMapping(record, v.VCodec)) Append(o, Bt709TagOptions());
   }
   Append(o, QStringLiteral("-sn"));
   output.Options = o.toStdString();
@@ -252,40 +278,15 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
 }
 
 QString CropFilter(int W, int H, int w, int h) {
-  // A zero-sized side would divide by zero: nothing sensible to cut.
-  if (W <= 0 || H <= 0 || w <= 0 || h <= 0) return QString();
-  const double rw = static_cast<double>(W) / w;
-  const double rh = static_cast<double>(H) / h;
-  int64_t cw, ch, x, y;
-  if (rw > rh) {
-    cw = RoundEven(w * rh);
-    ch = H;
-    x = (W - cw) / 2;
-    y = 0;
-  } else {
-    cw = W;
-    ch = RoundEven(h * rw);
-    x = 0;
-    y = (H - ch) / 2;
-  }
-  const int ecw = EvenDown(cw), ech = EvenDown(ch), ex = EvenDown(x), ey = EvenDown(y);
-  if (ex <= 0 && ey <= 0) return QString();
-  return QStringLiteral("crop=%1:%2:%3:%4").arg(ecw).arg(ech).arg(ex).arg(ey);
+  const TCropArea area = CropArea(W, H, w, h);
+  if (!area.Cuts) return QString();
+  return QStringLiteral("crop=%1:%2:%3:%4").arg(area.Width).arg(area.Height).arg(area.X).arg(area.Y);
 }
 
 QString PadFilter(int W, int H, int w, int h) {
-  if (W <= 0 || H <= 0 || w <= 0 || h <= 0) return QString();
-  const double rw = static_cast<double>(W) / w;
-  const double rh = static_cast<double>(H) / h;
-  int64_t left = 0, right = 0, top = 0, bottom = 0;
-  if (rw > rh) {
-    top = bottom = RoundEven((h * rw - H) / 2);
-  } else {
-    left = right = RoundEven((w * rh - W) / 2);
-  }
-  const int l = EvenDown(left), r = EvenDown(right), t = EvenDown(top), b = EvenDown(bottom);
-  if (l <= 0 && r <= 0 && t <= 0 && b <= 0) return QString();
-  return QStringLiteral("pad=%1:%2:%3:%4:black").arg(W + l + r).arg(H + t + b).arg(l).arg(t);
+  const TPadArea area = PadArea(W, H, w, h);
+  if (!area.Pads) return QString();
+  return QStringLiteral("pad=%1:%2:%3:%4:black").arg(area.Width).arg(area.Height).arg(area.Left).arg(area.Top);
 }
 
 QString EstimateVideoBitRate(const QString& sizeText, const QString& fpsText, const QString& vcodec,
@@ -352,14 +353,22 @@ QString FilterGraphPath(const QString& path) {
   return escape(optionLevel, QStringLiteral("\\'[],; \t"));
 }
 
-QString WatermarkChain(const QString& chain, const TCusOutputOptions& record, const QString& tmpFolder) {
+QString WatermarkChain(const QString& chain, const TCusOutputOptions& record, const QString& tmpFolder,
+                       const QString& first) {
   const QString picture = PrepareWatermarkPicture(record.WatermarkFile, record.WatermarkScale, tmpFolder);
-  if (picture.isEmpty() || !QFileInfo::exists(picture)) return chain;
-  const QString movie = QStringLiteral("movie=%1 [watermark]").arg(FilterGraphPath(picture));
+  if (picture.isEmpty() || !QFileInfo::exists(picture)) {
+    if (first.isEmpty()) return chain;
+    return chain.isEmpty() ? first : first + QLatin1Char(',') + chain;
+  }
+  // The picture reader is named: a path holding "%d" would otherwise be
+  // taken for a numbered sequence of pictures.
+  const QString movie = QStringLiteral("movie=%1:f=png_pipe [watermark]").arg(FilterGraphPath(picture));
   const QString overlay =
       QStringLiteral("[watermark] overlay=%1:%2").arg(record.WatermarkX).arg(record.WatermarkY);
-  if (chain.isEmpty()) return movie + QStringLiteral("; [in] ") + overlay + QStringLiteral(" [out]");
-  return movie + QStringLiteral("; [in] ") + overlay + QStringLiteral(", ") + chain + QStringLiteral(" [out]");
+  const QString source = first.isEmpty() ? QStringLiteral("; [in] ")
+                                         : QStringLiteral("; [in] ") + first + QStringLiteral(" [first]; [first] ");
+  if (chain.isEmpty()) return movie + source + overlay + QStringLiteral(" [out]");
+  return movie + source + overlay + QStringLiteral(", ") + chain + QStringLiteral(" [out]");
 }
 
 QString MakeOutputFileName(const QString& folder, const QString& sourceFile, const QString& ext,

@@ -1,6 +1,7 @@
 #pragma once
 // Turns a task record into the engine's input and output descriptions and
 // adds them as one task to the run encoder.
+#include <QSize>
 #include <QString>
 #include <cstdint>
 
@@ -39,6 +40,9 @@ bool UseOutputSeek(const TCusOutputOptions& record);
 // empty when no clip is in force.
 QString ClipOutputOptions(const TCusOutputOptions& record);
 
+// The source's size as the engine hands it to the filters: upright.
+QSize UprightSourceSize(const TCusOutputOptions& record);
+
 engine::TInputOptions BuildInputOptions(const TCusOutputOptions& record);
 engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildEnvironment& environment);
 
@@ -59,9 +63,10 @@ QString EstimateVideoBitRate(const QString& sizeText, const QString& fpsText, co
 QString PrepareWatermarkPicture(const QString& pictureFile, double scale, const QString& tmpFolder);
 // The path written so that the movie source of a filter graph gets it intact.
 QString FilterGraphPath(const QString& path);
-// The chain with the watermark laid over the source frame first; unchanged
-// when the picture cannot be prepared.
-QString WatermarkChain(const QString& chain, const TCusOutputOptions& record, const QString& tmpFolder);
+// The chain with the watermark laid over the source frame first (after the
+// chain first, when given); unchanged when the picture cannot be prepared.
+QString WatermarkChain(const QString& chain, const TCusOutputOptions& record, const QString& tmpFolder,
+                       const QString& first = QString());
 
 // folder + source base name + "_new" + 3-digit number + ext: the first name
 // that does not exist and is not the first output of a task already added.

@@ -28,6 +28,8 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
   m.MS_InfoLocat = "Locating...";
   m.MS_Video = "Video";
   m.MS_Audio = "Audio";
+  m.MS_RefusedSampleRate = "The audio encoder 1% does not take the sample rate 2% Hz; it takes 3% Hz.";
+  m.MS_RefusedFrameSize = "The video encoder 1% does not take the frame size 2%; it needs even sides, such as 3%.";
   return m;
 }
 

@@ -10,6 +10,8 @@ struct TMessageTexts {
       MS_ErrorOpen, MS_ErrorCvt, MS_Info, MS_InfoWait, MS_InfoNoFile, MS_InfoNoTask,
       MS_InfoCancelTask, MS_InfoComplet, MS_InfoSeek, MS_InfoConfirm, MS_InfoDelAll, MS_InfoDelSel,
       MS_InfoDelUnSel, MS_InfoLocat, MS_Video, MS_Audio;
+  // Settings the chosen encoder refuses: 1% encoder, 2% value, 3% what it takes.
+  QString MS_RefusedSampleRate, MS_RefusedFrameSize;
 
   static TMessageTexts EnglishDefaults();
 };

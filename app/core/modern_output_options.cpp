@@ -35,7 +35,10 @@ TOutputValues ComputeModernOutputValues(const TCusOutputOptions& record) {
   const QString container = ProfileField(record.FormatIndex, 0);
   // The shared rules with the source's size as the Auto size.
   TCusOutputOptions sized = record;
-  if (sized.FrameSize.isEmpty()) sized.FrameSize = ModernAutoFrameSize(key, record.SrcWidth, record.SrcHeight);
+  if (sized.FrameSize.isEmpty()) {
+    const QSize upright = UprightSourceSize(record);
+    sized.FrameSize = ModernAutoFrameSize(key, upright.width(), upright.height());
+  }
   TOutputValues v = ComputeOutputValues(sized);
 
   if (!v.AudioOnly) {

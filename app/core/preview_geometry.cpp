@@ -5,6 +5,8 @@
 
 #include "core/modern_profiles.h"
 #include "core/number_text.h"
+#include "core/resize_areas.h"
+#include "core/source_orientation.h"
 
 namespace vc {
 
@@ -23,17 +25,30 @@ QSize ParseFrameSize(const QString& text) {
 
 QSize TargetSize(const TPreviewSettings& s) {
   const QSize selected = ParseFrameSize(s.FrameSizeText);
-  // Today's profiles: Auto is the source's own size (a GIF's made smaller).
+  const QSize upright = UprightSize(s.SourceSize.width(), s.SourceSize.height(), s.SourceRotation);
+  // Today's profiles: Auto is the source's own upright size (a GIF's made smaller).
   if (IsModernProfile(s.Container, s.Key) && s.FrameSizeIndex == 0)
-    return ParseFrameSize(ModernAutoFrameSize(s.Key, s.SourceSize.width(), s.SourceSize.height()));
+    return ParseFrameSize(ModernAutoFrameSize(s.Key, upright.width(), upright.height()));
+  // At Auto size the encoder gets even sides.
+  const QSize source(upright.width() > 2 ? upright.width() & ~1 : upright.width(),
+                     upright.height() > 2 ? upright.height() & ~1 : upright.height());
   if (s.Container == QLatin1String("3gp"))
     return s.FrameSizeIndex == 0 ? QSize(176, 144) : selected;
   if (s.Container == QLatin1String("mp4")) {
     if (s.FrameSizeIndex >= 1) return selected;
-    return s.Key != QLatin1String("mp4") ? QSize(320, 240) : s.SourceSize;
+    return s.Key != QLatin1String("mp4") ? QSize(320, 240) : source;
   }
   if (s.FrameSizeVisible && s.FrameSizeIndex >= 1) return selected;
-  return s.SourceSize;
+  return source;
+}
+
+// Width over height of "a:b"; 0 when it is no such pair.
+double AspectOf(const QString& text) {
+  const int colon = text.indexOf(QLatin1Char(':'));
+  if (colon < 0) return 0;
+  bool okA = false, okB = false;
+  const double a = text.left(colon).trimmed().toDouble(&okA), b = text.mid(colon + 1).trimmed().toDouble(&okB);
+  return okA && okB && a > 0 && b > 0 ? a / b : 0;
 }
 
 int Round(double value) { return static_cast<int>(RoundEven(value)); }
@@ -43,25 +58,25 @@ QImage Resampled(const QImage& picture, int width, int height) {
   return picture.scaled(qMax(1, width), qMax(1, height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// Cut: fill W x H keeping the proportions, then cut the overflow evenly.
+// Cut: the part the output's crop keeps, stretched to W x H.
 QImage CutTo(const QImage& picture, int W, int H) {
-  const double rw = double(picture.width()) / W;
-  const double rh = double(picture.height()) / H;
-  const QImage filled = rh >= rw ? Resampled(picture, W, Round(picture.height() / rw))
-                                 : Resampled(picture, Round(picture.width() / rh), H);
-  return filled.copy((filled.width() - W) / 2, (filled.height() - H) / 2, W, H);
+  const TCropArea area = CropArea(picture.width(), picture.height(), W, H);
+  if (!area.Cuts) return Resampled(picture, W, H);
+  return Resampled(picture.copy(area.X, area.Y, area.Width, area.Height), W, H);
 }
 
-// Fit: all of the picture inside W x H, black around it as in the output.
+// Fit: the output's padded canvas stretched to W x H; the picture is scaled
+// on its own so the bars stay pure black.
 QImage FitInto(const QImage& picture, int W, int H) {
-  const double rw = double(picture.width()) / W;
-  const double rh = double(picture.height()) / H;
-  const QImage inner = rh >= rw ? Resampled(picture, Round(picture.width() / rh), H)
-                                : Resampled(picture, W, Round(picture.height() / rw));
+  const TPadArea area = PadArea(picture.width(), picture.height(), W, H);
+  if (!area.Pads) return Resampled(picture, W, H);
+  const double sx = double(W) / area.Width, sy = double(H) / area.Height;
+  const int left = Round(area.Left * sx), top = Round(area.Top * sy);
+  const int right = Round((area.Left + picture.width()) * sx), bottom = Round((area.Top + picture.height()) * sy);
   QImage canvas(W, H, QImage::Format_RGB32);
   canvas.fill(Qt::black);
   QPainter painter(&canvas);
-  painter.drawImage((W - inner.width()) / 2, (H - inner.height()) / 2, inner);
+  painter.drawImage(left, top, Resampled(picture, right - left, bottom - top));
   return canvas;
 }
 
@@ -92,9 +107,23 @@ TPreviewGeometry PreviewGeometry(const TPreviewSettings& s) {
   g.WatermarkOffset = ComputeWatermarkOffset(s.Watermark);
   QSize target = TargetSize(s);
   if (!target.isValid()) target = QSize(0, 0);
-  if (g.Angle == 90 || g.Angle == 270) target.transpose();
+  const bool sideways = g.Angle == 90 || g.Angle == 270;
+  const QSize unturned = target;
+  if (sideways) target.transpose();
   g.Width = target.width();
   g.Height = target.height();
+  g.SourceTurn = UprightTurn(s.SourceRotation);
+  const double aspect = AspectOf(s.AspectText);
+  if (sideways && !unturned.isEmpty()) {
+    // The output turns a square of the longer side and shows it at the
+    // turned aspect: as high as that side.
+    const int side = qMax(unturned.width(), unturned.height());
+    g.ShownHeight = side;
+    g.ShownWidth = Round(side * (aspect > 0 ? aspect : double(unturned.height()) / unturned.width()));
+  } else if (aspect > 0 && g.Height > 0) {
+    g.ShownWidth = Round(g.Height * aspect);
+    g.ShownHeight = g.Height;
+  }
   return g;
 }
 
@@ -108,6 +137,8 @@ QImage RenderOutputPreview(const QImage& source, const TPreviewGeometry& g, cons
   const auto ownPixels = [&source](const QImage& result) {
     return result.constBits() == source.constBits() ? result.copy() : result;
   };
+  // Clockwise on screen is a positive angle for QTransform.
+  if (g.SourceTurn % 360 != 0) picture = picture.transformed(QTransform().rotate(g.SourceTurn));
 
   if (!watermark.isNull()) {
     // Scaled first and laid unscaled, as the output gets its prepared picture.
@@ -149,6 +180,7 @@ QImage RenderOutputPreview(const QImage& source, const TPreviewGeometry& g, cons
   }
 
   if (!quarterTurns) picture = Sized(picture, g.Mode, g.Width, g.Height);
+  if (g.ShownWidth > 0 && g.ShownHeight > 0) picture = Resampled(picture, g.ShownWidth, g.ShownHeight);
   return ownPixels(picture);
 }
 

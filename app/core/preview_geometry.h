@@ -21,7 +21,11 @@ struct TPreviewSettings {
   int FrameSizeIndex = 0;         // 0 is the Auto item
   QString FrameSizeText;          // "WxH" of the selected item
   bool FrameSizeVisible = true;
-  QSize SourceSize;  // of the last decoded source picture
+  QSize SourceSize;  // of the last decoded source picture, as stored
+  // Degrees clockwise that stand the stored picture upright (the stream's
+  // rotation flag, which the engine applies before our filters).
+  int SourceRotation = 0;
+  QString AspectText;  // "4:3", "16:9"; empty: Auto
 };
 
 struct TPreviewGeometry {
@@ -30,17 +34,22 @@ struct TPreviewGeometry {
   int Flip = 0;  // as TPreviewSettings::FlipIndex, 0 when out of range
   int Mode = 0;  // as TPreviewSettings::ResizeIndex, 0 when out of range
   QPoint WatermarkOffset;  // source pixels
-  // The output picture as shown; width and height already swapped for a
+  // The output picture as coded; width and height already swapped for a
   // quarter turn. 0 x 0 when unknown (the picture keeps its size).
   int Width = 0, Height = 0;
+  // Degrees clockwise that stand the source upright, before anything else.
+  int SourceTurn = 0;
+  // The size the output is shown at, by its aspect; 0: as coded.
+  int ShownWidth = 0, ShownHeight = 0;
 };
 
 TPreviewGeometry PreviewGeometry(const TPreviewSettings& settings);
 
-// The source picture as the output will show it: watermark (a null picture:
-// none) drawn at the offset, scaled by watermarkScale, then flip, rotation
+// The source picture as the output will show it: turned upright, watermark
+// (a null picture: none) drawn at the offset, scaled by watermarkScale, then flip, rotation
 // and resizing (Stretch; Cut fills and cuts around the centre; Fit keeps all
-// of it and adds black bars). The source is never changed.
+// of it and adds black bars), then stretched to the chosen aspect. The
+// source is never changed.
 QImage RenderOutputPreview(const QImage& source, const TPreviewGeometry& geometry, const QImage& watermark,
                            double watermarkScale);
 

@@ -44,6 +44,8 @@ QJsonObject RecordObject(const TCusOutputOptions& r) {
   o["SrcSampleRate"] = r.SrcSampleRate;
   o["SrcChannels"] = r.SrcChannels;
   o["SrcSubtitleCodecs"] = QJsonArray::fromStringList(r.SrcSubtitleCodecs);
+  o["SrcRotation"] = r.SrcRotation;
+  o["SrcColorTransfer"] = r.SrcColorTransfer;
   o["OutputFolder"] = r.OutputFolder;
   o["FormatIndex"] = r.FormatIndex;
   o["VideoEncoder"] = r.VideoEncoder;
@@ -99,6 +101,8 @@ bool ReadRecord(const QJsonObject& o, TCusOutputOptions& r) {
   i32("SrcChannels", read.SrcChannels);
   for (const QJsonValue& codec : o.value(QLatin1String("SrcSubtitleCodecs")).toArray())
     read.SrcSubtitleCodecs << codec.toString();
+  i32("SrcRotation", read.SrcRotation);
+  i32("SrcColorTransfer", read.SrcColorTransfer);
   text("OutputFolder", read.OutputFolder);
   i32("FormatIndex", read.FormatIndex);
   text("VideoEncoder", read.VideoEncoder);

@@ -32,6 +32,12 @@ struct TCusOutputOptions {
   int32_t SrcAudioBitRate = 0;  // bit/s, -1 without audio
   int32_t SrcSampleRate = 0, SrcChannels = 0;  // -1 without audio
   QStringList SrcSubtitleCodecs;  // one codec name per subtitle stream
+  // Degrees clockwise that turn the stored picture upright (0, 90, 180,
+  // 270; the engine turns it before any filter of ours).
+  int32_t SrcRotation = 0;
+  // The video's transfer function (the libraries' number, 2 unspecified):
+  // tells an HDR source.
+  int32_t SrcColorTransfer = 2;
 
   QString OutputFolder;  // ends in "/" when non-empty
   int32_t FormatIndex = 0;

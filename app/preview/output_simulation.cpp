@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "core/format_profiles.h"
+#include "core/source_orientation.h"
 #include "tasks/output_panel.h"
 #include "window/user_prompts.h"
 
@@ -43,6 +44,7 @@ void TOutputSimulation::Wire() {
     connect(spin, &QSpinBox::valueChanged, this, [this] { ComboBoxFrameSizeChange(); });
   connect(panel->SpinSizeScale, &QDoubleSpinBox::valueChanged, this, [this] { ComboBoxFrameSizeChange(); });
   connect(panel->ComboBoxFlip, &QComboBox::currentIndexChanged, this, [this] { ComboBoxFrameSizeChange(); });
+  connect(panel->ComboBoxAspectRatio, &QComboBox::currentIndexChanged, this, [this] { ComboBoxFrameSizeChange(); });
   connect(panel->ComboBoxPostion, &QComboBox::currentIndexChanged, this, [this] { ComboBoxFrameSizeChange(); });
 }
 
@@ -56,8 +58,9 @@ TWatermarkPlacement TOutputSimulation::Placement(int sourceWidth, int sourceHeig
   const TOutputPanel* panel = FLinks.Output;
   TWatermarkPlacement placement;
   placement.Active = WatermarkSwitchedOn();
-  placement.SourceWidth = sourceWidth;
-  placement.SourceHeight = sourceHeight;
+  const QSize upright = UprightSize(sourceWidth, sourceHeight, FSourceRotation);
+  placement.SourceWidth = upright.width();
+  placement.SourceHeight = upright.height();
   placement.PictureWidth = FWatermarkImage.width();
   placement.PictureHeight = FWatermarkImage.height();
   placement.Scale = panel->SpinSizeScale->value();
@@ -82,6 +85,8 @@ TPreviewSettings TOutputSimulation::Settings(int sourceWidth, int sourceHeight) 
   s.FrameSizeText = panel->ComboBoxFrameSize->currentText();
   s.FrameSizeVisible = !panel->ComboBoxFrameSize->isHidden();
   s.SourceSize = QSize(sourceWidth, sourceHeight);
+  s.SourceRotation = FSourceRotation;
+  s.AspectText = TOutputPanel::SettingText(panel->ComboBoxAspectRatio);
   return s;
 }
 

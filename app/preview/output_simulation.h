@@ -34,7 +34,11 @@ class TOutputSimulation final : public QObject {
 
   // The watermark box is shown, enabled and checked.
   bool WatermarkSwitchedOn() const;
-  // Where the watermark goes on a source picture of that size (source pixels).
+  // The open source's rotation flag (degrees clockwise to stand upright).
+  void SetSourceRotation(int rotation) { FSourceRotation = rotation; }
+  int SourceRotation() const { return FSourceRotation; }
+  // Where the watermark goes on a source picture of that stored size, once
+  // turned upright (pixels of the upright picture).
   TWatermarkPlacement Placement(int sourceWidth, int sourceHeight) const;
   TPreviewSettings Settings(int sourceWidth, int sourceHeight) const;
   // The source picture as the output will show it.
@@ -61,6 +65,7 @@ class TOutputSimulation final : public QObject {
   QImage FWatermarkImage;
   QString FWatermarkFile;
   bool FSettingPath = false;  // the button handler writes the edit itself
+  int FSourceRotation = 0;
 };
 
 }  // namespace vc

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/bitmap_image.h"
+#include "core/hdr_rules.h"
 #include "core/message_texts.h"
 #include "core/time_text.h"
 #include "core/track_range.h"
@@ -88,6 +89,7 @@ QImage TSourcePreview::ShownImage() const { return FView ? FView->Picture() : QI
 void TSourcePreview::ResetPreview() {
   FTrackTimer.stop();
   FLinks.Decoder->CloseFile();
+  FLinks.Decoder->SetVideoFilter(std::string());
   if (FView) FView->ClearPicture();
   FSourceImage = QImage();
   FPreviewImage = QImage();
@@ -163,6 +165,8 @@ void TSourcePreview::LoadSourceInfo() {
                              info.FrameRateNum, info.FrameRateDen);
   FSourceWidth = video ? std::max(info.Width, 0) : 0;
   FSourceHeight = video ? std::max(info.Height, 0) : 0;
+  // An HDR source is shown tone-mapped, as an 8-bit output will show it.
+  decoder.SetVideoFilter(video ? SourcePictureFilter(info.ColorTransfer).toStdString() : std::string());
 
   if (video) {
     TBusyCursor busy;

@@ -7,6 +7,7 @@
 
 #include "core/argument_builder.h"
 #include "core/message_texts.h"
+#include "core/refused_settings.h"
 #include "batch/output_check.h"
 #include "engine/encoder.h"
 #include "i18n/window_translation.h"
@@ -81,6 +82,12 @@ void TBatchRun::BtnSaveClick() {
     if (item->checkState(TSourcePanel::ColFile) != Qt::Checked || !record.Valid ||
         !record.SettingsSaved)
       continue;
+    // A setting the encoder would refuse is told before anything starts.
+    if (const QStringList refused = RefusedSettingReasons(record); !refused.isEmpty()) {
+      errors += QFileInfo(record.FileName).fileName() + QStringLiteral(": ") + refused.join(QLatin1Char(' ')) +
+                QLatin1Char('\n');
+      continue;
+    }
     const QString error = SubmitTask(record, encoder);
     if (!error.isEmpty()) {
       errors += error + QLatin1Char('\n');

@@ -27,6 +27,7 @@
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
 #include "core/message_texts.h"
+#include "core/source_orientation.h"
 #include "core/task_list_store.h"
 #include "core/task_record.h"
 #include "core/time_text.h"
@@ -476,6 +477,9 @@ int TFrmDUzizudiri::OpenSelectedSource(const QString& fileName) {
     FEncoder->Decoder()->CloseFile();
     return code;
   }
+  // Before the first picture is drawn: the simulated output stands it upright.
+  engine::TFFDecoder& decoder = *FEncoder->Decoder();
+  FSimulation->SetSourceRotation(decoder.GetVideoInfo(decoder.FirstVideoStream()).Rotation);
   FPreview->LoadSourceInfo();
   LabelFile->setText(QFileInfo(fileName).fileName());
   LabelFile->setProperty("tag", 1);
@@ -535,6 +539,8 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   record.SrcFrameRate =
       video.FrameRateDen != 0 ? double(video.FrameRateNum) / double(video.FrameRateDen) : 0.0;
   record.SrcVideoBitRate = static_cast<int32_t>(video.BitRate);
+  record.SrcRotation = UprightTurn(video.Rotation);
+  record.SrcColorTransfer = video.ColorTransfer;
   if (FPreview->AudioStreamIndex() >= 0) {
     const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(FPreview->AudioStreamIndex());
     record.SrcAudioBitRate = static_cast<int32_t>(audio.BitRate);

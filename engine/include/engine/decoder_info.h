@@ -56,6 +56,14 @@ struct TVideoStreamInfo {
   int PixelFormat = -1;  // the libraries' pixel format number
   int FrameRateNum = 0;
   int FrameRateDen = 1;
+  // Degrees the stored picture is turned clockwise to stand upright (the
+  // stream's display matrix), in [0, 360): 90 for a portrait phone clip.
+  int Rotation = 0;
+  // The libraries' colour property numbers (AVColorTransferCharacteristic,
+  // AVColorPrimaries, AVColorSpace); 2 is unspecified.
+  int ColorTransfer = 2;
+  int ColorPrimaries = 2;
+  int ColorSpace = 2;
 };
 
 // Seek flags; the values are the libraries' AVSEEK_FLAG_* bits.

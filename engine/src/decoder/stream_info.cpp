@@ -1,10 +1,12 @@
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "engine/custom_decoder.h"
 #include "loader/ff_api.h"
+#include "options/option_helpers.h"
 #include "util/format.h"
 
 namespace engine {
@@ -139,6 +141,10 @@ TVideoStreamInfo TCustomDecoder::GetVideoInfo(int streamIndex) {
       st->avg_frame_rate.num != 0 && st->avg_frame_rate.den != 0 ? st->avg_frame_rate : st->r_frame_rate;
   info.FrameRateNum = rate.num;
   info.FrameRateDen = rate.den;
+  info.Rotation = static_cast<int>(std::lround(DisplayRotation(st))) % 360;
+  info.ColorTransfer = par->color_trc;
+  info.ColorPrimaries = par->color_primaries;
+  info.ColorSpace = par->color_space;
   return info;
 }
 

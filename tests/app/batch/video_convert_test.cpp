@@ -105,7 +105,7 @@ class VideoConvertTest : public QObject {
         << QRegularExpression::escape(" -b:a 192k -b:v 332k -aspect 320:240 -ss 30 -t 60 -ar 48000 -r 25 "
                                       "-c:a libmp3lame -c:v libxvid -vf \"movie=") +
                "\\S+/1\\.png" +
-               QRegularExpression::escape(" [watermark]; [in] [watermark] overlay=1070:610, "
+               QRegularExpression::escape(":f=png_pipe [watermark]; [in] [watermark] overlay=1070:610, "
                                           "pad=1280:960:0:120:black,scale=320:240 [out]\" -sn")
         << "trip_new001.avi";
     QTest::newRow("audio") << "talk.mkv"

@@ -128,7 +128,7 @@ class ArgumentBuilderTest : public QObject {
     QCOMPARE(QString::fromStdString(input.Options), QString());
     const engine::TOutputOptions output = vc::BuildOutputOptions(r, environment);
     QCOMPARE(QString::fromStdString(output.FileName), out + "trip_new001.avi");
-    const QString chain = "movie=" + tmp + "1.png [watermark]; [in] [watermark] overlay=1070:610, "
+    const QString chain = "movie=" + tmp + "1.png:f=png_pipe [watermark]; [in] [watermark] overlay=1070:610, "
                           "pad=1280:960:0:120:black,scale=320:240 [out]";
     QCOMPARE(QString::fromStdString(output.Options),
              " -b:a 192k -b:v 332k -aspect 320:240 -ss 30 -t 60 -ar 48000 -r 25 -c:a libmp3lame -c:v libxvid -vf \"" +
@@ -259,6 +259,14 @@ class ArgumentBuilderTest : public QObject {
     QTest::newRow("7 3gp always mono") << 0 << "ch=2" << "-ac 1" << "-ac 2";
     QTest::newRow("8 sample rate chosen") << 5 << "sr=22050" << "-ar 22050" << "";
     QTest::newRow("8 sample rate flv") << 2 << "" << "-ar 44100" << "";
+    QTest::newRow("8 Auto rate nearest ac3 takes (mpg)") << 12 << "srcrate=22050" << "-ar 32000" << "-ar 22050";
+    QTest::newRow("8 Auto rate nearest ac3 takes (ac3)") << 15 << "srcrate=11025" << "-ar 32000" << "";
+    QTest::newRow("8 Auto rate above ac3's") << 15 << "srcrate=96000" << "-ar 48000" << "";
+    QTest::newRow("8 Auto rate between, tie goes up") << 15 << "srcrate=38050" << "-ar 44100" << "";
+    QTest::newRow("8 Auto rate aac keeps 22050") << 14 << "srcrate=22050" << "-ar 22050" << "";
+    QTest::newRow("8 Auto rate, AC3 chosen in avi") << 1 << "srcrate=22050|aenc=AC3" << "-ar 32000" << "";
+    QTest::newRow("8 Auto rate flv mp3 8000") << 2 << "srcrate=8000|aenc=MP3" << "-ar 44100" << "";
+    QTest::newRow("8 chosen rate stays (checked before Convert)") << 12 << "sr=22050" << "-ar 22050" << "";
     QTest::newRow("9 frame rate chosen") << 5 << "fps=12" << "-r 12" << "";
     QTest::newRow("9 3gp frame rate capped") << 0 << "fps=25" << "-r 15" << "";
     QTest::newRow("10 audio encoder chosen") << 1 << "aenc=AC3" << "-c:a ac3" << "";
@@ -297,6 +305,8 @@ class ArgumentBuilderTest : public QObject {
     }
     if (name == "ch") r.ChannelIndex = value.toInt();
     if (name == "sr") r.SampleRate = value;
+    if (name == "srcrate") r.SrcSampleRate = value.section('|', 0, 0).toInt();
+    if (change.contains("|aenc=")) r.AudioEncoder = change.section("|aenc=", 1);
     if (name == "fps") r.FrameRate = value;
     if (name == "aenc") r.AudioEncoder = value;
     if (name == "venc") r.VideoEncoder = value;
@@ -410,6 +420,86 @@ class ArgumentBuilderTest : public QObject {
     QCOMPARE(vc::EstimateVideoBitRate(size, fps, codec, ext), rate);
   }
 
+  // A source stored sideways with a rotation flag reaches the filters
+  // upright: sizes, aspect, cuts and pads are those of the upright picture.
+  void uprightSourceSize_data() {
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("resize");
+    QTest::addColumn<QString>("chain");
+    QTest::addColumn<QString>("aspect");
+    QTest::newRow("90 Auto") << 90 << "" << 0 << "scale=180:320" << "180:320";
+    QTest::newRow("270 Auto") << 270 << "" << 0 << "scale=180:320" << "180:320";
+    QTest::newRow("180 Auto") << 180 << "" << 0 << "scale=320:180" << "320:180";
+    QTest::newRow("-90 as 270") << -90 << "" << 0 << "scale=180:320" << "180:320";
+    QTest::newRow("90 Stretch 320x240") << 90 << "320x240" << 0 << "scale=320:240" << "320:240";
+    QTest::newRow("90 Cut 320x240") << 90 << "320x240" << 1 << "crop=180:134:0:92,scale=320:240" << "320:240";
+    QTest::newRow("90 Fit 320x240") << 90 << "320x240" << 2 << "pad=424:320:122:0:black,scale=320:240" << "320:240";
+    QTest::newRow("180 Cut 320x240") << 180 << "320x240" << 1 << "crop=240:180:40:0,scale=320:240" << "320:240";
+  }
+  void uprightSourceSize() {
+    QFETCH(int, rotation);
+    QFETCH(QString, size);
+    QFETCH(int, resize);
+    QFETCH(QString, chain);
+    QFETCH(QString, aspect);
+    TCusOutputOptions r = TripRecord(3, "/out/");
+    r.SrcWidth = 320;
+    r.SrcHeight = 180;
+    r.SrcRotation = rotation;
+    r.FrameSize = size;
+    r.ResizeMode = resize;
+    const QString options = OptionsOf(r);
+    QVERIFY2(options.contains("-vf \"" + chain + "\""), qPrintable(options));
+    QVERIFY2(options.contains("-aspect " + aspect + " "), qPrintable(options));
+  }
+
+  // Odd-sized sources at Auto size get the nearest even size every video
+  // encoder here takes (4:2:0 pictures).
+  void oddSourceSizeAtAuto_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("chain");
+    QTest::addColumn<QString>("aspect");
+    QTest::newRow("avi (XviD)") << 1 << "scale=332:186" << "332:186";
+    QTest::newRow("mkv (x264)") << 3 << "scale=332:186" << "332:186";
+    QTest::newRow("wmv") << 13 << "scale=332:186" << "332:186";
+    QTest::newRow("iphone keeps 320x240") << 6 << "scale=320:240" << "320:240";
+  }
+  void oddSourceSizeAtAuto() {
+    QFETCH(int, row);
+    QFETCH(QString, chain);
+    QFETCH(QString, aspect);
+    TCusOutputOptions r = TripRecord(row, "/out/");
+    r.SrcWidth = 333;
+    r.SrcHeight = 187;
+    const QString options = OptionsOf(r);
+    QVERIFY2(options.contains("-vf \"" + chain + "\""), qPrintable(options));
+    QVERIFY2(options.contains("-aspect " + aspect + " "), qPrintable(options));
+  }
+
+  // HDR sources into an 8-bit profile: tone-mapped first, tagged BT.709.
+  void hdrSourceIsToneMapped_data() {
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<bool>("mapped");
+    QTest::newRow("PQ") << 16 << true;
+    QTest::newRow("HLG") << 18 << true;
+    QTest::newRow("BT.709") << 1 << false;
+    QTest::newRow("unspecified") << 2 << false;
+  }
+  void hdrSourceIsToneMapped() {
+    QFETCH(int, transfer);
+    QFETCH(bool, mapped);
+    TCusOutputOptions r = TripRecord(5, "/out/");
+    r.SrcColorTransfer = transfer;
+    const QString options = OptionsOf(r);
+    const QString toneMap = "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=hable:desat=0,"
+                            "zscale=t=bt709:m=bt709:r=tv,format=yuv420p";
+    const QString tags = " -color_primaries bt709 -color_trc bt709 -colorspace bt709";
+    QCOMPARE(options.contains("-vf \"" + toneMap + ",scale=1280:720\""), mapped);
+    QCOMPARE(options.contains(tags), mapped);
+    QVERIFY2(options.endsWith("-pix_fmt yuv420p" + QString(mapped ? tags : "") + " -sn"), qPrintable(options));
+  }
+
   void watermarkChainShapes() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -421,10 +511,14 @@ class ArgumentBuilderTest : public QObject {
     r.WatermarkY = 9;
     const QString tmp = dir.path() + "/Tmp/";  // created when missing
     const QString empty = vc::WatermarkChain(QString(), r, tmp);
-    QCOMPARE(empty, "movie=" + tmp + "1.png [watermark]; [in] [watermark] overlay=7:9 [out]");
+    QCOMPARE(empty, "movie=" + tmp + "1.png:f=png_pipe [watermark]; [in] [watermark] overlay=7:9 [out]");
     QCOMPARE(QImage(tmp + "1.png").size(), QSize(20, 10));
     const QString chained = vc::WatermarkChain("scale=320:240", r, tmp);
-    QCOMPARE(chained, "movie=" + tmp + "2.png [watermark]; [in] [watermark] overlay=7:9, scale=320:240 [out]");
+    QCOMPARE(chained, "movie=" + tmp + "2.png:f=png_pipe [watermark]; [in] [watermark] overlay=7:9, scale=320:240 [out]");
+    // A chain that must come first (tone mapping) goes before the overlay.
+    QCOMPARE(vc::WatermarkChain("scale=320:240", r, tmp, "zscale=t=linear"),
+             "movie=" + tmp + "3.png:f=png_pipe [watermark]; [in] zscale=t=linear [first]; [first] [watermark] overlay=7:9, "
+             "scale=320:240 [out]");
     r.WatermarkFile = dir.path() + "/missing.png";
     QCOMPARE(vc::WatermarkChain("scale=320:240", r, tmp), QString("scale=320:240"));
   }

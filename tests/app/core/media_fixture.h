@@ -51,6 +51,8 @@ inline bool FillSourceProperties(engine::TFFDecoder& decoder, vc::TCusOutputOpti
   record.SrcHeight = video.Height;
   record.SrcFrameRate = video.FrameRateDen ? double(video.FrameRateNum) / video.FrameRateDen : 0;
   record.SrcVideoBitRate = int32_t(video.BitRate);
+  record.SrcRotation = video.Rotation;
+  record.SrcColorTransfer = video.ColorTransfer;
   if (decoder.AudioStreamCount() > 0) {
     const engine::TAudioStreamInfo audio = decoder.GetAudioInfo();
     record.SrcAudioBitRate = int32_t(audio.BitRate);

@@ -90,6 +90,42 @@ class PreviewGeometryTest : public QObject {
     QCOMPARE(QSize(g.Width, g.Height), size);
   }
 
+  // Source rotation flag, chosen aspect and the output's even sizes.
+  void shownSize_data() {
+    QTest::addColumn<TPreviewSettings>("settings");
+    QTest::addColumn<QSize>("coded");
+    QTest::addColumn<QSize>("shown");  // 0 x 0: as coded
+    QTest::addColumn<int>("turn");
+    TPreviewSettings wide = Settings(3, 4, "0", QSize(1280, 720));
+    wide.AspectText = QStringLiteral("16:9");
+    QTest::newRow("320x240 at 16:9") << wide << QSize(320, 240) << QSize(427, 240) << 0;
+    TPreviewSettings phone = Settings(3, 0, "0", QSize(1280, 720));
+    phone.SourceRotation = 90;
+    QTest::newRow("flag 90, Auto") << phone << QSize(720, 1280) << QSize(0, 0) << 90;
+    phone.SourceRotation = -90;
+    QTest::newRow("flag -90, Auto") << phone << QSize(720, 1280) << QSize(0, 0) << 270;
+    phone.SourceRotation = 180;
+    QTest::newRow("flag 180, Auto") << phone << QSize(1280, 720) << QSize(0, 0) << 180;
+    TPreviewSettings turned = Settings(3, 0, "90", QSize(1280, 720));
+    turned.SourceRotation = 90;
+    // The output turns a 1280 square and shows it at 1280:720.
+    QTest::newRow("flag 90, user 90") << turned << QSize(1280, 720) << QSize(2276, 1280) << 90;
+    QTest::newRow("odd source, Auto") << Settings(3, 0, "0", QSize(333, 187)) << QSize(332, 186) << QSize(0, 0) << 0;
+  }
+  void shownSize() {
+    QFETCH(TPreviewSettings, settings);
+    QFETCH(QSize, coded);
+    QFETCH(QSize, shown);
+    QFETCH(int, turn);
+    const TPreviewGeometry g = vc::PreviewGeometry(settings);
+    QCOMPARE(QSize(g.Width, g.Height), coded);
+    QCOMPARE(QSize(g.ShownWidth, g.ShownHeight), shown);
+    QCOMPARE(g.SourceTurn, turn);
+    const QImage out = vc::RenderOutputPreview(Quadrants(settings.SourceSize.width(), settings.SourceSize.height()), g,
+                                               QImage(), 1.0);
+    QCOMPARE(out.size(), shown.isEmpty() ? coded : shown);
+  }
+
   void flipModeAndOffsetFromTheSettings() {
     TPreviewSettings s = Settings(1, 0, "0", QSize(1280, 720));
     for (int index : {-1, 3, 7}) {
@@ -198,9 +234,11 @@ class PreviewGeometryTest : public QObject {
     out = vc::RenderOutputPreview(Quadrants(400, 300), g, QImage(), 1.0);
     QCOMPARE(out.size(), QSize(640, 360));
     QVERIFY(IsBlack(out.pixelColor(0, 180)));
-    QVERIFY(IsBlack(out.pixelColor(79, 180)));
+    // The output pads by whole even pixels (66 on 400), which lands the
+    // picture's edge at 79.4 once scaled: the preview draws the same.
+    QVERIFY(IsBlack(out.pixelColor(78, 180)));
     QVERIFY(!IsBlack(out.pixelColor(81, 180)));
-    QVERIFY(IsBlack(out.pixelColor(560, 180)));
+    QVERIFY(IsBlack(out.pixelColor(562, 180)));
     g.Mode = 1;
     out = vc::RenderOutputPreview(Quadrants(400, 300), g, QImage(), 1.0);
     QCOMPARE(out.size(), QSize(640, 360));

@@ -17,7 +17,13 @@
 #include "core/number_text.h"
 #include "core/preview_geometry.h"
 #include "core/watermark_offset.h"
-#include "media_fixture.h"
+#include "conversion_fixture.h"
+#include "picture_compare.h"
+
+using fixture::FromBitmap;
+using fixture::MakeMark;
+using fixture::MeanSquaredError;
+using fixture::Psnr;
 
 namespace {
 
@@ -28,35 +34,12 @@ struct TCase {
   QString Rotate = QStringLiteral("0");
   int Flip = 0;
   int Position = -1;  // watermark position; -1: no watermark
+  QString Aspect = QString();  // "" = Auto
 };
 
 constexpr int MarginX = 24, MarginY = 16;
 constexpr double MarkScale = 1.5;
 
-// The pictures' squared error, per colour channel and pixel, over the pixels
-// of mask (all of them when it is null). Pictures of one size.
-double MeanSquaredError(const QImage& a, const QImage& b, const QImage& mask = QImage(), int dx = 0, int dy = 0,
-                        int border = 0) {
-  const QImage x = a.convertToFormat(QImage::Format_RGB32);
-  const QImage y = b.convertToFormat(QImage::Format_RGB32);
-  double sum = 0;
-  int64_t count = 0;
-  for (int row = border; row < x.height() - border; ++row) {
-    const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-    const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row + dy));
-    const QRgb* m = mask.isNull() ? nullptr : reinterpret_cast<const QRgb*>(mask.constScanLine(row));
-    for (int col = border; col < x.width() - border; ++col) {
-      if (m && qGray(m[col]) < 128) continue;
-      const QRgb u = p[col], v = q[col + dx];
-      const int dr = qRed(u) - qRed(v), dg = qGreen(u) - qGreen(v), db = qBlue(u) - qBlue(v);
-      sum += dr * dr + dg * dg + db * db;
-      count += 3;
-    }
-  }
-  return count ? sum / count : 0;
-}
-
-double Psnr(double mse) { return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse); }
 
 // The shift of b against a (within +-3 pixels) that matches best.
 QPoint BestShift(const QImage& a, const QImage& b) {
@@ -73,25 +56,7 @@ QPoint BestShift(const QImage& a, const QImage& b) {
   return best;
 }
 
-// A soft round mark fading out at its edge, magenta on the left turning cyan
-// on the right (so a mirrored mark would not match).
-QImage MakeMark(int w, int h) {
-  QImage mark(w, h, QImage::Format_ARGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const double u = (x + 0.5) / w * 2 - 1, v = (y + 0.5) / h * 2 - 1;
-      const double alpha = std::clamp(1.6 * (1 - std::sqrt(u * u + v * v)), 0.0, 1.0);
-      const double t = double(x) / (w - 1);
-      mark.setPixelColor(x, y, QColor(int(255 * (1 - t)), int(255 * t), 255, int(255 * alpha)));
-    }
-  return mark;
-}
 
-QImage FromBitmap(const engine::TBitmap& bitmap) {
-  // The decoder's 32-bit rows are B, G, R, A bytes: QImage's RGB32 on this machine.
-  return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.BytesPerLine(), QImage::Format_RGB32)
-      .copy();
-}
 
 }  // namespace
 
@@ -109,25 +74,6 @@ class SimulatedOutputTest : public QObject {
   QMap<QString, QPair<QImage, QImage>> Pictures;
 
   QString Path(const QString& name) const { return Dir.path() + "/" + name; }
-
-  // The first picture of a file as a player shows it: at its display aspect ratio.
-  QImage FirstPictureShown(const QString& file) {
-    engine::TFFDecoder& decoder = *Encoder.Decoder();
-    if (!decoder.OpenFile(file.toStdString()) || !decoder.Decode()) return QImage();
-    engine::TBitmap bitmap;
-    bitmap.SetPixelFormat(engine::pf32bit);
-    const bool copied = decoder.CopyToBitmap(bitmap);
-    const engine::TVideoStreamInfo info = decoder.GetVideoInfo();
-    decoder.CloseFile();
-    if (!copied) return QImage();
-    const QImage coded = FromBitmap(bitmap);
-    const double sar = info.SampleAspectNum > 0 && info.SampleAspectDen > 0
-                           ? double(info.SampleAspectNum) / info.SampleAspectDen
-                           : 1.0;
-    const int width = int(vc::RoundEven(coded.width() * sar));
-    if (width == coded.width()) return coded;
-    return coded.scaled(width, coded.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
 
  private slots:
   void initTestCase() {
@@ -180,6 +126,9 @@ class SimulatedOutputTest : public QObject {
     QTest::newRow("iPhone Auto, watermark Center - Center") << TCase{6, "", 0, "0", 0, 4};
     QTest::newRow("3GP Auto") << TCase{0, "", 0};
     QTest::newRow("3GP Fit 352x288, flip Horizontal") << TCase{0, "352x288", 2, "0", 2};
+    QTest::newRow("AVI 320x240, aspect 16:9") << TCase{1, "320x240", 0, "0", 0, -1, "16:9"};
+    QTest::newRow("Auto, aspect 4:3") << TCase{3, "", 0, "0", 0, -1, "4:3"};
+    QTest::newRow("Cut smaller, rotate 90, aspect 16:9") << TCase{3, smaller, 1, "90", 0, -1, "16:9"};
   }
   void previewMatchesTheOutput() {
     QFETCH(TCase, c);
@@ -196,6 +145,7 @@ class SimulatedOutputTest : public QObject {
     record.ResizeMode = c.Resize;
     record.Rotate = c.Rotate;
     record.Flip = c.Flip;
+    record.AspectRatio = c.Aspect;
     vc::TWatermarkPlacement placement;
     placement.Active = c.Position >= 0;
     placement.SourceWidth = SourcePicture.width();
@@ -229,6 +179,7 @@ class SimulatedOutputTest : public QObject {
     QVERIFY(c.FrameSize.isEmpty() || settings.FrameSizeIndex > 0);
     settings.FrameSizeText = c.FrameSize;
     settings.SourceSize = SourcePicture.size();
+    settings.AspectText = c.Aspect;
     const vc::TPreviewGeometry geometry = vc::PreviewGeometry(settings);
     const QImage mark = placement.Active ? Mark : QImage();
     const QImage preview = vc::RenderOutputPreview(SourcePicture, geometry, mark, MarkScale);
@@ -247,7 +198,7 @@ class SimulatedOutputTest : public QObject {
     QVERIFY2(outcome.Tasks.size() == 1 && outcome.Tasks[0].Finished && !outcome.Tasks[0].Failed,
              outcome.Tasks.empty() ? "no notice" : outcome.Tasks[0].ErrorMessage.c_str());
     Encoder.ClearTasks();
-    const QImage shown = FirstPictureShown(file);
+    const QImage shown = fixture::FirstPictureShown(*Encoder.Decoder(), file);
     QVERIFY2(!shown.isNull(), qPrintable(file));
     Pictures.insert(name, {preview, shown});
     if (qEnvironmentVariableIsSet("VC_SCREENSHOT_DIR")) {
@@ -296,6 +247,52 @@ class SimulatedOutputTest : public QObject {
     qInfo().noquote() << figures;
     QVERIFY2(psnr >= 30, qPrintable(figures));
     QVERIFY2(std::abs(shift.x()) <= 1 && std::abs(shift.y()) <= 1, qPrintable(figures));
+  }
+
+  // The picture reader would take a path holding one "%d" for a numbered
+  // sequence of pictures (the prepared copy of the mark lives in the program's
+  // scratch folder, under the user's home); the mark still lands where the
+  // preview shows it.
+  void watermarkInAFolderNamedLikeASequence() {
+    const QString folder = Path("marks %d");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(Mark.save(folder + "/mark.png", "PNG"));
+    vc::TCusOutputOptions record = Source;
+    record.FormatIndex = 3;
+    QVERIFY(QDir().mkpath(Path("out/percent")));
+    record.OutputFolder = vc::WithTrailingSlash(Path("out/percent"));
+    vc::TWatermarkPlacement placement;
+    placement.Active = true;
+    placement.SourceWidth = SourcePicture.width();
+    placement.SourceHeight = SourcePicture.height();
+    placement.PictureWidth = Mark.width();
+    placement.PictureHeight = Mark.height();
+    placement.Scale = 1;
+    placement.Position = 4;
+    record.WatermarkActive = true;
+    record.WatermarkFile = folder + "/mark.png";
+    record.WatermarkPosition = 4;
+    const QPoint offset = vc::ComputeWatermarkOffset(placement);
+    record.WatermarkX = offset.x();
+    record.WatermarkY = offset.y();
+
+    vc::TBuildEnvironment environment;
+    environment.TmpFolder = Path("Tmp %d/");  // where the prepared copy goes
+    QString output;
+    const QString error = fixture::ConvertOne(Encoder, record, environment, output);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    vc::TPreviewSettings settings;
+    settings.Container = vc::ProfileField(3, 0);
+    settings.Key = vc::ProfileField(3, 1);
+    settings.Watermark = placement;
+    settings.SourceSize = SourcePicture.size();
+    const QImage preview = vc::RenderOutputPreview(SourcePicture, vc::PreviewGeometry(settings), Mark, 1);
+    const QImage shown = fixture::FirstPictureShown(*Encoder.Decoder(), output);
+    QCOMPARE(shown.size(), preview.size());
+    const double psnr = Psnr(MeanSquaredError(preview, shown));
+    qInfo("watermark from a \"%%d\" folder: PSNR %.2f dB", psnr);
+    QVERIFY(psnr >= 30);
   }
 
   // The comparison is sharp enough to tell the settings apart: a preview

@@ -68,6 +68,8 @@ QList<std::pair<QString, QString>> MessageDefaults() {
       {"MS_InfoLocat", m.MS_InfoLocat},
       {"MS_Video", m.MS_Video},
       {"MS_Audio", m.MS_Audio},
+      {"MS_RefusedSampleRate", m.MS_RefusedSampleRate},
+      {"MS_RefusedFrameSize", m.MS_RefusedFrameSize},
   };
 }
 

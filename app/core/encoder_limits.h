@@ -1,0 +1,22 @@
+#pragma once
+// What the encoders accept, for the Auto choices the builder makes and for
+// the check of explicit choices before a conversion starts.
+#include <QList>
+#include <QSize>
+#include <QString>
+
+namespace vc {
+
+// The sample rates the audio encoder takes in that container (".flv"...);
+// empty when it takes any.
+QList<int> AcceptedSampleRates(const QString& audioCodec, const QString& ext);
+// rate itself when it is taken, else the nearest rate taken (the higher
+// one on a tie).
+int NearestAcceptedSampleRate(const QString& audioCodec, const QString& ext, int rate);
+
+// The video encoder works on 4:2:0 pictures: both sides must be even.
+bool NeedsEvenFrameSize(const QString& videoCodec);
+// The size itself, or each odd side one pixel smaller (at least 2).
+QSize AcceptedFrameSize(const QString& videoCodec, QSize size);
+
+}  // namespace vc

@@ -1,0 +1,177 @@
+// Settings an encoder refuses: at Auto the builder picks the nearest value
+// the encoder takes, and the conversion runs; a value the user chose that
+// the encoder refuses is told, with the reason, before anything starts.
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/argument_builder.h"
+#include "core/encoder_limits.h"
+#include "core/refused_settings.h"
+#include "conversion_fixture.h"
+
+namespace {
+
+constexpr int Avi = 1, Flv = 2, Mkv = 3, Mp4 = 5, Mpg = 12, Wmv = 13, Ac3 = 15;
+
+}  // namespace
+
+class EncoderLimitsTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir Dir;
+  engine::TFFEncoder Encoder;
+
+  QString Path(const QString& name) const { return Dir.path() + "/" + name; }
+
+  // Converts a source with the profile at Auto settings; the output's path.
+  QString Convert(const QString& source, int row, const QString& folder) {
+    vc::TCusOutputOptions record;
+    record.FileName = source;
+    if (!fixture::FillSourceProperties(*Encoder.Decoder(), record)) return "cannot open " + source;
+    record.SettingsSaved = true;
+    record.FormatIndex = row;
+    QDir().mkpath(Path(folder));
+    record.OutputFolder = vc::WithTrailingSlash(Path(folder));
+    if (!vc::RefusedSettingReasons(record).isEmpty()) return "refused at Auto";
+    vc::TBuildEnvironment environment;
+    environment.TmpFolder = Path("tmp/");
+    QString output;
+    const QString error = fixture::ConvertOne(Encoder, record, environment, output);
+    return error.isEmpty() ? output : error;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(Dir.isValid());
+    QVERIFY2(Encoder.LoadLibraries(""), Encoder.LastErrorText().c_str());
+    // Sound at 22050 Hz; pictures 333x187, odd both ways.
+    const QString graph = "testsrc2=size=320x180:rate=25:duration=1,scale=333:187[out0];"
+                          "sine=frequency=440:sample_rate=22050:duration=1[out1]";
+    QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", graph, "-c:v", "mpeg4", "-q:v", "3",
+                                   "-c:a", "pcm_s16le", Path("odd.mkv")}),
+             QString());
+    QCOMPARE(fixture::Probe(Path("odd.mkv")).Width, 333);
+  }
+
+  void nearestRateTheEncoderTakes_data() {
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("taken");
+    QTest::newRow("ac3 22050") << "ac3" << ".mpg" << 22050 << 32000;
+    QTest::newRow("ac3 8000") << "ac3" << ".ac3" << 8000 << 32000;
+    QTest::newRow("ac3 44100") << "ac3" << ".avi" << 44100 << 44100;
+    QTest::newRow("ac3 96000") << "ac3" << ".mkv" << 96000 << 48000;
+    QTest::newRow("ac3 tie goes up") << "ac3" << ".mkv" << 38050 << 44100;
+    QTest::newRow("mp3 in flv 8000") << "libmp3lame" << ".flv" << 8000 << 11025;
+    QTest::newRow("mp3 in mkv 8000") << "libmp3lame" << ".mkv" << 8000 << 8000;
+    QTest::newRow("mp3 96000") << "libmp3lame" << ".mp3" << 96000 << 48000;
+    QTest::newRow("aac 22050") << "aac" << ".mp4" << 22050 << 22050;
+    QTest::newRow("wma takes any") << "wmav2" << ".wma" << 11025 << 11025;
+  }
+  void nearestRateTheEncoderTakes() {
+    QFETCH(QString, codec);
+    QFETCH(QString, ext);
+    QFETCH(int, rate);
+    QFETCH(int, taken);
+    QCOMPARE(vc::NearestAcceptedSampleRate(codec, ext, rate), taken);
+  }
+
+  // The choices the window offers that the profile's encoder refuses.
+  void refusedChoices_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("audioEncoder");
+    QTest::addColumn<QString>("sampleRate");
+    QTest::addColumn<QString>("frameSize");
+    QTest::addColumn<QString>("reason");  // "" = accepted
+    QTest::newRow("mpg 22050") << Mpg << "" << "22050" << "" << "ac3|22050|32000, 44100, 48000";
+    QTest::newRow("mpg 11025") << Mpg << "" << "11025" << "" << "ac3|11025";
+    QTest::newRow("mpg 8000") << Mpg << "" << "8000" << "" << "ac3|8000";
+    QTest::newRow("mpg 44100") << Mpg << "" << "44100" << "" << "";
+    QTest::newRow("ac3 profile 22050") << Ac3 << "" << "22050" << "" << "ac3|22050";
+    QTest::newRow("avi AC3 8000") << Avi << "AC3" << "8000" << "" << "ac3|8000";
+    QTest::newRow("avi MP3 8000") << Avi << "MP3" << "8000" << "" << "";
+    QTest::newRow("flv MP3 8000") << Flv << "MP3" << "8000" << "" << "libmp3lame|8000|11025, 22050, 44100";
+    QTest::newRow("mp4 AAC 8000") << Mp4 << "AAC" << "8000" << "" << "";
+    QTest::newRow("wmv 8000") << Wmv << "" << "8000" << "" << "";
+    QTest::newRow("mkv odd size") << Mkv << "" << "" << "333x187" << "libx264|333x187|332x186";
+    QTest::newRow("mkv even size") << Mkv << "" << "" << "320x240" << "";
+    QTest::newRow("Auto everything") << Mpg << "" << "" << "" << "";
+  }
+  void refusedChoices() {
+    QFETCH(int, row);
+    QFETCH(QString, audioEncoder);
+    QFETCH(QString, sampleRate);
+    QFETCH(QString, frameSize);
+    QFETCH(QString, reason);
+    vc::TCusOutputOptions r;
+    r.FileName = "/videos/odd.mkv";
+    r.SrcWidth = 333;
+    r.SrcHeight = 187;
+    r.SrcFrameRate = 25;
+    r.SrcSampleRate = 22050;
+    r.SrcChannels = 2;
+    r.SrcAudioBitRate = 128000;
+    r.FormatIndex = row;
+    r.AudioEncoder = audioEncoder;
+    r.SampleRate = sampleRate;
+    r.FrameSize = frameSize;
+    const QStringList reasons = vc::RefusedSettingReasons(r);
+    if (reason.isEmpty()) {
+      QVERIFY2(reasons.isEmpty(), qPrintable(reasons.join('\n')));
+      return;
+    }
+    QCOMPARE(reasons.size(), 1);
+    for (const QString& part : reason.split('|')) QVERIFY2(reasons[0].contains(part), qPrintable(reasons[0]));
+  }
+
+  // The sources that failed at run time convert at Auto.
+  void autoSettingsConvert_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("videoCodec");
+    QTest::addColumn<QString>("audioCodec");
+    QTest::addColumn<int>("sampleRate");
+    QTest::newRow("mpg: ac3 at 22050 Hz source, odd size") << Mpg << "mpeg1video" << "ac3" << 32000;
+    QTest::newRow("ac3 profile at 22050 Hz source") << Ac3 << "" << "ac3" << 32000;
+    QTest::newRow("avi: XviD, odd size") << Avi << "mpeg4" << "mp3" << 22050;
+    QTest::newRow("mkv: x264, odd size") << Mkv << "h264" << "mp3" << 22050;
+    QTest::newRow("wmv: odd size") << Wmv << "wmv2" << "wmav2" << 22050;
+  }
+  void autoSettingsConvert() {
+    QFETCH(int, row);
+    QFETCH(QString, videoCodec);
+    QFETCH(QString, audioCodec);
+    QFETCH(int, sampleRate);
+    const QString output = Convert(Path("odd.mkv"), row, "out" + QString::number(row));
+    QVERIFY2(QFileInfo::exists(output), qPrintable(output));
+    const fixture::TProbe probe = fixture::Probe(output);
+    QVERIFY(probe.Ok);
+    QCOMPARE(probe.AudioCodec, audioCodec);
+    QCOMPARE(probe.SampleRate, sampleRate);
+    QCOMPARE(probe.VideoCodec, videoCodec);
+    if (!videoCodec.isEmpty()) {
+      QCOMPARE(probe.Width, 332);
+      QCOMPARE(probe.Height, 186);
+    }
+  }
+
+  // video-convert tells a refused choice and converts nothing.
+  void refusedChoiceStopsVideoConvert() {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QVERIFY(QDir().mkpath(Path("cli")));
+    process.start(fixture::BinDir() + "/app/video-convert",
+                  {"--quiet", "--profile", "mpg", "--sample-rate", "22050", "--output-folder", Path("cli"),
+                   Path("odd.mkv")});
+    QVERIFY(process.waitForFinished(120000));
+    const QString text = QString::fromLocal8Bit(process.readAll());
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(text.contains("22050") && text.contains("ac3"), qPrintable(text));
+    QVERIFY2(QDir(Path("cli")).entryList(QDir::Files).isEmpty(), qPrintable(text));
+  }
+};
+
+QTEST_GUILESS_MAIN(EncoderLimitsTest)
+#include "encoder_limits_test.moc"
