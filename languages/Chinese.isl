@@ -24,6 +24,11 @@ MS_InfoDelUnSel=确定要移除未勾选的任务吗？
 MS_InfoLocat=正在定位...
 MS_Video=视频
 MS_Audio=音频
+MS_Warning=警告
+MS_Skipped=已跳过
+MS_Stopped=已停止
+MS_InfoSkipped=不会转换：
+MS_InfoCloseRunning=仍有任务正在转换。停止并关闭吗？
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=切换语言

@@ -26,6 +26,11 @@ MS_InfoDelUnSel=Remove unchecked tasks, are you sure?
 MS_InfoLocat=Locating...
 MS_Video=Video
 MS_Audio=Audio
+MS_Warning=Warning
+MS_Skipped=Skipped
+MS_Stopped=Stopped
+MS_InfoSkipped=Not converted:
+MS_InfoCloseRunning=Tasks are still being converted. Stop them and close?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Change Language

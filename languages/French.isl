@@ -24,6 +24,11 @@ MS_InfoDelUnSel=Retirer les tâches non cochées, êtes-vous sûr ?
 MS_InfoLocat=Recherche de la position...
 MS_Video=Vidéo
 MS_Audio=Audio
+MS_Warning=Avertissement
+MS_Skipped=Ignoré
+MS_Stopped=Arrêté
+MS_InfoSkipped=Non converti :
+MS_InfoCloseRunning=Des tâches sont en cours de conversion. Les arrêter et fermer ?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Changer de langue

@@ -24,6 +24,11 @@ MS_InfoDelUnSel=Nicht markierte Aufgaben entfernen, sind Sie sicher?
 MS_InfoLocat=Suche die Stelle...
 MS_Video=Video
 MS_Audio=Audio
+MS_Warning=Warnung
+MS_Skipped=Übersprungen
+MS_Stopped=Angehalten
+MS_InfoSkipped=Nicht konvertiert:
+MS_InfoCloseRunning=Es werden noch Aufgaben konvertiert. Anhalten und schließen?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Sprache wechseln

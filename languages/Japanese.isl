@@ -24,6 +24,11 @@ MS_InfoDelUnSel=チェックしていないタスクを削除しますか？
 MS_InfoLocat=位置を探しています...
 MS_Video=動画
 MS_Audio=音声
+MS_Warning=警告
+MS_Skipped=スキップ
+MS_Stopped=停止
+MS_InfoSkipped=変換されません:
+MS_InfoCloseRunning=変換中のタスクがあります。停止して閉じますか？
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=言語の切り替え

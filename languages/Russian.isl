@@ -24,6 +24,11 @@ MS_InfoDelUnSel=Удалить неотмеченные задачи?
 MS_InfoLocat=Поиск позиции...
 MS_Video=Видео
 MS_Audio=Аудио
+MS_Warning=Предупреждение
+MS_Skipped=Пропущено
+MS_Stopped=Остановлено
+MS_InfoSkipped=Не будет преобразовано:
+MS_InfoCloseRunning=Задачи ещё преобразуются. Остановить и закрыть?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Сменить язык

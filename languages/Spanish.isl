@@ -24,6 +24,11 @@ MS_InfoDelUnSel=Se quitarán las tareas no marcadas, ¿está seguro?
 MS_InfoLocat=Buscando la posición...
 MS_Video=Vídeo
 MS_Audio=Audio
+MS_Warning=Aviso
+MS_Skipped=Omitido
+MS_Stopped=Detenido
+MS_InfoSkipped=No se convierte:
+MS_InfoCloseRunning=Aún hay tareas en conversión. ¿Detenerlas y cerrar?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Cambiar idioma

@@ -1,5 +1,6 @@
 #include "batch/source_probe.h"
 
+#include "batch/media_extent.h"
 #include "engine/decoder.h"
 
 namespace vc {
@@ -36,6 +37,9 @@ TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& rec
   } else {
     record.SrcAudioBitRate = record.SrcSampleRate = record.SrcChannels = -1;
   }
+  const TMediaExtent extent = probe.Picture ? TMediaExtent() : MeasureMediaExtent(decoder);
+  probe.MediaDuration = record.SrcMediaDuration = extent.Length();
+  record.SrcMissingEnd = extent.MissingEnd();
   return probe;
 }
 

@@ -28,6 +28,11 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
   m.MS_InfoLocat = "Locating...";
   m.MS_Video = "Video";
   m.MS_Audio = "Audio";
+  m.MS_Warning = "Warning";
+  m.MS_Skipped = "Skipped";
+  m.MS_Stopped = "Stopped";
+  m.MS_InfoSkipped = "Not converted:";
+  m.MS_InfoCloseRunning = "Tasks are still being converted. Stop them and close?";
   return m;
 }
 

@@ -30,6 +30,10 @@ struct TCusOutputOptions {
   int32_t SrcVideoBitRate = 0;  // bit/s
   int32_t SrcAudioBitRate = 0;  // bit/s, -1 without audio
   int32_t SrcSampleRate = 0, SrcChannels = 0;  // -1 without audio
+  // µs from the first to the last picture (audio only: sample) the decoder
+  // finds; differs from SrcDuration for late starts and cut-off files. -1 unknown.
+  int64_t SrcMediaDuration = -1;
+  int64_t SrcMissingEnd = 0;  // µs the header claims past the media's end (a cut-off file)
 
   QString OutputFolder;  // ends in "/" when non-empty
   int32_t FormatIndex = 0;

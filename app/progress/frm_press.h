@@ -81,7 +81,9 @@ class TFrmPress final : public QWidget {
   void RecordOffset(int mainLeft, int mainTop);
   void UpdateProgress(int percent, const QString& outputText, const QString& speedText);
   void SetPercent(int percent);
-  void ShowDone(int errorCount);
+  // details: the tasks that failed, were skipped or are short, and why
+  // (the finished label's tool tip).
+  void ShowDone(int errorCount, int warningCount = 0, const QString& details = QString());
   void FollowMain(int mainLeft, int mainTop);
 
   // Time-left feed (from the batch's progress and terminate events).
@@ -147,7 +149,7 @@ class TFrmPress final : public QWidget {
 void ShowProgressWindow(int mainLeft, int mainTop, const TProgressWindowLinks& links);
 void UpdateProgressWindow(int percent, const QString& outputText, const QString& speedText);
 void SetProgressPercent(int percent);
-void ShowProgressDone(int errorCount);
+void ShowProgressDone(int errorCount, int warningCount = 0, const QString& details = QString());
 void FollowMainWindow(int mainLeft, int mainTop);
 // Time left: the batch starts, a task reports progress, a task ends.
 void StartProgressTimeLeft(int taskCount, const std::vector<int64_t>& knownTotals = {});
