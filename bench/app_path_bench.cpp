@@ -4,8 +4,8 @@
 // batch runner both front ends use (events posted to the Qt event loop, the
 // output check on the engine's thread), versus the command-line program.
 // For the batch runner it also prints the longest time the event loop's
-// thread went without running a timer (the GUI thread's longest block,
-// task end included). Prints the best wall time and the best CPU time of
+// thread went without running a timer around the task's end (the GUI
+// thread's block at each task's end). Prints the best wall time and the best CPU time of
 // each and their ratios (on a shared, loaded machine the CPU times are the
 // steadier figure; "-startup" takes the command line's process start and
 // library loading out of its wall time).
@@ -87,7 +87,9 @@ TCost AppPath(engine::TFFEncoder& encoder, const vc::TCusOutputOptions& record, 
 }
 
 // The batch runner in a Qt event loop, as the window runs it. blockedMs: the
-// longest gap between two ticks of a 1 ms timer on the loop's thread.
+// longest gap between two ticks of a 1 ms timer on the loop's thread from the
+// job's end to just after the batch's end: how long a task's end holds up
+// the GUI thread.
 TCost RunnerPath(engine::TFFEncoder& encoder, const vc::TCusOutputOptions& record, QString& error, int& events,
                  double& blockedMs) {
   const double cpuStart = CpuSeconds(RUSAGE_SELF);
@@ -107,12 +109,17 @@ TCost RunnerPath(engine::TFFEncoder& encoder, const vc::TCusOutputOptions& recor
     ++events;
     column = QString::number(percent) + "%  " + vc::FormatTime(current);
   });
-  QObject::connect(&runner, &vc::TBatchRunner::BatchEnded, &loop, &QEventLoop::quit);
+  // A few more ticks after the end, so that a block in the end's handling
+  // is measured too.
+  QObject::connect(&runner, &vc::TBatchRunner::BatchEnded, &loop, [&] { QTimer::singleShot(30, &loop, &QEventLoop::quit); });
+  // Only from the job's end on: earlier gaps are the machine's, not the end's.
+  bool ending = false;
+  QObject::connect(&runner, &vc::TBatchRunner::JobEnded, [&] { ending = true; });
   QElapsedTimer sinceTick;
   QTimer tick;
   blockedMs = 0;
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    blockedMs = std::max(blockedMs, sinceTick.nsecsElapsed() / 1e6);
+    if (ending) blockedMs = std::max(blockedMs, sinceTick.nsecsElapsed() / 1e6);
     sinceTick.restart();
   });
   tick.start(1);

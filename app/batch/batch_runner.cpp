@@ -17,6 +17,9 @@ TBatchRunner::TBatchRunner(engine::TFFEncoder& encoder, QObject* parent)
   FLink->Runner = this;
   // Handlers run where the engine raises them; they only post to this thread.
   FEncoder.SetTriggerEventInMainThread(false);
+  // An ended task is freed by the engine's notice thread, not by the GUI
+  // thread at the batch's end.
+  FEncoder.SetFreeTaskOnTerminate(true);
   FEncoder.SetOnProgress([link = FLink](engine::TObject*, engine::PProgressInfo info) {
     std::lock_guard<std::mutex> lock(link->Lock);
     if (info && link->Runner) link->Runner->ReportProgress(*info);
