@@ -164,6 +164,12 @@ int TBatchRunner::SubmittedIndex(int id) const {
   return -1;
 }
 
+std::vector<int64_t> TBatchRunner::SubmittedExpectedDurations() const {
+  std::vector<int64_t> totals;
+  for (size_t index : FTaskJob) totals.push_back(ExpectedOutputDuration(FJobs[index].Task));
+  return totals;
+}
+
 int TBatchRunner::CountIn(TJobState state) const {
   return static_cast<int>(
       std::count_if(FJobs.begin(), FJobs.end(), [state](const TBatchJob& job) { return job.State == state; }));

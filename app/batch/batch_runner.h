@@ -56,6 +56,8 @@ class TBatchRunner final : public QObject {
   // 0-based place among the submitted jobs (for time estimates); -1 none.
   int SubmittedIndex(int id) const;
   int SubmittedCount() const { return static_cast<int>(FTaskJob.size()); }
+  // The submitted jobs' expected lengths (µs, 0 or less unknown), in order.
+  std::vector<int64_t> SubmittedExpectedDurations() const;
   int CountIn(TJobState state) const;
   // Mean of the submitted jobs' percentages.
   int BatchPercent() const;

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "batch/batch_runner.h"
-#include "batch/output_policy.h"
 #include "console.h"
 #include "convert_sources.h"
 #include "core/app_folder.h"
@@ -75,10 +74,7 @@ class TConvertRun {
     for (const TBatchJob& job : Runner.Jobs())
       if (job.State == TJobState::Failed) ShowEnd(job.Id);
     if (Runner.SubmittedCount() == 0) return;
-    std::vector<int64_t> totals;
-    for (const TBatchJob& job : Runner.Jobs())
-      if (Runner.SubmittedIndex(job.Id) >= 0) totals.push_back(ExpectedOutputDuration(job.Task));
-    Estimate.Start(Runner.SubmittedCount(), totals);
+    Estimate.Start(Runner.SubmittedCount(), Runner.SubmittedExpectedDurations());
     QEventLoop loop;
     QObject::connect(&Runner, &TBatchRunner::JobProgress, &loop,
                      [this](int id, int percent, qint64 current, qint64 total, int fps) {

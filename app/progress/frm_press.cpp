@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/message_texts.h"
+#include "i18n/window_translation.h"
 #include "engine/encoder.h"
 #include "window/form_shadow.h"
 #include "window/user_prompts.h"
@@ -361,9 +362,19 @@ void TFrmPress::closeEvent(QCloseEvent* event) {
 
 // --- process-wide operations ------------------------------------------------
 
-void ShowProgressWindow(int mainLeft, int mainTop, const TProgressWindowLinks& links) {
+void ShowProgressWindow(const TProgressWindowLinks& links) {
+  const QPoint at = links.MainWindow ? links.MainWindow->pos() : QPoint();
+  ShowProgressWindow(at.x(), at.y(), links);
+}
+
+void ShowProgressWindow(int mainLeft, int mainTop, const TProgressWindowLinks& givenLinks) {
   TFrmPress* window = TFrmPress::Instance();
   if (!window) {
+    TProgressWindowLinks links = givenLinks;
+    if (!links.Translate && !links.LanguagesFolder.isEmpty())
+      links.Translate = [folder = links.LanguagesFolder, language = links.Language](QWidget* shown) {
+        TranslateWindow(*shown, folder, language);
+      };
     window = new TFrmPress(links);
     // First placed centred on the main window.
     QRect over;

@@ -56,6 +56,8 @@ struct TProgressWindowLinks {
   QString Language;
   // Translates the window's texts when it is created (the language files).
   std::function<void(QWidget*)> Translate;
+  // Without Translate: the folder of the language files to translate from.
+  QString LanguagesFolder;
   // Top-level window the progress window is placed over (centred at first).
   QWidget* MainWindow = nullptr;
   // Clock of the time-left estimate (tests); empty: the steady clock.
@@ -147,6 +149,8 @@ class TFrmPress final : public QWidget {
 // The process-wide operations of the progress window. All but
 // ShowProgressWindow do nothing while no window exists.
 void ShowProgressWindow(int mainLeft, int mainTop, const TProgressWindowLinks& links);
+// The same, placed by the links' main window.
+void ShowProgressWindow(const TProgressWindowLinks& links);
 void UpdateProgressWindow(int percent, const QString& outputText, const QString& speedText);
 void SetProgressPercent(int percent);
 void ShowProgressDone(int errorCount, int warningCount = 0, const QString& details = QString());

@@ -5,10 +5,10 @@
 #include <QTreeWidget>
 
 #include "batch/batch_runner.h"
-#include "batch/output_policy.h"
+#include "batch/job_admission.h"
+#include "batch/job_texts.h"
 #include "core/message_texts.h"
 #include "engine/encoder.h"
-#include "i18n/window_translation.h"
 #include "progress/frm_press.h"
 #include "tasks/confirm_text.h"
 #include "tasks/source_panel.h"
@@ -24,12 +24,6 @@ namespace {
 constexpr int JobIdRole = Qt::UserRole + 19;
 
 QString NameOf(const QString& path) { return QFileInfo(path).fileName(); }
-
-QString SkipReason(const TCusOutputOptions& record) {
-  if (!record.Valid) return QStringLiteral("not a video source");
-  if (!record.SettingsSaved) return QStringLiteral("its settings were never shown: select it once");
-  return QString();
-}
 
 }  // namespace
 
@@ -61,7 +55,7 @@ void TBatchRun::StartConversion() {
     TTaskItem* item = tasks.Item(i);
     item->setData(TSourcePanel::ColFile, JobIdRole, QVariant());
     if (item->checkState(TSourcePanel::ColFile) != Qt::Checked) continue;
-    const QString skip = SkipReason(item->Record);
+    const QString skip = SkipReasonOf(item->Record);
     item->setData(TSourcePanel::ColFile, JobIdRole, FRunner->AddJob(item->Record, skip));
     if (skip.isEmpty()) names << NameOf(item->Record.FileName);
   }
@@ -100,16 +94,9 @@ void TBatchRun::StartConversion() {
   links.UnlockInterface = FLinks.UnlockInterface;
   links.Language = FLinks.Language ? FLinks.Language() : QStringLiteral("English");
   links.MainWindow = window;
-  if (!FLinks.LanguagesFolder.isEmpty())
-    links.Translate = [folder = FLinks.LanguagesFolder, language = links.Language](QWidget* shown) {
-      TranslateWindow(*shown, folder, language);
-    };
-  const QPoint at = window ? window->pos() : QPoint();
-  ShowProgressWindow(at.x(), at.y(), links);
-  std::vector<int64_t> totals;
-  for (const TBatchJob& job : FRunner->Jobs())
-    if (FRunner->SubmittedIndex(job.Id) >= 0) totals.push_back(ExpectedOutputDuration(job.Task));
-  StartProgressTimeLeft(FRunner->SubmittedCount(), totals);
+  links.LanguagesFolder = FLinks.LanguagesFolder;
+  ShowProgressWindow(links);
+  StartProgressTimeLeft(FRunner->SubmittedCount(), FRunner->SubmittedExpectedDurations());
 }
 
 bool TBatchRun::MayCloseWindow() {
@@ -132,10 +119,8 @@ TTaskItem* TBatchRun::RowOfJob(int id) const {
 
 // The jobs that did not or will not give a plain result, one line each.
 QString TBatchRun::OutcomeList() const {
-  QString lines;
-  for (const TBatchJob& job : FRunner->Jobs())
-    if (!job.Reason.isEmpty()) lines += QStringLiteral("\n%1: %2").arg(NameOf(job.Task.FileName), job.Reason);
-  return lines.isEmpty() ? lines : QStringLiteral("\n\n") + Messages().MS_InfoSkipped + lines;
+  const QString lines = JobReasonLines(FRunner->Jobs());
+  return lines.isEmpty() ? lines : QStringLiteral("\n\n") + Messages().MS_InfoSkipped + QLatin1Char('\n') + lines;
 }
 
 void TBatchRun::ShowJobProgress(int id, int percent, qint64 currentUs, qint64 totalUs, int fps) {
@@ -151,16 +136,8 @@ void TBatchRun::ShowJobProgress(int id, int percent, qint64 currentUs, qint64 to
 void TBatchRun::ShowJobEnd(int id) {
   const TBatchJob* job = FRunner->Job(id);
   if (!job) return;
-  const TMessageTexts& texts = Messages();
-  QString text;
-  switch (job->State) {
-    case TJobState::Done: text = QStringLiteral("100%"); break;
-    case TJobState::DoneWithWarning: text = texts.MS_Warning; break;
-    case TJobState::Failed: text = texts.MS_Error; break;
-    case TJobState::Skipped: text = texts.MS_Skipped; break;
-    case TJobState::Stopped: text = texts.MS_Stopped; break;
-    default: return;
-  }
+  const QString text = JobStateText(*job);
+  if (text.isEmpty()) return;
   if (TTaskItem* row = RowOfJob(id)) {
     row->setText(TSourcePanel::ColProgress, text);
     row->setToolTip(TSourcePanel::ColProgress, job->Reason);

@@ -68,6 +68,11 @@ QList<std::pair<QString, QString>> MessageDefaults() {
       {"MS_InfoLocat", m.MS_InfoLocat},
       {"MS_Video", m.MS_Video},
       {"MS_Audio", m.MS_Audio},
+      {"MS_Warning", m.MS_Warning},
+      {"MS_Skipped", m.MS_Skipped},
+      {"MS_Stopped", m.MS_Stopped},
+      {"MS_InfoSkipped", m.MS_InfoSkipped},
+      {"MS_InfoCloseRunning", m.MS_InfoCloseRunning},
   };
 }
 
