@@ -1,7 +1,11 @@
 // The application's conversion path against video-encode with the same
 // argument texts, side by side in one run: task record -> SubmitTask ->
-// StartTask(1) with progress events handled on the main thread, versus the
-// command-line program. Prints the best wall time and the best CPU time of
+// StartTask(1) with progress events handled on the main thread, and the
+// batch runner both front ends use (events posted to the Qt event loop, the
+// output check on the engine's thread), versus the command-line program.
+// For the batch runner it also prints the longest time the event loop's
+// thread went without running a timer around the task's end (the GUI
+// thread's block at each task's end). Prints the best wall time and the best CPU time of
 // each and their ratios (on a shared, loaded machine the CPU times are the
 // steadier figure; "-startup" takes the command line's process start and
 // library loading out of its wall time).
@@ -21,6 +25,9 @@
 #include <limits>
 #include <memory>
 
+#include <QTimer>
+
+#include "batch/batch_runner.h"
 #include "core/argument_builder.h"
 #include "core/qt_main_thread_bridge.h"
 #include "core/task_record.h"
@@ -48,14 +55,10 @@ int Fail(const QString& text) {
   return 1;
 }
 
-// qtLoop: events reach the main thread through the Qt event loop, as in the
-// application; otherwise the engine's own queue is pumped.
-TCost AppPath(engine::TFFEncoder& encoder, const vc::TCusOutputOptions& record, bool qtLoop, QString& error,
-              int& events) {
+// The engine's own queue pumped on the main thread, events synchronised.
+TCost AppPath(engine::TFFEncoder& encoder, const vc::TCusOutputOptions& record, QString& error, int& events) {
   const double cpuStart = CpuSeconds(RUSAGE_SELF);
-  std::unique_ptr<vc::TQtMainThreadBridge> bridge;
-  if (qtLoop) bridge = std::make_unique<vc::TQtMainThreadBridge>();
-  QEventLoop loop;
+  encoder.SetTriggerEventInMainThread(true);
   QElapsedTimer timer;
   timer.start();
   error = vc::SubmitTask(record, encoder);
@@ -70,22 +73,61 @@ TCost AppPath(engine::TFFEncoder& encoder, const vc::TCusOutputOptions& record, 
     column = QString::number(std::clamp(percent, 0, 100)) + "%  " + vc::FormatTime(info->CurrentDuration);
   });
   encoder.SetOnTerminate([&](engine::TObject*, const engine::TTerminateInfo& info) {
-    if (info.TaskIndex < 0) {
-      done = true;
-      loop.quit();
-    }
-    else if (!info.Finished)
-      failed = true;
+    if (info.TaskIndex < 0) done = true;
+    else if (!info.Finished) failed = true;
   });
   encoder.StartTask(1);
-  if (qtLoop) {
-    if (!done) loop.exec();
-  } else {
-    while (!done) engine::CheckSynchronize(50);
-  }
+  while (!done) engine::CheckSynchronize(50);
   const TCost cost{timer.nsecsElapsed() / 1e9, CpuSeconds(RUSAGE_SELF) - cpuStart};
+  encoder.SetOnProgress(nullptr);
+  encoder.SetOnTerminate(nullptr);
   encoder.ClearTasks();
   if (failed) error = "the task failed";
+  return cost;
+}
+
+// The batch runner in a Qt event loop, as the window runs it. blockedMs: the
+// longest gap between two ticks of a 1 ms timer on the loop's thread from the
+// job's end to just after the batch's end: how long a task's end holds up
+// the GUI thread.
+TCost RunnerPath(engine::TFFEncoder& encoder, const vc::TCusOutputOptions& record, QString& error, int& events,
+                 double& blockedMs) {
+  const double cpuStart = CpuSeconds(RUSAGE_SELF);
+  vc::TQtMainThreadBridge bridge;
+  QEventLoop loop;
+  QElapsedTimer timer;
+  timer.start();
+  vc::TBatchRunner runner(encoder);
+  const int id = runner.AddJob(record);
+  if (runner.Submit(vc::TBuildEnvironment()) != 1) {
+    error = runner.Job(id)->Reason;
+    return {};
+  }
+  QString column;
+  events = 0;
+  QObject::connect(&runner, &vc::TBatchRunner::JobProgress, [&](int, int percent, qint64 current, qint64, int) {
+    ++events;
+    column = QString::number(percent) + "%  " + vc::FormatTime(current);
+  });
+  // A few more ticks after the end, so that a block in the end's handling
+  // is measured too.
+  QObject::connect(&runner, &vc::TBatchRunner::BatchEnded, &loop, [&] { QTimer::singleShot(30, &loop, &QEventLoop::quit); });
+  // Only from the job's end on: earlier gaps are the machine's, not the end's.
+  bool ending = false;
+  QObject::connect(&runner, &vc::TBatchRunner::JobEnded, [&] { ending = true; });
+  QElapsedTimer sinceTick;
+  QTimer tick;
+  blockedMs = 0;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (ending) blockedMs = std::max(blockedMs, sinceTick.nsecsElapsed() / 1e6);
+    sinceTick.restart();
+  });
+  tick.start(1);
+  sinceTick.start();
+  if (!runner.Start(&error)) return {};
+  loop.exec();
+  const TCost cost{timer.nsecsElapsed() / 1e9, CpuSeconds(RUSAGE_SELF) - cpuStart};
+  if (runner.Job(id)->State != vc::TJobState::Done) error = "the task ended with: " + runner.Job(id)->Reason;
   return cost;
 }
 
@@ -165,8 +207,10 @@ int main(int argc, char** argv) {
   std::printf("source: %d s, 640x360, 25 fps, 48 kHz stereo; best of %d runs each, order alternating\n", length, runs);
   std::printf("video-encode start-up (--version): %.3f s\n", startup);
   std::printf("wall: best wall time; cpu: best CPU time (user + system) of the conversion\n");
-  std::printf("%-22s %9s %9s %9s %8s %8s %8s | %8s %8s %8s %8s %7s\n", "profile", "app s", "app-Qt s", "cli s",
-              "app/cli", "Qt/cli", "-startup", "app cpu", "Qt cpu", "cli cpu", "cpu max", "events");
+  std::printf("app: engine events on the main thread; runner: the batch runner in a Qt event loop\n");
+  std::printf("%-22s %9s %9s %9s %8s %8s %8s | %8s %8s %8s %8s %7s %9s\n", "profile", "app s", "runner s",
+              "cli s", "app/cli", "run/cli", "-startup", "app cpu", "run cpu", "cli cpu", "cpu max", "events",
+              "GUI blk ms");
   for (const TCase& c : cases) {
     const QString appFolder = dir.path() + "/app/" + QString::number(c.Row);
     const QString cliFolder = dir.path() + "/cli/" + QString::number(c.Row);
@@ -180,6 +224,7 @@ int main(int argc, char** argv) {
     double cpuQt = std::numeric_limits<double>::max();
     double cpuCli = std::numeric_limits<double>::max();
     int events = 0;
+    double blocked = 0;  // worst of all runs
     for (int run = 0; run < runs; ++run) {
       // The same texts for the command line, built the same way.
       vc::TCusOutputOptions cliRecord = record;
@@ -200,7 +245,10 @@ int main(int argc, char** argv) {
         record.OutputFolder = appFolder + "/";
         // The two application paths take turns going first as well.
         for (const bool qtLoop : {run % 2 == 1, run % 2 == 0}) {
-          (qtLoop ? qtSeconds : appSeconds) = AppPath(encoder, record, qtLoop, error, events);
+          double blockedMs = 0;
+          if (qtLoop) qtSeconds = RunnerPath(encoder, record, error, events, blockedMs);
+          else appSeconds = AppPath(encoder, record, error, events);
+          blocked = std::max(blocked, blockedMs);
           if (!error.isEmpty()) return;
           QDir(appFolder).removeRecursively();
           QDir().mkpath(appFolder);
@@ -227,9 +275,9 @@ int main(int argc, char** argv) {
       QDir().mkpath(cliFolder);
     }
     const double cliWork = std::max(1e-3, bestCli - startup);
-    std::printf("%-22s %9.3f %9.3f %9.3f %8.3f %8.3f %8.3f | %8.3f %8.3f %8.3f %8.3f %7d\n", c.Name, bestApp, bestQt,
-                bestCli, bestApp / bestCli, bestQt / bestCli, std::max(bestApp, bestQt) / cliWork, cpuApp, cpuQt,
-                cpuCli, std::max(cpuApp, cpuQt) / cpuCli, events);
+    std::printf("%-22s %9.3f %9.3f %9.3f %8.3f %8.3f %8.3f | %8.3f %8.3f %8.3f %8.3f %7d %9.1f\n", c.Name, bestApp,
+                bestQt, bestCli, bestApp / bestCli, bestQt / bestCli, std::max(bestApp, bestQt) / cliWork, cpuApp,
+                cpuQt, cpuCli, std::max(cpuApp, cpuQt) / cpuCli, events, blocked);
     std::fflush(stdout);
   }
   return 0;

@@ -26,6 +26,11 @@ MS_Video=视频
 MS_Audio=音频
 MS_RefusedSampleRate=音频编码器 1% 不支持采样率 2% Hz；它支持 3% Hz。
 MS_RefusedFrameSize=视频编码器 1% 不支持画面尺寸 2%；宽和高须为偶数，例如 3%。
+MS_Warning=警告
+MS_Skipped=已跳过
+MS_Stopped=已停止
+MS_InfoSkipped=不会转换：
+MS_InfoCloseRunning=仍有任务正在转换。停止并关闭吗？
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=切换语言

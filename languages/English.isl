@@ -28,6 +28,11 @@ MS_Video=Video
 MS_Audio=Audio
 MS_RefusedSampleRate=The audio encoder 1% does not take the sample rate 2% Hz; it takes 3% Hz.
 MS_RefusedFrameSize=The video encoder 1% does not take the frame size 2%; it needs even sides, such as 3%.
+MS_Warning=Warning
+MS_Skipped=Skipped
+MS_Stopped=Stopped
+MS_InfoSkipped=Not converted:
+MS_InfoCloseRunning=Tasks are still being converted. Stop them and close?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Change Language

@@ -26,6 +26,11 @@ MS_Video=Vidéo
 MS_Audio=Audio
 MS_RefusedSampleRate=L'encodeur audio 1% n'accepte pas la fréquence d'échantillonnage 2% Hz ; il accepte 3% Hz.
 MS_RefusedFrameSize=L'encodeur vidéo 1% n'accepte pas la taille d'image 2% ; largeur et hauteur doivent être paires, par exemple 3%.
+MS_Warning=Avertissement
+MS_Skipped=Ignoré
+MS_Stopped=Arrêté
+MS_InfoSkipped=Non converti :
+MS_InfoCloseRunning=Des tâches sont en cours de conversion. Les arrêter et fermer ?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Changer de langue

@@ -26,6 +26,11 @@ MS_Video=Video
 MS_Audio=Audio
 MS_RefusedSampleRate=Der Audio-Encoder 1% nimmt die Abtastrate 2% Hz nicht an; er nimmt 3% Hz.
 MS_RefusedFrameSize=Der Video-Encoder 1% nimmt die Bildgröße 2% nicht an; Breite und Höhe müssen gerade sein, etwa 3%.
+MS_Warning=Warnung
+MS_Skipped=Übersprungen
+MS_Stopped=Angehalten
+MS_InfoSkipped=Nicht konvertiert:
+MS_InfoCloseRunning=Es werden noch Aufgaben konvertiert. Anhalten und schließen?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Sprache wechseln

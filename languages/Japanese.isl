@@ -26,6 +26,11 @@ MS_Video=動画
 MS_Audio=音声
 MS_RefusedSampleRate=音声エンコーダー 1% はサンプルレート 2% Hz を受け付けません。使えるのは 3% Hz です。
 MS_RefusedFrameSize=映像エンコーダー 1% はフレームサイズ 2% を受け付けません。幅と高さは偶数が必要です（例: 3%）。
+MS_Warning=警告
+MS_Skipped=スキップ
+MS_Stopped=停止
+MS_InfoSkipped=変換されません:
+MS_InfoCloseRunning=変換中のタスクがあります。停止して閉じますか？
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=言語の切り替え

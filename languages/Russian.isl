@@ -26,6 +26,11 @@ MS_Video=Видео
 MS_Audio=Аудио
 MS_RefusedSampleRate=Аудиокодер 1% не принимает частоту дискретизации 2% Гц; допустимо: 3% Гц.
 MS_RefusedFrameSize=Видеокодер 1% не принимает размер кадра 2%; стороны должны быть чётными, например 3%.
+MS_Warning=Предупреждение
+MS_Skipped=Пропущено
+MS_Stopped=Остановлено
+MS_InfoSkipped=Не будет преобразовано:
+MS_InfoCloseRunning=Задачи ещё преобразуются. Остановить и закрыть?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Сменить язык

@@ -2,6 +2,7 @@
 
 #include "core/subtitle_options.h"
 #include "core/source_orientation.h"
+#include "batch/media_extent.h"
 #include "engine/decoder.h"
 
 namespace vc {
@@ -41,6 +42,9 @@ TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& rec
   } else {
     record.SrcAudioBitRate = record.SrcSampleRate = record.SrcChannels = -1;
   }
+  const TMediaExtent extent = probe.Picture ? TMediaExtent() : MeasureMediaExtent(decoder);
+  probe.MediaDuration = record.SrcMediaDuration = extent.Length();
+  record.SrcMissingEnd = extent.MissingEnd();
   return probe;
 }
 

@@ -18,10 +18,12 @@ struct TSourceProbe {
   bool HasAudio = false;
   bool Picture = false;  // a single picture, not a video
   int64_t FirstPTS = UnsetTime;  // first picture, µs; unset without video
+  int64_t MediaDuration = -1;    // µs of media really there (record.SrcMediaDuration)
 };
 
-// Opens fileName with the decoder and fills the record's Src* fields; the
-// decoder keeps the file open for KeyFrameAtOrBefore.
+// Opens fileName with the decoder and fills the record's Src* fields, the
+// measured media length included (it decodes near the end: run it on a
+// worker); the decoder keeps the file open for KeyFrameAtOrBefore.
 TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& record);
 
 // Time of the key frame at or before time (µs) in the open source; time

@@ -272,8 +272,10 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
   }
   Append(o, QStringLiteral("-sn"));
   output.Options = o.toStdString();
-  output.FileName =
-      MakeOutputFileName(record.OutputFolder, record.FileName, v.Ext, environment.Encoder).toStdString();
+  output.FileName = (environment.OutputFileName.isEmpty()
+                         ? MakeOutputFileName(record.OutputFolder, record.FileName, v.Ext, environment.Encoder)
+                         : environment.OutputFileName)
+                        .toStdString();
   return output;
 }
 

@@ -22,6 +22,8 @@ struct TBuildEnvironment {
   QString TmpFolder;
   // Logical processors; below 1: asks the system.
   int LogicalProcessors = 0;
+  // A name the caller has reserved (created empty); empty: the builder picks one.
+  QString OutputFileName;
 };
 
 // The working values derived from a record, before the texts are written.

@@ -30,6 +30,11 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
   m.MS_Audio = "Audio";
   m.MS_RefusedSampleRate = "The audio encoder 1% does not take the sample rate 2% Hz; it takes 3% Hz.";
   m.MS_RefusedFrameSize = "The video encoder 1% does not take the frame size 2%; it needs even sides, such as 3%.";
+  m.MS_Warning = "Warning";
+  m.MS_Skipped = "Skipped";
+  m.MS_Stopped = "Stopped";
+  m.MS_InfoSkipped = "Not converted:";
+  m.MS_InfoCloseRunning = "Tasks are still being converted. Stop them and close?";
   return m;
 }
 

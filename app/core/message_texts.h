@@ -9,7 +9,8 @@ struct TMessageTexts {
   QString MS_Auto, MS_Preview, MS_Ready, MS_Pause, MS_Resume, MS_Close, MS_Error, MS_ErrorLib,
       MS_ErrorOpen, MS_ErrorCvt, MS_Info, MS_InfoWait, MS_InfoNoFile, MS_InfoNoTask,
       MS_InfoCancelTask, MS_InfoComplet, MS_InfoSeek, MS_InfoConfirm, MS_InfoDelAll, MS_InfoDelSel,
-      MS_InfoDelUnSel, MS_InfoLocat, MS_Video, MS_Audio;
+      MS_InfoDelUnSel, MS_InfoLocat, MS_Video, MS_Audio, MS_Warning, MS_Skipped, MS_Stopped,
+      MS_InfoSkipped, MS_InfoCloseRunning;
   // Settings the chosen encoder refuses: 1% encoder, 2% value, 3% what it takes.
   QString MS_RefusedSampleRate, MS_RefusedFrameSize;
 

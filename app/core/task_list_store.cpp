@@ -36,6 +36,8 @@ QJsonObject RecordObject(const TCusOutputOptions& r) {
   o["CurrentPTS"] = Int64(r.CurrentPTS);
   o["InputFormat"] = r.InputFormat;
   o["SrcDuration"] = Int64(r.SrcDuration);
+  o["SrcMediaDuration"] = Int64(r.SrcMediaDuration);
+  o["SrcMissingEnd"] = Int64(r.SrcMissingEnd);
   o["SrcWidth"] = r.SrcWidth;
   o["SrcHeight"] = r.SrcHeight;
   o["SrcFrameRate"] = r.SrcFrameRate;
@@ -130,7 +132,8 @@ bool ReadRecord(const QJsonObject& o, TCusOutputOptions& r) {
   read.WatermarkScale = o.value("WatermarkScale").toDouble(read.WatermarkScale);
   for (auto [key, field] : {std::pair{"CurrentPTS", &read.CurrentPTS}, {"SrcDuration", &read.SrcDuration},
                             {"ClipStart", &read.ClipStart}, {"ClipSeek", &read.ClipSeek},
-                            {"ClipEnd", &read.ClipEnd}, {"ClipOutputStart", &read.ClipOutputStart}})
+                            {"ClipEnd", &read.ClipEnd}, {"ClipOutputStart", &read.ClipOutputStart},
+                            {"SrcMediaDuration", &read.SrcMediaDuration}, {"SrcMissingEnd", &read.SrcMissingEnd}})
     if (o.contains(QLatin1String(key)) && !ReadInt64(o, key, *field)) return false;
   // Values a hand-edited or damaged file could bring that the panels cannot show.
   if (read.FormatIndex < 0 || read.ResizeMode < rmStretch || read.ResizeMode > rmFit || read.Flip < fmNone ||

@@ -38,6 +38,10 @@ struct TCusOutputOptions {
   // The video's transfer function (the libraries' number, 2 unspecified):
   // tells an HDR source.
   int32_t SrcColorTransfer = 2;
+  // µs from the first to the last picture (audio only: sample) the decoder
+  // finds; differs from SrcDuration for late starts and cut-off files. -1 unknown.
+  int64_t SrcMediaDuration = -1;
+  int64_t SrcMissingEnd = 0;  // µs the header claims past the media's end (a cut-off file)
 
   QString OutputFolder;  // ends in "/" when non-empty
   int32_t FormatIndex = 0;

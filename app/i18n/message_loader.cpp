@@ -25,6 +25,8 @@ constexpr TMessageKey MessageKeys[] = {
     VC_MESSAGE_KEY(MS_InfoDelAll),   VC_MESSAGE_KEY(MS_InfoDelSel),  VC_MESSAGE_KEY(MS_InfoDelUnSel),
     VC_MESSAGE_KEY(MS_InfoLocat),    VC_MESSAGE_KEY(MS_Video),       VC_MESSAGE_KEY(MS_Audio),
     VC_MESSAGE_KEY(MS_RefusedSampleRate), VC_MESSAGE_KEY(MS_RefusedFrameSize),
+    VC_MESSAGE_KEY(MS_Warning),      VC_MESSAGE_KEY(MS_Skipped),     VC_MESSAGE_KEY(MS_Stopped),
+    VC_MESSAGE_KEY(MS_InfoSkipped),  VC_MESSAGE_KEY(MS_InfoCloseRunning),
 };
 #undef VC_MESSAGE_KEY
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/message_texts.h"
+#include "i18n/window_translation.h"
 #include "engine/encoder.h"
 #include "window/form_shadow.h"
 #include "window/user_prompts.h"
@@ -44,7 +45,8 @@ const char* const SkinStyle = R"(
   background: qlineargradient(x1:0, y1:0, x2:0, y2:1,
                               stop:0 rgba(255, 255, 255, 46), stop:1 rgba(255, 255, 255, 8));
 }
-QLabel { color: white; background: transparent; }
+/* The window's own labels only: a message box over it keeps its colours. */
+#PanelBk > QLabel { color: white; background: transparent; }
 #LabelTimeLeft, #LabelPercent { color: #e4f3ff; }
 #LabelCaption { font-weight: bold; }
 QProgressBar {
@@ -247,7 +249,7 @@ void TFrmPress::SetPercent(int percent) {
   LabelPercent->setText(QStringLiteral("%1%").arg(clamped));
 }
 
-void TFrmPress::ShowDone(int errorCount) {
+void TFrmPress::ShowDone(int errorCount, int warningCount, const QString& details) {
   SetPercent(100);
   FTimeLeftTimer->stop();
   LabelOutPutTitle->setVisible(false);
@@ -258,8 +260,13 @@ void TFrmPress::ShowDone(int errorCount) {
   if (errorCount >= 1)
     text += QStringLiteral(" (") + QString::number(errorCount) + QLatin1Char(' ') +
             Messages().MS_Error + QLatin1Char(')');
+  if (warningCount >= 1)
+    text += QStringLiteral(" (") + QString::number(warningCount) + QLatin1Char(' ') + Messages().MS_Warning +
+            QLatin1Char(')');
   LabelOutPut->setText(text);
-  LabelOutPut->setToolTip({});
+  // Plain text: file names are never markup.
+  QString tip = details.toHtmlEscaped();
+  LabelOutPut->setToolTip(tip.replace(QLatin1Char('\n'), QStringLiteral("<br>")));
   LabelOutPut->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   LabelOutPut->setGeometry(30, 54, ClientWidth - 2 * 30, LabelOutPut->sizeHint().height());
   LabelOutPut->setVisible(true);
@@ -355,9 +362,19 @@ void TFrmPress::closeEvent(QCloseEvent* event) {
 
 // --- process-wide operations ------------------------------------------------
 
-void ShowProgressWindow(int mainLeft, int mainTop, const TProgressWindowLinks& links) {
+void ShowProgressWindow(const TProgressWindowLinks& links) {
+  const QPoint at = links.MainWindow ? links.MainWindow->pos() : QPoint();
+  ShowProgressWindow(at.x(), at.y(), links);
+}
+
+void ShowProgressWindow(int mainLeft, int mainTop, const TProgressWindowLinks& givenLinks) {
   TFrmPress* window = TFrmPress::Instance();
   if (!window) {
+    TProgressWindowLinks links = givenLinks;
+    if (!links.Translate && !links.LanguagesFolder.isEmpty())
+      links.Translate = [folder = links.LanguagesFolder, language = links.Language](QWidget* shown) {
+        TranslateWindow(*shown, folder, language);
+      };
     window = new TFrmPress(links);
     // First placed centred on the main window.
     QRect over;
@@ -381,8 +398,8 @@ void SetProgressPercent(int percent) {
   if (TFrmPress* window = TFrmPress::Instance()) window->SetPercent(percent);
 }
 
-void ShowProgressDone(int errorCount) {
-  if (TFrmPress* window = TFrmPress::Instance()) window->ShowDone(errorCount);
+void ShowProgressDone(int errorCount, int warningCount, const QString& details) {
+  if (TFrmPress* window = TFrmPress::Instance()) window->ShowDone(errorCount, warningCount, details);
 }
 
 void FollowMainWindow(int mainLeft, int mainTop) {

@@ -56,6 +56,8 @@ struct TProgressWindowLinks {
   QString Language;
   // Translates the window's texts when it is created (the language files).
   std::function<void(QWidget*)> Translate;
+  // Without Translate: the folder of the language files to translate from.
+  QString LanguagesFolder;
   // Top-level window the progress window is placed over (centred at first).
   QWidget* MainWindow = nullptr;
   // Clock of the time-left estimate (tests); empty: the steady clock.
@@ -81,7 +83,9 @@ class TFrmPress final : public QWidget {
   void RecordOffset(int mainLeft, int mainTop);
   void UpdateProgress(int percent, const QString& outputText, const QString& speedText);
   void SetPercent(int percent);
-  void ShowDone(int errorCount);
+  // details: the tasks that failed, were skipped or are short, and why
+  // (the finished label's tool tip).
+  void ShowDone(int errorCount, int warningCount = 0, const QString& details = QString());
   void FollowMain(int mainLeft, int mainTop);
 
   // Time-left feed (from the batch's progress and terminate events).
@@ -145,9 +149,11 @@ class TFrmPress final : public QWidget {
 // The process-wide operations of the progress window. All but
 // ShowProgressWindow do nothing while no window exists.
 void ShowProgressWindow(int mainLeft, int mainTop, const TProgressWindowLinks& links);
+// The same, placed by the links' main window.
+void ShowProgressWindow(const TProgressWindowLinks& links);
 void UpdateProgressWindow(int percent, const QString& outputText, const QString& speedText);
 void SetProgressPercent(int percent);
-void ShowProgressDone(int errorCount);
+void ShowProgressDone(int errorCount, int warningCount = 0, const QString& details = QString());
 void FollowMainWindow(int mainLeft, int mainTop);
 // Time left: the batch starts, a task reports progress, a task ends.
 void StartProgressTimeLeft(int taskCount, const std::vector<int64_t>& knownTotals = {});

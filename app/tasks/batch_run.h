@@ -1,28 +1,27 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace engine {
 class TFFEncoder;
-struct TProgressInfo;
-struct TTerminateInfo;
-struct THookInfo;
 }  // namespace engine
+
+class QWidget;
+class QTreeWidgetItem;
 
 namespace vc {
 
 class IUserPrompts;
+class TBatchRunner;
 class TEncoderRunControl;
 class TTaskList;
 class TTaskItem;
 
-// The batch behind the Convert button: checks, confirmation, one engine task
-// per checked and ready task record, then the progress and terminate events
-// turned into the list's Progress column and the progress window.
+// The window's side of a batch: which rows go, the questions, the list's
+// Progress column and the progress window. The batch itself (jobs, output
+// names, checks, engine events) is TBatchRunner's; rows are found by job id.
 class TBatchRun final : public QObject {
   Q_OBJECT
  public:
@@ -43,26 +42,23 @@ class TBatchRun final : public QObject {
   explicit TBatchRun(TLinks links, QObject* parent = nullptr);
   ~TBatchRun() override;
 
-  void BtnSaveClick();
-  void FFEncoderDoProgress(const engine::TProgressInfo& info);
-  void FFEncoderDoTerminate(const engine::TTerminateInfo& info);
-
-  const std::vector<int>& TaskItemMap() const { return FTaskItemMap; }
-  const std::vector<int64_t>& TaskPercents() const { return FTaskPercents; }
-  int ErrorCount() const { return FErrorCount; }
-  // Overall percentage: the mean of the tasks' percentages.
-  int OverallPercent() const;
+  // The Convert button: asks, then runs the checked tasks.
+  void StartConversion();
+  // The window is closing: true when it may. While a batch runs it asks
+  // first; on Yes the batch stops and no partial output is left.
+  bool MayCloseWindow();
+  TBatchRunner& Runner() { return *FRunner; }
 
  private:
-  TTaskItem* ItemOfTask(int taskIndex) const;
-  void MarkError(int taskIndex, const QString& reason);
-  void Start();
+  void ShowJobProgress(int id, int percent, qint64 currentUs, qint64 totalUs, int fps);
+  void ShowJobEnd(int id);
+  void ShowBatchEnd();
+  TTaskItem* RowOfJob(int id) const;
+  QString OutcomeList() const;
 
   TLinks FLinks;
+  std::unique_ptr<TBatchRunner> FRunner;
   std::unique_ptr<TEncoderRunControl> FRunControl;
-  std::vector<int> FTaskItemMap;
-  std::vector<int64_t> FTaskPercents;
-  int FErrorCount = 0;
 };
 
 }  // namespace vc

@@ -282,7 +282,7 @@ void TFrmDUzizudiri::WireHandlers() {
   connect(FSource->BtnAdd, &QPushButton::clicked, this, [this] { BtnAddClick(); });
   connect(FSource->ListViewFiles, &QTreeWidget::itemSelectionChanged, this,
           [this] { ListViewFilesSelectionChanged(); });
-  connect(FOutput->BtnSave, &QPushButton::clicked, FBatch, [this] { FBatch->BtnSaveClick(); });
+  connect(FOutput->BtnSave, &QPushButton::clicked, FBatch, [this] { FBatch->StartConversion(); });
   connect(FOutput->BtnHelp, &QToolButton::clicked, this, [this] { BtnHelpClick(); });
   connect(FOutput->BtnPath, &QToolButton::clicked, this, [this] { EditPathButtonClick(); });
   connect(FOutput->ComboBoxFormat, &QComboBox::currentIndexChanged, this,
@@ -307,6 +307,10 @@ void TFrmDUzizudiri::paintEvent(QPaintEvent*) {
 }
 
 void TFrmDUzizudiri::closeEvent(QCloseEvent* event) {
+  if (!FClosed && !FBatch->MayCloseWindow()) {
+    event->ignore();
+    return;
+  }
   if (!FClosed) FormClose();
   event->accept();
 }

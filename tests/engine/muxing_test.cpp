@@ -186,7 +186,8 @@ TEST_F(Muxing, FullDeviceEndsTheRunWithTheMuxerErrorAndNoCrash) {
                          "message(reported by FFLogger) to find out more detail information."));
   // The trailer cannot be written either.
   EXPECT_TRUE(Task->Failed);
-  EXPECT_EQ(Task->ErrorMessage, "At least one output file failed to be written trailer");
+  // The reason names the file and the system's error, not a generic text.
+  EXPECT_EQ(Task->ErrorMessage.rfind("Error writing trailer of", 0), 0u) << Task->ErrorMessage;
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 

@@ -474,7 +474,10 @@ void TCustomFFmpeg::Transcode() {
 
   Finished = !StopRequested && failedTrailers == 0;
   ReleaseOutputStreams();
-  if (failedTrailers) throw FFmpegException("At least one output file failed to be written trailer");
+  // The specific reason ("... No space left on device") is what a user can act on.
+  if (failedTrailers == 1) throw FFmpegException(LastErrorText);
+  if (failedTrailers > 1)
+    throw FFmpegException("At least one output file failed to be written trailer; the last: " + LastErrorText);
 }
 
 void TCustomFFmpeg::ReleaseOutputStreams() {

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "batch/output_check.h"
+#include "batch/output_policy.h"
 #include "batch/source_probe.h"
 #include "core/argument_builder.h"
 #include "core/format_profiles.h"
@@ -137,9 +137,9 @@ class ModernProfileConversionTest : public QObject {
       return QString();
     }
     const QString file = QString::fromStdString(output.FileName);
-    const vc::TOutputCheck check = vc::CheckTaskOutput(file, vc::ExpectedOutputDuration(record));
-    if (!check.Ok) qWarning("%s", qPrintable(check.Reason));
-    return check.Ok ? file : QString();
+    const vc::TOutputVerdict verdict = vc::JudgeFinishedOutput(file, record);
+    if (verdict.State != vc::TJobState::Done) qWarning("%s", qPrintable(verdict.Reason));
+    return verdict.State == vc::TJobState::Done ? file : QString();
   }
 
  private slots:

@@ -10,7 +10,7 @@
 #include "core/argument_builder.h"
 #include "core/format_profiles.h"
 #include "core/message_texts.h"
-#include "batch/output_check.h"
+#include "batch/output_policy.h"
 #include "core/media_fixture.h"
 
 class ProfileConversionTest : public QObject {
@@ -99,8 +99,8 @@ class ProfileConversionTest : public QObject {
     QVERIFY2(outcome.Tasks[0].Finished && !outcome.Tasks[0].Failed, outcome.Tasks[0].ErrorMessage.c_str());
     Encoder.ClearTasks();
 
-    const vc::TOutputCheck check = vc::CheckTaskOutput(file, vc::ExpectedOutputDuration(record));
-    QVERIFY2(check.Ok, qPrintable(check.Reason));
+    const vc::TOutputVerdict verdict = vc::JudgeFinishedOutput(file, record);
+    QVERIFY2(verdict.State == vc::TJobState::Done, qPrintable(verdict.Reason));
     const fixture::TProbe probe = fixture::Probe(file);
     QVERIFY(probe.Ok);
     QVERIFY2(probe.FormatName.split(',').contains(format), qPrintable(probe.FormatName));

@@ -282,8 +282,27 @@ class VideoConvertTest : public QObject {
     QVERIFY2(watermark.Err.contains("cannot read the watermark picture"), qPrintable(watermark.Err));
   }
 
-  // Ctrl-C in the first of two tasks: that output is playable, the second
-  // one is not left behind, the status is 130.
+  // Two runs at once on one source and one folder: each reserves its own
+  // name, so there are always two outputs and two different "done:" lines.
+  void twoRunsAtOnceNeverShareAnOutput() {
+    const QString folder = Path("together");
+    const QStringList arguments = {"--profile", "mpg", "--quiet", "--output-folder", folder, Path("clip.mp4")};
+    for (int round = 0; round < 20; ++round) {
+      QVERIFY(QDir(folder).removeRecursively());
+      QProcess first, second;
+      first.start(ConvertProgram(), arguments);
+      second.start(ConvertProgram(), arguments);
+      QVERIFY(first.waitForFinished(120000) && second.waitForFinished(120000));
+      const QString err = first.readAllStandardError() + second.readAllStandardError();
+      QVERIFY2(first.exitCode() == 0 && second.exitCode() == 0, qPrintable(err));
+      QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"clip_new001.mpg", "clip_new002.mpg"}));
+      QCOMPARE(err.count("done: "), 2);
+      QVERIFY2(err.contains("clip_new001.mpg") && err.contains("clip_new002.mpg"), qPrintable(err));
+    }
+  }
+
+  // Ctrl-C in the first of two tasks: what it wrote is playable and renamed
+  // "....partial", the second one is not left behind, the status is 130.
   void interruptLeavesPlayableOutput() {
     QCOMPARE(fixture::MakeSource(Path("long.mp4"), 40, 640, 480), QString());
     const QString folder = Path("stopped");
@@ -306,7 +325,9 @@ class VideoConvertTest : public QObject {
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 130);
     QVERIFY2(err.contains("stopped by signal"), qPrintable(err));
-    const fixture::TProbe probe = fixture::Probe(folder + "/long_new001.mkv");
+    // Kept, playable, under a name no one takes for a finished result.
+    QVERIFY(!QFile::exists(folder + "/long_new001.mkv"));
+    const fixture::TProbe probe = fixture::Probe(folder + "/long_new001.mkv.partial");
     QVERIFY2(probe.Ok && probe.VideoStreams == 1, qPrintable(err));
     QVERIFY2(probe.Duration > 0.2 && probe.Duration < 39, qPrintable(QString::number(probe.Duration)));
     QVERIFY2(!QFile::exists(folder + "/clip_new001.mkv"), "the task that never ran left a file");

@@ -70,6 +70,11 @@ QList<std::pair<QString, QString>> MessageDefaults() {
       {"MS_Audio", m.MS_Audio},
       {"MS_RefusedSampleRate", m.MS_RefusedSampleRate},
       {"MS_RefusedFrameSize", m.MS_RefusedFrameSize},
+      {"MS_Warning", m.MS_Warning},
+      {"MS_Skipped", m.MS_Skipped},
+      {"MS_Stopped", m.MS_Stopped},
+      {"MS_InfoSkipped", m.MS_InfoSkipped},
+      {"MS_InfoCloseRunning", m.MS_InfoCloseRunning},
   };
 }
 

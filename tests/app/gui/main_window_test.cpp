@@ -28,6 +28,8 @@
 #include "core/qt_main_thread_bridge.h"
 #include "engine/encoder.h"
 #include "progress/frm_press.h"
+#include "batch/batch_job.h"
+#include "batch/batch_runner.h"
 #include "tasks/batch_run.h"
 #include "tasks/confirm_text.h"
 #include "tasks/output_panel.h"
@@ -389,12 +391,13 @@ class MainWindowTest : public QObject {
     QVERIFY(!Row(0)->Record.Valid);
     QCOMPARE(Image(0), 3);
     QVERIFY(FPrompts->Asked.isEmpty());  // no message while adding
-    // The only checked task is skipped silently, then "No conversion tasks!".
+    // The only checked task is skipped: "No conversion tasks!" says which and why.
     FPrompts->Answers = {QMessageBox::Yes};
     Convert();
-    QCOMPARE(FPrompts->Asked.size(), 2);
-    QCOMPARE(FPrompts->Asked[1].Text, QStringLiteral("No conversion tasks!"));
-    QCOMPARE(FPrompts->Asked[1].Caption, QStringLiteral("Information"));
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    QVERIFY(FPrompts->Asked[0].Text.startsWith(QStringLiteral("No conversion tasks!\n\nNot converted:\n")));
+    QVERIFY(FPrompts->Asked[0].Text.contains(QFileInfo(path).fileName() + QStringLiteral(": ")));
+    QCOMPARE(FPrompts->Asked[0].Caption, QStringLiteral("Information"));
     QVERIFY(!TFrmPress::Instance());
   }
 
@@ -488,18 +491,20 @@ class MainWindowTest : public QObject {
     QVERIFY(TFrmPress::Instance());
     QVERIFY(FWindow->ImageLock->isVisible());
     QVERIFY(FWindow->SourcePanel().isHidden());
-    // Two tasks at 50 % and 0 % make 25 % overall.
+    // Two tasks at 50 % and 0 % make 25 % overall (paused: no real reports).
+    FWindow->FFEncoderDo().Pause();
     engine::TProgressInfo half;
     half.TaskIndex = 0;
     half.CurrentDuration = 1'000'000;
     half.TotalDuration = 2'000'000;
-    FWindow->Batch().FFEncoderDoProgress(half);
+    FWindow->Batch().Runner().ReportProgress(half);
     engine::TProgressInfo none;
     none.TaskIndex = 1;
     none.TotalDuration = 2'000'000;
-    FWindow->Batch().FFEncoderDoProgress(none);
-    QCOMPARE(TFrmPress::Instance()->ProgressBarTotal->value(), 25);
+    FWindow->Batch().Runner().ReportProgress(none);
+    QTRY_COMPARE(TFrmPress::Instance()->ProgressBarTotal->value(), 25);
     QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("50%"));
+    FWindow->FFEncoderDo().Resume();
     WaitForBatch();
     QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
     QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
@@ -518,9 +523,10 @@ class MainWindowTest : public QObject {
     QVERIFY(FPrompts->Asked[0].Text.startsWith(QStringLiteral("2 conversion tasks")));
   }
 
-  void failingTasksShowErrorAndTheBatchGoesOn() {
-    // Two sources cut short after their length was read: each "finishes" with
-    // far less than asked, which must count as an error, not as 100 %.
+  void shortOutputsAreKeptWithAWarningAndTheBatchGoesOn() {
+    // Two sources cut short after their length was read: each finishes with
+    // far less than asked. The engine did not fail: the outputs stay, marked
+    // with a warning and its reason, never as a plain 100 % or deleted.
     const QStringList shortOnes = {Media("f1.ts"), Media("f3.ts")};
     for (const QString& path : shortOnes) QVERIFY(CopyTo(FLong, path));
     Add({shortOnes[0], Clips({"f2.mp4"})[0], shortOnes[1]});
@@ -532,16 +538,17 @@ class MainWindowTest : public QObject {
     FPrompts->Answers = {QMessageBox::Yes};
     Convert();
     WaitForBatch();
-    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("Error"));
+    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("Warning"));
     QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
-    QCOMPARE(Row(2)->text(TSourcePanel::ColProgress), QStringLiteral("Error"));
-    QVERIFY(!Row(0)->toolTip(TSourcePanel::ColProgress).isEmpty());
-    QCOMPARE(FWindow->Batch().ErrorCount(), 2);
+    QCOMPARE(Row(2)->text(TSourcePanel::ColProgress), QStringLiteral("Warning"));
+    QVERIFY2(Row(0)->toolTip(TSourcePanel::ColProgress).contains(QStringLiteral("shorter")),
+             qPrintable(Row(0)->toolTip(TSourcePanel::ColProgress)));
+    QCOMPARE(FWindow->Batch().Runner().CountIn(TJobState::DoneWithWarning), 2);
     QCOMPARE(TFrmPress::Instance()->LabelOutPut->text(),
-             QStringLiteral("Completed all the tasks. (2 Error)"));
-    // What a failed task wrote is not left behind looking like a result.
-    QVERIFY(!QFileInfo::exists(QDir(OutFolder()).filePath("f1_new001.mp4")));
+             QStringLiteral("Completed all the tasks. (2 Warning)"));
+    QVERIFY(QFileInfo(QDir(OutFolder()).filePath("f1_new001.mp4")).size() > 0);
     QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("f2_new001.mp4")));
+    QVERIFY(QFileInfo(QDir(OutFolder()).filePath("f3_new001.mp4")).size() > 0);
     CloseProgressWindow();
   }
 
@@ -564,8 +571,35 @@ class MainWindowTest : public QObject {
     WaitForBatch();
     QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("Error"));
     QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
-    QVERIFY(QDir(full).entryList(QDir::Files).isEmpty());
+    // The reason a user can act on, not the engine's generic text.
+    QVERIFY2(Row(0)->toolTip(TSourcePanel::ColProgress).contains(QStringLiteral("No space left on device")),
+             qPrintable(Row(0)->toolTip(TSourcePanel::ColProgress)));
+    // Nothing under the output name: what was written is at most a ".partial".
+    for (const QString& left : QDir(full).entryList(QDir::Files))
+      QVERIFY2(left.endsWith(QStringLiteral(".partial")), qPrintable(left));
     CloseProgressWindow();
+  }
+
+  // Closing while a batch runs asks first; No keeps it running, Yes stops it
+  // and leaves no partial file under the output name.
+  void closingDuringARunAsksFirst() {
+    QVERIFY(CopyTo(FLong, Media("c1.ts")));
+    Add({Media("c1.ts")});
+    FPrompts->Answers = {QMessageBox::Yes};
+    Convert();
+    FWindow->FFEncoderDo().Pause();  // the run must not end before the close
+    QVERIFY(FWindow->Batch().Runner().Running());
+    FPrompts->Answers = {QMessageBox::No};
+    QVERIFY(!FWindow->close());
+    QCOMPARE(FPrompts->Asked.last().Text, Messages().MS_InfoCloseRunning);
+    QVERIFY(FWindow->isVisible());
+    QVERIFY(FWindow->Batch().Runner().Running());
+    QCOMPARE(QDir(OutFolder()).entryList(QDir::Files), QStringList{"c1_new001.mp4"});
+    FPrompts->Answers = {QMessageBox::Yes};
+    QVERIFY(FWindow->close());
+    const QStringList left = QDir(OutFolder()).entryList(QDir::Files);
+    QVERIFY2(left.isEmpty() || left == QStringList{"c1_new001.mp4.partial"}, qPrintable(left.join(' ')));
+    QVERIFY(!FWindow->FFEncoderDo().Working());
   }
 
   void closeEmptiesTmpAndWritesLanguage() {

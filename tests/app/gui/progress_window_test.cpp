@@ -1,8 +1,10 @@
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
 
 #include "core/message_texts.h"
 #include "progress/frm_press.h"
@@ -23,7 +25,35 @@ struct TFakeRunControl final : IBatchRunControl {
   void Stop() override { ++Stops; }
 };
 
-// Answers every message box with Answer and remembers what was asked.
+// Shows the message box the real prompts would show (same parent, same
+// texts), grabs it, and answers No without waiting for a user.
+struct TLookingPrompts final : IUserPrompts {
+  QImage Label, Box;
+  QMessageBox::StandardButton Message(QWidget* parent, const QString& text, const QString& caption,
+                                      QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) override {
+    QMessageBox box(icon, caption, text, buttons, parent);
+    box.show();
+    QTest::qWait(50);
+    Box = box.grab().toImage();
+    // The label as drawn over the box (a label grabbed alone has no background).
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+      Label = Box.copy(QRect(label->mapTo(&box, QPoint(0, 0)), label->size()));
+    return QMessageBox::No;
+  }
+  QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  QString ExistingFolder(QWidget*, const QString&, const QString&) override { return {}; }
+};
+
+// WCAG contrast of two colours: 1 (same) to 21 (black on white).
+double Contrast(QColor a, QColor b) {
+  auto luminance = [](QColor c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 }  // namespace
 
@@ -418,6 +448,31 @@ class ProgressWindowTest : public QObject {
     const QImage round = TFormShadow::MakeShadowPicture(rounded, QSize(100, 60), Qt::black);
     QVERIFY(alpha(round, 18, 18) < alpha(plain, 18, 18));
     QCOMPARE(alpha(round, 66, 46), 255);
+  }
+
+  // The Cancel question opens over the progress window, whose labels are
+  // white on blue: its own text must keep the message box's colours.
+  void cancelQuestionIsReadable() {
+    TLookingPrompts looking;
+    TProgressWindowLinks links = Links();
+    links.Prompts = &looking;
+    ShowProgressWindow(FMain->x(), FMain->y(), links);
+    QPointer<TFrmPress> window = TFrmPress::Instance();
+    Click(window->BtnPause);
+    Click(window->BtnCancel);
+    QVERIFY(!looking.Label.isNull());
+    const QString shot = qEnvironmentVariable("VC_SCREENSHOT_DIR", QDir::tempPath()) + "/cancel_question.png";
+    QVERIFY(looking.Box.save(shot));
+    qInfo("the question as shown: %s", qPrintable(shot));
+    // Background: the corner; text: the pixel that differs from it most.
+    const QColor background = looking.Label.pixelColor(0, 0);
+    double best = 1;
+    for (int y = 0; y < looking.Label.height(); ++y)
+      for (int x = 0; x < looking.Label.width(); ++x)
+        best = std::max(best, Contrast(looking.Label.pixelColor(x, y), background));
+    qInfo("text contrast %.1f : 1", best);
+    QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
+    CloseLeftOver();
   }
 };
 

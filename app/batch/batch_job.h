@@ -1,0 +1,37 @@
+#pragma once
+// One conversion of a batch, as both front ends see it. Identity is the id,
+// never a row or an engine task index.
+#include <QString>
+#include <cstdint>
+
+#include "core/task_record.h"
+
+namespace vc {
+
+enum class TJobState {
+  Waiting,          // added, not yet submitted or started
+  Skipped,          // never submitted: Reason says why
+  Running,          // submitted to the engine, not yet ended
+  Done,             // finished, the output holds what was asked for
+  DoneWithWarning,  // finished and kept, but Reason says what is missing
+  Failed,           // the engine failed (or could not take the task)
+  Stopped           // stopped by the user before it ended
+};
+
+struct TBatchJob {
+  int Id = 0;
+  TCusOutputOptions Task;
+  QString OutputName;  // reserved when submitted; empty before
+  QString PartialName;  // failed or stopped: where what it wrote went, if anywhere
+  TJobState State = TJobState::Waiting;
+  QString Reason;      // for Skipped, DoneWithWarning, Failed
+  int Percent = 0;     // 0..100
+  bool Started = false;
+};
+
+// A finished job whose output stays for the user.
+inline bool JobKeptOutput(const TBatchJob& job) {
+  return job.State == TJobState::Done || job.State == TJobState::DoneWithWarning;
+}
+
+}  // namespace vc

@@ -1,0 +1,274 @@
+#include "batch/batch_runner.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <algorithm>
+#include <exception>
+
+#include "batch/output_name_reservation.h"
+#include "batch/output_policy.h"
+#include "engine/encoder.h"
+#include "engine/main_thread.h"
+
+namespace vc {
+
+TBatchRunner::TBatchRunner(engine::TFFEncoder& encoder, QObject* parent)
+    : QObject(parent), FLink(std::make_shared<TEventLink>()), FEncoder(encoder) {
+  FLink->Runner = this;
+  // Handlers run where the engine raises them; they only post to this thread.
+  FEncoder.SetTriggerEventInMainThread(false);
+  // An ended task is freed by the engine's notice thread, not by the GUI
+  // thread at the batch's end.
+  FEncoder.SetFreeTaskOnTerminate(true);
+  FEncoder.SetOnProgress([link = FLink](engine::TObject*, engine::PProgressInfo info) {
+    std::lock_guard<std::mutex> lock(link->Lock);
+    if (info && link->Runner) link->Runner->ReportProgress(*info);
+  });
+  FEncoder.SetOnTerminate(
+      [link = FLink](engine::TObject*, const engine::TTerminateInfo& info) { TaskTerminated(link, info); });
+}
+
+TBatchRunner::~TBatchRunner() {
+  StopAndWait();
+  // Submitted but never started: their reserved names are no results.
+  if (!FRunning && std::any_of(FJobs.begin(), FJobs.end(), [](const TBatchJob& job) { return job.State == TJobState::Running; }))
+    FailSubmitted(QString());
+  FEncoder.SetOnProgress(nullptr);
+  FEncoder.SetOnTerminate(nullptr);
+  std::lock_guard<std::mutex> lock(FLink->Lock);
+  FLink->Runner = nullptr;
+}
+
+void TBatchRunner::Clear() {
+  if (FRunning) return;
+  FJobs.clear();
+  FTaskJob.clear();
+  FTaskOutputs.clear();
+}
+
+int TBatchRunner::AddJob(const TCusOutputOptions& task, const QString& skipReason) {
+  TBatchJob job;
+  job.Id = FNextId++;
+  job.Task = task;
+  if (!skipReason.isEmpty()) {
+    job.State = TJobState::Skipped;
+    job.Reason = skipReason;
+  }
+  FJobs.push_back(job);
+  return job.Id;
+}
+
+int TBatchRunner::Submit(const TBuildEnvironment& environment) {
+  if (FRunning) return 0;
+  FEncoder.ClearTasks();
+  FTaskJob.clear();
+  FTaskOutputs.clear();
+  for (size_t i = 0; i < FJobs.size(); ++i) {
+    TBatchJob& job = FJobs[i];
+    if (job.State != TJobState::Waiting) continue;
+    QString error;
+    const QString suffix = ComputeOutputValues(job.Task).Ext;
+    job.OutputName = ReserveOutputName(job.Task.OutputFolder, job.Task.FileName, suffix, &error);
+    if (job.OutputName.isEmpty()) {
+      job.State = TJobState::Failed;
+      job.Reason = error;
+      continue;
+    }
+    TBuildEnvironment named = environment;
+    named.OutputFileName = job.OutputName;
+    error = SubmitTask(job.Task, FEncoder, named);
+    if (!error.isEmpty()) {
+      DiscardPartialOutput(job.OutputName);
+      job.State = TJobState::Failed;
+      job.Reason = error.trimmed();
+      continue;
+    }
+    job.State = TJobState::Running;
+    job.Percent = 0;
+    FTaskJob.push_back(i);
+    FTaskOutputs.push_back({job.OutputName, job.Task});
+  }
+  return SubmittedCount();
+}
+
+void TBatchRunner::FailSubmitted(const QString& reason) {
+  FEncoder.ClearTasks();  // closes the outputs the engine opened
+  for (size_t task = 0; task < FTaskJob.size(); ++task) {
+    TBatchJob& job = FJobs[FTaskJob[task]];
+    DiscardPartialOutput(job.OutputName);
+    job.State = TJobState::Failed;
+    job.Reason = reason;
+  }
+}
+
+bool TBatchRunner::Start(QString* error) {
+  if (FRunning || FTaskJob.empty()) return false;
+  {
+    std::lock_guard<std::mutex> lock(FProgressLock);
+    FLatestProgress.assign(FTaskJob.size(), engine::TProgressInfo());
+    FProgressPosted = false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(FFinalLock);
+    FFinalNotice = false;
+  }
+  FRunning = true;
+  try {
+    FEncoder.StartTask(1);
+  } catch (const std::exception& failure) {
+    FRunning = false;
+    const std::string text = FEncoder.LastErrorText().empty() ? failure.what() : FEncoder.LastErrorText();
+    FailSubmitted(QString::fromStdString(text));
+    if (error) *error = QString::fromStdString(text);
+    return false;
+  }
+  return true;
+}
+
+void TBatchRunner::Pause() {
+  if (FRunning) FEncoder.Pause();
+}
+
+void TBatchRunner::Resume() {
+  if (FRunning) FEncoder.Resume();
+}
+
+void TBatchRunner::Stop() {
+  if (FRunning) FEncoder.Stop(false);
+}
+
+void TBatchRunner::StopAndWait() {
+  if (!FRunning) return;
+  FEncoder.Stop(true);
+  // The notices of the stopped jobs are still on their way: every failed or
+  // stopped job's file has left its name once the final one was handled.
+  std::unique_lock<std::mutex> lock(FFinalLock);
+  for (int waited = 0; !FFinalNotice && waited < 30000; waited += 5) {
+    lock.unlock();
+    engine::CheckSynchronize(5);  // a log line may wait for this thread
+    lock.lock();
+  }
+  lock.unlock();
+  FRunning = false;
+  FEncoder.ClearTasks();
+}
+
+const TBatchJob* TBatchRunner::Job(int id) const {
+  const auto found = std::find_if(FJobs.begin(), FJobs.end(), [id](const TBatchJob& job) { return job.Id == id; });
+  return found == FJobs.end() ? nullptr : &*found;
+}
+
+int TBatchRunner::SubmittedIndex(int id) const {
+  for (size_t task = 0; task < FTaskJob.size(); ++task)
+    if (FJobs[FTaskJob[task]].Id == id) return static_cast<int>(task);
+  return -1;
+}
+
+std::vector<int64_t> TBatchRunner::SubmittedExpectedDurations() const {
+  std::vector<int64_t> totals;
+  for (size_t index : FTaskJob) totals.push_back(ExpectedOutputDuration(FJobs[index].Task));
+  return totals;
+}
+
+int TBatchRunner::CountIn(TJobState state) const {
+  return static_cast<int>(
+      std::count_if(FJobs.begin(), FJobs.end(), [state](const TBatchJob& job) { return job.State == state; }));
+}
+
+int TBatchRunner::BatchPercent() const {
+  if (FTaskJob.empty()) return 0;
+  int sum = 0;
+  for (size_t index : FTaskJob) sum += FJobs[index].Percent;
+  return sum / static_cast<int>(FTaskJob.size());
+}
+
+TBatchJob* TBatchRunner::JobOfTask(size_t task) {
+  return task < FTaskJob.size() ? &FJobs[FTaskJob[task]] : nullptr;
+}
+
+// --- engine threads -----------------------------------------------------------
+
+void TBatchRunner::ReportProgress(const engine::TProgressInfo& info) {
+  std::lock_guard<std::mutex> lock(FProgressLock);
+  if (info.TaskIndex < 0 || static_cast<size_t>(info.TaskIndex) >= FLatestProgress.size()) return;
+  FLatestProgress[static_cast<size_t>(info.TaskIndex)] = info;
+  if (FProgressPosted) return;
+  FProgressPosted = true;
+  QMetaObject::invokeMethod(this, &TBatchRunner::DeliverProgress, Qt::QueuedConnection);
+}
+
+void TBatchRunner::TaskTerminated(const std::shared_ptr<TEventLink>& link, const engine::TTerminateInfo& info) {
+  std::unique_lock<std::mutex> lock(link->Lock);
+  TBatchRunner* runner = link->Runner;
+  if (!runner) return;
+  if (info.TaskIndex < 0) {
+    {
+      std::lock_guard<std::mutex> final(runner->FFinalLock);
+      runner->FFinalNotice = true;
+    }
+    QMetaObject::invokeMethod(runner, &TBatchRunner::BatchTerminated, Qt::QueuedConnection);
+    return;
+  }
+  const size_t task = static_cast<size_t>(info.TaskIndex);
+  if (task >= runner->FTaskOutputs.size()) return;
+  const TTaskOutput output = runner->FTaskOutputs[task];
+  // Opening and measuring the output happens here, off the GUI thread, and
+  // without the link: the next job's progress must not wait for it.
+  lock.unlock();
+  TEnded ended{task, TJobState::Stopped, QString(), QString()};
+  if (info.Finished) {
+    const TOutputVerdict verdict = JudgeFinishedOutput(output.OutputName, output.Task);
+    ended.State = verdict.State;
+    ended.Reason = verdict.Reason;
+  } else if (info.Failed) {
+    ended.State = TJobState::Failed;
+    ended.Reason = QString::fromStdString(info.ErrorMessage);
+  }
+  if (ended.State != TJobState::Done && ended.State != TJobState::DoneWithWarning)
+    ended.PartialName = DiscardPartialOutput(output.OutputName);
+  lock.lock();
+  if (link->Runner)
+    QMetaObject::invokeMethod(link->Runner, [runner = link->Runner, ended] { runner->JobTerminated(ended); },
+                              Qt::QueuedConnection);
+}
+
+// --- this object's thread -----------------------------------------------------
+
+void TBatchRunner::DeliverProgress() {
+  std::vector<engine::TProgressInfo> latest;
+  {
+    std::lock_guard<std::mutex> lock(FProgressLock);
+    FProgressPosted = false;
+    latest = FLatestProgress;
+    for (engine::TProgressInfo& info : FLatestProgress) info.TaskIndex = -1;
+  }
+  for (const engine::TProgressInfo& info : latest) {
+    if (info.TaskIndex < 0) continue;
+    TBatchJob* job = JobOfTask(static_cast<size_t>(info.TaskIndex));
+    if (!job || job->State != TJobState::Running) continue;
+    job->Started = true;
+    const int64_t total = info.TotalDuration > 0 ? info.TotalDuration : ExpectedOutputDuration(job->Task);
+    // Unknown length: no share can be told until the end.
+    job->Percent = total > 0 ? static_cast<int>(std::clamp<int64_t>(info.CurrentDuration * 100 / total, 0, 100)) : 0;
+    emit JobProgress(job->Id, job->Percent, info.CurrentDuration, total, info.CurrentFPS);
+  }
+}
+
+void TBatchRunner::JobTerminated(const TEnded& ended) {
+  TBatchJob* job = JobOfTask(ended.Task);
+  if (!job || job->State != TJobState::Running) return;
+  job->State = ended.State;
+  job->Reason = ended.Reason;
+  job->PartialName = ended.PartialName;
+  if (JobKeptOutput(*job)) job->Percent = 100;
+  emit JobEnded(job->Id);
+}
+
+void TBatchRunner::BatchTerminated() {
+  if (!FRunning) return;
+  FRunning = false;
+  FEncoder.ClearTasks();
+  emit BatchEnded();
+}
+
+}  // namespace vc

@@ -1,0 +1,74 @@
+#include "batch/media_extent.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/decoder.h"
+
+namespace vc {
+
+namespace {
+
+// Decodes on from the current position; the end of the last picture, or -1.
+int64_t LastPictureEnd(engine::TFFDecoder& decoder) {
+  int64_t end = -1;
+  while (decoder.Decode()) {
+    const int64_t step = std::max<int64_t>(decoder.FrameDuration(), 0);
+    end = std::max(end, decoder.FramePTS() + step);
+  }
+  return end;
+}
+
+TMediaExtent VideoExtent(engine::TFFDecoder& decoder, int64_t headerEnd) {
+  TMediaExtent extent;
+  // The decoder counts picture times from the stream's own start.
+  const int64_t streamStart = std::max<int64_t>(decoder.GetVideoInfo(decoder.FirstVideoStream()).StartTimeUs, 0);
+  if (!decoder.Seek(engine::sfBackward, 0) || !decoder.Decode()) return extent;
+  const int64_t first = decoder.FramePTS();
+  // Near the claimed end first: one group of pictures to decode. A file cut
+  // before that point lands on its last key frame; when the seek finds
+  // nothing, the whole stream is decoded (this runs on a worker).
+  int64_t end = -1;
+  if (headerEnd - streamStart > first && decoder.Seek(engine::sfBackward, headerEnd - streamStart))
+    end = LastPictureEnd(decoder);
+  if (end < 0 && decoder.Seek(engine::sfBackward, first)) end = LastPictureEnd(decoder);
+  extent.Start = streamStart + first;
+  extent.End = streamStart + std::max(end, first);
+  return extent;
+}
+
+TMediaExtent AudioExtent(engine::TFFDecoder& decoder, int64_t headerStart, int64_t headerDuration) {
+  TMediaExtent extent;
+  const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(decoder.FirstAudioStream());
+  extent.Start = audio.StartTimeUs >= 0 ? audio.StartTimeUs : std::max<int64_t>(headerStart, 0);
+  const int64_t length = audio.DurationUs > 0 ? audio.DurationUs : headerDuration;
+  extent.End = length > 0 ? extent.Start + length : -1;
+  return extent;
+}
+
+}  // namespace
+
+TMediaExtent MeasureMediaExtent(engine::TFFDecoder& decoder) {
+  const engine::TFileStreamInfo file = decoder.GetFileInfo();
+  const int64_t headerStart = file.StartTime >= 0 && file.StartTime != engine::DecoderNoTime ? file.StartTime : 0;
+  const int64_t headerEnd = file.Duration > 0 ? headerStart + file.Duration : -1;
+  TMediaExtent extent;
+  if (decoder.VideoStreamCount() > 0)
+    extent = VideoExtent(decoder, headerEnd);
+  else if (decoder.AudioStreamCount() > 0)
+    extent = AudioExtent(decoder, headerStart, file.Duration);
+  extent.HeaderEnd = headerEnd;
+  return extent;
+}
+
+TMediaExtent MeasureFileExtent(const QString& fileName) {
+  try {
+    engine::TFFDecoder decoder;
+    if (!decoder.OpenFile(fileName.toStdString())) return {};
+    return MeasureMediaExtent(decoder);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace vc

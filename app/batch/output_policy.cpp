@@ -1,0 +1,64 @@
+#include "batch/output_policy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "batch/media_extent.h"
+
+namespace vc {
+
+namespace {
+
+QString Seconds(int64_t us) { return QString::number(us / 1e6, 'f', 1) + QStringLiteral(" s"); }
+
+}  // namespace
+
+int64_t ExpectedOutputDuration(const TCusOutputOptions& task) {
+  if (ClipInForce(task)) return task.ClipEnd - task.ClipStart;
+  return task.SrcMediaDuration > 0 ? task.SrcMediaDuration : task.SrcDuration;
+}
+
+int64_t ShortfallTolerance(int64_t expected) { return std::max<int64_t>(1'000'000, expected / 10); }
+
+TOutputVerdict JudgeFinishedOutput(const QString& fileName, const TCusOutputOptions& task) {
+  TOutputVerdict verdict;
+  const QString shown = QDir::toNativeSeparators(fileName);
+  const QFileInfo info(fileName);
+  if (!info.exists()) return {TJobState::Failed, QStringLiteral("The output file is missing: %1").arg(shown)};
+  if (info.size() == 0) return {TJobState::Failed, QStringLiteral("Nothing was written into %1").arg(shown)};
+  const TMediaExtent output = MeasureFileExtent(fileName);
+  if (!output.Known())
+    return {TJobState::DoneWithWarning,
+            QStringLiteral("The output file was written but its length cannot be read back: %1").arg(shown)};
+  const int64_t expected = ExpectedOutputDuration(task);
+  if (expected > 0 && output.Length() < expected - ShortfallTolerance(expected))
+    return {TJobState::DoneWithWarning, QStringLiteral("The output file is shorter than the source: %1 (%2 of %3)")
+                                            .arg(shown, Seconds(output.Length()), Seconds(expected))};
+  // The output holds all there is, but the source's data ends before the
+  // end its header gives.
+  if (!ClipInForce(task) && task.SrcMissingEnd > ShortfallTolerance(task.SrcDuration))
+    return {TJobState::DoneWithWarning,
+            QStringLiteral("The source's data ends %1 before the end its header gives; the output has all there is: %2")
+                .arg(Seconds(task.SrcMissingEnd), shown)};
+  return verdict;
+}
+
+QString DiscardPartialOutput(const QString& fileName) {
+  const QFileInfo info(fileName);
+  if (fileName.isEmpty() || !info.exists()) return QString();
+  if (info.size() == 0) {
+    QFile::remove(fileName);  // only the reservation: nothing was written
+    return QString();
+  }
+  for (int n = 1; n < 1000; ++n) {
+    const QString partial = fileName + (n == 1 ? QString() : QStringLiteral(".%1").arg(n)) + QStringLiteral(".partial");
+    // rename() never replaces an existing file.
+    if (QFile::rename(fileName, partial)) return partial;
+  }
+  QFile::remove(fileName);
+  return QString();
+}
+
+}  // namespace vc

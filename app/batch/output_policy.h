@@ -1,0 +1,35 @@
+#pragma once
+// What becomes of a task's output file. A finished output is never deleted:
+// one that holds less than expected is kept and marked with a warning. What a
+// failed or stopped task wrote is renamed to "<name>.partial" (an empty one
+// is removed), so no partial file is ever left under a name that could be
+// taken for a result, and what a stopped task got to is not lost.
+#include <QString>
+#include <cstdint>
+
+#include "batch/batch_job.h"
+#include "core/task_record.h"
+
+namespace vc {
+
+struct TOutputVerdict {
+  TJobState State = TJobState::Done;
+  QString Reason;
+};
+
+// The length the task should give, µs: the clip when one is in force, else
+// the media the source really holds (measured), else its header's length;
+// 0 or less when unknown.
+int64_t ExpectedOutputDuration(const TCusOutputOptions& task);
+
+// A loss of a tenth, at least a second, is no rounding of a frame or packet.
+int64_t ShortfallTolerance(int64_t expected);
+
+// After the engine reports the task finished (any thread: opens the file).
+TOutputVerdict JudgeFinishedOutput(const QString& fileName, const TCusOutputOptions& task);
+
+// The one rule for a failed or stopped task's file; the name it now has
+// (empty when nothing was kept).
+QString DiscardPartialOutput(const QString& fileName);
+
+}  // namespace vc

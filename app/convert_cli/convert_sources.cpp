@@ -1,0 +1,119 @@
+#include "convert_sources.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "batch/source_probe.h"
+#include "core/app_folder.h"
+#include "core/argument_builder.h"
+#include "core/profile_names.h"
+#include "core/time_text.h"
+#include "core/watermark_offset.h"
+#include "engine/decoder.h"
+#include "engine/encoder.h"
+
+namespace vc {
+
+namespace {
+
+QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// ".../name_new001.ext" → ".../name_new002.ext".
+QString NextNumberedName(const QString& name) {
+  const QFileInfo info(name);
+  const QString base = info.completeBaseName();
+  const int cut = base.lastIndexOf(QStringLiteral("_new"));
+  const int number = base.mid(cut + 4).toInt() + 1;
+  return info.path() + QLatin1Char('/') + base.left(cut) + QStringLiteral("_new") +
+         QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')) + QLatin1Char('.') + info.suffix();
+}
+
+}  // namespace
+
+QString TConvertSources::LoadWatermark() {
+  if (!R.Settings.WatermarkActive) return QString();
+  Watermark = QImage(R.Settings.WatermarkFile);
+  if (Watermark.isNull())
+    return QStringLiteral("cannot read the watermark picture %1").arg(Native(R.Settings.WatermarkFile));
+  return QString();
+}
+
+QString TConvertSources::FillRecord(const QString& file, TCusOutputOptions& record) {
+  const QFileInfo info(file);
+  record.FileName = info.absoluteFilePath();
+  if (!info.exists()) return QStringLiteral("no such file");
+  if (!info.isFile() || !info.isReadable()) return QStringLiteral("not a readable file");
+  record = R.Settings;
+  record.FileName = info.absoluteFilePath();
+  record.OutputFolder = WithTrailingSlash(OutputFolder);
+  record.Valid = true;
+  record.SettingsSaved = true;
+  const TSourceProbe probe = ProbeSourceInto(*Encoder.Decoder(), record);
+  const bool audioProfile = IsAudioOnlyKey(ProfileField(R.ProfileRow, 1));
+  if (!probe.Opened || (!probe.HasVideo && !probe.HasAudio)) return QStringLiteral("not a media file that can be converted");
+  if (probe.Picture) return QStringLiteral("a single picture, not a video");
+  if (!probe.HasVideo && !audioProfile)
+    return QStringLiteral("no video stream; an audio profile converts it (see --list-profiles)");
+  if (!probe.HasAudio && audioProfile)
+    return QStringLiteral("no audio stream for the audio profile %1").arg(ProfileShortName(R.ProfileRow));
+  if (R.Clip) {
+    const QString error = SetClip(probe.FirstPTS, record);
+    if (!error.isEmpty()) return error;
+  }
+  PlaceWatermark(record);
+  return QString();
+}
+
+QString TConvertSources::SetClip(int64_t firstPicture, TCusOutputOptions& record) {
+  const int64_t duration = record.SrcDuration;
+  if (duration > 0 && R.ClipStart >= duration)
+    return QStringLiteral("the clip starts at or after the end of the source (%1)").arg(FormatTime(duration));
+  int64_t end = R.ClipEnd;
+  if (end == NoTime || (duration > 0 && end > duration)) end = duration;
+  if (end <= R.ClipStart) return QStringLiteral("the source's length is unknown; give the clip an end");
+  record.CutEnabled = record.CutChecked = true;
+  record.ClipStart = R.ClipStart;
+  record.ClipEnd = end;
+  record.ClipSeek = R.ClipStart > 0 ? KeyFrameAtOrBefore(*Encoder.Decoder(), R.ClipStart) : 0;
+  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, firstPicture);
+  return QString();
+}
+
+void TConvertSources::PlaceWatermark(TCusOutputOptions& record) const {
+  if (!record.WatermarkActive) return;
+  TWatermarkPlacement placement;
+  placement.Active = true;
+  const QSize upright = UprightSourceSize(record);  // the engine stands the picture upright first
+  placement.SourceWidth = upright.width();
+  placement.SourceHeight = upright.height();
+  placement.PictureWidth = Watermark.width();
+  placement.PictureHeight = Watermark.height();
+  placement.Scale = record.WatermarkScale;
+  placement.Position = record.WatermarkPosition;
+  placement.MarginX = record.WatermarkMarginX;
+  placement.MarginY = record.WatermarkMarginY;
+  const QPoint offset = ComputeWatermarkOffset(placement);
+  record.WatermarkX = offset.x();
+  record.WatermarkY = offset.y();
+}
+
+void TConvertSources::PrintTexts(const TCusOutputOptions& record, const TBuildEnvironment& environment) {
+  const engine::TInputOptions input = BuildInputOptions(record);
+  const engine::TOutputOptions output = BuildOutputOptions(record, environment);
+  QString name = QString::fromStdString(output.FileName);
+  // No name is reserved in a dry run: two sources of one base name must
+  // still not be shown the same output.
+  while (DryRunNames.count(name)) {
+    do name = NextNumberedName(name);
+    while (QFileInfo::exists(name));
+  }
+  DryRunNames.insert(name);
+  ++DryRunCount;
+  std::printf("task %d\n  input file:    %s\n  input options:%s\n  output file:   %s\n  output options:%s\n",
+              DryRunCount, input.FileName.c_str(), input.Options.c_str(), name.toStdString().c_str(),
+              output.Options.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace vc

@@ -1,0 +1,273 @@
+// The batch layer on the sources users have: late starts, cut-off files, a
+// source without a duration, a clip. Each is run through TBatchRunner as
+// both front ends run it; its length is compared with what the reference
+// command line makes of the same source with the same argument texts.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "batch/batch_runner.h"
+#include "batch/media_extent.h"
+#include "batch/output_name_reservation.h"
+#include "batch/output_policy.h"
+#include "batch/source_probe.h"
+#include "core/app_folder.h"
+#include "core/media_fixture.h"
+#include "core/qt_main_thread_bridge.h"
+
+Q_DECLARE_METATYPE(vc::TJobState)
+
+namespace {
+
+constexpr int Mp4Profile = 5;
+
+// Runs the reference ffmpeg; "" when it succeeded, else its output.
+QString Ffmpeg(const QStringList& arguments, const QString& standardOutput = QString()) {
+  QProcess process;
+  if (!standardOutput.isEmpty()) process.setStandardOutputFile(standardOutput);
+  process.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
+  if (!process.waitForFinished(120000)) return "ffmpeg did not finish";
+  return process.exitCode() == 0 ? QString() : QString::fromLocal8Bit(process.readAllStandardError());
+}
+
+QStringList Picture(int seconds) {
+  return {"-f", "lavfi", "-i", QString("testsrc2=size=320x240:rate=25:duration=%1").arg(seconds)};
+}
+QStringList Tone(int seconds) {
+  return {"-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)};
+}
+const QStringList Codecs = {"-c:v", "mpeg4", "-q:v", "5", "-g", "25", "-c:a", "aac"};
+
+// The first part of a file, as a crash or a full disk leaves it.
+bool KeepFirstPart(const QString& from, const QString& to, double part) {
+  QFile in(from);
+  QFile out(to);
+  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
+  const QByteArray bytes = in.readAll();
+  return out.write(bytes.left(qsizetype(bytes.size() * part))) > 0;
+}
+
+double Seconds(int64_t us) { return us / 1e6; }
+
+}  // namespace
+
+class BatchRunnerTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir Dir;
+  vc::TQtMainThreadBridge Bridge;
+  engine::TFFEncoder Encoder;
+
+  QString Path(const QString& name) const { return Dir.filePath(name); }
+
+  vc::TCusOutputOptions Record(const QString& source, const QString& folder) {
+    vc::TCusOutputOptions record;
+    record.FileName = source;
+    record.FormatIndex = Mp4Profile;
+    record.OutputFolder = vc::WithTrailingSlash(folder);
+    record.SettingsSaved = true;
+    const vc::TSourceProbe probe = vc::ProbeSourceInto(*Encoder.Decoder(), record);
+    Encoder.Decoder()->CloseFile();
+    return probe.Opened ? record : vc::TCusOutputOptions();
+  }
+
+  // One batch to its end; the runner's jobs afterwards.
+  std::vector<vc::TBatchJob> RunJobs(const std::vector<vc::TCusOutputOptions>& records) {
+    vc::TBatchRunner runner(Encoder);
+    for (const vc::TCusOutputOptions& record : records) runner.AddJob(record);
+    runner.Submit(vc::TBuildEnvironment());
+    QSignalSpy ended(&runner, &vc::TBatchRunner::BatchEnded);
+    if (runner.Start()) ended.wait(240000);
+    return runner.Jobs();
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(Dir.isValid());
+    QVERIFY2(Encoder.LoadLibraries(""), Encoder.LastErrorText().c_str());
+    Encoder.SetProgressInterval(100);
+    QCOMPARE(Ffmpeg(Tone(6) + QStringList{"-itsoffset", "3"} + Picture(3) +
+                    QStringList{"-map", "1:v", "-map", "0:a", "-fps_mode", "passthrough"} + Codecs + QStringList{Path("late_video.mp4")}),
+             QString());
+    QCOMPARE(Ffmpeg(Picture(6) + QStringList{"-itsoffset", "3"} + Tone(3) +
+                    QStringList{"-map", "0:v", "-map", "1:a", "-fps_mode", "passthrough"} + Codecs + QStringList{Path("late_audio.mp4")}),
+             QString());
+    QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{Path("whole.mkv")}), QString());
+    QVERIFY(KeepFirstPart(Path("whole.mkv"), Path("cut.mkv"), 0.6));
+    QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{"-movflags", "+faststart", Path("whole.mp4")}),
+             QString());
+    QVERIFY(KeepFirstPart(Path("whole.mp4"), Path("cut.mp4"), 0.6));
+    // Written to a pipe: the container never learns its length.
+    QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{"-f", "matroska", "pipe:1"}, Path("streamed.mkv")),
+             QString());
+  }
+
+  void sources_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<double>("clipStart");  // < 0: no clip
+    QTest::addColumn<double>("clipEnd");
+    QTest::addColumn<double>("expected");   // seconds of media the output must hold
+    QTest::addColumn<double>("within");
+    QTest::addColumn<vc::TJobState>("state");
+    using S = vc::TJobState;
+    QTest::newRow("late-starting video") << "late_video.mp4" << -1.0 << 0.0 << 3.0 << 0.2 << S::Done;
+    QTest::newRow("late-starting audio") << "late_audio.mp4" << -1.0 << 0.0 << 6.0 << 0.2 << S::Done;
+    QTest::newRow("cut-off mkv") << "cut.mkv" << -1.0 << 0.0 << 3.6 << 0.6 << S::DoneWithWarning;
+    QTest::newRow("cut-off mp4") << "cut.mp4" << -1.0 << 0.0 << 3.6 << 0.6 << S::DoneWithWarning;
+    QTest::newRow("no duration") << "streamed.mkv" << -1.0 << 0.0 << 6.0 << 0.2 << S::Done;
+    QTest::newRow("clip") << "whole.mkv" << 1.0 << 3.0 << 2.0 << 0.2 << S::Done;
+  }
+  void sources() {
+    QFETCH(QString, source);
+    QFETCH(double, clipStart);
+    QFETCH(double, clipEnd);
+    QFETCH(double, expected);
+    QFETCH(double, within);
+    QFETCH(vc::TJobState, state);
+    const QString folder = Path(QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(folder));
+    vc::TCusOutputOptions record = Record(Path(source), folder);
+    QVERIFY(!record.FileName.isEmpty());
+    if (clipStart >= 0) {
+      record.CutEnabled = record.CutChecked = true;
+      record.ClipStart = record.ClipSeek = int64_t(clipStart * 1e6);
+      record.ClipEnd = int64_t(clipEnd * 1e6);
+      record.ClipOutputStart = record.ClipStart;
+    }
+    const double planned = Seconds(vc::ExpectedOutputDuration(record));
+    QVERIFY2(qAbs(planned - expected) <= within, qPrintable(QString::number(planned)));
+
+    const std::vector<vc::TBatchJob> jobs = RunJobs({record});
+    QCOMPARE(int(jobs.size()), 1);
+    const vc::TBatchJob& job = jobs[0];
+    QVERIFY2(job.State == state, qPrintable(QString("state %1: %2").arg(int(job.State)).arg(job.Reason)));
+    QCOMPARE(job.Reason.isEmpty(), state == vc::TJobState::Done);
+    QVERIFY(QFileInfo(job.OutputName).size() > 0);  // kept, warning or not
+    // At least what was expected (a constant-rate output may fill a late
+    // start with repeated pictures, as the reference does too).
+    const vc::TMediaExtent output = vc::MeasureFileExtent(job.OutputName);
+    QVERIFY2(Seconds(output.Length()) >= expected - within, qPrintable(QString::number(Seconds(output.Length()))));
+
+    // The same argument texts through the reference command line.
+    const engine::TInputOptions input = vc::BuildInputOptions(record);
+    vc::TBuildEnvironment environment;
+    environment.OutputFileName = Path(QString(QTest::currentDataTag()) + "_reference.mp4");
+    const engine::TOutputOptions reference = vc::BuildOutputOptions(record, environment);
+    QCOMPARE(Ffmpeg(QProcess::splitCommand(QString::fromStdString(input.Options)) +
+                    QStringList{"-i", record.FileName} +
+                    QProcess::splitCommand(QString::fromStdString(reference.Options)) +
+                    QStringList{environment.OutputFileName}),
+             QString());
+    const double referenceLength = Seconds(vc::MeasureFileExtent(environment.OutputFileName).Length());
+    qInfo("%s: expected %.2f s, output %.2f s, reference %.2f s, %s", QTest::currentDataTag(), planned,
+          Seconds(output.Length()), referenceLength, job.Reason.isEmpty() ? "done" : "kept with a warning");
+    QVERIFY2(qAbs(Seconds(output.Length()) - referenceLength) <= 0.1,
+             qPrintable(QString("ours %1 s, reference %2 s").arg(Seconds(output.Length())).arg(referenceLength)));
+  }
+
+  // A source gone after it was added fails alone: the others convert and
+  // nothing of it is left; a skipped job is reported, never run.
+  void failedAndSkippedJobsLeaveNothing() {
+    const QString folder = Path("mixed");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(Path("whole.mkv"), Path("gone.mkv")));
+    const vc::TCusOutputOptions good = Record(Path("whole.mkv"), folder);
+    const vc::TCusOutputOptions gone = Record(Path("gone.mkv"), folder);
+    QVERIFY(QFile::remove(Path("gone.mkv")));
+    vc::TBatchRunner runner(Encoder);
+    const int skipped = runner.AddJob(good, "an encoder refuses these settings");
+    const int failed = runner.AddJob(gone);
+    const int converted = runner.AddJob(good);
+    QCOMPARE(runner.Submit(vc::TBuildEnvironment()), 1);
+    QCOMPARE(runner.Job(skipped)->State, vc::TJobState::Skipped);
+    QCOMPARE(runner.Job(failed)->State, vc::TJobState::Failed);
+    QVERIFY(!runner.Job(failed)->Reason.isEmpty());
+    QVERIFY(!QFileInfo::exists(runner.Job(failed)->OutputName));
+    QSignalSpy ended(&runner, &vc::TBatchRunner::BatchEnded);
+    QSignalSpy jobEnded(&runner, &vc::TBatchRunner::JobEnded);
+    QVERIFY(runner.Start());
+    QVERIFY(ended.wait(240000));
+    QCOMPARE(jobEnded.size(), 1);
+    QCOMPARE(jobEnded[0][0].toInt(), converted);
+    QCOMPARE(runner.Job(converted)->State, vc::TJobState::Done);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"whole_new001.mp4"});
+  }
+
+  // Stopped jobs, the running one and the ones that never ran.
+  void stoppedBatchLeavesNoPartialFile() {
+    const QString folder = Path("stopped");
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(Ffmpeg(Picture(60) + Tone(60) + Codecs + QStringList{Path("long.mkv")}), QString());
+    const vc::TCusOutputOptions record = Record(Path("long.mkv"), folder);
+    vc::TBatchRunner runner(Encoder);
+    runner.AddJob(record);
+    runner.AddJob(record);
+    QCOMPARE(runner.Submit(vc::TBuildEnvironment()), 2);
+    QSignalSpy progress(&runner, &vc::TBatchRunner::JobProgress);
+    QSignalSpy ended(&runner, &vc::TBatchRunner::BatchEnded);
+    QVERIFY(runner.Start());
+    QVERIFY(progress.wait(60000));
+    runner.Stop();
+    QVERIFY(ended.wait(60000));
+    for (const vc::TBatchJob& job : runner.Jobs()) QCOMPARE(job.State, vc::TJobState::Stopped);
+    // What the running one got to is kept under a name no one takes for a
+    // result; the one that never ran leaves nothing.
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"long_new001.mp4.partial"});
+  }
+
+  // Closing the window: stop and wait; nothing is left under an output name.
+  void stopAndWaitRemovesThePartialFile() {
+    const QString folder = Path("closed");
+    QVERIFY(QDir().mkpath(folder));
+    vc::TBatchRunner runner(Encoder);
+    runner.AddJob(Record(Path("long.mkv"), folder));
+    runner.Submit(vc::TBuildEnvironment());
+    QSignalSpy progress(&runner, &vc::TBatchRunner::JobProgress);
+    QVERIFY(runner.Start());
+    QVERIFY(progress.wait(60000));
+    runner.StopAndWait();
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"long_new001.mp4.partial"});
+    QVERIFY(!Encoder.Working());
+  }
+
+  void reservedNamesAreNeverShared() {
+    const QString folder = Path("names");
+    QVERIFY(QDir().mkpath(folder));
+    QFile taken(QDir(folder).filePath("a_new001.mp4"));
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    QStringList names;
+    for (int i = 0; i < 3; ++i) names << QFileInfo(vc::ReserveOutputName(folder, "/x/a.mov", "mp4")).fileName();
+    QCOMPARE(names, (QStringList{"a_new002.mp4", "a_new003.mp4", "a_new004.mp4"}));
+    QString error;
+    QVERIFY(vc::ReserveOutputName(Path("no/such/folder"), "/x/a.mov", "mp4", &error).isEmpty());
+    QVERIFY2(error.contains("no/such/folder"), qPrintable(error));
+  }
+
+  void expectedDurationPrefersTheClipThenTheMeasuredMedia() {
+    vc::TCusOutputOptions r;
+    r.SrcDuration = 9'000'000;
+    QCOMPARE(vc::ExpectedOutputDuration(r), int64_t(9'000'000));
+    r.SrcMediaDuration = 4'000'000;
+    QCOMPARE(vc::ExpectedOutputDuration(r), int64_t(4'000'000));
+    r.CutEnabled = r.CutChecked = true;
+    r.ClipStart = 1'000'000;
+    r.ClipEnd = 3'500'000;
+    QCOMPARE(vc::ExpectedOutputDuration(r), int64_t(2'500'000));
+  }
+
+  void unreadableOutputs() {
+    vc::TCusOutputOptions r;
+    r.SrcDuration = 4'000'000;
+    QCOMPARE(vc::JudgeFinishedOutput(Path("none.mp4"), r).State, vc::TJobState::Failed);
+    QFile empty(Path("empty.mp4"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QCOMPARE(vc::JudgeFinishedOutput(Path("empty.mp4"), r).State, vc::TJobState::Failed);
+  }
+};
+
+QTEST_GUILESS_MAIN(BatchRunnerTest)
+#include "batch_runner_test.moc"
