@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "batch/batch_runner.h"
+#include "batch/job_admission.h"
 #include "console.h"
 #include "convert_sources.h"
 #include "core/app_folder.h"
@@ -38,7 +39,8 @@ class TConvertRun {
     environment.TmpFolder = Scratch->path();
     for (int i = 0; i < R.Files.size() && !InterruptRequested(); ++i) {
       TCusOutputOptions record;
-      const QString skip = sources.FillRecord(R.Files[i], record);
+      QString skip = sources.FillRecord(R.Files[i], record);
+      if (skip.isEmpty()) skip = SkipReasonOf(record);  // settings the encoder refuses
       if (!skip.isEmpty()) Say(QStringLiteral("%1: %2").arg(Native(R.Files[i]), skip));
       else if (R.DryRun) sources.PrintTexts(record, environment);
       if (!R.DryRun || !skip.isEmpty()) Runner.AddJob(record, skip);
