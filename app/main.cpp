@@ -25,6 +25,14 @@ int main(int argc, char* argv[]) {
   // like a drop onto the task list.
   const QStringList files = vc::FileArguments(QApplication::arguments().mid(1));
   vc::TSingleInstance instance;
+  if (instance.State() == vc::TSingleInstance::isFailed) {
+    // Not another copy: the lock itself cannot be used. Fixed texts: no
+    // language is loaded yet.
+    QMessageBox::critical(nullptr, QStringLiteral("Error"),
+                          QStringLiteral("The converter cannot check whether it already runs:\n") +
+                              instance.ErrorText());
+    return 1;
+  }
   if (!instance.Acquired()) {
     // The running window takes the files; without files (or when it does
     // not answer) the second start says why it ends.

@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   if (!window.EnsureLibrariesLoaded()) return 1;
   window.AddFiles({QString::fromStdString(source)});
+  while (window.PendingProbes() > 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   TSourcePreview& preview = window.Preview();
   if (preview.SourceFrame().Empty()) {
     std::fprintf(stderr, "the preview shows no picture of %s\n", source.c_str());

@@ -24,6 +24,9 @@ MS_InfoDelUnSel=确定要移除未勾选的任务吗？
 MS_InfoLocat=正在定位...
 MS_Video=视频
 MS_Audio=音频
+MS_NotRegular=不是普通文件（文件夹、设备或管道），未添加：
+MS_Probing=正在读取...
+MS_RestoreDropped=列表中有 %1 个任务无法读取，已略过。
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=切换语言

@@ -26,6 +26,9 @@ MS_InfoDelUnSel=Remove unchecked tasks, are you sure?
 MS_InfoLocat=Locating...
 MS_Video=Video
 MS_Audio=Audio
+MS_NotRegular=Not a regular file (a folder, device or pipe); not added:
+MS_Probing=Reading...
+MS_RestoreDropped=%1 task(s) of the list could not be read and were left out.
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Change Language

@@ -24,6 +24,9 @@ MS_InfoDelUnSel=Retirer les tâches non cochées, êtes-vous sûr ?
 MS_InfoLocat=Recherche de la position...
 MS_Video=Vidéo
 MS_Audio=Audio
+MS_NotRegular=Pas un fichier ordinaire (dossier, périphérique ou tube) ; non ajouté :
+MS_Probing=Lecture...
+MS_RestoreDropped=%1 tâche(s) de la liste n'ont pas pu être lues et ont été ignorées.
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Changer de langue

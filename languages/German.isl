@@ -24,6 +24,9 @@ MS_InfoDelUnSel=Nicht markierte Aufgaben entfernen, sind Sie sicher?
 MS_InfoLocat=Suche die Stelle...
 MS_Video=Video
 MS_Audio=Audio
+MS_NotRegular=Keine normale Datei (Ordner, Gerät oder Pipe); nicht hinzugefügt:
+MS_Probing=Wird gelesen...
+MS_RestoreDropped=%1 Aufgabe(n) der Liste konnten nicht gelesen werden und wurden ausgelassen.
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Sprache wechseln

@@ -24,6 +24,9 @@ MS_InfoDelUnSel=チェックしていないタスクを削除しますか？
 MS_InfoLocat=位置を探しています...
 MS_Video=動画
 MS_Audio=音声
+MS_NotRegular=通常のファイルではありません（フォルダー、デバイス、パイプ）。追加しませんでした：
+MS_Probing=読み込み中...
+MS_RestoreDropped=リストの %1 件のタスクを読み込めなかったため、除外しました。
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=言語の切り替え

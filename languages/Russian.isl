@@ -24,6 +24,9 @@ MS_InfoDelUnSel=Удалить неотмеченные задачи?
 MS_InfoLocat=Поиск позиции...
 MS_Video=Видео
 MS_Audio=Аудио
+MS_NotRegular=Не обычный файл (папка, устройство или канал); не добавлен:
+MS_Probing=Чтение...
+MS_RestoreDropped=Не удалось прочитать задач из списка: %1; они пропущены.
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Сменить язык

@@ -24,6 +24,9 @@ MS_InfoDelUnSel=Se quitarán las tareas no marcadas, ¿está seguro?
 MS_InfoLocat=Buscando la posición...
 MS_Video=Vídeo
 MS_Audio=Audio
+MS_NotRegular=No es un archivo normal (carpeta, dispositivo o tubería); no se añadió:
+MS_Probing=Leyendo...
+MS_RestoreDropped=%1 tarea(s) de la lista no se pudieron leer y se omitieron.
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Cambiar idioma

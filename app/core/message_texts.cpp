@@ -28,6 +28,9 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
   m.MS_InfoLocat = "Locating...";
   m.MS_Video = "Video";
   m.MS_Audio = "Audio";
+  m.MS_NotRegular = "Not a regular file (a folder, device or pipe); not added:";
+  m.MS_Probing = "Reading...";
+  m.MS_RestoreDropped = "%1 task(s) of the list could not be read and were left out.";
   return m;
 }
 

@@ -10,6 +10,8 @@ struct TMessageTexts {
       MS_ErrorOpen, MS_ErrorCvt, MS_Info, MS_InfoWait, MS_InfoNoFile, MS_InfoNoTask,
       MS_InfoCancelTask, MS_InfoComplet, MS_InfoSeek, MS_InfoConfirm, MS_InfoDelAll, MS_InfoDelSel,
       MS_InfoDelUnSel, MS_InfoLocat, MS_Video, MS_Audio;
+  // Added files: refused unopened, probing, crash-copy records left out.
+  QString MS_NotRegular, MS_Probing, MS_RestoreDropped;
 
   static TMessageTexts EnglishDefaults();
 };

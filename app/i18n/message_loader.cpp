@@ -24,6 +24,7 @@ constexpr TMessageKey MessageKeys[] = {
     VC_MESSAGE_KEY(MS_InfoComplet),  VC_MESSAGE_KEY(MS_InfoSeek),    VC_MESSAGE_KEY(MS_InfoConfirm),
     VC_MESSAGE_KEY(MS_InfoDelAll),   VC_MESSAGE_KEY(MS_InfoDelSel),  VC_MESSAGE_KEY(MS_InfoDelUnSel),
     VC_MESSAGE_KEY(MS_InfoLocat),    VC_MESSAGE_KEY(MS_Video),       VC_MESSAGE_KEY(MS_Audio),
+    VC_MESSAGE_KEY(MS_NotRegular),   VC_MESSAGE_KEY(MS_Probing),     VC_MESSAGE_KEY(MS_RestoreDropped),
 };
 #undef VC_MESSAGE_KEY
 

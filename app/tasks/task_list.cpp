@@ -1,7 +1,6 @@
 #include "tasks/task_list.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
@@ -11,6 +10,7 @@
 #include "tasks/source_panel.h"
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
+#include "window/plain_tool_tip.h"
 #include "window/user_prompts.h"
 
 namespace vc {
@@ -44,7 +44,7 @@ TTaskItem* TTaskList::AddTaskItem(const QString& fileName, const QString& format
   auto* item = new TTaskItem(fileName);
   FList->setUpdatesEnabled(false);
   item->setText(TSourcePanel::ColFile, QFileInfo(fileName).fileName());
-  item->setToolTip(TSourcePanel::ColFile, fileName);
+  item->setToolTip(TSourcePanel::ColFile, PlainToolTip(fileName));
   SetImage(item, TaskImageForFile(fileName));
   item->setText(TSourcePanel::ColFormat, formatText);
   item->setText(TSourcePanel::ColTotalTime, totalTimeText);
@@ -54,12 +54,22 @@ TTaskItem* TTaskList::AddTaskItem(const QString& fileName, const QString& format
   item->setCheckState(TSourcePanel::ColFile, Qt::Checked);
   FList->addTopLevelItem(item);
   FList->setUpdatesEnabled(true);
-  QApplication::processEvents();
-  // Selecting runs the window's selection handling: probe, store the item
-  // that loses the selection, load this one.
-  FList->setCurrentItem(item);
-  item->setSelected(true);
   return item;
+}
+
+void TTaskList::Select(TTaskItem* item) {
+  // Runs the window's selection handling: store the item that loses the
+  // selection, load this one.
+  FList->setCurrentItem(item);
+  if (item) item->setSelected(true);
+}
+
+TTaskItem* TTaskList::ByProbeId(quint64 id) const {
+  for (int i = 0; i < FList->topLevelItemCount(); ++i) {
+    TTaskItem* item = TTaskItem::From(FList->topLevelItem(i));
+    if (item->ProbeId == id) return item;
+  }
+  return nullptr;
 }
 
 void TTaskList::ClearTaskList() {

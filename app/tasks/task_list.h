@@ -31,11 +31,16 @@ class TTaskList final : public QObject {
 
   TTaskList(TSourcePanel& panel, TLinks links);
 
-  // Appends one task, checks it and selects it.
+  // Appends one task, checked. It does not select it and runs no event loop:
+  // what the caller holds stays valid until it returns to the loop.
   TTaskItem* AddTaskItem(const QString& fileName, const QString& formatText,
                          const QString& clipTimeText, const QString& totalTimeText);
   // Releases every task (no question).
   void ClearTaskList();
+  // Makes item the current, selected row (the window loads it).
+  void Select(TTaskItem* item);
+  // The row whose probe carries id; null when it was removed meanwhile.
+  TTaskItem* ByProbeId(quint64 id) const;
 
   void PM_RemoveallClick();
   // tag 0: the checked tasks, tag 1: the unchecked ones.

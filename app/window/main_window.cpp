@@ -41,7 +41,9 @@
 #include "progress/frm_press.h"
 #include "tasks/batch_run.h"
 #include "tasks/output_panel.h"
+#include "tasks/regular_file.h"
 #include "tasks/source_panel.h"
+#include "tasks/source_probe_worker.h"
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
@@ -49,6 +51,7 @@
 #include "window/form_shadow.h"
 #include "window/main_window_style.h"
 #include "window/named_widget.h"
+#include "window/plain_tool_tip.h"
 #include "window/skin.h"
 #include "window/title_strip.h"
 #include "window/user_prompts.h"
@@ -81,6 +84,8 @@ TFrmDUzizudiri::TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places)
 
 TFrmDUzizudiri::~TFrmDUzizudiri() {
   if (!FClosed) FormClose();
+  delete FProbes;  // waits for a probe that runs; its result is dropped
+  FProbes = nullptr;
   delete TFrmPress::Instance();  // links into this window's batch
   // The batch's handlers go before the encoders, whose destruction stops
   // what still runs; the panels (children) go last.
@@ -126,6 +131,8 @@ void TFrmDUzizudiri::FormCreate() {
   taskLinks.SuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
   taskLinks.AfterRemoval = [this] { AfterRemoval(); };
   FTasks = new TTaskList(*FSource, std::move(taskLinks));
+  FProbes = new TSourceProbes(this);
+  connect(FProbes, &TSourceProbes::Probed, this, &TFrmDUzizudiri::SourceProbed);
 
   TClipController::TLinks clipLinks;
   clipLinks.Source = FSource;
@@ -186,9 +193,7 @@ void TFrmDUzizudiri::FormCreate() {
   batchLinks.Tasks = FTasks;
   batchLinks.Prompts = &FPrompts;
   batchLinks.MainWindow = this;
-  batchLinks.StoreCurrentTask = [this] {
-    if (FCurrentItem) StoreTaskSettings(FCurrentItem->Record);
-  };
+  batchLinks.StoreCurrentTask = [this] { StoreCurrentTask(); };
   batchLinks.LockInterface = [this] { LockInterface(); };
   batchLinks.UnlockInterface = [this] { UnlockInterface(); };
   batchLinks.Language = [this] { return FCurrentLanguage; };
@@ -208,9 +213,7 @@ void TFrmDUzizudiri::FormCreate() {
   keeperLinks.SuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
   keeperLinks.EnsureLibrariesLoaded = [this] { return EnsureLibrariesLoaded(); };
   keeperLinks.StoreCurrentTask = [this] {
-    if (FClosed || FSuppressUpdates || !FCurrentItem || !FCurrentItem->Record.Valid) return;
-    if (FSource->ListViewFiles->indexOfTopLevelItem(FCurrentItem) < 0) return;
-    StoreTaskSettings(FCurrentItem->Record);
+    if (!FSuppressUpdates) StoreCurrentTask();
   };
   FKeeper = new TTaskListKeeper(std::move(keeperLinks), this);
 
@@ -270,6 +273,7 @@ void TFrmDUzizudiri::BuildStatus() {
   ImageInfo = Named(new QLabel(this), "ImageInfo");
   ImageInfo->setGeometry(12, 526, 14, 14);
   LabelFile = Named(new QLabel(Messages().MS_Ready, this), "LabelFile");
+  LabelFile->setTextFormat(Qt::PlainText);  // it shows file names
   LabelFile->setGeometry(30, 524, 780, 18);
 }
 
@@ -372,17 +376,100 @@ bool TFrmDUzizudiri::EnsureLibrariesLoaded() {
 void TFrmDUzizudiri::AddFiles(const QStringList& fileNames) {
   if (fileNames.isEmpty() || !EnsureLibrariesLoaded()) return;
   // The first dropped file goes last, so it ends up the selected task.
-  const QString format = FOutput->ComboBoxFormat->currentText();
-  for (int i = 1; i < fileNames.size(); ++i) FTasks->AddTaskItem(fileNames[i], format, {}, {});
-  FTasks->AddTaskItem(fileNames.first(), format, {}, {});
+  QStringList ordered = fileNames.mid(1);
+  ordered << fileNames.first();
+  AddSources(ordered, ordered.size() - 1);
 }
 
 void TFrmDUzizudiri::BtnAddClick() {
   if (!EnsureLibrariesLoaded()) return;
   const QStringList files =
       FPrompts.OpenFileNames(this, QString(), QString(), VideoOpenFilter(Messages().MS_Video));
+  AddSources(files, files.size() - 1);
+}
+
+int TFrmDUzizudiri::PendingProbes() const { return FProbes->Pending(); }
+
+void TFrmDUzizudiri::AddSources(const QStringList& fileNames, qsizetype selectRow) {
+  if (FClosed) return;
   const QString format = FOutput->ComboBoxFormat->currentText();
-  for (const QString& file : files) FTasks->AddTaskItem(file, format, {}, {});
+  QStringList refused;
+  TTaskItem* toSelect = nullptr;
+  for (qsizetype i = 0; i < fileNames.size(); ++i) {
+    const QString& file = fileNames[i];
+    // A missing file gets its row (and is marked unreadable by its probe).
+    if (FileTypeOf(file) == TFileType::NotRegular) {
+      refused << file;
+      continue;
+    }
+    TTaskItem* item = FTasks->AddTaskItem(file, format, {}, Messages().MS_Probing);
+    // The settings shown now are the task's, as if it had been shown with
+    // them; it is not convertible until the probe says what it is.
+    FOutput->ReadSettings(item->Record);
+    item->Record.CutChecked = false;
+    item->Record.Valid = false;
+    item->ProbeId = FProbes->Request(file);
+    if (i == selectRow || !toSelect) toSelect = item;
+  }
+  if (toSelect) FTasks->Select(toSelect);
+  if (!refused.isEmpty())
+    FPrompts.Message(this, Messages().MS_NotRegular + QLatin1Char('\n') + refused.join(QLatin1Char('\n')),
+                     Messages().MS_Info, QMessageBox::Warning, QMessageBox::Ok);
+}
+
+void TFrmDUzizudiri::SourceProbed(const TProbedSource& result) {
+  TTaskItem* item = FTasks->ByProbeId(result.Id);
+  if (!item) return;  // removed while it was probed
+  item->ProbeId = 0;
+  TCusOutputOptions& record = item->Record;
+  const TCusOutputOptions& found = result.Source;
+  record.SrcDuration = found.SrcDuration;
+  record.SrcWidth = found.SrcWidth;
+  record.SrcHeight = found.SrcHeight;
+  record.SrcFrameRate = found.SrcFrameRate;
+  record.SrcVideoBitRate = found.SrcVideoBitRate;
+  record.SrcAudioBitRate = found.SrcAudioBitRate;
+  record.SrcSampleRate = found.SrcSampleRate;
+  record.SrcChannels = found.SrcChannels;
+  record.Valid = result.Kind == TProbedSource::skVideo;
+  // A task never shown keeps the settings it was added with; the current
+  // one takes what the panels show when it loads.
+  if (record.Valid && item != FCurrentItem) CompleteUnshownTask(record, result.FirstPTS);
+  if (!record.Valid) {
+    FTasks->SetImage(item, tiOther);
+    item->setText(TSourcePanel::ColTotalTime, QString());
+    item->setToolTip(TSourcePanel::ColFile,
+                     PlainToolTip(record.FileName + QLatin1Char('\n') + tr("Not a video source")));
+  } else {
+    FTasks->SetImage(item, tiVideo);
+    const int64_t duration = record.SrcDuration;
+    item->setText(TSourcePanel::ColTotalTime, FormatTime(duration < 0 ? 0 : duration));
+    if (item->text(TSourcePanel::ColClipTime).isEmpty())
+      item->setText(TSourcePanel::ColClipTime, item->text(TSourcePanel::ColTotalTime));
+  }
+  if (item == FCurrentItem && !FClosed) LoadSelected(item);
+}
+
+void TFrmDUzizudiri::CompleteUnshownTask(TCusOutputOptions& record, int64_t firstPTS) {
+  record.SettingsSaved = true;
+  // A video source steps picture by picture, so it can be cut; the track
+  // position stays unset (TrackMax 0) and takes the preview's range when shown.
+  record.CutEnabled = true;
+  record.TrackMax = record.TrackPosition = 0;
+  const bool known = firstPTS != UnsetTime && firstPTS != NoTime;
+  record.CurrentPTS = known ? firstPTS : 0;
+  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, firstPTS);
+  TWatermarkPlacement placement = FSimulation->Placement(record.SrcWidth, record.SrcHeight);
+  placement.Active = placement.Active && record.WatermarkActive;
+  const QPoint offset = ComputeWatermarkOffset(placement);
+  record.WatermarkX = offset.x();
+  record.WatermarkY = offset.y();
+}
+
+void TFrmDUzizudiri::StoreCurrentTask() {
+  if (FClosed || !FCurrentItem || FCurrentItem->Pending() || !FCurrentItem->Record.Valid) return;
+  if (FSource->ListViewFiles->indexOfTopLevelItem(FCurrentItem) < 0) return;
+  StoreTaskSettings(FCurrentItem->Record);
 }
 
 void TFrmDUzizudiri::BtnHelpClick() {
@@ -452,6 +539,8 @@ void TFrmDUzizudiri::NothingSelected() {
 int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
   engine::TFFDecoder& decoder = *FEncoder->Decoder();
   FPreview->ResetPreview();  // closes the decoder
+  // The preview's decoder opens on this thread: nothing that can block an open.
+  if (!IsRegularFile(fileName)) return -1;
   if (!decoder.OpenFile(fileName.toStdString())) {
     decoder.CloseFile();
     return -1;
@@ -479,13 +568,6 @@ int TFrmDUzizudiri::OpenSelectedSource(const QString& fileName) {
   FPreview->LoadSourceInfo();
   LabelFile->setText(QFileInfo(fileName).fileName());
   LabelFile->setProperty("tag", 1);
-  if (FCurrentItem) {
-    const int64_t duration = FEncoder->Decoder()->GetFileInfo().Duration;
-    FCurrentItem->setText(TSourcePanel::ColTotalTime, FormatTime(duration < 0 ? 0 : duration));
-    if (FCurrentItem->text(TSourcePanel::ColClipTime).isEmpty())
-      FCurrentItem->setText(TSourcePanel::ColClipTime,
-                            FCurrentItem->text(TSourcePanel::ColTotalTime));
-  }
   FPreview->FocusTrackBar();
   return 1;
 }
@@ -498,23 +580,34 @@ void TFrmDUzizudiri::ListViewFilesSelectionChanged() {
   if (selected == FCurrentItem) return;
   // The item losing the selection keeps what the panels show for it; the
   // decoder still holds its source at this point.
-  if (FCurrentItem && FCurrentItem->Record.Valid) StoreTaskSettings(FCurrentItem->Record);
+  StoreCurrentTask();
   if (!selected) return;
   FCurrentItem = selected;
-  TCusOutputOptions& record = selected->Record;
+  if (selected->Pending()) {
+    // Loaded when its probe comes back.
+    FPreview->ResetPreview();
+    LabelFile->setText(Messages().MS_Probing);
+    return;
+  }
+  LoadSelected(selected);
+}
+
+void TFrmDUzizudiri::LoadSelected(TTaskItem* item) {
+  TCusOutputOptions& record = item->Record;
   if (!record.Valid) {
     FPreview->ResetPreview();
+    LabelFile->setText(Messages().MS_Ready);
     return;
   }
   const int code = OpenSelectedSource(record.FileName);
   if (code != 1) {
     record.Valid = false;
-    FTasks->SetImage(selected, tiOther);
-    selected->setToolTip(TSourcePanel::ColFile,
-                         record.FileName + QLatin1Char('\n') + tr("Not a video source"));
+    FTasks->SetImage(item, tiOther);
+    item->setToolTip(TSourcePanel::ColFile,
+                     PlainToolTip(record.FileName + QLatin1Char('\n') + tr("Not a video source")));
     return;
   }
-  FTasks->SetImage(selected, tiVideo);
+  FTasks->SetImage(item, tiVideo);
   LoadTaskSettings(record);
 }
 
@@ -567,9 +660,11 @@ void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
     FClip->LoadFrom(record);
     FPreview->SetCurrentPTS(record.CurrentPTS);
     FOutput->WriteSettings(record);
-    QSlider* track = FSource->TrackBarPlay;
-    track->setMaximum(record.TrackMax > 0 ? record.TrackMax : 100);
-    track->setValue(record.TrackPosition);
+    if (record.TrackMax > 0) {
+      QSlider* track = FSource->TrackBarPlay;
+      track->setMaximum(record.TrackMax);
+      track->setValue(record.TrackPosition);
+    }
   }
   FSuppressUpdates = false;
   FSource->LabelPTS->setText(FormatTime(FPreview->CurrentPTS()));
@@ -583,7 +678,7 @@ void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
 
 void TFrmDUzizudiri::ComboBoxFormatChange() {
   if (FSuppressUpdates) return;
-  if (FCurrentItem && FCurrentItem->Record.Valid)
+  if (FCurrentItem && (FCurrentItem->Record.Valid || FCurrentItem->Pending()))
     FCurrentItem->setText(TSourcePanel::ColFormat, FOutput->ComboBoxFormat->currentText());
   const int row = FOutput->ComboBoxFormat->currentIndex();
   FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));

@@ -24,6 +24,8 @@ class TOutputPanel;
 class TOutputSimulation;
 class TSourcePanel;
 class TSourcePreview;
+class TSourceProbes;
+struct TProbedSource;
 class TTaskItem;
 class TTaskList;
 class TTaskListKeeper;
@@ -57,7 +59,12 @@ class TFrmDUzizudiri final : public QWidget {
 
   // Start-up pieces other windows and tests call.
   bool EnsureLibrariesLoaded();
-  void AddFiles(const QStringList& fileNames);  // a drop onto the task list
+  // A drop onto the task list: the rows come at once, pending, and are
+  // probed on a worker; the first file ends up selected.
+  void AddFiles(const QStringList& fileNames);
+  // Files whose probe has not come back yet.
+  int PendingProbes() const;
+  const TSourceProbes& Probes() const { return *FProbes; }
   void LockInterface();
   void UnlockInterface();
   void StoreTaskSettings(TCusOutputOptions& record);
@@ -121,6 +128,16 @@ class TFrmDUzizudiri final : public QWidget {
   void SaveLanguageSetting();
   void AfterRemoval();
   void NothingSelected();
+  // Adds the files in this order (refusing what is not a regular file) and
+  // selects selectRow of them.
+  void AddSources(const QStringList& fileNames, qsizetype selectRow);
+  void SourceProbed(const TProbedSource& result);
+  // Loads the selected, probed row into the panels and the preview.
+  void LoadSelected(TTaskItem* item);
+  // The panels into the current task's record, when it was loaded.
+  void StoreCurrentTask();
+  // A probed task that was never shown: what showing and leaving it stored.
+  void CompleteUnshownTask(TCusOutputOptions& record, int64_t firstPTS);
 
   IUserPrompts& FPrompts;
   TMainWindowPlaces FPlaces;
@@ -135,6 +152,7 @@ class TFrmDUzizudiri final : public QWidget {
   TTaskListKeeper* FKeeper = nullptr;
   TLanguageSwitch* FLanguage = nullptr;
   TClipController* FClip = nullptr;
+  TSourceProbes* FProbes = nullptr;  // child of the window
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QPixmap FBackground;  // the painted skin (ImageBk)

@@ -193,6 +193,7 @@ class ClipConversionTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     FPrompts->FilesToOpen = {FSource};
     FWindow->SourcePanel().BtnAdd->click();
+    QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
     QVERIFY(FWindow->CurrentItem());
     QCOMPARE(Preview().SourceDuration(), 240 * Sec);
     Preview().PM_OutputVideoClick(TSourcePreview::pmSource);

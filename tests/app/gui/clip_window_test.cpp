@@ -88,6 +88,7 @@ class ClipWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     FPrompts->FilesToOpen = {FShort, FLong};
     FWindow->SourcePanel().BtnAdd->click();
+    QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
     QCOMPARE(List()->topLevelItemCount(), 2);
     QCOMPARE(FWindow->CurrentItem(), Row(1));
   }

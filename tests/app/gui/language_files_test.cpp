@@ -68,6 +68,9 @@ QList<std::pair<QString, QString>> MessageDefaults() {
       {"MS_InfoLocat", m.MS_InfoLocat},
       {"MS_Video", m.MS_Video},
       {"MS_Audio", m.MS_Audio},
+      {"MS_NotRegular", m.MS_NotRegular},
+      {"MS_Probing", m.MS_Probing},
+      {"MS_RestoreDropped", m.MS_RestoreDropped},
   };
 }
 

@@ -591,6 +591,7 @@ LabelTwo.Font.Size=14
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     FPrompts.FilesToOpen = {clip};
     window.SourcePanel().BtnAdd->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
     QCOMPARE(window.SourcePanel().ListViewFiles->topLevelItemCount(), 1);
     window.OutputPanel().BtnSave->click();
     QVERIFY(TFrmPress::Instance());

@@ -77,6 +77,7 @@ class MainWindowScreenshots : public QObject {
 
     prompts.FilesToOpen = files;
     window.SourcePanel().BtnAdd->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
     window.OutputPanel().ComboBoxFormat->setCurrentIndex(3);
     window.SourcePanel().ListViewFiles->setCurrentItem(
         window.SourcePanel().ListViewFiles->topLevelItem(0));

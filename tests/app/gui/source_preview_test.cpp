@@ -97,6 +97,7 @@ class SourcePreviewTest : public QObject {
   void Add(const QStringList& files) {
     FPrompts->FilesToOpen = files;
     Source().BtnAdd->click();
+    QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
   }
 
   // The picture the preview holds, as the forward sequence records it.

@@ -7,7 +7,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -19,6 +23,7 @@
 
 #include "answering_prompts.h"
 #include "core/format_profiles.h"
+#include "core/message_texts.h"
 #include "core/qt_main_thread_bridge.h"
 #include "core/task_list_store.h"
 #include "tasks/output_panel.h"
@@ -102,6 +107,9 @@ int RunChildSession() {
   auto* window = new TFrmDUzizudiri(prompts, places);  // never deleted: the process gets killed
   window->show();
   window->AddFiles(files);
+  QElapsedTimer probing;
+  probing.start();
+  while (window->PendingProbes() > 0 && probing.elapsed() < 60000) QTest::qWait(20);
   TOutputPanel& panel = window->OutputPanel();
   QTreeWidget* list = window->SourcePanel().ListViewFiles;
   // AddFiles puts the first file last; find each by name.
@@ -265,6 +273,61 @@ class TaskListRestoreTest : public QObject {
       TFrmDUzizudiri window(prompts, Places(store));
       QCOMPARE(window.Keeper().OfferRestore(), 0);
       QVERIFY(prompts.Asked.isEmpty());
+      QVERIFY(!QFile::exists(store));
+    }
+  }
+
+  // A record that cannot be read costs that record only, and the user is told.
+  void badRecordsAreLeftOutAndCounted() {
+    const QString store = Path("bad-record/tasks.json");
+    auto write = [&](const QList<int>& damaged) {
+      std::vector<TStoredTask> tasks(3);
+      for (int i = 0; i < 3; ++i) tasks[size_t(i)].Record.FileName = Files[i];
+      QString error;
+      QVERIFY2(SaveTaskList(store, tasks, error), qPrintable(error));
+      QFile file(store);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+      file.close();
+      QJsonArray list = root.value("Tasks").toArray();
+      for (int i : damaged) {
+        QJsonObject task = list[i].toObject();
+        QJsonObject record = task.value("Record").toObject();
+        record.insert("Flip", 7);  // no such flip
+        task.insert("Record", record);
+        list[i] = task;
+      }
+      root.insert("Tasks", list);
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(QJsonDocument(root).toJson());
+    };
+    write({1});
+    TAnsweringPrompts prompts;
+    prompts.DefaultAnswer = QMessageBox::Yes;
+    {
+      TFrmDUzizudiri window(prompts, Places(store));
+      QCOMPARE(window.Keeper().OfferRestore(), 2);
+      QCOMPARE(prompts.Asked.size(), 1);
+      QVERIFY2(prompts.Asked[0].Text.contains("2 task"), qPrintable(prompts.Asked[0].Text));
+      QVERIFY2(prompts.Asked[0].Text.contains(Messages().MS_RestoreDropped.arg(1)),
+               qPrintable(prompts.Asked[0].Text));
+      QStringList restored{window.Tasks().Item(0)->Record.FileName,
+                           window.Tasks().Item(1)->Record.FileName};
+      restored.sort();
+      QStringList expected{Files[0], Files[2]};
+      expected.sort();
+      QCOMPARE(restored, expected);
+      window.close();
+    }
+    // Nothing readable: no question, but a word about what was lost.
+    write({0, 1, 2});
+    prompts.Asked.clear();
+    {
+      TFrmDUzizudiri window(prompts, Places(store));
+      QCOMPARE(window.Keeper().OfferRestore(), 0);
+      QCOMPARE(prompts.Asked.size(), 1);
+      QCOMPARE(prompts.Asked[0].Text, Messages().MS_RestoreDropped.arg(3));
+      QCOMPARE(prompts.Asked[0].Icon, QMessageBox::Warning);
       QVERIFY(!QFile::exists(store));
     }
   }
