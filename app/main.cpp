@@ -5,10 +5,10 @@
 #include <QTimer>
 
 #include "core/qt_main_thread_bridge.h"
-#include "tasks/task_list_keeper.h"
-#include "window/file_handoff.h"
+#include "startup/task_list_keeper.h"
+#include "startup/file_handoff.h"
 #include "window/main_window.h"
-#include "window/single_instance.h"
+#include "startup/single_instance.h"
 #include "window/user_prompts.h"
 
 int main(int argc, char* argv[]) {

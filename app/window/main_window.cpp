@@ -47,7 +47,7 @@
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "tasks/task_list_keeper.h"
+#include "startup/task_list_keeper.h"
 #include "window/form_shadow.h"
 #include "window/main_window_style.h"
 #include "window/named_widget.h"

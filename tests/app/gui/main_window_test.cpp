@@ -45,7 +45,7 @@
 #include "tasks/task_list.h"
 #include "tasks/source_probe_worker.h"
 #include "window/main_window.h"
-#include "window/single_instance.h"
+#include "startup/single_instance.h"
 #include "answering_prompts.h"
 #include "test_window_places.h"
 #include "window/user_prompts.h"

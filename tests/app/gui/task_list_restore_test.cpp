@@ -30,7 +30,7 @@
 #include "tasks/source_panel.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "tasks/task_list_keeper.h"
+#include "startup/task_list_keeper.h"
 #include "window/main_window.h"
 
 using namespace vc;

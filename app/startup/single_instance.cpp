@@ -1,4 +1,4 @@
-#include "window/single_instance.h"
+#include "startup/single_instance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

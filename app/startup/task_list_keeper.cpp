@@ -1,4 +1,4 @@
-#include "tasks/task_list_keeper.h"
+#include "startup/task_list_keeper.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
