@@ -48,7 +48,7 @@ int main(int argc, char* argv[]) {
   vc::TDialogPrompts prompts;
   int result = 0;
   {
-    vc::TFrmDUzizudiri window(prompts, vc::TFrmDUzizudiri::DefaultPlaces());
+    vc::TMainWindow window(prompts, vc::TMainWindow::DefaultPlaces());
     window.move(window.screen()->availableGeometry().center() - window.rect().center());
     window.show();
     vc::TFileHandoff handoff;

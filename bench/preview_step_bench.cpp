@@ -66,11 +66,11 @@ int main(int argc, char** argv) {
 
   TQtMainThreadBridge bridge;
   QTemporaryDir home;
-  TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
+  TMainWindowPlaces places = TMainWindow::DefaultPlaces();
   places.OptionsFile = home.filePath(QStringLiteral("Options.ini"));
   places.TmpFolder = home.filePath(QStringLiteral("Tmp/"));
   TDialogPrompts prompts;
-  TFrmDUzizudiri window(prompts, places);
+  TMainWindow window(prompts, places);
   window.show();
   QApplication::processEvents();
   if (!window.EnsureLibrariesLoaded()) return 1;

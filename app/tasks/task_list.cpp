@@ -17,14 +17,14 @@ namespace vc {
 
 TTaskList::TTaskList(TSourcePanel& panel, TLinks links)
     : QObject(&panel), FPanel(panel), FList(panel.ListViewFiles), FLinks(std::move(links)) {
-  connect(FPanel.BtnClear, &QPushButton::clicked, this, [this] { BtnClearClick(); });
-  connect(FPanel.PM_Removeall, &QAction::triggered, this, [this] { PM_RemoveallClick(); });
-  connect(FPanel.PM_RemoveSelected, &QAction::triggered, this, [this] { PM_RemoveSelectedClick(0); });
+  connect(FPanel.BtnClear, &QPushButton::clicked, this, [this] { ShowRemoveMenu(); });
+  connect(FPanel.PM_Removeall, &QAction::triggered, this, [this] { RemoveAll(); });
+  connect(FPanel.PM_RemoveSelected, &QAction::triggered, this, [this] { RemoveByCheckMark(true); });
   connect(FPanel.PM_RemoveUnselected, &QAction::triggered, this,
-          [this] { PM_RemoveSelectedClick(1); });
-  connect(FPanel.PM_RemoveSel, &QAction::triggered, this, [this] { PM_RemoveSelClick(); });
+          [this] { RemoveByCheckMark(false); });
+  connect(FPanel.PM_RemoveSel, &QAction::triggered, this, [this] { RemoveHighlighted(); });
   connect(FList, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& position) { PopupMenuTaskPopup(position); });
+          [this](const QPoint& position) { ShowTaskMenu(position); });
 }
 
 QIcon TTaskList::ImageIcon(int image) {
@@ -86,7 +86,7 @@ void TTaskList::AfterRemoval() {
   if (FLinks.AfterRemoval) FLinks.AfterRemoval();
 }
 
-void TTaskList::PM_RemoveallClick() {
+void TTaskList::RemoveAll() {
   if (FList->topLevelItemCount() == 0) return;
   if (!Ask(Messages().MS_InfoDelAll)) return;
   FLinks.SuppressUpdates(true);
@@ -95,11 +95,11 @@ void TTaskList::PM_RemoveallClick() {
   FLinks.SuppressUpdates(false);
 }
 
-void TTaskList::PM_RemoveSelectedClick(int tag) {
+void TTaskList::RemoveByCheckMark(bool checked) {
   if (FList->topLevelItemCount() == 0) return;
-  if (!Ask(tag == 0 ? Messages().MS_InfoDelSel : Messages().MS_InfoDelUnSel)) return;
+  if (!Ask(checked ? Messages().MS_InfoDelSel : Messages().MS_InfoDelUnSel)) return;
   FLinks.SuppressUpdates(true);
-  const Qt::CheckState doomed = tag == 0 ? Qt::Checked : Qt::Unchecked;
+  const Qt::CheckState doomed = checked ? Qt::Checked : Qt::Unchecked;
   for (int i = FList->topLevelItemCount() - 1; i >= 0; --i) {
     QTreeWidgetItem* item = FList->topLevelItem(i);
     if (item->checkState(TSourcePanel::ColFile) == doomed) delete item;
@@ -108,7 +108,7 @@ void TTaskList::PM_RemoveSelectedClick(int tag) {
   FLinks.SuppressUpdates(false);
 }
 
-void TTaskList::PM_RemoveSelClick() {
+void TTaskList::RemoveHighlighted() {
   FLinks.SuppressUpdates(true);
   const QList<QTreeWidgetItem*> selected = FList->selectedItems();
   if (!selected.isEmpty()) delete selected.first();
@@ -116,12 +116,12 @@ void TTaskList::PM_RemoveSelClick() {
   FLinks.SuppressUpdates(false);
 }
 
-void TTaskList::BtnClearClick() {
+void TTaskList::ShowRemoveMenu() {
   QPushButton* button = FPanel.BtnClear;
   FPanel.PopupMenuRemove->popup(button->mapToGlobal(QPoint(2, button->height() - 2)));
 }
 
-void TTaskList::PopupMenuTaskPopup(const QPoint& position) {
+void TTaskList::ShowTaskMenu(const QPoint& position) {
   FPanel.PM_RemoveSel->setEnabled(!FList->selectedItems().isEmpty());
   FPanel.PopupMenuTask->popup(FList->viewport()->mapToGlobal(position));
 }

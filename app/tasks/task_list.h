@@ -42,12 +42,12 @@ class TTaskList final : public QObject {
   // The row whose probe carries id; null when it was removed meanwhile.
   TTaskItem* ByProbeId(quint64 id) const;
 
-  void PM_RemoveallClick();
-  // tag 0: the checked tasks, tag 1: the unchecked ones.
-  void PM_RemoveSelectedClick(int tag);
-  void PM_RemoveSelClick();
-  void BtnClearClick();
-  void PopupMenuTaskPopup(const QPoint& position);
+  void RemoveAll();
+  // Removes the checked tasks (checked true) or the unchecked ones, after a question.
+  void RemoveByCheckMark(bool checked);
+  void RemoveHighlighted();
+  void ShowRemoveMenu();
+  void ShowTaskMenu(const QPoint& position);
 
   int Count() const;
   TTaskItem* Item(int index) const;

@@ -61,7 +61,7 @@ static void InitResources() { Q_INIT_RESOURCE(resources); }
 
 namespace vc {
 
-TMainWindowPlaces TFrmDUzizudiri::DefaultPlaces() {
+TMainWindowPlaces TMainWindow::DefaultPlaces() {
   TMainWindowPlaces places;
   places.OptionsFile = OptionsFilePath();
   places.TmpFolder = TmpFolder();
@@ -71,19 +71,20 @@ TMainWindowPlaces TFrmDUzizudiri::DefaultPlaces() {
   return places;
 }
 
-TFrmDUzizudiri::TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places)
+TMainWindow::TMainWindow(IUserPrompts& prompts, TMainWindowPlaces places)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       FPrompts(prompts),
       FPlaces(std::move(places)),
       FEncoder(std::make_unique<engine::TFFEncoder>()),
       FEncoderDo(std::make_unique<engine::TFFEncoder>()) {
+  // The language files name the window's section after its object name.
   setObjectName(QStringLiteral("TFrmDUzizudiri"));
   setWindowTitle(tr("Video Converter"));
-  FormCreate();
+  BuildWindow();
 }
 
-TFrmDUzizudiri::~TFrmDUzizudiri() {
-  if (!FClosed) FormClose();
+TMainWindow::~TMainWindow() {
+  if (!FClosed) CloseDown();
   delete FProbes;  // waits for a probe that runs; its result is dropped
   FProbes = nullptr;
   delete TFrmPress::Instance();  // links into this window's batch
@@ -96,7 +97,7 @@ TFrmDUzizudiri::~TFrmDUzizudiri() {
   FEncoder.reset();
 }
 
-void TFrmDUzizudiri::FormCreate() {
+void TMainWindow::BuildWindow() {
   InitResources();
   engine::TFFBaseComponent::MaskFPUExceptions();
   setFixedSize(ClientWidth, ClientHeight);
@@ -132,7 +133,7 @@ void TFrmDUzizudiri::FormCreate() {
   taskLinks.AfterRemoval = [this] { AfterRemoval(); };
   FTasks = new TTaskList(*FSource, std::move(taskLinks));
   FProbes = new TSourceProbes(this);
-  connect(FProbes, &TSourceProbes::Probed, this, &TFrmDUzizudiri::SourceProbed);
+  connect(FProbes, &TSourceProbes::Probed, this, &TMainWindow::SourceProbed);
 
   TClipController::TLinks clipLinks;
   clipLinks.Source = FSource;
@@ -241,7 +242,7 @@ void TFrmDUzizudiri::FormCreate() {
   WireHandlers();
 }
 
-void TFrmDUzizudiri::BuildTitle() {
+void TMainWindow::BuildTitle() {
   LabelFormTop = new TTitleStrip(this);
   LabelFormTop->setGeometry(0, 0, ClientWidth, 31);
   LabelTitle = Named(new QLabel(tr("Video Converter"), this), "LabelTitle");
@@ -269,7 +270,7 @@ void TFrmDUzizudiri::BuildTitle() {
   BtnSysClose->setGeometry(808, 5, 28, 22);
 }
 
-void TFrmDUzizudiri::BuildStatus() {
+void TMainWindow::BuildStatus() {
   ImageInfo = Named(new QLabel(this), "ImageInfo");
   ImageInfo->setGeometry(12, 526, 14, 14);
   LabelFile = Named(new QLabel(Messages().MS_Ready, this), "LabelFile");
@@ -277,44 +278,44 @@ void TFrmDUzizudiri::BuildStatus() {
   LabelFile->setGeometry(30, 524, 780, 18);
 }
 
-void TFrmDUzizudiri::WireHandlers() {
+void TMainWindow::WireHandlers() {
   connect(BtnSysClose, &QToolButton::clicked, this, [this] { close(); });
   connect(BtnSysMinSize, &QToolButton::clicked, this, [this] { showMinimized(); });
   connect(LabelFormTop, &TTitleStrip::DragEnded, this,
           [this] { FollowMainWindow(x(), y()); });
-  connect(FSource->BtnAdd, &QPushButton::clicked, this, [this] { BtnAddClick(); });
+  connect(FSource->BtnAdd, &QPushButton::clicked, this, [this] { AddFromDialog(); });
   connect(FSource->ListViewFiles, &QTreeWidget::itemSelectionChanged, this,
-          [this] { ListViewFilesSelectionChanged(); });
+          [this] { SelectionChanged(); });
   connect(FOutput->BtnSave, &QPushButton::clicked, FBatch, [this] { FBatch->BtnSaveClick(); });
-  connect(FOutput->BtnHelp, &QToolButton::clicked, this, [this] { BtnHelpClick(); });
-  connect(FOutput->BtnPath, &QToolButton::clicked, this, [this] { EditPathButtonClick(); });
+  connect(FOutput->BtnHelp, &QToolButton::clicked, this, [this] { OpenHelp(); });
+  connect(FOutput->BtnPath, &QToolButton::clicked, this, [this] { ChooseOutputFolder(); });
   connect(FOutput->ComboBoxFormat, &QComboBox::currentIndexChanged, this,
-          [this] { ComboBoxFormatChange(); });
+          [this] { FormatChanged(); });
 }
 
-void TFrmDUzizudiri::LoadSettings() {
+void TMainWindow::LoadSettings() {
   const TIniFile ini(FPlaces.OptionsFile);
   FTitlePrefixFlag = ReadTitlePrefixFlag(FPlaces.OptionsFile);
   FCurrentLanguage = ini.ReadString(QStringLiteral("LANGUAGE"), QStringLiteral("Default"),
                                     QStringLiteral("English"));
 }
 
-void TFrmDUzizudiri::SaveLanguageSetting() {
+void TMainWindow::SaveLanguageSetting() {
   TIniFile(FPlaces.OptionsFile)
       .WriteString(QStringLiteral("LANGUAGE"), QStringLiteral("Default"), FCurrentLanguage);
 }
 
-void TFrmDUzizudiri::paintEvent(QPaintEvent*) {
+void TMainWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(0, 0, FBackground);
 }
 
-void TFrmDUzizudiri::closeEvent(QCloseEvent* event) {
-  if (!FClosed) FormClose();
+void TMainWindow::closeEvent(QCloseEvent* event) {
+  if (!FClosed) CloseDown();
   event->accept();
 }
 
-void TFrmDUzizudiri::FormClose() {
+void TMainWindow::CloseDown() {
   FKeeper->Close();  // a normal close: no list is kept for the next start
   FClosed = true;
   FSuppressUpdates = true;
@@ -331,15 +332,15 @@ void TFrmDUzizudiri::FormClose() {
   if (TFrmPress* progress = TFrmPress::Instance()) progress->deleteLater();
 }
 
-void TFrmDUzizudiri::moveEvent(QMoveEvent* event) {
+void TMainWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   FollowMainWindow(x(), y());
 }
 
-void TFrmDUzizudiri::showEvent(QShowEvent* event) { QWidget::showEvent(event); }
-void TFrmDUzizudiri::hideEvent(QHideEvent* event) { QWidget::hideEvent(event); }
+void TMainWindow::showEvent(QShowEvent* event) { QWidget::showEvent(event); }
+void TMainWindow::hideEvent(QHideEvent* event) { QWidget::hideEvent(event); }
 
-bool TFrmDUzizudiri::eventFilter(QObject* watched, QEvent* event) {
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched != FSource->ListViewFiles->viewport()) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::DragEnter:
@@ -365,7 +366,7 @@ bool TFrmDUzizudiri::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
-bool TFrmDUzizudiri::EnsureLibrariesLoaded() {
+bool TMainWindow::EnsureLibrariesLoaded() {
   if (FEncoder->LibrariesLoaded()) return true;
   if (FEncoder->LoadLibraries(FPlaces.LibraryFolder.toStdString())) return true;
   FPrompts.Message(this, Messages().MS_ErrorLib, Messages().MS_Error, QMessageBox::Critical,
@@ -373,7 +374,7 @@ bool TFrmDUzizudiri::EnsureLibrariesLoaded() {
   return false;
 }
 
-void TFrmDUzizudiri::AddFiles(const QStringList& fileNames) {
+void TMainWindow::AddFiles(const QStringList& fileNames) {
   if (fileNames.isEmpty() || !EnsureLibrariesLoaded()) return;
   // The first dropped file goes last, so it ends up the selected task.
   QStringList ordered = fileNames.mid(1);
@@ -381,16 +382,16 @@ void TFrmDUzizudiri::AddFiles(const QStringList& fileNames) {
   AddSources(ordered, ordered.size() - 1);
 }
 
-void TFrmDUzizudiri::BtnAddClick() {
+void TMainWindow::AddFromDialog() {
   if (!EnsureLibrariesLoaded()) return;
   const QStringList files =
       FPrompts.OpenFileNames(this, QString(), QString(), VideoOpenFilter(Messages().MS_Video));
   AddSources(files, files.size() - 1);
 }
 
-int TFrmDUzizudiri::PendingProbes() const { return FProbes->Pending(); }
+int TMainWindow::PendingProbes() const { return FProbes->Pending(); }
 
-void TFrmDUzizudiri::AddSources(const QStringList& fileNames, qsizetype selectRow) {
+void TMainWindow::AddSources(const QStringList& fileNames, qsizetype selectRow) {
   if (FClosed) return;
   const QString format = FOutput->ComboBoxFormat->currentText();
   QStringList refused;
@@ -417,7 +418,7 @@ void TFrmDUzizudiri::AddSources(const QStringList& fileNames, qsizetype selectRo
                      Messages().MS_Info, QMessageBox::Warning, QMessageBox::Ok);
 }
 
-void TFrmDUzizudiri::SourceProbed(const TProbedSource& result) {
+void TMainWindow::SourceProbed(const TProbedSource& result) {
   TTaskItem* item = FTasks->ByProbeId(result.Id);
   if (!item) return;  // removed while it was probed
   item->ProbeId = 0;
@@ -450,7 +451,7 @@ void TFrmDUzizudiri::SourceProbed(const TProbedSource& result) {
   if (item == FCurrentItem && !FClosed) LoadSelected(item);
 }
 
-void TFrmDUzizudiri::CompleteUnshownTask(TCusOutputOptions& record, int64_t firstPTS) {
+void TMainWindow::CompleteUnshownTask(TCusOutputOptions& record, int64_t firstPTS) {
   record.SettingsSaved = true;
   // A video source steps picture by picture, so it can be cut; the track
   // position stays unset (TrackMax 0) and takes the preview's range when shown.
@@ -466,13 +467,13 @@ void TFrmDUzizudiri::CompleteUnshownTask(TCusOutputOptions& record, int64_t firs
   record.WatermarkY = offset.y();
 }
 
-void TFrmDUzizudiri::StoreCurrentTask() {
+void TMainWindow::StoreCurrentTask() {
   if (FClosed || !FCurrentItem || FCurrentItem->Pending() || !FCurrentItem->Record.Valid) return;
   if (FSource->ListViewFiles->indexOfTopLevelItem(FCurrentItem) < 0) return;
   StoreTaskSettings(FCurrentItem->Record);
 }
 
-void TFrmDUzizudiri::BtnHelpClick() {
+void TMainWindow::OpenHelp() {
   QString page = FPlaces.HelpPage;
   if (page.isEmpty()) {
     // The page ships inside the program; the browser gets a copy in the
@@ -488,14 +489,14 @@ void TFrmDUzizudiri::BtnHelpClick() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(page));
 }
 
-void TFrmDUzizudiri::EditPathButtonClick() {
+void TMainWindow::ChooseOutputFolder() {
   const QString current = FOutput->EditPath->text().trimmed();
   const QString start = QFileInfo(current).isDir() ? current : QString();
   const QString folder = FPrompts.ExistingFolder(this, QString(), start);
   if (!folder.isEmpty() && QFileInfo(folder).isDir()) FOutput->EditPath->setText(folder);
 }
 
-void TFrmDUzizudiri::LockInterface() {
+void TMainWindow::LockInterface() {
   ImageLock->setPixmap(PanelFace->grab());
   ImageLock->setGeometry(PanelFace->rect());
   ImageLock->show();
@@ -506,7 +507,7 @@ void TFrmDUzizudiri::LockInterface() {
   ImageLanguage->setEnabled(false);
 }
 
-void TFrmDUzizudiri::UnlockInterface() {
+void TMainWindow::UnlockInterface() {
   FSource->show();
   FOutput->show();
   LabelLanguage->setEnabled(true);
@@ -514,9 +515,9 @@ void TFrmDUzizudiri::UnlockInterface() {
   ImageLock->hide();
 }
 
-void TFrmDUzizudiri::ResetSettings() { FOutput->ResetSettings(); }
+void TMainWindow::ResetSettings() { FOutput->ResetSettings(); }
 
-void TFrmDUzizudiri::AfterRemoval() {
+void TMainWindow::AfterRemoval() {
   QTreeWidget* list = FSource->ListViewFiles;
   const bool currentGone = FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0;
   if (currentGone) {
@@ -528,7 +529,7 @@ void TFrmDUzizudiri::AfterRemoval() {
   if (currentGone || list->selectedItems().isEmpty()) NothingSelected();
 }
 
-void TFrmDUzizudiri::NothingSelected() {
+void TMainWindow::NothingSelected() {
   FPreview->ResetPreview();  // the preview's source goes
   LabelFile->setText(Messages().MS_Ready);
   LabelFile->setProperty("tag", 0);
@@ -536,7 +537,7 @@ void TFrmDUzizudiri::NothingSelected() {
   FCurrentItem = nullptr;
 }
 
-int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
+int TMainWindow::ProbeSource(const QString& fileName) {
   engine::TFFDecoder& decoder = *FEncoder->Decoder();
   FPreview->ResetPreview();  // closes the decoder
   // The preview's decoder opens on this thread: nothing that can block an open.
@@ -559,7 +560,7 @@ int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
   return 1;
 }
 
-int TFrmDUzizudiri::OpenSelectedSource(const QString& fileName) {
+int TMainWindow::OpenSelectedSource(const QString& fileName) {
   const int code = ProbeSource(fileName);
   if (code != 1) {
     FEncoder->Decoder()->CloseFile();
@@ -572,7 +573,7 @@ int TFrmDUzizudiri::OpenSelectedSource(const QString& fileName) {
   return 1;
 }
 
-void TFrmDUzizudiri::ListViewFilesSelectionChanged() {
+void TMainWindow::SelectionChanged() {
   if (FSuppressUpdates) return;
   QTreeWidget* list = FSource->ListViewFiles;
   if (FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0) FCurrentItem = nullptr;
@@ -592,7 +593,7 @@ void TFrmDUzizudiri::ListViewFilesSelectionChanged() {
   LoadSelected(selected);
 }
 
-void TFrmDUzizudiri::LoadSelected(TTaskItem* item) {
+void TMainWindow::LoadSelected(TTaskItem* item) {
   TCusOutputOptions& record = item->Record;
   if (!record.Valid) {
     FPreview->ResetPreview();
@@ -611,7 +612,7 @@ void TFrmDUzizudiri::LoadSelected(TTaskItem* item) {
   LoadTaskSettings(record);
 }
 
-void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
+void TMainWindow::StoreTaskSettings(TCusOutputOptions& record) {
   if (!record.Valid) return;
   record.SettingsSaved = true;
   const QSlider* track = FSource->TrackBarPlay;
@@ -651,7 +652,7 @@ void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
   record.WatermarkY = offset.y();
 }
 
-void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
+void TMainWindow::LoadTaskSettings(TCusOutputOptions& record) {
   if (!record.Valid) return;
   FSuppressUpdates = true;
   if (!record.SettingsSaved) {
@@ -676,7 +677,7 @@ void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
   }
 }
 
-void TFrmDUzizudiri::ComboBoxFormatChange() {
+void TMainWindow::FormatChanged() {
   if (FSuppressUpdates) return;
   if (FCurrentItem && (FCurrentItem->Record.Valid || FCurrentItem->Pending()))
     FCurrentItem->setText(TSourcePanel::ColFormat, FOutput->ComboBoxFormat->currentText());

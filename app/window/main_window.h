@@ -46,14 +46,14 @@ struct TMainWindowPlaces {
 // strip, the source panel (task list, preview) and the output panel
 // (settings, Convert). It wires the panels to the task list, the batch run
 // and the two encoders; the panels hold the controls.
-class TFrmDUzizudiri final : public QWidget {
+class TMainWindow final : public QWidget {
   Q_OBJECT
  public:
   static constexpr int ClientWidth = 842;
   static constexpr int ClientHeight = 544;
 
-  TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places);
-  ~TFrmDUzizudiri() override;
+  TMainWindow(IUserPrompts& prompts, TMainWindowPlaces places);
+  ~TMainWindow() override;
 
   static TMainWindowPlaces DefaultPlaces();
 
@@ -75,11 +75,11 @@ class TFrmDUzizudiri final : public QWidget {
   int OpenSelectedSource(const QString& fileName);
 
   // Handlers.
-  void BtnAddClick();
-  void BtnHelpClick();
-  void EditPathButtonClick();
-  void ComboBoxFormatChange();
-  void ListViewFilesSelectionChanged();
+  void AddFromDialog();
+  void OpenHelp();
+  void ChooseOutputFolder();
+  void FormatChanged();
+  void SelectionChanged();
 
   engine::TFFEncoder& FFEncoder() { return *FEncoder; }
   engine::TFFEncoder& FFEncoderDo() { return *FEncoderDo; }
@@ -119,8 +119,8 @@ class TFrmDUzizudiri final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void FormCreate();
-  void FormClose();
+  void BuildWindow();
+  void CloseDown();
   void BuildTitle();
   void BuildStatus();
   void WireHandlers();

@@ -252,7 +252,7 @@ class LanguageFilesTest : public QObject {
       places.OptionsFile = FScratch.filePath("Options.ini");
       places.TmpFolder = FScratch.filePath("Tmp") + "/";
       places.LibraryFolder = FScratch.filePath("LibAV");
-      TFrmDUzizudiri main(FPrompts, places);
+      TMainWindow main(FPrompts, places);
       return read(main);
     }
     QWidget owner;

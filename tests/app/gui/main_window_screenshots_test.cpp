@@ -69,7 +69,7 @@ class MainWindowScreenshots : public QObject {
     }
     TAnsweringPrompts prompts;
     TMainWindowPlaces places = TestWindowPlaces(home.path());
-    TFrmDUzizudiri window(prompts, places);
+    TMainWindow window(prompts, places);
     window.OutputPanel().EditPath->setText(home.filePath("Videos"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -88,7 +88,7 @@ class MainWindowTest : public QObject {
   QTemporaryDir FMedia;
   std::unique_ptr<QTemporaryDir> FHome;
   std::unique_ptr<TAnsweringPrompts> FPrompts;
-  std::unique_ptr<TFrmDUzizudiri> FWindow;
+  std::unique_ptr<TMainWindow> FWindow;
   QString FClip, FLong;
 
   QString Media(const QString& name) const { return FMedia.filePath(name); }
@@ -188,7 +188,7 @@ class MainWindowTest : public QObject {
     QDir(FHome->path()).mkpath(QStringLiteral("out"));
     FPrompts = std::make_unique<TAnsweringPrompts>();
     TMainWindowPlaces places = TestWindowPlaces(FHome->path());
-    FWindow = std::make_unique<TFrmDUzizudiri>(*FPrompts, places);
+    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
     Output().EditPath->setText(OutFolder());
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
@@ -331,11 +331,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(Names(), QStringList({"r5.mp4"}));
     QCOMPARE(FPrompts->Asked.size(), asked);
     List()->clearSelection();
-    FWindow->Tasks().PopupMenuTaskPopup(QPoint(5, 5));
+    FWindow->Tasks().ShowTaskMenu(QPoint(5, 5));
     QVERIFY(!panel.PM_RemoveSel->isEnabled());
     panel.PopupMenuTask->hide();
     Select(0);
-    FWindow->Tasks().PopupMenuTaskPopup(QPoint(5, 5));
+    FWindow->Tasks().ShowTaskMenu(QPoint(5, 5));
     QVERIFY(panel.PM_RemoveSel->isEnabled());
     panel.PopupMenuTask->hide();
 
@@ -621,7 +621,7 @@ class MainWindowTest : public QObject {
   }
 
   void outputFolderBrowser() {
-    QCOMPARE(TFrmDUzizudiri(*FPrompts, FWindow->Places()).OutputPanel().EditPath->text(),
+    QCOMPARE(TMainWindow(*FPrompts, FWindow->Places()).OutputPanel().EditPath->text(),
              QDir::homePath());
     FPrompts->FolderToPick = FHome->path();
     Output().BtnPath->click();
@@ -668,7 +668,7 @@ class MainWindowTest : public QObject {
     WaitForProbes();
 
     // Destroyed with probes still queued: the running one ends, the rest are dropped.
-    FWindow = std::make_unique<TFrmDUzizudiri>(*FPrompts, TestWindowPlaces(FHome->path()));
+    FWindow = std::make_unique<TMainWindow>(*FPrompts, TestWindowPlaces(FHome->path()));
     FWindow->show();
     FWindow->AddFiles(files);
     QVERIFY(FWindow->PendingProbes() > 0);

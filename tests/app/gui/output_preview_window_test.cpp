@@ -92,7 +92,7 @@ class OutputPreviewWindowTest : public QObject {
     TQtMainThreadBridge pump;
     TAnsweringPrompts prompts;
     TMainWindowPlaces places = TestWindowPlaces(Home.path());
-    TFrmDUzizudiri window(prompts, places);
+    TMainWindow window(prompts, places);
     TOutputPanel& out = window.OutputPanel();
     TSourcePanel& src = window.SourcePanel();
     out.EditPath->setText(Home.path());

@@ -51,7 +51,7 @@ bool MakeSource(const QString& path) {
   return process.waitForFinished(120000) && process.exitCode() == 0;
 }
 
-void Select(TFrmDUzizudiri& window, int row) {
+void Select(TMainWindow& window, int row) {
   QTreeWidget* list = window.SourcePanel().ListViewFiles;
   list->setCurrentItem(list->topLevelItem(row));
   list->topLevelItem(row)->setSelected(true);
@@ -100,11 +100,11 @@ int RunChildSession() {
   const QString outFolder = QFileInfo(store).absolutePath() + "/out";
   TQtMainThreadBridge bridge;
   TAnsweringPrompts prompts;
-  TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
+  TMainWindowPlaces places = TMainWindow::DefaultPlaces();
   places.OptionsFile = QFileInfo(store).absolutePath() + "/Options.ini";
   places.TmpFolder = QFileInfo(store).absolutePath() + "/Tmp/";
   places.TaskListStore = store;
-  auto* window = new TFrmDUzizudiri(prompts, places);  // never deleted: the process gets killed
+  auto* window = new TMainWindow(prompts, places);  // never deleted: the process gets killed
   window->show();
   window->AddFiles(files);
   QElapsedTimer probing;
@@ -157,7 +157,7 @@ class TaskListRestoreTest : public QObject {
   QString Path(const QString& name) const { return Dir.filePath(name); }
 
   TMainWindowPlaces Places(const QString& store) const {
-    TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
+    TMainWindowPlaces places = TMainWindow::DefaultPlaces();
     places.OptionsFile = Path("Options.ini");
     places.TmpFolder = Path("Tmp/");
     places.HelpPage = Path("no-help.html");
@@ -206,7 +206,7 @@ class TaskListRestoreTest : public QObject {
     TAnsweringPrompts prompts;
     prompts.DefaultAnswer = QMessageBox::Yes;
     {
-      TFrmDUzizudiri window(prompts, Places(store));
+      TMainWindow window(prompts, Places(store));
       window.show();
       QCOMPARE(window.Keeper().OfferRestore(), 3);
       QCOMPARE(prompts.Asked.size(), 1);
@@ -257,7 +257,7 @@ class TaskListRestoreTest : public QObject {
     TAnsweringPrompts prompts;
     prompts.DefaultAnswer = QMessageBox::No;
     {
-      TFrmDUzizudiri window(prompts, Places(store));
+      TMainWindow window(prompts, Places(store));
       QCOMPARE(window.Keeper().OfferRestore(), 0);
       QCOMPARE(prompts.Asked.size(), 1);
       QCOMPARE(window.Tasks().Count(), 0);
@@ -270,7 +270,7 @@ class TaskListRestoreTest : public QObject {
     damaged.close();
     prompts.Asked.clear();
     {
-      TFrmDUzizudiri window(prompts, Places(store));
+      TMainWindow window(prompts, Places(store));
       QCOMPARE(window.Keeper().OfferRestore(), 0);
       QVERIFY(prompts.Asked.isEmpty());
       QVERIFY(!QFile::exists(store));
@@ -305,7 +305,7 @@ class TaskListRestoreTest : public QObject {
     TAnsweringPrompts prompts;
     prompts.DefaultAnswer = QMessageBox::Yes;
     {
-      TFrmDUzizudiri window(prompts, Places(store));
+      TMainWindow window(prompts, Places(store));
       QCOMPARE(window.Keeper().OfferRestore(), 2);
       QCOMPARE(prompts.Asked.size(), 1);
       QVERIFY2(prompts.Asked[0].Text.contains("2 task"), qPrintable(prompts.Asked[0].Text));
@@ -323,7 +323,7 @@ class TaskListRestoreTest : public QObject {
     write({0, 1, 2});
     prompts.Asked.clear();
     {
-      TFrmDUzizudiri window(prompts, Places(store));
+      TMainWindow window(prompts, Places(store));
       QCOMPARE(window.Keeper().OfferRestore(), 0);
       QCOMPARE(prompts.Asked.size(), 1);
       QCOMPARE(prompts.Asked[0].Text, Messages().MS_RestoreDropped.arg(3));
@@ -340,7 +340,7 @@ class TaskListRestoreTest : public QObject {
     QString error;
     QVERIFY(SaveTaskList(store, tasks, error));
     TAnsweringPrompts prompts;
-    TFrmDUzizudiri window(prompts, Places(store));
+    TMainWindow window(prompts, Places(store));
     QCOMPARE(window.Keeper().OfferRestore(), 1);
     QCOMPARE(window.Tasks().Count(), 1);
     QCOMPARE(prompts.Asked.size(), 2);
