@@ -18,6 +18,7 @@ namespace vc {
 class IUserPrompts;
 class TBatchRun;
 class TClipController;
+class TCurrentTask;
 class TFormShadow;
 class TLanguageSwitch;
 class TOutputPanel;
@@ -25,7 +26,6 @@ class TOutputSimulation;
 class TSourcePanel;
 class TSourcePreview;
 class TSourceProbes;
-struct TProbedSource;
 class TTaskItem;
 class TTaskList;
 class TTaskListKeeper;
@@ -62,24 +62,19 @@ class TMainWindow final : public QWidget {
   // A drop onto the task list: the rows come at once, pending, and are
   // probed on a worker; the first file ends up selected.
   void AddFiles(const QStringList& fileNames);
-  // Files whose probe has not come back yet.
-  int PendingProbes() const;
-  const TSourceProbes& Probes() const { return *FProbes; }
   void LockInterface();
   void UnlockInterface();
-  void StoreTaskSettings(TCusOutputOptions& record);
-  void LoadTaskSettings(TCusOutputOptions& record);
-  void ResetSettings();
-  // -1 cannot open / no streams, 0 still picture, 2 audio only, 1 video.
-  int ProbeSource(const QString& fileName);
-  int OpenSelectedSource(const QString& fileName);
 
   // Handlers.
   void AddFromDialog();
   void OpenHelp();
   void ChooseOutputFolder();
-  void FormatChanged();
-  void SelectionChanged();
+
+  // The current task: the panels into a record, the row shown, probes out.
+  TCurrentTask& Current() { return *FCurrent; }
+  void StoreTaskSettings(TCusOutputOptions& record);
+  int PendingProbes() const;
+  const TSourceProbes& Probes() const;
 
   engine::TFFEncoder& FFEncoder() { return *FEncoder; }
   engine::TFFEncoder& FFEncoderDo() { return *FEncoderDo; }
@@ -92,8 +87,8 @@ class TMainWindow final : public QWidget {
   TTaskListKeeper& Keeper() { return *FKeeper; }
   TLanguageSwitch& Language() { return *FLanguage; }
   TClipController& Clip() { return *FClip; }
-  TTaskItem* CurrentItem() const { return FCurrentItem; }
-  bool SuppressUpdates() const { return FSuppressUpdates; }
+  TTaskItem* CurrentItem() const;
+  bool SuppressUpdates() const;
   const QString& CurrentLanguage() const { return FCurrentLanguage; }
   bool TitlePrefixFlag() const { return FTitlePrefixFlag; }
   const TMainWindowPlaces& Places() const { return FPlaces; }
@@ -126,18 +121,6 @@ class TMainWindow final : public QWidget {
   void WireHandlers();
   void LoadSettings();
   void SaveLanguageSetting();
-  void AfterRemoval();
-  void NothingSelected();
-  // Adds the files in this order (refusing what is not a regular file) and
-  // selects selectRow of them.
-  void AddSources(const QStringList& fileNames, qsizetype selectRow);
-  void SourceProbed(const TProbedSource& result);
-  // Loads the selected, probed row into the panels and the preview.
-  void LoadSelected(TTaskItem* item);
-  // The panels into the current task's record, when it was loaded.
-  void StoreCurrentTask();
-  // A probed task that was never shown: what showing and leaving it stored.
-  void CompleteUnshownTask(TCusOutputOptions& record, int64_t firstPTS);
 
   IUserPrompts& FPrompts;
   TMainWindowPlaces FPlaces;
@@ -152,13 +135,11 @@ class TMainWindow final : public QWidget {
   TTaskListKeeper* FKeeper = nullptr;
   TLanguageSwitch* FLanguage = nullptr;
   TClipController* FClip = nullptr;
-  TSourceProbes* FProbes = nullptr;  // child of the window
+  TCurrentTask* FCurrent = nullptr;  // child of the window
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QPixmap FBackground;  // the painted skin (ImageBk)
 
-  TTaskItem* FCurrentItem = nullptr;
-  bool FSuppressUpdates = false;
   bool FClosed = false;
   QString FCurrentLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;
