@@ -82,38 +82,31 @@ bool TTaskList::Ask(const QString& text) {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TTaskList::AfterRemoval() {
-  if (FLinks.AfterRemoval) FLinks.AfterRemoval();
-}
-
 void TTaskList::RemoveAll() {
   if (FList->topLevelItemCount() == 0) return;
   if (!Ask(Messages().MS_InfoDelAll)) return;
-  FLinks.SuppressUpdates(true);
+  emit RemovingRows();
   ClearTaskList();
-  AfterRemoval();
-  FLinks.SuppressUpdates(false);
+  emit RowsRemoved();
 }
 
 void TTaskList::RemoveByCheckMark(bool checked) {
   if (FList->topLevelItemCount() == 0) return;
   if (!Ask(checked ? Messages().MS_InfoDelSel : Messages().MS_InfoDelUnSel)) return;
-  FLinks.SuppressUpdates(true);
+  emit RemovingRows();
   const Qt::CheckState doomed = checked ? Qt::Checked : Qt::Unchecked;
   for (int i = FList->topLevelItemCount() - 1; i >= 0; --i) {
     QTreeWidgetItem* item = FList->topLevelItem(i);
     if (item->checkState(TSourcePanel::ColFile) == doomed) delete item;
   }
-  AfterRemoval();
-  FLinks.SuppressUpdates(false);
+  emit RowsRemoved();
 }
 
 void TTaskList::RemoveHighlighted() {
-  FLinks.SuppressUpdates(true);
+  emit RemovingRows();
   const QList<QTreeWidgetItem*> selected = FList->selectedItems();
   if (!selected.isEmpty()) delete selected.first();
-  AfterRemoval();
-  FLinks.SuppressUpdates(false);
+  emit RowsRemoved();
 }
 
 void TTaskList::ShowRemoveMenu() {

@@ -123,9 +123,12 @@ void TMainWindow::BuildWindow() {
   TTaskList::TLinks taskLinks;
   taskLinks.Prompts = &FPrompts;
   taskLinks.DialogParent = this;
-  taskLinks.SuppressUpdates = [this](bool on) { FCurrent->SetSuppressed(on); };
-  taskLinks.AfterRemoval = [this] { FCurrent->AfterRemoval(); };
   FTasks = new TTaskList(*FSource, std::move(taskLinks));
+  connect(FTasks, &TTaskList::RemovingRows, FCurrent, [this] { FCurrent->SetSuppressed(true); });
+  connect(FTasks, &TTaskList::RowsRemoved, FCurrent, [this] {
+    FCurrent->AfterRemoval();
+    FCurrent->SetSuppressed(false);
+  });
 
   TClipController::TLinks clipLinks;
   clipLinks.Source = FSource;
