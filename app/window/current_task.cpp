@@ -164,18 +164,14 @@ int TCurrentTask::ProbeSource(const QString& fileName) {
     decoder.CloseFile();
     return -1;
   }
-  const bool video = decoder.VideoStreamCount() > 0;
-  const bool audio = decoder.AudioStreamCount() > 0;
-  if (!video && !audio) {
-    decoder.CloseFile();
-    return -1;
-  }
   const QString format = QString::fromStdString(decoder.GetFormatName());
   // Single pictures open through the image readers ("image2", or a "*_pipe"
   // reader picked by content); they are not a video to convert.
-  if (format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"))) return 0;
-  if (format == QLatin1String("mp3") || !video) return 2;
-  return 1;
+  const bool picture = format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"));
+  const TProbedSource::TKind kind = SourceKindOf(decoder.VideoStreamCount() > 0,
+                                                 decoder.AudioStreamCount() > 0, picture, format);
+  if (kind == TProbedSource::skUnreadable) decoder.CloseFile();
+  return kind;
 }
 
 int TCurrentTask::OpenSelectedSource(const QString& fileName) {
