@@ -140,7 +140,7 @@ void TMainWindow::BuildWindow() {
     if (!FPlaces.LanguagesFolder.isEmpty())
       TranslateWindow(form, FPlaces.LanguagesFolder, FCurrentLanguage);
   };
-  clipLinks.SuppressUpdates = [this] { return FCurrent->Suppressed(); };
+  clipLinks.SuppressUpdates = [this] { return SuppressUpdates(); };
   clipLinks.CurrentPTS = [this] { return FPreview->CurrentPTS(); };
   clipLinks.SourceDuration = [this] { return FPreview->SourceDuration(); };
   clipLinks.SeekToTime = [this](bool accurate, bool message, bool back, int64_t target) {
@@ -148,7 +148,7 @@ void TMainWindow::BuildWindow() {
   };
   clipLinks.ShowDecodedFrame = [this] { FPreview->ShowDecodedFrame(); };
   clipLinks.FocusTrackBar = [this] { FPreview->FocusTrackBar(); };
-  clipLinks.CurrentItem = [this] { return FCurrent->Item(); };
+  clipLinks.CurrentItem = [this] { return CurrentItem(); };
   clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { FCurrent->StoreTaskSettings(record); };
   clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { FCurrent->LoadTaskSettings(record); };
   FClip = new TClipController(std::move(clipLinks), this);
@@ -160,8 +160,8 @@ void TMainWindow::BuildWindow() {
   previewLinks.LabelFile = LabelFile;
   previewLinks.Prompts = &FPrompts;
   previewLinks.DialogParent = this;
-  previewLinks.SuppressUpdates = [this] { return FCurrent->Suppressed(); };
-  previewLinks.SetSuppressUpdates = [this](bool on) { FCurrent->SetSuppressed(on); };
+  previewLinks.SuppressUpdates = [this] { return SuppressUpdates(); };
+  previewLinks.SetSuppressUpdates = [this](bool on) { SetSuppressUpdates(on); };
   previewLinks.ResetClip = [this] {
     if (FClip) FClip->Reset();
   };
@@ -177,7 +177,7 @@ void TMainWindow::BuildWindow() {
   simulationLinks.Output = FOutput;
   simulationLinks.Prompts = &FPrompts;
   simulationLinks.DialogParent = this;
-  simulationLinks.SuppressUpdates = [this] { return FCurrent->Suppressed(); };
+  simulationLinks.SuppressUpdates = [this] { return SuppressUpdates(); };
   simulationLinks.RefreshPreview = [this] {
     if (FPreview) FPreview->RefreshPreview();
   };
@@ -201,7 +201,9 @@ void TMainWindow::BuildWindow() {
   batchLinks.Tasks = FTasks;
   batchLinks.Prompts = &FPrompts;
   batchLinks.MainWindow = this;
-  batchLinks.StoreCurrentTask = [this] { FCurrent->StoreCurrentTask(); };
+  batchLinks.StoreCurrentTask = [this] {
+    if (FCurrent) FCurrent->StoreCurrentTask();
+  };
   batchLinks.LockInterface = [this] { LockInterface(); };
   batchLinks.UnlockInterface = [this] { UnlockInterface(); };
   batchLinks.Language = [this] { return FCurrentLanguage; };
@@ -218,10 +220,10 @@ void TMainWindow::BuildWindow() {
   keeperLinks.Prompts = &FPrompts;
   keeperLinks.DialogParent = this;
   keeperLinks.SettingsPanel = FOutput;
-  keeperLinks.SuppressUpdates = [this](bool on) { FCurrent->SetSuppressed(on); };
+  keeperLinks.SuppressUpdates = [this](bool on) { SetSuppressUpdates(on); };
   keeperLinks.EnsureLibrariesLoaded = [this] { return EnsureLibrariesLoaded(); };
   keeperLinks.StoreCurrentTask = [this] {
-    if (!FCurrent->Suppressed()) FCurrent->StoreCurrentTask();
+    if (!SuppressUpdates()) FCurrent->StoreCurrentTask();
   };
   FKeeper = new TTaskListKeeper(std::move(keeperLinks), this);
 
@@ -240,7 +242,7 @@ void TMainWindow::BuildWindow() {
   languageLinks.LabelFile = LabelFile;
   languageLinks.CurrentLanguage = [this] { return FCurrentLanguage; };
   languageLinks.SetCurrentLanguage = [this](const QString& name) { FCurrentLanguage = name; };
-  languageLinks.SuppressUpdates = [this](bool on) { FCurrent->SetSuppressed(on); };
+  languageLinks.SuppressUpdates = [this](bool on) { SetSuppressUpdates(on); };
   languageLinks.TitlePrefixFlag = [this] { return FTitlePrefixFlag; };
   FLanguage = new TLanguageSwitch(std::move(languageLinks), this);
   FLanguage->BuildLanguageMenu();
@@ -442,8 +444,13 @@ void TMainWindow::UnlockInterface() {
   ImageLock->hide();
 }
 
-TTaskItem* TMainWindow::CurrentItem() const { return FCurrent->Item(); }
-bool TMainWindow::SuppressUpdates() const { return FCurrent->Suppressed(); }
+// Parts that outlive the controller while the window is destroyed see
+// nothing current and every update suppressed.
+TTaskItem* TMainWindow::CurrentItem() const { return FCurrent ? FCurrent->Item() : nullptr; }
+bool TMainWindow::SuppressUpdates() const { return !FCurrent || FCurrent->Suppressed(); }
+void TMainWindow::SetSuppressUpdates(bool on) {
+  if (FCurrent) FCurrent->SetSuppressed(on);
+}
 int TMainWindow::PendingProbes() const { return FCurrent->PendingProbes(); }
 const TSourceProbes& TMainWindow::Probes() const { return FCurrent->Probes(); }
 void TMainWindow::StoreTaskSettings(TCusOutputOptions& record) { FCurrent->StoreTaskSettings(record); }

@@ -121,6 +121,7 @@ class TMainWindow final : public QWidget {
   void WireHandlers();
   void LoadSettings();
   void SaveLanguageSetting();
+  void SetSuppressUpdates(bool on);
 
   IUserPrompts& FPrompts;
   TMainWindowPlaces FPlaces;
