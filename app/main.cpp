@@ -9,10 +9,10 @@
 #include "core/qt_main_thread_bridge.h"
 #include "core/window_start_check.h"
 #include "i18n/program_title.h"
-#include "tasks/task_list_keeper.h"
-#include "window/file_handoff.h"
+#include "startup/file_handoff.h"
+#include "startup/task_list_keeper.h"
 #include "window/main_window.h"
-#include "window/single_instance.h"
+#include "startup/single_instance.h"
 #include "window/user_prompts.h"
 
 int main(int argc, char* argv[]) {
@@ -35,6 +35,14 @@ int main(int argc, char* argv[]) {
   // like a drop onto the task list.
   const QStringList files = vc::FileArguments(QApplication::arguments().mid(1));
   vc::TSingleInstance instance;
+  if (instance.State() == vc::TSingleInstance::isFailed) {
+    // Not another copy: the lock itself cannot be used. Fixed texts: no
+    // language is loaded yet.
+    QMessageBox::critical(nullptr, QStringLiteral("Error"),
+                          QStringLiteral("The converter cannot check whether it already runs:\n") +
+                              instance.ErrorText());
+    return 1;
+  }
   if (!instance.Acquired()) {
     // The running window takes the files; without files (or when it does
     // not answer) the second start says why it ends.
@@ -50,7 +58,7 @@ int main(int argc, char* argv[]) {
   vc::TDialogPrompts prompts;
   int result = 0;
   {
-    vc::TFrmDUzizudiri window(prompts, vc::TFrmDUzizudiri::DefaultPlaces());
+    vc::TMainWindow window(prompts, vc::TMainWindow::DefaultPlaces());
     window.move(window.screen()->availableGeometry().center() - window.rect().center());
     window.show();
     vc::TFileHandoff handoff;

@@ -66,15 +66,16 @@ int main(int argc, char** argv) {
 
   TQtMainThreadBridge bridge;
   QTemporaryDir home;
-  TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
+  TMainWindowPlaces places = TMainWindow::DefaultPlaces();
   places.OptionsFile = home.filePath(QStringLiteral("Options.ini"));
   places.TmpFolder = home.filePath(QStringLiteral("Tmp/"));
   TDialogPrompts prompts;
-  TFrmDUzizudiri window(prompts, places);
+  TMainWindow window(prompts, places);
   window.show();
   QApplication::processEvents();
   if (!window.EnsureLibrariesLoaded()) return 1;
   window.AddFiles({QString::fromStdString(source)});
+  while (window.PendingProbes() > 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   TSourcePreview& preview = window.Preview();
   if (preview.SourceFrame().Empty()) {
     std::fprintf(stderr, "the preview shows no picture of %s\n", source.c_str());

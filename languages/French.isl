@@ -31,6 +31,9 @@ MS_Skipped=Ignoré
 MS_Stopped=Arrêté
 MS_InfoSkipped=Non converti :
 MS_InfoCloseRunning=Des tâches sont en cours de conversion. Les arrêter et fermer ?
+MS_NotRegular=Pas un fichier ordinaire (dossier, périphérique ou tube) ; non ajouté :
+MS_Probing=Lecture...
+MS_RestoreDropped=%1 tâche(s) de la liste n'ont pas pu être lues et ont été ignorées.
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Changer de langue

@@ -31,6 +31,9 @@ MS_Skipped=Übersprungen
 MS_Stopped=Angehalten
 MS_InfoSkipped=Nicht konvertiert:
 MS_InfoCloseRunning=Es werden noch Aufgaben konvertiert. Anhalten und schließen?
+MS_NotRegular=Keine normale Datei (Ordner, Gerät oder Pipe); nicht hinzugefügt:
+MS_Probing=Wird gelesen...
+MS_RestoreDropped=%1 Aufgabe(n) der Liste konnten nicht gelesen werden und wurden ausgelassen.
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Sprache wechseln

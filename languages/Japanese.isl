@@ -31,6 +31,9 @@ MS_Skipped=スキップ
 MS_Stopped=停止
 MS_InfoSkipped=変換されません:
 MS_InfoCloseRunning=変換中のタスクがあります。停止して閉じますか？
+MS_NotRegular=通常のファイルではありません（フォルダー、デバイス、パイプ）。追加しませんでした：
+MS_Probing=読み込み中...
+MS_RestoreDropped=リストの %1 件のタスクを読み込めなかったため、除外しました。
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=言語の切り替え

@@ -31,6 +31,9 @@ MS_Skipped=Пропущено
 MS_Stopped=Остановлено
 MS_InfoSkipped=Не будет преобразовано:
 MS_InfoCloseRunning=Задачи ещё преобразуются. Остановить и закрыть?
+MS_NotRegular=Не обычный файл (папка, устройство или канал); не добавлен:
+MS_Probing=Чтение...
+MS_RestoreDropped=Не удалось прочитать задач из списка: %1; они пропущены.
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Сменить язык

@@ -31,6 +31,9 @@ MS_Skipped=Omitido
 MS_Stopped=Detenido
 MS_InfoSkipped=No se convierte:
 MS_InfoCloseRunning=Aún hay tareas en conversión. ¿Detenerlas y cerrar?
+MS_NotRegular=No es un archivo normal (carpeta, dispositivo o tubería); no se añadió:
+MS_Probing=Leyendo...
+MS_RestoreDropped=%1 tarea(s) de la lista no se pudieron leer y se omitieron.
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Cambiar idioma

@@ -35,6 +35,9 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
   m.MS_Stopped = "Stopped";
   m.MS_InfoSkipped = "Not converted:";
   m.MS_InfoCloseRunning = "Tasks are still being converted. Stop them and close?";
+  m.MS_NotRegular = "Not a regular file (a folder, device or pipe); not added:";
+  m.MS_Probing = "Reading...";
+  m.MS_RestoreDropped = "%1 task(s) of the list could not be read and were left out.";
   return m;
 }
 

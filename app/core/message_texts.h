@@ -13,6 +13,8 @@ struct TMessageTexts {
       MS_InfoSkipped, MS_InfoCloseRunning;
   // Settings the chosen encoder refuses: 1% encoder, 2% value, 3% what it takes.
   QString MS_RefusedSampleRate, MS_RefusedFrameSize;
+  // Added files: refused unopened, probing, crash-copy records left out.
+  QString MS_NotRegular, MS_Probing, MS_RestoreDropped;
 
   static TMessageTexts EnglishDefaults();
 };

@@ -198,8 +198,9 @@ bool SaveTaskList(const QString& path, const std::vector<TStoredTask>& tasks, QS
   return true;
 }
 
-bool LoadTaskList(const QString& path, std::vector<TStoredTask>& tasks) {
+bool LoadTaskList(const QString& path, std::vector<TStoredTask>& tasks, int* dropped) {
   tasks.clear();
+  if (dropped) *dropped = 0;
   QFile file(path);
   // A list is a few kB; anything far larger is not one of ours.
   if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024) return false;
@@ -210,7 +211,10 @@ bool LoadTaskList(const QString& path, std::vector<TStoredTask>& tasks) {
   for (const QJsonValue& value : root.value("Tasks").toArray()) {
     const QJsonObject o = value.toObject();
     TStoredTask task;
-    if (!ReadRecord(o.value("Record").toObject(), task.Record)) return false;
+    if (!ReadRecord(o.value("Record").toObject(), task.Record)) {
+      if (dropped) ++*dropped;
+      continue;
+    }
     task.Checked = o.value("Checked").toBool(true);
     task.FormatText = o.value("FormatText").toString();
     task.TotalTimeText = o.value("TotalTimeText").toString();

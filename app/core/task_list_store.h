@@ -24,8 +24,9 @@ QString DefaultTaskListStorePath();
 // any, is then still whole.
 bool SaveTaskList(const QString& path, const std::vector<TStoredTask>& tasks, QString& error);
 // False when the file is missing, unreadable or not a task list of ours;
-// tasks holds only what was read completely.
-bool LoadTaskList(const QString& path, std::vector<TStoredTask>& tasks);
+// tasks holds only what was read completely. A record that cannot be read
+// is left out and counted in dropped (when given); the others still come.
+bool LoadTaskList(const QString& path, std::vector<TStoredTask>& tasks, int* dropped = nullptr);
 
 // The text form of one record and back (every field; times as decimal
 // texts, since they use the whole 64-bit range).

@@ -55,10 +55,14 @@ bool TOutputSimulation::WatermarkSwitchedOn() const {
 }
 
 TWatermarkPlacement TOutputSimulation::Placement(int sourceWidth, int sourceHeight) const {
+  return Placement(sourceWidth, sourceHeight, FSourceRotation);
+}
+
+TWatermarkPlacement TOutputSimulation::Placement(int sourceWidth, int sourceHeight, int sourceRotation) const {
   const TOutputPanel* panel = FLinks.Output;
   TWatermarkPlacement placement;
   placement.Active = WatermarkSwitchedOn();
-  const QSize upright = UprightSize(sourceWidth, sourceHeight, FSourceRotation);
+  const QSize upright = UprightSize(sourceWidth, sourceHeight, sourceRotation);
   placement.SourceWidth = upright.width();
   placement.SourceHeight = upright.height();
   placement.PictureWidth = FWatermarkImage.width();

@@ -40,6 +40,8 @@ class TOutputSimulation final : public QObject {
   // Where the watermark goes on a source picture of that stored size, once
   // turned upright (pixels of the upright picture).
   TWatermarkPlacement Placement(int sourceWidth, int sourceHeight) const;
+  // The same for a source other than the one shown, turned by its own flag.
+  TWatermarkPlacement Placement(int sourceWidth, int sourceHeight, int sourceRotation) const;
   TPreviewSettings Settings(int sourceWidth, int sourceHeight) const;
   // The source picture as the output will show it.
   QImage Render(const QImage& source) const;

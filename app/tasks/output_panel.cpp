@@ -329,9 +329,13 @@ void TOutputPanel::ReadSettings(TCusOutputOptions& record) const {
   record.QualityIndex = qMax(0, ComboBoxQuality->currentIndex());
   record.CutEnabled = CheckBoxCut->isEnabled();
   record.CutChecked = CheckBoxCut->isChecked();
-  record.Rotate = ComboBoxRotate->isHidden() ? QStringLiteral("0") : ComboBoxRotate->currentText();
+  // From the chosen format, not from how the controls happen to look.
+  const int row = ComboBoxFormat->currentIndex();
+  record.Rotate = RotateAllowed(ProfileField(row, 0), ProfileField(row, 1))
+                      ? ComboBoxRotate->currentText()
+                      : QStringLiteral("0");
   record.Flip = qMax(0, ComboBoxFlip->currentIndex());
-  record.WatermarkActive = CheckBoxWatermark->isEnabled() && CheckBoxWatermark->isChecked();
+  record.WatermarkActive = CheckBoxWatermark->isChecked();
   record.WatermarkFile = EditPathWatermark->text();
   record.WatermarkPosition = qMax(0, ComboBoxPostion->currentIndex());
   record.WatermarkMarginX = SpinEditX->value();

@@ -12,6 +12,10 @@ class TTaskItem final : public QTreeWidgetItem {
   explicit TTaskItem(const QString& fileName);
 
   TCusOutputOptions Record;
+  // Non-zero while the file's probe runs on the worker: the row shows it is
+  // pending, and its record is neither loaded nor converted until it returns.
+  quint64 ProbeId = 0;
+  bool Pending() const { return ProbeId != 0; }
 
   static TTaskItem* From(QTreeWidgetItem* item) { return static_cast<TTaskItem*>(item); }
 };

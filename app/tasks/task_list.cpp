@@ -1,7 +1,6 @@
 #include "tasks/task_list.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
@@ -11,20 +10,21 @@
 #include "tasks/source_panel.h"
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
+#include "window/plain_tool_tip.h"
 #include "window/user_prompts.h"
 
 namespace vc {
 
 TTaskList::TTaskList(TSourcePanel& panel, TLinks links)
     : QObject(&panel), FPanel(panel), FList(panel.ListViewFiles), FLinks(std::move(links)) {
-  connect(FPanel.BtnClear, &QPushButton::clicked, this, [this] { BtnClearClick(); });
-  connect(FPanel.PM_Removeall, &QAction::triggered, this, [this] { PM_RemoveallClick(); });
-  connect(FPanel.PM_RemoveSelected, &QAction::triggered, this, [this] { PM_RemoveSelectedClick(0); });
+  connect(FPanel.BtnClear, &QPushButton::clicked, this, [this] { ShowRemoveMenu(); });
+  connect(FPanel.PM_Removeall, &QAction::triggered, this, [this] { RemoveAll(); });
+  connect(FPanel.PM_RemoveSelected, &QAction::triggered, this, [this] { RemoveByCheckMark(true); });
   connect(FPanel.PM_RemoveUnselected, &QAction::triggered, this,
-          [this] { PM_RemoveSelectedClick(1); });
-  connect(FPanel.PM_RemoveSel, &QAction::triggered, this, [this] { PM_RemoveSelClick(); });
+          [this] { RemoveByCheckMark(false); });
+  connect(FPanel.PM_RemoveSel, &QAction::triggered, this, [this] { RemoveHighlighted(); });
   connect(FList, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& position) { PopupMenuTaskPopup(position); });
+          [this](const QPoint& position) { ShowTaskMenu(position); });
 }
 
 QIcon TTaskList::ImageIcon(int image) {
@@ -44,7 +44,7 @@ TTaskItem* TTaskList::AddTaskItem(const QString& fileName, const QString& format
   auto* item = new TTaskItem(fileName);
   FList->setUpdatesEnabled(false);
   item->setText(TSourcePanel::ColFile, QFileInfo(fileName).fileName());
-  item->setToolTip(TSourcePanel::ColFile, fileName);
+  item->setToolTip(TSourcePanel::ColFile, PlainToolTip(fileName));
   SetImage(item, TaskImageForFile(fileName));
   item->setText(TSourcePanel::ColFormat, formatText);
   item->setText(TSourcePanel::ColTotalTime, totalTimeText);
@@ -54,12 +54,22 @@ TTaskItem* TTaskList::AddTaskItem(const QString& fileName, const QString& format
   item->setCheckState(TSourcePanel::ColFile, Qt::Checked);
   FList->addTopLevelItem(item);
   FList->setUpdatesEnabled(true);
-  QApplication::processEvents();
-  // Selecting runs the window's selection handling: probe, store the item
-  // that loses the selection, load this one.
-  FList->setCurrentItem(item);
-  item->setSelected(true);
   return item;
+}
+
+void TTaskList::Select(TTaskItem* item) {
+  // Runs the window's selection handling: store the item that loses the
+  // selection, load this one.
+  FList->setCurrentItem(item);
+  if (item) item->setSelected(true);
+}
+
+TTaskItem* TTaskList::ByProbeId(quint64 id) const {
+  for (int i = 0; i < FList->topLevelItemCount(); ++i) {
+    TTaskItem* item = TTaskItem::From(FList->topLevelItem(i));
+    if (item->ProbeId == id) return item;
+  }
+  return nullptr;
 }
 
 void TTaskList::ClearTaskList() {
@@ -72,46 +82,39 @@ bool TTaskList::Ask(const QString& text) {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TTaskList::AfterRemoval() {
-  if (FLinks.AfterRemoval) FLinks.AfterRemoval();
-}
-
-void TTaskList::PM_RemoveallClick() {
+void TTaskList::RemoveAll() {
   if (FList->topLevelItemCount() == 0) return;
   if (!Ask(Messages().MS_InfoDelAll)) return;
-  FLinks.SuppressUpdates(true);
+  emit RemovingRows();
   ClearTaskList();
-  AfterRemoval();
-  FLinks.SuppressUpdates(false);
+  emit RowsRemoved();
 }
 
-void TTaskList::PM_RemoveSelectedClick(int tag) {
+void TTaskList::RemoveByCheckMark(bool checked) {
   if (FList->topLevelItemCount() == 0) return;
-  if (!Ask(tag == 0 ? Messages().MS_InfoDelSel : Messages().MS_InfoDelUnSel)) return;
-  FLinks.SuppressUpdates(true);
-  const Qt::CheckState doomed = tag == 0 ? Qt::Checked : Qt::Unchecked;
+  if (!Ask(checked ? Messages().MS_InfoDelSel : Messages().MS_InfoDelUnSel)) return;
+  emit RemovingRows();
+  const Qt::CheckState doomed = checked ? Qt::Checked : Qt::Unchecked;
   for (int i = FList->topLevelItemCount() - 1; i >= 0; --i) {
     QTreeWidgetItem* item = FList->topLevelItem(i);
     if (item->checkState(TSourcePanel::ColFile) == doomed) delete item;
   }
-  AfterRemoval();
-  FLinks.SuppressUpdates(false);
+  emit RowsRemoved();
 }
 
-void TTaskList::PM_RemoveSelClick() {
-  FLinks.SuppressUpdates(true);
+void TTaskList::RemoveHighlighted() {
+  emit RemovingRows();
   const QList<QTreeWidgetItem*> selected = FList->selectedItems();
   if (!selected.isEmpty()) delete selected.first();
-  AfterRemoval();
-  FLinks.SuppressUpdates(false);
+  emit RowsRemoved();
 }
 
-void TTaskList::BtnClearClick() {
+void TTaskList::ShowRemoveMenu() {
   QPushButton* button = FPanel.BtnClear;
   FPanel.PopupMenuRemove->popup(button->mapToGlobal(QPoint(2, button->height() - 2)));
 }
 
-void TTaskList::PopupMenuTaskPopup(const QPoint& position) {
+void TTaskList::ShowTaskMenu(const QPoint& position) {
   FPanel.PM_RemoveSel->setEnabled(!FList->selectedItems().isEmpty());
   FPanel.PopupMenuTask->popup(FList->viewport()->mapToGlobal(position));
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include <QIcon>
 #include <QObject>
-#include <functional>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -13,36 +12,35 @@ class TSourcePanel;
 class TTaskItem;
 
 // The task list: adding files, the remove commands with their questions and
-// the columns. The window supplies what happens around a removal (clearing
-// the preview and settings) and guards its selection handler while rows go.
+// the columns. Around a removal it signals, so that the window guards its
+// selection handler while rows go and clears what showed a removed row.
 class TTaskList final : public QObject {
   Q_OBJECT
  public:
   struct TLinks {
     IUserPrompts* Prompts = nullptr;
     QWidget* DialogParent = nullptr;
-    // Sets or clears the window's guard against selection and change handlers.
-    std::function<void(bool)> SuppressUpdates;
-    // Rows are gone: when the current task went with them (or nothing is
-    // selected any more) the window clears the preview, resets the settings
-    // and forgets the current item.
-    std::function<void()> AfterRemoval;
   };
 
   TTaskList(TSourcePanel& panel, TLinks links);
 
-  // Appends one task, checks it and selects it.
+  // Appends one task, checked. It does not select it and runs no event loop:
+  // what the caller holds stays valid until it returns to the loop.
   TTaskItem* AddTaskItem(const QString& fileName, const QString& formatText,
                          const QString& clipTimeText, const QString& totalTimeText);
   // Releases every task (no question).
   void ClearTaskList();
+  // Makes item the current, selected row (the window loads it).
+  void Select(TTaskItem* item);
+  // The row whose probe carries id; null when it was removed meanwhile.
+  TTaskItem* ByProbeId(quint64 id) const;
 
-  void PM_RemoveallClick();
-  // tag 0: the checked tasks, tag 1: the unchecked ones.
-  void PM_RemoveSelectedClick(int tag);
-  void PM_RemoveSelClick();
-  void BtnClearClick();
-  void PopupMenuTaskPopup(const QPoint& position);
+  void RemoveAll();
+  // Removes the checked tasks (checked true) or the unchecked ones, after a question.
+  void RemoveByCheckMark(bool checked);
+  void RemoveHighlighted();
+  void ShowRemoveMenu();
+  void ShowTaskMenu(const QPoint& position);
 
   int Count() const;
   TTaskItem* Item(int index) const;
@@ -51,9 +49,14 @@ class TTaskList final : public QObject {
   void SetImage(TTaskItem* item, int image);
   static QIcon ImageIcon(int image);
 
+ signals:
+  // Rows are about to go (the selection will move on its own) ...
+  void RemovingRows();
+  // ... and are gone.
+  void RowsRemoved();
+
  private:
   bool Ask(const QString& text);
-  void AfterRemoval();
 
   TSourcePanel& FPanel;
   QTreeWidget* FList;

@@ -1,7 +1,6 @@
 #include "window/main_window.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -16,13 +15,11 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QSlider>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 
 #include "clip/clip_controller.h"
-#include "clip/track_selection.h"
 #include "core/app_folder.h"
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
@@ -30,8 +27,6 @@
 #include "core/source_orientation.h"
 #include "core/task_list_store.h"
 #include "core/task_record.h"
-#include "core/time_text.h"
-#include "core/watermark_offset.h"
 #include "engine/decoder.h"
 #include "engine/encoder.h"
 #include "engine/logger.h"
@@ -44,9 +39,9 @@
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
 #include "tasks/task_file_kinds.h"
-#include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "tasks/task_list_keeper.h"
+#include "startup/task_list_keeper.h"
+#include "window/current_task.h"
 #include "window/form_shadow.h"
 #include "window/main_window_style.h"
 #include "window/named_widget.h"
@@ -59,7 +54,7 @@ static void InitResources() { Q_INIT_RESOURCE(resources); }
 
 namespace vc {
 
-TMainWindowPlaces TFrmDUzizudiri::DefaultPlaces() {
+TMainWindowPlaces TMainWindow::DefaultPlaces() {
   TMainWindowPlaces places;
   places.OptionsFile = OptionsFilePath();
   places.TmpFolder = TmpFolder();
@@ -69,19 +64,22 @@ TMainWindowPlaces TFrmDUzizudiri::DefaultPlaces() {
   return places;
 }
 
-TFrmDUzizudiri::TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places)
+TMainWindow::TMainWindow(IUserPrompts& prompts, TMainWindowPlaces places)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       FPrompts(prompts),
       FPlaces(std::move(places)),
       FEncoder(std::make_unique<engine::TFFEncoder>()),
       FEncoderDo(std::make_unique<engine::TFFEncoder>()) {
+  // The language files name the window's section after its object name.
   setObjectName(QStringLiteral("TFrmDUzizudiri"));
   setWindowTitle(tr("Video Converter"));
-  FormCreate();
+  BuildWindow();
 }
 
-TFrmDUzizudiri::~TFrmDUzizudiri() {
-  if (!FClosed) FormClose();
+TMainWindow::~TMainWindow() {
+  if (!FClosed) CloseDown();
+  delete FCurrent;  // waits for a probe that runs; its result is dropped
+  FCurrent = nullptr;
   delete TFrmPress::Instance();  // links into this window's batch
   // The batch's handlers go before the encoders, whose destruction stops
   // what still runs; the panels (children) go last.
@@ -92,7 +90,7 @@ TFrmDUzizudiri::~TFrmDUzizudiri() {
   FEncoder.reset();
 }
 
-void TFrmDUzizudiri::FormCreate() {
+void TMainWindow::BuildWindow() {
   InitResources();
   engine::TFFBaseComponent::MaskFPUExceptions();
   setFixedSize(ClientWidth, ClientHeight);
@@ -121,12 +119,17 @@ void TFrmDUzizudiri::FormCreate() {
 
   FShadow = std::make_unique<TFormShadow>(this, QColor(128, 128, 128));
 
+  // The guard is there before any part that asks it; the parts join below.
+  FCurrent = new TCurrentTask(this);
   TTaskList::TLinks taskLinks;
   taskLinks.Prompts = &FPrompts;
   taskLinks.DialogParent = this;
-  taskLinks.SuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
-  taskLinks.AfterRemoval = [this] { AfterRemoval(); };
   FTasks = new TTaskList(*FSource, std::move(taskLinks));
+  connect(FTasks, &TTaskList::RemovingRows, FCurrent, [this] { FCurrent->SetSuppressed(true); });
+  connect(FTasks, &TTaskList::RowsRemoved, FCurrent, [this] {
+    FCurrent->AfterRemoval();
+    FCurrent->SetSuppressed(false);
+  });
 
   TClipController::TLinks clipLinks;
   clipLinks.Source = FSource;
@@ -138,7 +141,7 @@ void TFrmDUzizudiri::FormCreate() {
     if (!FPlaces.LanguagesFolder.isEmpty())
       TranslateWindow(form, FPlaces.LanguagesFolder, FCurrentLanguage);
   };
-  clipLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  clipLinks.SuppressUpdates = [this] { return SuppressUpdates(); };
   clipLinks.CurrentPTS = [this] { return FPreview->CurrentPTS(); };
   clipLinks.SourceDuration = [this] { return FPreview->SourceDuration(); };
   clipLinks.SeekToTime = [this](bool accurate, bool message, bool back, int64_t target) {
@@ -146,9 +149,9 @@ void TFrmDUzizudiri::FormCreate() {
   };
   clipLinks.ShowDecodedFrame = [this] { FPreview->ShowDecodedFrame(); };
   clipLinks.FocusTrackBar = [this] { FPreview->FocusTrackBar(); };
-  clipLinks.CurrentItem = [this] { return FCurrentItem; };
-  clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { StoreTaskSettings(record); };
-  clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { LoadTaskSettings(record); };
+  clipLinks.CurrentItem = [this] { return CurrentItem(); };
+  clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { FCurrent->StoreTaskSettings(record); };
+  clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { FCurrent->LoadTaskSettings(record); };
   FClip = new TClipController(std::move(clipLinks), this);
 
   TSourcePreview::TLinks previewLinks;
@@ -158,8 +161,8 @@ void TFrmDUzizudiri::FormCreate() {
   previewLinks.LabelFile = LabelFile;
   previewLinks.Prompts = &FPrompts;
   previewLinks.DialogParent = this;
-  previewLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
-  previewLinks.SetSuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  previewLinks.SuppressUpdates = [this] { return SuppressUpdates(); };
+  previewLinks.SetSuppressUpdates = [this](bool on) { SetSuppressUpdates(on); };
   previewLinks.ResetClip = [this] {
     if (FClip) FClip->Reset();
   };
@@ -175,11 +178,23 @@ void TFrmDUzizudiri::FormCreate() {
   simulationLinks.Output = FOutput;
   simulationLinks.Prompts = &FPrompts;
   simulationLinks.DialogParent = this;
-  simulationLinks.SuppressUpdates = [this] { return FSuppressUpdates; };
+  simulationLinks.SuppressUpdates = [this] { return SuppressUpdates(); };
   simulationLinks.RefreshPreview = [this] {
     if (FPreview) FPreview->RefreshPreview();
   };
   FSimulation = new TOutputSimulation(std::move(simulationLinks), this);
+  TCurrentTask::TParts parts;
+  parts.Source = FSource;
+  parts.Output = FOutput;
+  parts.Tasks = FTasks;
+  parts.Preview = FPreview.get();
+  parts.Clip = FClip;
+  parts.Simulation = FSimulation;
+  parts.Decoder = FEncoder->Decoder();
+  parts.LabelFile = LabelFile;
+  parts.Prompts = &FPrompts;
+  parts.DialogParent = this;
+  FCurrent->Attach(parts);
   FPreview->ResetPreview();
 
   TBatchRun::TLinks batchLinks;
@@ -188,7 +203,7 @@ void TFrmDUzizudiri::FormCreate() {
   batchLinks.Prompts = &FPrompts;
   batchLinks.MainWindow = this;
   batchLinks.StoreCurrentTask = [this] {
-    if (FCurrentItem) StoreTaskSettings(FCurrentItem->Record);
+    if (FCurrent) FCurrent->StoreCurrentTask();
   };
   batchLinks.LockInterface = [this] { LockInterface(); };
   batchLinks.UnlockInterface = [this] { UnlockInterface(); };
@@ -206,12 +221,10 @@ void TFrmDUzizudiri::FormCreate() {
   keeperLinks.Prompts = &FPrompts;
   keeperLinks.DialogParent = this;
   keeperLinks.SettingsPanel = FOutput;
-  keeperLinks.SuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  keeperLinks.SuppressUpdates = [this](bool on) { SetSuppressUpdates(on); };
   keeperLinks.EnsureLibrariesLoaded = [this] { return EnsureLibrariesLoaded(); };
   keeperLinks.StoreCurrentTask = [this] {
-    if (FClosed || FSuppressUpdates || !FCurrentItem || !FCurrentItem->Record.Valid) return;
-    if (FSource->ListViewFiles->indexOfTopLevelItem(FCurrentItem) < 0) return;
-    StoreTaskSettings(FCurrentItem->Record);
+    if (!SuppressUpdates()) FCurrent->StoreCurrentTask();
   };
   FKeeper = new TTaskListKeeper(std::move(keeperLinks), this);
 
@@ -230,7 +243,7 @@ void TFrmDUzizudiri::FormCreate() {
   languageLinks.LabelFile = LabelFile;
   languageLinks.CurrentLanguage = [this] { return FCurrentLanguage; };
   languageLinks.SetCurrentLanguage = [this](const QString& name) { FCurrentLanguage = name; };
-  languageLinks.SuppressUpdates = [this](bool on) { FSuppressUpdates = on; };
+  languageLinks.SuppressUpdates = [this](bool on) { SetSuppressUpdates(on); };
   languageLinks.TitlePrefixFlag = [this] { return FTitlePrefixFlag; };
   FLanguage = new TLanguageSwitch(std::move(languageLinks), this);
   FLanguage->BuildLanguageMenu();
@@ -239,7 +252,7 @@ void TFrmDUzizudiri::FormCreate() {
   WireHandlers();
 }
 
-void TFrmDUzizudiri::BuildTitle() {
+void TMainWindow::BuildTitle() {
   LabelFormTop = new TTitleStrip(this);
   LabelFormTop->setGeometry(0, 0, ClientWidth, 31);
   LabelTitle = Named(new QLabel(tr("Video Converter"), this), "LabelTitle");
@@ -267,60 +280,60 @@ void TFrmDUzizudiri::BuildTitle() {
   BtnSysClose->setGeometry(808, 5, 28, 22);
 }
 
-void TFrmDUzizudiri::BuildStatus() {
+void TMainWindow::BuildStatus() {
   ImageInfo = Named(new QLabel(this), "ImageInfo");
   ImageInfo->setGeometry(12, 526, 14, 14);
   LabelFile = Named(new QLabel(Messages().MS_Ready, this), "LabelFile");
+  LabelFile->setTextFormat(Qt::PlainText);  // it shows file names
   LabelFile->setGeometry(30, 524, 780, 18);
 }
 
-void TFrmDUzizudiri::WireHandlers() {
+void TMainWindow::WireHandlers() {
   connect(BtnSysClose, &QToolButton::clicked, this, [this] { close(); });
   connect(BtnSysMinSize, &QToolButton::clicked, this, [this] { showMinimized(); });
   connect(LabelFormTop, &TTitleStrip::DragEnded, this,
           [this] { FollowMainWindow(x(), y()); });
-  connect(FSource->BtnAdd, &QPushButton::clicked, this, [this] { BtnAddClick(); });
-  connect(FSource->ListViewFiles, &QTreeWidget::itemSelectionChanged, this,
-          [this] { ListViewFilesSelectionChanged(); });
+  connect(FSource->BtnAdd, &QPushButton::clicked, this, [this] { AddFromDialog(); });
+  connect(FSource->ListViewFiles, &QTreeWidget::itemSelectionChanged, FCurrent,
+          &TCurrentTask::SelectionChanged);
   connect(FOutput->BtnSave, &QPushButton::clicked, FBatch, [this] { FBatch->StartConversion(); });
-  connect(FOutput->BtnHelp, &QToolButton::clicked, this, [this] { BtnHelpClick(); });
-  connect(FOutput->BtnPath, &QToolButton::clicked, this, [this] { EditPathButtonClick(); });
-  connect(FOutput->ComboBoxFormat, &QComboBox::currentIndexChanged, this,
-          [this] { ComboBoxFormatChange(); });
+  connect(FOutput->BtnHelp, &QToolButton::clicked, this, [this] { OpenHelp(); });
+  connect(FOutput->BtnPath, &QToolButton::clicked, this, [this] { ChooseOutputFolder(); });
+  connect(FOutput->ComboBoxFormat, &QComboBox::currentIndexChanged, FCurrent,
+          &TCurrentTask::FormatChanged);
 }
 
-void TFrmDUzizudiri::LoadSettings() {
+void TMainWindow::LoadSettings() {
   const TIniFile ini(FPlaces.OptionsFile);
   FTitlePrefixFlag = ReadTitlePrefixFlag(FPlaces.OptionsFile);
   FCurrentLanguage = ini.ReadString(QStringLiteral("LANGUAGE"), QStringLiteral("Default"),
                                     QStringLiteral("English"));
 }
 
-void TFrmDUzizudiri::SaveLanguageSetting() {
+void TMainWindow::SaveLanguageSetting() {
   TIniFile(FPlaces.OptionsFile)
       .WriteString(QStringLiteral("LANGUAGE"), QStringLiteral("Default"), FCurrentLanguage);
 }
 
-void TFrmDUzizudiri::paintEvent(QPaintEvent*) {
+void TMainWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(0, 0, FBackground);
 }
 
-void TFrmDUzizudiri::closeEvent(QCloseEvent* event) {
+void TMainWindow::closeEvent(QCloseEvent* event) {
   if (!FClosed && !FBatch->MayCloseWindow()) {
     event->ignore();
     return;
   }
-  if (!FClosed) FormClose();
+  if (!FClosed) CloseDown();
   event->accept();
 }
 
-void TFrmDUzizudiri::FormClose() {
+void TMainWindow::CloseDown() {
   FKeeper->Close();  // a normal close: no list is kept for the next start
   FClosed = true;
-  FSuppressUpdates = true;
+  FCurrent->Close();
   FEncoder->Decoder()->CloseFile();
-  FCurrentItem = nullptr;
   FTasks->ClearTaskList();
   FShadow.reset();
   SaveLanguageSetting();
@@ -332,15 +345,15 @@ void TFrmDUzizudiri::FormClose() {
   if (TFrmPress* progress = TFrmPress::Instance()) progress->deleteLater();
 }
 
-void TFrmDUzizudiri::moveEvent(QMoveEvent* event) {
+void TMainWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   FollowMainWindow(x(), y());
 }
 
-void TFrmDUzizudiri::showEvent(QShowEvent* event) { QWidget::showEvent(event); }
-void TFrmDUzizudiri::hideEvent(QHideEvent* event) { QWidget::hideEvent(event); }
+void TMainWindow::showEvent(QShowEvent* event) { QWidget::showEvent(event); }
+void TMainWindow::hideEvent(QHideEvent* event) { QWidget::hideEvent(event); }
 
-bool TFrmDUzizudiri::eventFilter(QObject* watched, QEvent* event) {
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched != FSource->ListViewFiles->viewport()) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::DragEnter:
@@ -366,7 +379,7 @@ bool TFrmDUzizudiri::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
-bool TFrmDUzizudiri::EnsureLibrariesLoaded() {
+bool TMainWindow::EnsureLibrariesLoaded() {
   if (FEncoder->LibrariesLoaded()) return true;
   if (FEncoder->LoadLibraries(FPlaces.LibraryFolder.toStdString())) return true;
   FPrompts.Message(this, Messages().MS_ErrorLib, Messages().MS_Error, QMessageBox::Critical,
@@ -374,23 +387,22 @@ bool TFrmDUzizudiri::EnsureLibrariesLoaded() {
   return false;
 }
 
-void TFrmDUzizudiri::AddFiles(const QStringList& fileNames) {
+void TMainWindow::AddFiles(const QStringList& fileNames) {
   if (fileNames.isEmpty() || !EnsureLibrariesLoaded()) return;
   // The first dropped file goes last, so it ends up the selected task.
-  const QString format = FOutput->ComboBoxFormat->currentText();
-  for (int i = 1; i < fileNames.size(); ++i) FTasks->AddTaskItem(fileNames[i], format, {}, {});
-  FTasks->AddTaskItem(fileNames.first(), format, {}, {});
+  QStringList ordered = fileNames.mid(1);
+  ordered << fileNames.first();
+  FCurrent->AddSources(ordered, ordered.size() - 1);
 }
 
-void TFrmDUzizudiri::BtnAddClick() {
+void TMainWindow::AddFromDialog() {
   if (!EnsureLibrariesLoaded()) return;
   const QStringList files =
       FPrompts.OpenFileNames(this, QString(), QString(), VideoOpenFilter(Messages().MS_Video));
-  const QString format = FOutput->ComboBoxFormat->currentText();
-  for (const QString& file : files) FTasks->AddTaskItem(file, format, {}, {});
+  FCurrent->AddSources(files, files.size() - 1);
 }
 
-void TFrmDUzizudiri::BtnHelpClick() {
+void TMainWindow::OpenHelp() {
   QString page = FPlaces.HelpPage;
   if (page.isEmpty()) {
     // The page ships inside the program; the browser gets a copy in the
@@ -406,14 +418,14 @@ void TFrmDUzizudiri::BtnHelpClick() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(page));
 }
 
-void TFrmDUzizudiri::EditPathButtonClick() {
+void TMainWindow::ChooseOutputFolder() {
   const QString current = FOutput->EditPath->text().trimmed();
   const QString start = QFileInfo(current).isDir() ? current : QString();
   const QString folder = FPrompts.ExistingFolder(this, QString(), start);
   if (!folder.isEmpty() && QFileInfo(folder).isDir()) FOutput->EditPath->setText(folder);
 }
 
-void TFrmDUzizudiri::LockInterface() {
+void TMainWindow::LockInterface() {
   ImageLock->setPixmap(PanelFace->grab());
   ImageLock->setGeometry(PanelFace->rect());
   ImageLock->show();
@@ -424,7 +436,7 @@ void TFrmDUzizudiri::LockInterface() {
   ImageLanguage->setEnabled(false);
 }
 
-void TFrmDUzizudiri::UnlockInterface() {
+void TMainWindow::UnlockInterface() {
   FSource->show();
   FOutput->show();
   LabelLanguage->setEnabled(true);
@@ -432,173 +444,15 @@ void TFrmDUzizudiri::UnlockInterface() {
   ImageLock->hide();
 }
 
-void TFrmDUzizudiri::ResetSettings() { FOutput->ResetSettings(); }
-
-void TFrmDUzizudiri::AfterRemoval() {
-  QTreeWidget* list = FSource->ListViewFiles;
-  const bool currentGone = FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0;
-  if (currentGone) {
-    // The view may have moved the selection to a neighbour on its own; that
-    // row was never loaded, so it must not look selected.
-    list->clearSelection();
-    list->setCurrentItem(nullptr);
-  }
-  if (currentGone || list->selectedItems().isEmpty()) NothingSelected();
+// Parts that outlive the controller while the window is destroyed see
+// nothing current and every update suppressed.
+TTaskItem* TMainWindow::CurrentItem() const { return FCurrent ? FCurrent->Item() : nullptr; }
+bool TMainWindow::SuppressUpdates() const { return !FCurrent || FCurrent->Suppressed(); }
+void TMainWindow::SetSuppressUpdates(bool on) {
+  if (FCurrent) FCurrent->SetSuppressed(on);
 }
-
-void TFrmDUzizudiri::NothingSelected() {
-  FPreview->ResetPreview();  // the preview's source goes
-  LabelFile->setText(Messages().MS_Ready);
-  LabelFile->setProperty("tag", 0);
-  ResetSettings();
-  FCurrentItem = nullptr;
-}
-
-int TFrmDUzizudiri::ProbeSource(const QString& fileName) {
-  engine::TFFDecoder& decoder = *FEncoder->Decoder();
-  FPreview->ResetPreview();  // closes the decoder
-  if (!decoder.OpenFile(fileName.toStdString())) {
-    decoder.CloseFile();
-    return -1;
-  }
-  const bool video = decoder.VideoStreamCount() > 0;
-  const bool audio = decoder.AudioStreamCount() > 0;
-  if (!video && !audio) {
-    decoder.CloseFile();
-    return -1;
-  }
-  const QString format = QString::fromStdString(decoder.GetFormatName());
-  // Single pictures open through the image readers ("image2", or a "*_pipe"
-  // reader picked by content); they are not a video to convert.
-  if (format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"))) return 0;
-  if (format == QLatin1String("mp3") || !video) return 2;
-  return 1;
-}
-
-int TFrmDUzizudiri::OpenSelectedSource(const QString& fileName) {
-  const int code = ProbeSource(fileName);
-  if (code != 1) {
-    FEncoder->Decoder()->CloseFile();
-    return code;
-  }
-  // Before the first picture is drawn: the simulated output stands it upright.
-  engine::TFFDecoder& decoder = *FEncoder->Decoder();
-  FSimulation->SetSourceRotation(decoder.GetVideoInfo(decoder.FirstVideoStream()).Rotation);
-  FPreview->LoadSourceInfo();
-  LabelFile->setText(QFileInfo(fileName).fileName());
-  LabelFile->setProperty("tag", 1);
-  if (FCurrentItem) {
-    const int64_t duration = FEncoder->Decoder()->GetFileInfo().Duration;
-    FCurrentItem->setText(TSourcePanel::ColTotalTime, FormatTime(duration < 0 ? 0 : duration));
-    if (FCurrentItem->text(TSourcePanel::ColClipTime).isEmpty())
-      FCurrentItem->setText(TSourcePanel::ColClipTime,
-                            FCurrentItem->text(TSourcePanel::ColTotalTime));
-  }
-  FPreview->FocusTrackBar();
-  return 1;
-}
-
-void TFrmDUzizudiri::ListViewFilesSelectionChanged() {
-  if (FSuppressUpdates) return;
-  QTreeWidget* list = FSource->ListViewFiles;
-  if (FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0) FCurrentItem = nullptr;
-  TTaskItem* selected = FTasks->Selected();
-  if (selected == FCurrentItem) return;
-  // The item losing the selection keeps what the panels show for it; the
-  // decoder still holds its source at this point.
-  if (FCurrentItem && FCurrentItem->Record.Valid) StoreTaskSettings(FCurrentItem->Record);
-  if (!selected) return;
-  FCurrentItem = selected;
-  TCusOutputOptions& record = selected->Record;
-  if (!record.Valid) {
-    FPreview->ResetPreview();
-    return;
-  }
-  const int code = OpenSelectedSource(record.FileName);
-  if (code != 1) {
-    record.Valid = false;
-    FTasks->SetImage(selected, tiOther);
-    selected->setToolTip(TSourcePanel::ColFile,
-                         record.FileName + QLatin1Char('\n') + tr("Not a video source"));
-    return;
-  }
-  FTasks->SetImage(selected, tiVideo);
-  LoadTaskSettings(record);
-}
-
-void TFrmDUzizudiri::StoreTaskSettings(TCusOutputOptions& record) {
-  if (!record.Valid) return;
-  record.SettingsSaved = true;
-  const QSlider* track = FSource->TrackBarPlay;
-  record.TrackMax = track->maximum();
-  record.TrackPosition = track->value();
-  FClip->StoreInto(record);
-  record.CurrentPTS = FPreview->CurrentPTS();
-
-  engine::TFFDecoder& decoder = *FEncoder->Decoder();
-  record.SrcDuration = decoder.GetFileInfo().Duration;
-  const engine::TVideoStreamInfo video = decoder.GetVideoInfo(FPreview->VideoStreamIndex());
-  record.SrcWidth = video.Width;
-  record.SrcHeight = video.Height;
-  record.SrcFrameRate =
-      video.FrameRateDen != 0 ? double(video.FrameRateNum) / double(video.FrameRateDen) : 0.0;
-  record.SrcVideoBitRate = static_cast<int32_t>(video.BitRate);
-  record.SrcRotation = UprightTurn(video.Rotation);
-  record.SrcColorTransfer = video.ColorTransfer;
-  if (FPreview->AudioStreamIndex() >= 0) {
-    const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(FPreview->AudioStreamIndex());
-    record.SrcAudioBitRate = static_cast<int32_t>(audio.BitRate);
-    record.SrcSampleRate = audio.SampleRate;
-    record.SrcChannels = audio.Channels;
-  } else {
-    record.SrcAudioBitRate = record.SrcSampleRate = record.SrcChannels = -1;
-  }
-
-  FOutput->ReadSettings(record);
-  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, FPreview->FirstPTS());
-
-  // The offset the preview shows, on the picture it shows it on.
-  const engine::TBitmap& frame = FPreview->SourceFrame();
-  const bool framed = !frame.Empty();
-  TWatermarkPlacement placement = FSimulation->Placement(framed ? frame.Width() : record.SrcWidth,
-                                                         framed ? frame.Height() : record.SrcHeight);
-  placement.Active = placement.Active && record.WatermarkActive;
-  const QPoint offset = ComputeWatermarkOffset(placement);
-  record.WatermarkX = offset.x();
-  record.WatermarkY = offset.y();
-}
-
-void TFrmDUzizudiri::LoadTaskSettings(TCusOutputOptions& record) {
-  if (!record.Valid) return;
-  FSuppressUpdates = true;
-  if (!record.SettingsSaved) {
-    FOutput->CheckBoxCut->setChecked(false);
-  } else {
-    FClip->LoadFrom(record);
-    FPreview->SetCurrentPTS(record.CurrentPTS);
-    FOutput->WriteSettings(record);
-    QSlider* track = FSource->TrackBarPlay;
-    track->setMaximum(record.TrackMax > 0 ? record.TrackMax : 100);
-    track->setValue(record.TrackPosition);
-  }
-  FSuppressUpdates = false;
-  FSource->LabelPTS->setText(FormatTime(FPreview->CurrentPTS()));
-  FClip->ShowLoadedClip();
-  // The picture the task was left at comes back.
-  if (FPreview->HasVideo()) {
-    FPreview->SeekToTime(true, false, false, FPreview->CurrentPTS());
-    if (FEncoder->Decoder()->PictureReady()) FPreview->ShowDecodedFrame();
-  }
-}
-
-void TFrmDUzizudiri::ComboBoxFormatChange() {
-  if (FSuppressUpdates) return;
-  if (FCurrentItem && FCurrentItem->Record.Valid)
-    FCurrentItem->setText(TSourcePanel::ColFormat, FOutput->ComboBoxFormat->currentText());
-  const int row = FOutput->ComboBoxFormat->currentIndex();
-  FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
-  FOutput->ApplyFormatLayout();
-  FPreview->RefreshPreview();
-}
+int TMainWindow::PendingProbes() const { return FCurrent->PendingProbes(); }
+const TSourceProbes& TMainWindow::Probes() const { return FCurrent->Probes(); }
+void TMainWindow::StoreTaskSettings(TCusOutputOptions& record) { FCurrent->StoreTaskSettings(record); }
 
 }  // namespace vc

@@ -18,12 +18,14 @@ namespace vc {
 class IUserPrompts;
 class TBatchRun;
 class TClipController;
+class TCurrentTask;
 class TFormShadow;
 class TLanguageSwitch;
 class TOutputPanel;
 class TOutputSimulation;
 class TSourcePanel;
 class TSourcePreview;
+class TSourceProbes;
 class TTaskItem;
 class TTaskList;
 class TTaskListKeeper;
@@ -44,35 +46,35 @@ struct TMainWindowPlaces {
 // strip, the source panel (task list, preview) and the output panel
 // (settings, Convert). It wires the panels to the task list, the batch run
 // and the two encoders; the panels hold the controls.
-class TFrmDUzizudiri final : public QWidget {
+class TMainWindow final : public QWidget {
   Q_OBJECT
  public:
   static constexpr int ClientWidth = 842;
   static constexpr int ClientHeight = 544;
 
-  TFrmDUzizudiri(IUserPrompts& prompts, TMainWindowPlaces places);
-  ~TFrmDUzizudiri() override;
+  TMainWindow(IUserPrompts& prompts, TMainWindowPlaces places);
+  ~TMainWindow() override;
 
   static TMainWindowPlaces DefaultPlaces();
 
   // Start-up pieces other windows and tests call.
   bool EnsureLibrariesLoaded();
-  void AddFiles(const QStringList& fileNames);  // a drop onto the task list
+  // A drop onto the task list: the rows come at once, pending, and are
+  // probed on a worker; the first file ends up selected.
+  void AddFiles(const QStringList& fileNames);
   void LockInterface();
   void UnlockInterface();
-  void StoreTaskSettings(TCusOutputOptions& record);
-  void LoadTaskSettings(TCusOutputOptions& record);
-  void ResetSettings();
-  // -1 cannot open / no streams, 0 still picture, 2 audio only, 1 video.
-  int ProbeSource(const QString& fileName);
-  int OpenSelectedSource(const QString& fileName);
 
   // Handlers.
-  void BtnAddClick();
-  void BtnHelpClick();
-  void EditPathButtonClick();
-  void ComboBoxFormatChange();
-  void ListViewFilesSelectionChanged();
+  void AddFromDialog();
+  void OpenHelp();
+  void ChooseOutputFolder();
+
+  // The current task: the panels into a record, the row shown, probes out.
+  TCurrentTask& Current() { return *FCurrent; }
+  void StoreTaskSettings(TCusOutputOptions& record);
+  int PendingProbes() const;
+  const TSourceProbes& Probes() const;
 
   engine::TFFEncoder& FFEncoder() { return *FEncoder; }
   engine::TFFEncoder& FFEncoderDo() { return *FEncoderDo; }
@@ -85,8 +87,8 @@ class TFrmDUzizudiri final : public QWidget {
   TTaskListKeeper& Keeper() { return *FKeeper; }
   TLanguageSwitch& Language() { return *FLanguage; }
   TClipController& Clip() { return *FClip; }
-  TTaskItem* CurrentItem() const { return FCurrentItem; }
-  bool SuppressUpdates() const { return FSuppressUpdates; }
+  TTaskItem* CurrentItem() const;
+  bool SuppressUpdates() const;
   const QString& CurrentLanguage() const { return FCurrentLanguage; }
   bool TitlePrefixFlag() const { return FTitlePrefixFlag; }
   const TMainWindowPlaces& Places() const { return FPlaces; }
@@ -112,15 +114,14 @@ class TFrmDUzizudiri final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void FormCreate();
-  void FormClose();
+  void BuildWindow();
+  void CloseDown();
   void BuildTitle();
   void BuildStatus();
   void WireHandlers();
   void LoadSettings();
   void SaveLanguageSetting();
-  void AfterRemoval();
-  void NothingSelected();
+  void SetSuppressUpdates(bool on);
 
   IUserPrompts& FPrompts;
   TMainWindowPlaces FPlaces;
@@ -135,12 +136,11 @@ class TFrmDUzizudiri final : public QWidget {
   TTaskListKeeper* FKeeper = nullptr;
   TLanguageSwitch* FLanguage = nullptr;
   TClipController* FClip = nullptr;
+  TCurrentTask* FCurrent = nullptr;  // child of the window
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QPixmap FBackground;  // the painted skin (ImageBk)
 
-  TTaskItem* FCurrentItem = nullptr;
-  bool FSuppressUpdates = false;
   bool FClosed = false;
   QString FCurrentLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;

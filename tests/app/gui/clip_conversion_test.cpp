@@ -118,7 +118,7 @@ class ClipConversionTest : public QObject {
   QString FSource;  // 4 minutes, 160x120 at 10 pictures a second, a key frame every 2 s
   std::unique_ptr<QTemporaryDir> FHome;
   std::unique_ptr<TAnsweringPrompts> FPrompts;
-  std::unique_ptr<TFrmDUzizudiri> FWindow;
+  std::unique_ptr<TMainWindow> FWindow;
 
   TSourcePreview& Preview() { return FWindow->Preview(); }
   TOutputPanel& Output() { return FWindow->OutputPanel(); }
@@ -187,12 +187,13 @@ class ClipConversionTest : public QObject {
     QDir(FHome->path()).mkpath(QStringLiteral("out"));
     FPrompts = std::make_unique<TAnsweringPrompts>();
     TMainWindowPlaces places = TestWindowPlaces(FHome->path());
-    FWindow = std::make_unique<TFrmDUzizudiri>(*FPrompts, places);
+    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
     Output().EditPath->setText(FHome->filePath(QStringLiteral("out")) + QLatin1Char('/'));
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     FPrompts->FilesToOpen = {FSource};
     FWindow->SourcePanel().BtnAdd->click();
+    QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
     QVERIFY(FWindow->CurrentItem());
     QCOMPARE(Preview().SourceDuration(), 240 * Sec);
     Preview().PM_OutputVideoClick(TSourcePreview::pmSource);

@@ -67,8 +67,6 @@ struct THarness {
     TTaskList::TLinks taskLinks;
     taskLinks.Prompts = &Prompts;
     taskLinks.DialogParent = &Window;
-    taskLinks.SuppressUpdates = [this](bool on) { Suppress = on; };
-    taskLinks.AfterRemoval = [] {};
     Tasks = new TTaskList(*Source, std::move(taskLinks));
 
     TClipController::TLinks links;

@@ -59,7 +59,7 @@ class ClipWindowTest : public QObject {
   QString FShort, FLong;  // 20 s and 30 s
   std::unique_ptr<QTemporaryDir> FHome;
   std::unique_ptr<TAnsweringPrompts> FPrompts;
-  std::unique_ptr<TFrmDUzizudiri> FWindow;
+  std::unique_ptr<TMainWindow> FWindow;
 
   TOutputPanel& Output() { return FWindow->OutputPanel(); }
   TClipController& Clip() { return FWindow->Clip(); }
@@ -83,11 +83,12 @@ class ClipWindowTest : public QObject {
     FPrompts = std::make_unique<TAnsweringPrompts>();
     TMainWindowPlaces places = TestWindowPlaces(FHome->path());
     places.LanguagesFolder = languagesFolder;
-    FWindow = std::make_unique<TFrmDUzizudiri>(*FPrompts, places);
+    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     FPrompts->FilesToOpen = {FShort, FLong};
     FWindow->SourcePanel().BtnAdd->click();
+    QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
     QCOMPARE(List()->topLevelItemCount(), 2);
     QCOMPARE(FWindow->CurrentItem(), Row(1));
   }

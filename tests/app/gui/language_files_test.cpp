@@ -75,6 +75,9 @@ QList<std::pair<QString, QString>> MessageDefaults() {
       {"MS_Stopped", m.MS_Stopped},
       {"MS_InfoSkipped", m.MS_InfoSkipped},
       {"MS_InfoCloseRunning", m.MS_InfoCloseRunning},
+      {"MS_NotRegular", m.MS_NotRegular},
+      {"MS_Probing", m.MS_Probing},
+      {"MS_RestoreDropped", m.MS_RestoreDropped},
   };
 }
 
@@ -256,7 +259,7 @@ class LanguageFilesTest : public QObject {
       places.OptionsFile = FScratch.filePath("Options.ini");
       places.TmpFolder = FScratch.filePath("Tmp") + "/";
       places.LibraryFolder = FScratch.filePath("LibAV");
-      TFrmDUzizudiri main(FPrompts, places);
+      TMainWindow main(FPrompts, places);
       return read(main);
     }
     QWidget owner;

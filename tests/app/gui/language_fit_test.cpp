@@ -249,7 +249,7 @@ class LanguageFitTest : public QObject {
     places.LanguagesFolder = FFolder;
     QVERIFY(TIniFile(places.OptionsFile).WriteString("LANGUAGE", "Default", language));
     {
-      TFrmDUzizudiri window(FPrompts, places);
+      TMainWindow window(FPrompts, places);
       QCOMPARE(window.CurrentLanguage(), language);
       window.show();
       QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -48,7 +48,7 @@ class LanguageScreenshotsTest : public QObject {
     places.LanguagesFolder = folder;
     QVERIFY(TIniFile(places.OptionsFile).WriteString("LANGUAGE", "Default", language));
     TAnsweringPrompts prompts;
-    TFrmDUzizudiri window(prompts, places);
+    TMainWindow window(prompts, places);
     QCOMPARE(window.CurrentLanguage(), language);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -210,7 +210,7 @@ class LanguageSwitchTest : public QObject {
     WriteFlag(Languages() + "German.bmp", QColor(0, 160, 0));
   }
 
-  static QAction* MenuItem(TFrmDUzizudiri& window, const QString& name) {
+  static QAction* MenuItem(TMainWindow& window, const QString& name) {
     return window.PopupMenuLanguage->findChild<QAction*>("PM_" + name);
   }
 
@@ -370,7 +370,7 @@ LabelTwo.Font.Size=14
     WriteLanguages("English\nGerman\n");
     QFile::remove(Languages() + "Lug.idx");
     TIniFile(Places().OptionsFile).WriteString("LANGUAGE", "Default", "German");
-    TFrmDUzizudiri window(FPrompts, Places());
+    TMainWindow window(FPrompts, Places());
     QVERIFY(window.PopupMenuLanguage->actions().isEmpty());
     QCOMPARE(window.SourcePanel().LabelSource->text(), QString("Source"));  // design-time text
     QCOMPARE(Messages().MS_Auto, QString("Auto"));
@@ -382,7 +382,7 @@ LabelTwo.Font.Size=14
     QByteArray future = QByteArray("2999-12-31").toHex().toUpper();
     TIniFile(Places().OptionsFile).WriteString("ThisApp", "Daover", QString::fromLatin1(future));
     TIniFile(Places().OptionsFile).WriteString("LANGUAGE", "Default", "Chinese");
-    TFrmDUzizudiri window(FPrompts, Places());
+    TMainWindow window(FPrompts, Places());
     QVERIFY(!window.TitlePrefixFlag());
     QCOMPARE(window.LabelTitle->text(), QString::fromUtf8("视频转换器 - ") + QLatin1String(ProgramVersion));
     QCOMPARE(window.windowTitle(), QString::fromUtf8("视频转换器"));
@@ -392,7 +392,7 @@ LabelTwo.Font.Size=14
   // choices whose lists the translation replaces; "Auto" follows.
   void switchKeepsSelectionsAndAutoFollows() {
     WriteLanguages("English\nGerman\n");
-    TFrmDUzizudiri window(FPrompts, Places());
+    TMainWindow window(FPrompts, Places());
     TOutputPanel& output = window.OutputPanel();
     QCOMPARE(window.CurrentLanguage(), QString("English"));
     QVERIFY(MenuItem(window, "English")->isChecked());
@@ -446,7 +446,7 @@ LabelTwo.Font.Size=14
   // not while a batch has the interface locked.
   void languageMenuPopsUpUnderTheFlag() {
     WriteLanguages("English\nGerman\n");
-    TFrmDUzizudiri window(FPrompts, Places());
+    TMainWindow window(FPrompts, Places());
     window.move(0, 0);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -468,7 +468,7 @@ LabelTwo.Font.Size=14
   // program's back shows no effect until another language was chosen.
   void choosingTheCurrentLanguageDoesNothing() {
     WriteLanguages("English\nGerman\n");
-    TFrmDUzizudiri window(FPrompts, Places());
+    TMainWindow window(FPrompts, Places());
     WriteText(Languages() + "English.isl",
               "[Messages]\nMS_Auto=changed\n[FrmDUzizudiri]\nLabelSource.Caption=changed\n");
     window.SourcePanel().LabelSource->setText("untouched");
@@ -482,7 +482,7 @@ LabelTwo.Font.Size=14
   // menu keeps the language in use checked.
   void vanishedLanguageFileDoesNothing() {
     WriteLanguages("English\nGerman\n");
-    TFrmDUzizudiri window(FPrompts, Places());
+    TMainWindow window(FPrompts, Places());
     QFile::remove(Languages() + "German.isl");
     MenuItem(window, "German")->trigger();
     QCOMPARE(window.CurrentLanguage(), QString("English"));
@@ -492,7 +492,7 @@ LabelTwo.Font.Size=14
 
   void previewButtonKeepsSourceCaption() {
     WriteLanguages("English\nGerman\n");
-    TFrmDUzizudiri window(FPrompts, Places());
+    TMainWindow window(FPrompts, Places());
     QPushButton* preview = window.SourcePanel().BtnPreview;
     preview->setProperty("tag", 1);
     preview->setText("Preview - Source Video");
@@ -505,7 +505,7 @@ LabelTwo.Font.Size=14
   // The status line is left alone while it names a shown source.
   void statusLineKeepsShownSourceName() {
     WriteLanguages("English\nGerman\n");
-    TFrmDUzizudiri window(FPrompts, Places());
+    TMainWindow window(FPrompts, Places());
     window.LabelFile->setText("clip.mp4");
     window.LabelFile->setProperty("tag", 1);
     MenuItem(window, "German")->trigger();
@@ -516,7 +516,7 @@ LabelTwo.Font.Size=14
   // flag, and a CJK font without bold on the main buttons.
   void chineseTitleAndFonts() {
     WriteLanguages("English\nChinese\n");
-    TFrmDUzizudiri window(FPrompts, Places());
+    TMainWindow window(FPrompts, Places());
     MenuItem(window, "Chinese")->trigger();
     const QString chinese = QString::fromUtf8("视频转换器");
     QVERIFY(window.TitlePrefixFlag());  // no date key in the settings
@@ -546,14 +546,14 @@ LabelTwo.Font.Size=14
   void languageRememberedAcrossStarts() {
     WriteLanguages("English\nGerman\n");
     {
-      TFrmDUzizudiri window(FPrompts, Places());
+      TMainWindow window(FPrompts, Places());
       MenuItem(window, "German")->trigger();
       window.close();
     }
     QCOMPARE(TIniFile(Places().OptionsFile).ReadString("LANGUAGE", "Default", {}),
              QString("German"));
     Messages() = TMessageTexts::EnglishDefaults();
-    TFrmDUzizudiri again(FPrompts, Places());
+    TMainWindow again(FPrompts, Places());
     QCOMPARE(again.CurrentLanguage(), QString("German"));
     QVERIFY(MenuItem(again, "German")->isChecked());
     QCOMPARE(again.SourcePanel().LabelSource->text(), QString("Quelle"));
@@ -565,7 +565,7 @@ LabelTwo.Font.Size=14
   void savedLanguageNotInMenuIsNotApplied() {
     WriteLanguages("English\n");
     TIniFile(Places().OptionsFile).WriteString("LANGUAGE", "Default", "German");
-    TFrmDUzizudiri window(FPrompts, Places());
+    TMainWindow window(FPrompts, Places());
     QCOMPARE(window.SourcePanel().LabelSource->text(), QString("Source"));
     QCOMPARE(window.CurrentLanguage(), QString("German"));
     QVERIFY(!MenuItem(window, "English")->isChecked());
@@ -584,13 +584,14 @@ LabelTwo.Font.Size=14
     QVERIFY(encode.waitForFinished(120000) && encode.exitCode() == 0);
     TIniFile(Places().OptionsFile).WriteString("LANGUAGE", "Default", "German");
     TMainWindowPlaces places = Places();
-    places.LibraryFolder = TFrmDUzizudiri::DefaultPlaces().LibraryFolder;
-    TFrmDUzizudiri window(FPrompts, places);
+    places.LibraryFolder = TMainWindow::DefaultPlaces().LibraryFolder;
+    TMainWindow window(FPrompts, places);
     window.OutputPanel().EditPath->setText(FHome->path());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     FPrompts.FilesToOpen = {clip};
     window.SourcePanel().BtnAdd->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
     QCOMPARE(window.SourcePanel().ListViewFiles->topLevelItemCount(), 1);
     window.OutputPanel().BtnSave->click();
     QVERIFY(TFrmPress::Instance());

@@ -69,7 +69,7 @@ class MainWindowScreenshots : public QObject {
     }
     TAnsweringPrompts prompts;
     TMainWindowPlaces places = TestWindowPlaces(home.path());
-    TFrmDUzizudiri window(prompts, places);
+    TMainWindow window(prompts, places);
     window.OutputPanel().EditPath->setText(home.filePath("Videos"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -77,6 +77,7 @@ class MainWindowScreenshots : public QObject {
 
     prompts.FilesToOpen = files;
     window.SourcePanel().BtnAdd->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
     window.OutputPanel().ComboBoxFormat->setCurrentIndex(3);
     window.SourcePanel().ListViewFiles->setCurrentItem(
         window.SourcePanel().ListViewFiles->topLevelItem(0));

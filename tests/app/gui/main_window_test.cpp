@@ -2,6 +2,11 @@
 // removed, settings chosen per task, batches converted; every question is
 // answered through the prompts seam.
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,7 +25,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTextDocument>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
+#include <QElapsedTimer>
 #include <memory>
 
 #include "core/format_profiles.h"
@@ -37,8 +46,9 @@
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
+#include "tasks/source_probe_worker.h"
 #include "window/main_window.h"
-#include "window/single_instance.h"
+#include "startup/single_instance.h"
 #include "answering_prompts.h"
 #include "test_window_places.h"
 #include "window/user_prompts.h"
@@ -81,7 +91,7 @@ class MainWindowTest : public QObject {
   QTemporaryDir FMedia;
   std::unique_ptr<QTemporaryDir> FHome;
   std::unique_ptr<TAnsweringPrompts> FPrompts;
-  std::unique_ptr<TFrmDUzizudiri> FWindow;
+  std::unique_ptr<TMainWindow> FWindow;
   QString FClip, FLong;
 
   QString Media(const QString& name) const { return FMedia.filePath(name); }
@@ -108,9 +118,13 @@ class MainWindowTest : public QObject {
     return paths;
   }
 
+  // Added files are probed on a worker; the rows are complete once all came back.
+  void WaitForProbes() { QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 120000); }
+
   void Add(const QStringList& files) {
     FPrompts->FilesToOpen = files;
     FWindow->SourcePanel().BtnAdd->click();
+    WaitForProbes();
   }
 
   void Select(int row) {
@@ -129,6 +143,18 @@ class MainWindowTest : public QObject {
     QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     delete mime;
+    WaitForProbes();
+  }
+
+  // n names of the 2-second clip (links: a copy each would only cost time).
+  QStringList Links(const QString& stem, int n) {
+    QStringList paths;
+    for (int i = 0; i < n; ++i) {
+      const QString path = Media(QStringLiteral("%1%2.mp4").arg(stem).arg(i, 3, 10, QLatin1Char('0')));
+      if (!QFileInfo::exists(path) && !QFile::link(FClip, path)) CopyTo(FClip, path);
+      paths << path;
+    }
+    return paths;
   }
 
   void Convert() { Output().BtnSave->click(); }
@@ -165,7 +191,7 @@ class MainWindowTest : public QObject {
     QDir(FHome->path()).mkpath(QStringLiteral("out"));
     FPrompts = std::make_unique<TAnsweringPrompts>();
     TMainWindowPlaces places = TestWindowPlaces(FHome->path());
-    FWindow = std::make_unique<TFrmDUzizudiri>(*FPrompts, places);
+    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
     Output().EditPath->setText(OutFolder());
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
@@ -308,11 +334,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(Names(), QStringList({"r5.mp4"}));
     QCOMPARE(FPrompts->Asked.size(), asked);
     List()->clearSelection();
-    FWindow->Tasks().PopupMenuTaskPopup(QPoint(5, 5));
+    FWindow->Tasks().ShowTaskMenu(QPoint(5, 5));
     QVERIFY(!panel.PM_RemoveSel->isEnabled());
     panel.PopupMenuTask->hide();
     Select(0);
-    FWindow->Tasks().PopupMenuTaskPopup(QPoint(5, 5));
+    FWindow->Tasks().ShowTaskMenu(QPoint(5, 5));
     QVERIFY(panel.PM_RemoveSel->isEnabled());
     panel.PopupMenuTask->hide();
 
@@ -630,7 +656,7 @@ class MainWindowTest : public QObject {
   }
 
   void outputFolderBrowser() {
-    QCOMPARE(TFrmDUzizudiri(*FPrompts, FWindow->Places()).OutputPanel().EditPath->text(),
+    QCOMPARE(TMainWindow(*FPrompts, FWindow->Places()).OutputPanel().EditPath->text(),
              QDir::homePath());
     FPrompts->FolderToPick = FHome->path();
     Output().BtnPath->click();
@@ -640,6 +666,143 @@ class MainWindowTest : public QObject {
     QCOMPARE(Output().EditPath->text(), FHome->path());
   }
 
+  // Adding runs no event loop of its own: what is queued before (a Remove
+  // All, a close, a second start's files) runs after the rows are complete,
+  // and probe results for rows gone meanwhile are dropped.
+  void addingWhileRemoveAllAndCloseArePressed() {
+    const QStringList files = Links(QStringLiteral("race"), 40);
+    auto& panel = FWindow->SourcePanel();
+    FPrompts->DefaultAnswer = QMessageBox::Yes;
+    QTimer::singleShot(0, &panel, [&panel] { panel.PM_Removeall->trigger(); });
+    FWindow->AddFiles(files);
+    // Nothing ran in between: every row is there, pending, the first one selected.
+    QCOMPARE(List()->topLevelItemCount(), 40);
+    QCOMPARE(FWindow->PendingProbes(), 40);
+    QCOMPARE(FWindow->CurrentItem(), Row(39));
+    QCOMPARE(Row(0)->text(TSourcePanel::ColTotalTime), Messages().MS_Probing);
+    // The queued Remove All runs now, while the probes are out.
+    QTRY_COMPARE(List()->topLevelItemCount(), 0);
+    QVERIFY(FWindow->CurrentItem() == nullptr);
+    WaitForProbes();
+    QCOMPARE(List()->topLevelItemCount(), 0);
+    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("Ready"));
+
+    // Files handed over, removed one by one and the window closed, all while probing.
+    FWindow->AddFiles(files.mid(0, 20));
+    QTimer::singleShot(0, FWindow.get(), [this] {
+      Select(3);
+      FWindow->SourcePanel().PM_RemoveSel->trigger();
+      FWindow->AddFiles(Links(QStringLiteral("late"), 5));
+      FWindow->close();
+    });
+    QTRY_VERIFY(!FWindow->isVisible());
+    QCOMPARE(List()->topLevelItemCount(), 0);
+    // Late files and late results reach a closed window without effect.
+    FWindow->AddFiles(files.mid(20, 5));
+    QCOMPARE(List()->topLevelItemCount(), 0);
+    WaitForProbes();
+
+    // Destroyed with probes still queued: the running one ends, the rest are dropped.
+    FWindow = std::make_unique<TMainWindow>(*FPrompts, TestWindowPlaces(FHome->path()));
+    FWindow->show();
+    FWindow->AddFiles(files);
+    QVERIFY(FWindow->PendingProbes() > 0);
+    FWindow.reset();
+  }
+
+  // The rows come at once; the files are read on another thread while the
+  // window keeps answering its timer.
+  void hundredFilesKeepTheWindowAnswering() {
+    const QStringList files = Links(QStringLiteral("many"), 100);
+    // Loading the media libraries is the first add's one-off cost, measured apart.
+    QElapsedTimer loading;
+    loading.start();
+    QVERIFY(FWindow->EnsureLibrariesLoaded());
+    std::printf("loading the media libraries: %lld ms (once per run)\n",
+                static_cast<long long>(loading.elapsed()));
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    connect(&tick, &QTimer::timeout, this, [&] {
+      const qint64 now = clock.elapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    clock.start();
+    tick.start();
+    FWindow->AddFiles(files);
+    const qint64 adding = clock.elapsed();
+    QCOMPARE(List()->topLevelItemCount(), 100);
+    QCOMPARE(FWindow->PendingProbes(), 100);  // none was read while adding
+    WaitForProbes();
+    tick.stop();
+    std::printf("100 files: added in %lld ms, all probed after %lld ms, longest gap between "
+                "timer ticks %lld ms (goal: under 100)\n",
+                static_cast<long long>(adding), static_cast<long long>(clock.elapsed()),
+                static_cast<long long>(longest));
+    QVERIFY(FWindow->Probes().LastProbeThread() != nullptr);
+    QVERIFY(FWindow->Probes().LastProbeThread() != QThread::currentThread());
+    for (int i = 0; i < 100; ++i) {
+      QVERIFY(Row(i)->Record.Valid);
+      QVERIFY(Row(i)->Record.SettingsSaved || Row(i) == FWindow->CurrentItem());
+      QCOMPARE(Row(i)->Record.SrcWidth, 160);
+      QVERIFY(Row(i)->text(TSourcePanel::ColTotalTime).startsWith(QStringLiteral("00:00:02.0")));
+      QCOMPARE(Image(i), 0);
+    }
+    QCOMPARE(FWindow->CurrentItem(), Row(99));
+    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("many000.mp4"));
+    // Every task converts: none is left out for never having been shown.
+    FPrompts->Asked.clear();
+    FPrompts->Answers = {QMessageBox::No};
+    Convert();
+    QVERIFY(FPrompts->Asked.value(0).Text.startsWith(QStringLiteral("100 conversion tasks")));
+  }
+
+  // A FIFO, a device and a folder are refused unopened with one message; the
+  // regular files of the same drop are added.
+  void nonRegularFilesAreRefused() {
+    const QString fifo = FHome->filePath(QStringLiteral("pipe.mp4"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = FHome->filePath(QStringLiteral("folder.mp4"));
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList clip = Clips({QStringLiteral("good.mp4")});
+    Drop(List()->viewport(), {fifo, QStringLiteral("/dev/zero"), clip.first(), folder});
+    QCOMPARE(Names(), QStringList({"good.mp4"}));
+    QVERIFY(Row(0)->Record.Valid);
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    const TAsked& asked = FPrompts->Asked.first();
+    QVERIFY(asked.Text.startsWith(Messages().MS_NotRegular));
+    QVERIFY(asked.Text.contains(QStringLiteral("not a regular file"), Qt::CaseInsensitive));
+    for (const QString& refused : {fifo, QStringLiteral("/dev/zero"), folder})
+      QVERIFY2(asked.Text.contains(refused), qPrintable(refused));
+    QVERIFY(!asked.Text.contains(clip.first()));
+
+    // A file that turned into a FIFO after it was added is not opened when selected.
+    Add(Clips({QStringLiteral("turns.mp4")}));
+    const QString turns = Row(1)->Record.FileName;
+    Select(0);
+    QVERIFY(QFile::remove(turns));
+    QCOMPARE(::mkfifo(QFile::encodeName(turns).constData(), 0600), 0);
+    Select(1);
+    QCOMPARE(FWindow->CurrentItem(), Row(1));
+    QVERIFY(!Row(1)->Record.Valid);
+    QCOMPARE(Image(1), 3);
+  }
+
+  // File names are shown as they are, never as markup.
+  void fileNamesAreShownAsPlainText() {
+    const QString name = QStringLiteral("<u>x&amp;y.mp4");
+    Add(Clips({name}));
+    QCOMPARE(FWindow->LabelFile->text(), name);
+    QCOMPARE(FWindow->LabelFile->textFormat(), Qt::PlainText);
+    const QString tip = Row(0)->toolTip(TSourcePanel::ColFile);
+    QTextDocument shown;
+    shown.setHtml(tip);
+    QVERIFY(Qt::mightBeRichText(tip));
+    QCOMPARE(shown.toPlainText(), Media(name));
+  }
+
   void secondInstanceRefused() {
     const QString name = QStringLiteral("vc-test-lock-%1").arg(QCoreApplication::applicationPid());
     {
@@ -647,10 +810,70 @@ class MainWindowTest : public QObject {
       QVERIFY(first.Acquired());
       TSingleInstance second(name);
       QVERIFY(!second.Acquired());
+      QCOMPARE(second.State(), TSingleInstance::isAlreadyRunning);
     }
     TSingleInstance again(name);
     QVERIFY(again.Acquired());
     QFile::remove(again.LockPath());
+  }
+
+  // A lock that cannot be used says why, and is not taken for a running copy;
+  // without a runtime folder the lock lives in a folder of the user's own.
+  void lockFailuresSayWhy() {
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const QString runtime = FHome->filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    QVERIFY(QDir(runtime).mkpath(QStringLiteral("folder-lock")));
+    {
+      TSingleInstance lock(QStringLiteral("folder-lock"));
+      QCOMPARE(lock.State(), TSingleInstance::isFailed);
+      QVERIFY2(lock.ErrorText().contains(QStringLiteral("folder-lock")), qPrintable(lock.ErrorText()));
+      QVERIFY2(lock.ErrorText().contains(QString::fromLocal8Bit(std::strerror(EISDIR))),
+               qPrintable(lock.ErrorText()));
+    }
+    QVERIFY(QFile::link(FClip, QDir(runtime).filePath(QStringLiteral("linked-lock"))));
+    QCOMPARE(TSingleInstance(QStringLiteral("linked-lock")).State(), TSingleInstance::isFailed);
+    if (::getuid() == 0) {
+      // Someone else's file under our lock's name is never used.
+      const QByteArray foreign = QFile::encodeName(QDir(runtime).filePath(QStringLiteral("foreign-lock")));
+      QFile foreignFile(QString::fromLocal8Bit(foreign));
+      QVERIFY(foreignFile.open(QIODevice::WriteOnly));
+      foreignFile.close();
+      QCOMPARE(::chown(foreign.constData(), 4321, 4321), 0);
+      TSingleInstance lock(QStringLiteral("foreign-lock"));
+      QCOMPARE(lock.State(), TSingleInstance::isFailed);
+      QVERIFY2(lock.ErrorText().contains(QStringLiteral("another user")), qPrintable(lock.ErrorText()));
+    }
+
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString tmp = FHome->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(tmp));
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    {
+      TSingleInstance lock(QStringLiteral("private-lock"));
+      QVERIFY2(lock.Acquired(), qPrintable(lock.ErrorText()));
+      const QFileInfo folder(QFileInfo(lock.LockPath()).absolutePath());
+      QCOMPARE(folder.absolutePath(), QFileInfo(tmp).absoluteFilePath());
+      QCOMPARE(folder.ownerId(), ::getuid());
+      QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+               QFile::Permissions());
+      QCOMPARE(QFileInfo(lock.LockPath()).permissions() &
+                   (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+               QFile::Permissions());
+    }
+    if (::getuid() == 0) {
+      // The private folder's name taken by another user: refused, with the reason.
+      const QString taken = QDir(tmp).filePath(QStringLiteral("video-converter-%1").arg(::getuid()));
+      QCOMPARE(::chown(QFile::encodeName(taken).constData(), 4321, 4321), 0);
+      TSingleInstance lock(QStringLiteral("private-lock"));
+      QCOMPARE(lock.State(), TSingleInstance::isFailed);
+      QVERIFY2(lock.ErrorText().contains(QStringLiteral("another user")), qPrintable(lock.ErrorText()));
+    }
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    if (oldTmp.isNull()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", oldTmp);
   }
 };
 

@@ -92,7 +92,7 @@ class OutputPreviewWindowTest : public QObject {
     TQtMainThreadBridge pump;
     TAnsweringPrompts prompts;
     TMainWindowPlaces places = TestWindowPlaces(Home.path());
-    TFrmDUzizudiri window(prompts, places);
+    TMainWindow window(prompts, places);
     TOutputPanel& out = window.OutputPanel();
     TSourcePanel& src = window.SourcePanel();
     out.EditPath->setText(Home.path());
@@ -101,6 +101,7 @@ class OutputPreviewWindowTest : public QObject {
 
     prompts.FilesToOpen = {Source};
     src.BtnAdd->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
     QTRY_VERIFY(!window.Preview().ShownImage().isNull());
     QCOMPARE(window.Preview().PreviewMode(), int(TSourcePreview::pmOutput));
     // MP4 at Auto: the output keeps the source's size.

@@ -57,7 +57,7 @@ class QualityControlTest : public QObject {
   struct TWindow {
     QTemporaryDir Home;
     TAnsweringPrompts Prompts;
-    std::unique_ptr<TFrmDUzizudiri> Window;
+    std::unique_ptr<TMainWindow> Window;
     explicit TWindow(const QString& language) {
       TMainWindowPlaces places;
       places.OptionsFile = Home.filePath("Options.ini");
@@ -65,7 +65,7 @@ class QualityControlTest : public QObject {
       places.LibraryFolder = Home.filePath("LibAV");
       places.LanguagesFolder = qEnvironmentVariable("VC_TEST_BIN_DIR") + "/app/Languages/";
       TIniFile(places.OptionsFile).WriteString("LANGUAGE", "Default", language);
-      Window = std::make_unique<TFrmDUzizudiri>(Prompts, places);
+      Window = std::make_unique<TMainWindow>(Prompts, places);
     }
     TOutputPanel& Output() { return Window->OutputPanel(); }
     void Select(const QString& profile) { Output().ComboBoxFormat->setCurrentIndex(FindProfile(profile)); }

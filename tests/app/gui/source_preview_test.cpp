@@ -87,7 +87,7 @@ class SourcePreviewTest : public QObject {
   QTemporaryDir FMedia;
   std::unique_ptr<QTemporaryDir> FHome;
   std::unique_ptr<TAnsweringPrompts> FPrompts;
-  std::unique_ptr<TFrmDUzizudiri> FWindow;
+  std::unique_ptr<TMainWindow> FWindow;
 
   QString Media(const QString& name) const { return FMedia.filePath(name); }
   TSourcePanel& Source() const { return FWindow->SourcePanel(); }
@@ -97,6 +97,7 @@ class SourcePreviewTest : public QObject {
   void Add(const QStringList& files) {
     FPrompts->FilesToOpen = files;
     Source().BtnAdd->click();
+    QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
   }
 
   // The picture the preview holds, as the forward sequence records it.
@@ -170,7 +171,7 @@ class SourcePreviewTest : public QObject {
     QVERIFY(FHome->isValid());
     FPrompts = std::make_unique<TAnsweringPrompts>();
     TMainWindowPlaces places = TestWindowPlaces(FHome->path());
-    FWindow = std::make_unique<TFrmDUzizudiri>(*FPrompts, places);
+    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     QVERIFY(FWindow->EnsureLibrariesLoaded());

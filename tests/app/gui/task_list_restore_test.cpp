@@ -7,7 +7,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -19,13 +23,14 @@
 
 #include "answering_prompts.h"
 #include "core/format_profiles.h"
+#include "core/message_texts.h"
 #include "core/qt_main_thread_bridge.h"
 #include "core/task_list_store.h"
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "tasks/task_list_keeper.h"
+#include "startup/task_list_keeper.h"
 #include "window/main_window.h"
 
 using namespace vc;
@@ -46,7 +51,7 @@ bool MakeSource(const QString& path) {
   return process.waitForFinished(120000) && process.exitCode() == 0;
 }
 
-void Select(TFrmDUzizudiri& window, int row) {
+void Select(TMainWindow& window, int row) {
   QTreeWidget* list = window.SourcePanel().ListViewFiles;
   list->setCurrentItem(list->topLevelItem(row));
   list->topLevelItem(row)->setSelected(true);
@@ -95,13 +100,16 @@ int RunChildSession() {
   const QString outFolder = QFileInfo(store).absolutePath() + "/out";
   TQtMainThreadBridge bridge;
   TAnsweringPrompts prompts;
-  TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
+  TMainWindowPlaces places = TMainWindow::DefaultPlaces();
   places.OptionsFile = QFileInfo(store).absolutePath() + "/Options.ini";
   places.TmpFolder = QFileInfo(store).absolutePath() + "/Tmp/";
   places.TaskListStore = store;
-  auto* window = new TFrmDUzizudiri(prompts, places);  // never deleted: the process gets killed
+  auto* window = new TMainWindow(prompts, places);  // never deleted: the process gets killed
   window->show();
   window->AddFiles(files);
+  QElapsedTimer probing;
+  probing.start();
+  while (window->PendingProbes() > 0 && probing.elapsed() < 60000) QTest::qWait(20);
   TOutputPanel& panel = window->OutputPanel();
   QTreeWidget* list = window->SourcePanel().ListViewFiles;
   // AddFiles puts the first file last; find each by name.
@@ -149,7 +157,7 @@ class TaskListRestoreTest : public QObject {
   QString Path(const QString& name) const { return Dir.filePath(name); }
 
   TMainWindowPlaces Places(const QString& store) const {
-    TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
+    TMainWindowPlaces places = TMainWindow::DefaultPlaces();
     places.OptionsFile = Path("Options.ini");
     places.TmpFolder = Path("Tmp/");
     places.HelpPage = Path("no-help.html");
@@ -198,7 +206,7 @@ class TaskListRestoreTest : public QObject {
     TAnsweringPrompts prompts;
     prompts.DefaultAnswer = QMessageBox::Yes;
     {
-      TFrmDUzizudiri window(prompts, Places(store));
+      TMainWindow window(prompts, Places(store));
       window.show();
       QCOMPARE(window.Keeper().OfferRestore(), 3);
       QCOMPARE(prompts.Asked.size(), 1);
@@ -249,7 +257,7 @@ class TaskListRestoreTest : public QObject {
     TAnsweringPrompts prompts;
     prompts.DefaultAnswer = QMessageBox::No;
     {
-      TFrmDUzizudiri window(prompts, Places(store));
+      TMainWindow window(prompts, Places(store));
       QCOMPARE(window.Keeper().OfferRestore(), 0);
       QCOMPARE(prompts.Asked.size(), 1);
       QCOMPARE(window.Tasks().Count(), 0);
@@ -262,9 +270,64 @@ class TaskListRestoreTest : public QObject {
     damaged.close();
     prompts.Asked.clear();
     {
-      TFrmDUzizudiri window(prompts, Places(store));
+      TMainWindow window(prompts, Places(store));
       QCOMPARE(window.Keeper().OfferRestore(), 0);
       QVERIFY(prompts.Asked.isEmpty());
+      QVERIFY(!QFile::exists(store));
+    }
+  }
+
+  // A record that cannot be read costs that record only, and the user is told.
+  void badRecordsAreLeftOutAndCounted() {
+    const QString store = Path("bad-record/tasks.json");
+    auto write = [&](const QList<int>& damaged) {
+      std::vector<TStoredTask> tasks(3);
+      for (int i = 0; i < 3; ++i) tasks[size_t(i)].Record.FileName = Files[i];
+      QString error;
+      QVERIFY2(SaveTaskList(store, tasks, error), qPrintable(error));
+      QFile file(store);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+      file.close();
+      QJsonArray list = root.value("Tasks").toArray();
+      for (int i : damaged) {
+        QJsonObject task = list[i].toObject();
+        QJsonObject record = task.value("Record").toObject();
+        record.insert("Flip", 7);  // no such flip
+        task.insert("Record", record);
+        list[i] = task;
+      }
+      root.insert("Tasks", list);
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(QJsonDocument(root).toJson());
+    };
+    write({1});
+    TAnsweringPrompts prompts;
+    prompts.DefaultAnswer = QMessageBox::Yes;
+    {
+      TMainWindow window(prompts, Places(store));
+      QCOMPARE(window.Keeper().OfferRestore(), 2);
+      QCOMPARE(prompts.Asked.size(), 1);
+      QVERIFY2(prompts.Asked[0].Text.contains("2 task"), qPrintable(prompts.Asked[0].Text));
+      QVERIFY2(prompts.Asked[0].Text.contains(Messages().MS_RestoreDropped.arg(1)),
+               qPrintable(prompts.Asked[0].Text));
+      QStringList restored{window.Tasks().Item(0)->Record.FileName,
+                           window.Tasks().Item(1)->Record.FileName};
+      restored.sort();
+      QStringList expected{Files[0], Files[2]};
+      expected.sort();
+      QCOMPARE(restored, expected);
+      window.close();
+    }
+    // Nothing readable: no question, but a word about what was lost.
+    write({0, 1, 2});
+    prompts.Asked.clear();
+    {
+      TMainWindow window(prompts, Places(store));
+      QCOMPARE(window.Keeper().OfferRestore(), 0);
+      QCOMPARE(prompts.Asked.size(), 1);
+      QCOMPARE(prompts.Asked[0].Text, Messages().MS_RestoreDropped.arg(3));
+      QCOMPARE(prompts.Asked[0].Icon, QMessageBox::Warning);
       QVERIFY(!QFile::exists(store));
     }
   }
@@ -277,7 +340,7 @@ class TaskListRestoreTest : public QObject {
     QString error;
     QVERIFY(SaveTaskList(store, tasks, error));
     TAnsweringPrompts prompts;
-    TFrmDUzizudiri window(prompts, Places(store));
+    TMainWindow window(prompts, Places(store));
     QCOMPARE(window.Keeper().OfferRestore(), 1);
     QCOMPARE(window.Tasks().Count(), 1);
     QCOMPARE(prompts.Asked.size(), 2);

@@ -11,7 +11,7 @@ namespace vc {
 // so test programs running side by side never share a file and never touch
 // the user's. The libraries and language files are the build's own.
 inline TMainWindowPlaces TestWindowPlaces(const QString& home) {
-  TMainWindowPlaces places = TFrmDUzizudiri::DefaultPlaces();
+  TMainWindowPlaces places = TMainWindow::DefaultPlaces();
   const QDir folder(home);
   places.OptionsFile = folder.filePath(QStringLiteral("Options.ini"));
   places.TmpFolder = folder.filePath(QStringLiteral("Tmp/"));

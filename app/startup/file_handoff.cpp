@@ -1,4 +1,4 @@
-#include "window/file_handoff.h"
+#include "startup/file_handoff.h"
 
 #include <QDataStream>
 #include <QFileInfo>

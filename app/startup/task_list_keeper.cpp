@@ -1,4 +1,4 @@
-#include "tasks/task_list_keeper.h"
+#include "startup/task_list_keeper.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include "core/message_texts.h"
 #include "core/task_list_store.h"
 #include "tasks/source_panel.h"
 #include "tasks/task_file_kinds.h"
@@ -66,9 +67,13 @@ void TTaskListKeeper::SaveNow() {
     const TTaskItem* item = list.Item(i);
     TStoredTask task;
     task.Record = item->Record;
+    if (item->Pending()) {
+      // Not probed yet: a restored row is probed when it is selected.
+      task.Record.Valid = true;
+    }
     task.Checked = item->checkState(TSourcePanel::ColFile) == Qt::Checked;
     task.FormatText = item->text(TSourcePanel::ColFormat);
-    task.TotalTimeText = item->text(TSourcePanel::ColTotalTime);
+    task.TotalTimeText = item->Pending() ? QString() : item->text(TSourcePanel::ColTotalTime);
     task.ClipTimeText = item->text(TSourcePanel::ColClipTime);
     tasks.push_back(task);
   }
@@ -88,15 +93,24 @@ void TTaskListKeeper::Close() {
 int TTaskListKeeper::OfferRestore() {
   if (FLinks.StorePath.isEmpty() || !QFileInfo::exists(FLinks.StorePath)) return 0;
   std::vector<TStoredTask> tasks;
-  if (!LoadTaskList(FLinks.StorePath, tasks) || tasks.empty()) {
-    // Not a list we can read (or an empty one): nothing to offer.
+  int dropped = 0;
+  const bool read = LoadTaskList(FLinks.StorePath, tasks, &dropped);
+  const QString droppedText =
+      dropped > 0 ? Messages().MS_RestoreDropped.arg(dropped) : QString();
+  if (!read || tasks.empty()) {
+    // Not a list we can read (or one without a readable task): nothing to
+    // offer, but records that were there and are lost get a word.
+    if (!droppedText.isEmpty())
+      FLinks.Prompts->Message(FLinks.DialogParent, droppedText, Messages().MS_Info,
+                              QMessageBox::Warning, QMessageBox::Ok);
     QFile::remove(FLinks.StorePath);
     return 0;
   }
-  const QString question =
+  QString question =
       tr("The converter did not close normally last time. Its task list had %n task(s).\n"
          "Restore them?",
          nullptr, int(tasks.size()));
+  if (!droppedText.isEmpty()) question += QLatin1Char('\n') + droppedText;
   const int answer = FLinks.Prompts->Message(FLinks.DialogParent, question, tr("Information"),
                                              QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
   if (answer != QMessageBox::Yes) {

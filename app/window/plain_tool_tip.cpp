@@ -1,0 +1,12 @@
+#include "window/plain_tool_tip.h"
+
+#include <QTextDocument>
+
+namespace vc {
+
+QString PlainToolTip(const QString& text) {
+  if (text.isEmpty()) return text;
+  return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
+}
+
+}  // namespace vc
