@@ -84,6 +84,7 @@ TPreviewWindow::~TPreviewWindow() {
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
   if (FTexture) ff::SDL_DestroyTexture(FTexture);
   if (FRenderer) ff::SDL_DestroyRenderer(FRenderer);
+  ReleaseFailedPreviewWindows();
   if (FWindow) ff::SDL_DestroyWindow(FWindow);
   if (FVideoInitialised) SDLLoader().QuitSubSystem(SDL_INIT_VIDEO);
 }

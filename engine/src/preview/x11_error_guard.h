@@ -12,5 +12,9 @@ void GuardPreviewX11Errors();
 // X errors counted since the last call (lastCode: the last one's code);
 // clears the count.
 int TakePreviewX11Errors(int* lastCode = nullptr);
+// Before a window that met an error is destroyed: SDL waits for the server
+// to unmap it, which never comes when another program destroyed it; the
+// wait is answered from here.
+void ReleaseFailedPreviewWindows();
 
 }  // namespace engine
