@@ -69,6 +69,7 @@ struct TPicture {
 std::vector<TPicture> ForwardSequence(const QString& file, int count) {
   std::vector<TPicture> pictures;
   engine::TFFDecoder decoder;
+  decoder.SetTimesFromFileStart(true);  // the window's time line
   if (!decoder.OpenFile(file.toStdString())) return pictures;
   engine::TBitmap bitmap;
   while (int(pictures.size()) < count && decoder.Decode(-1)) {
