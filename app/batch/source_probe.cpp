@@ -9,6 +9,8 @@ namespace vc {
 
 TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& record) {
   TSourceProbe probe;
+  // Clip times count from the file's start, as the preview's do.
+  decoder.SetTimesFromFileStart(true);
   decoder.CloseFile();
   if (!decoder.OpenFile(record.FileName.toStdString())) {
     decoder.CloseFile();

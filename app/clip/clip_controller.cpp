@@ -12,6 +12,7 @@
 #include "clip/track_selection.h"
 #include "core/auto_cut.h"
 #include "core/time_text.h"
+#include "core/track_range.h"
 #include "engine/decoder.h"
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
@@ -64,6 +65,14 @@ int TClipController::OneSecondSteps() const {
   if (duration <= 0) return 0;
   const double steps = double(OneSecond) / double(duration) * FLinks.Source->TrackBarPlay->maximum();
   return static_cast<int>(std::nearbyint(steps));
+}
+
+int TClipController::PicturePosition(int64_t pts) const {
+  // The mark goes where the picture is, not where the handle was dropped:
+  // a drag shows the nearest key frame.
+  const QSlider* track = FLinks.Source->TrackBarPlay;
+  const int64_t duration = SourceDuration();
+  return duration > 0 ? TrackPositionOf(pts, track->maximum(), duration) : track->value();
 }
 
 void TClipController::Reset() {
@@ -139,8 +148,8 @@ void TClipController::CheckBoxCutClick() {
 
 void TClipController::BtnSetStartClick() {
   const QSlider* track = FLinks.Source->TrackBarPlay;
-  const int position = track->value();
   const int64_t current = CurrentPTS();
+  const int position = PicturePosition(current);
   if (position >= FSelection->SelEnd()) {
     FClip.SelEndPos = std::min(position + OneSecondSteps(), track->maximum());
     FClip.ClipEnd = std::min(current + OneSecond, SourceDuration());
@@ -165,9 +174,8 @@ void TClipController::BtnSetStartClick() {
 }
 
 void TClipController::BtnSetEndClick() {
-  const QSlider* track = FLinks.Source->TrackBarPlay;
-  const int position = track->value();
   const int64_t current = CurrentPTS();
+  const int position = PicturePosition(current);
   if (FSelection->SelStart() >= position) {
     FClip.SelStartPos = std::max(position - OneSecondSteps(), 0);
     FClip.ClipStart = std::max<int64_t>(current - OneSecond, 0);

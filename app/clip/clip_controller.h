@@ -91,6 +91,8 @@ class TClipController final : public QObject {
   bool Suppressed() const;
   int64_t CurrentPTS() const;
   int64_t SourceDuration() const;
+  // The track position of a picture's time.
+  int PicturePosition(int64_t pts) const;
   void ShowStart();
   void ShowEnd();
   void SeekAndShow(int64_t target, bool showMessage);

@@ -47,6 +47,9 @@ bool IsStillPictureFormat(const QString& format) {
 TSourcePreview::TSourcePreview(TLinks links, QObject* parent)
     : QObject(parent), FLinks(std::move(links)) {
   FView = qobject_cast<TImageView*>(FLinks.Source->ImagePrev);
+  // The window's times (the picture's, the clip's) count from the file's
+  // start, as the converter's -ss does, whenever the video starts.
+  FLinks.Decoder->SetTimesFromFileStart(true);
   FTrackTimer.setSingleShot(true);
   FTrackTimer.setInterval(0);
   connect(&FTrackTimer, &QTimer::timeout, this, [this] { TrackBarPlayChange(); });
@@ -62,6 +65,7 @@ TSourcePreview::~TSourcePreview() {
 void TSourcePreview::WireControls() {
   TSourcePanel& source = *FLinks.Source;
   connect(source.TrackBarPlay, &QSlider::valueChanged, this, [this] { ScheduleTrackChange(); });
+  connect(source.TrackBarPlay, &QSlider::sliderReleased, this, [this] { TrackBarPlayReleased(); });
   source.TrackBarPlay->installEventFilter(this);
   connect(source.BtnPrvKeyFrame, &QPushButton::clicked, this, [this] { BtnPrvKeyFrameClick(); });
   connect(source.BtnNextFrame, &QPushButton::clicked, this, [this] { BtnNextFrameClick(); });
@@ -211,15 +215,9 @@ void TSourcePreview::ShowDecodedFrame() {
   }
   TSourcePanel& source = *FLinks.Source;
   source.LabelPTS->setText(FormatTime(FCurrentPTS));
-  if (!FTrackSyncing && FSourceDuration > 0) {
-    TFlagScope syncing(FTrackSyncing, true);
-    QSlider* track = source.TrackBarPlay;
-    track->setValue(TrackPositionOf(FCurrentPTS, track->maximum(), FSourceDuration));
-    // The bar now stands for this picture: a later one-step move is taken
-    // from here, not from where the bar was last dragged to.
-    FLastTrackPos = track->value();
-    FTrackTimer.stop();
-  }
+  // While the user holds the handle it stays under the mouse; it goes to
+  // the picture when released.
+  if (!source.TrackBarPlay->isSliderDown()) MoveTrackToPicture();
   // The view must never paint over memory the copy may have moved.
   if (FView) FView->ClearPicture();
   const bool copied = decoder.CopyToBitmap(FSourceFrame);
@@ -278,6 +276,9 @@ bool TSourcePreview::SeekToTime(bool accurate, bool showMessage, bool movingBack
       if ((result = decoder.Seek(flags, target))) break;
     if (result) result = decoder.Decode(-1);
   } else {
+    // Before the first picture (a video that starts late) the first one is
+    // the picture wanted.
+    if (FFirstPTS != UnsetPTS && target < FFirstPTS) target = FFirstPTS;
     for (const engine::TSeekFlags flags : {engine::TSeekFlags(0), engine::TSeekFlags(engine::sfBackward),
                                            engine::TSeekFlags(engine::sfAny)}) {
       result = decoder.Seek(flags, target) && decoder.Decode(-1) && decoder.FramePTS() <= target;
@@ -323,6 +324,25 @@ void TSourcePreview::FocusTrackBar() {
     track->setFocus();
 }
 
+void TSourcePreview::MoveTrackToPicture() {
+  if (FSourceDuration <= 0) return;
+  QSlider* track = FLinks.Source->TrackBarPlay;
+  {
+    TFlagScope syncing(FTrackSyncing, true);
+    track->setValue(TrackPositionOf(FCurrentPTS, track->maximum(), FSourceDuration));
+  }
+  // The bar now stands for this picture (a seek shows the nearest key frame,
+  // not the time dropped on): a later one-step move is taken from here, and
+  // the clip marks set from here are drawn where the picture is.
+  FLastTrackPos = track->value();
+  FTrackTimer.stop();
+}
+
+void TSourcePreview::TrackBarPlayReleased() {
+  FlushTrackChange();
+  if (HasVideo() && !IsMp3() && FLinks.Decoder->PictureReady()) MoveTrackToPicture();
+}
+
 void TSourcePreview::ScheduleTrackChange() {
   if (Suppressed() || FTrackSyncing) return;
   if (!FTrackTimer.isActive()) FTrackTimer.start();
@@ -348,17 +368,19 @@ void TSourcePreview::TrackBarPlayChange() {
   {
     TFlagScope syncing(FTrackSyncing, true);
     const int64_t target = TrackTime(position);
+    const int from = FLastTrackPos;
+    // A picture shown moves the handle (and this) to where it belongs.
+    FLastTrackPos = position;
     engine::TFFDecoder& decoder = *FLinks.Decoder;
-    if (position == FLastTrackPos + 1) {
+    if (position == from + 1) {
       if (decoder.Decode(-1)) ShowDecodedFrame();
-    } else if (position == FLastTrackPos - 1) {
+    } else if (position == from - 1) {
       if (decoder.DecodePreviousFrame(-1)) ShowDecodedFrame();
     } else {
-      SeekToTime(FLastFramePTS < target, false, position < FLastTrackPos, target);
+      SeekToTime(FLastFramePTS < target, false, position < from, target);
       // A seek that found no picture at all keeps the one shown.
       if (decoder.PictureReady()) ShowDecodedFrame();
     }
-    FLastTrackPos = position;
   }
 }
 

@@ -69,6 +69,8 @@ class TSourcePreview final : public QObject {
 
   // Handlers.
   void TrackBarPlayChange();
+  // The end of a drag: the handle goes to the picture shown.
+  void TrackBarPlayReleased();
   // True when the key was taken.
   bool TrackBarPlayKeyDown(int key, Qt::KeyboardModifiers modifiers);
   void BtnPrvKeyFrameClick();
@@ -119,6 +121,8 @@ class TSourcePreview final : public QObject {
   bool Suppressed() const;
   bool IsMp3() const;
   void WireControls();
+  // The handle to the position of the picture shown.
+  void MoveTrackToPicture();
 
   TLinks FLinks;
   QPointer<TImageView> FView;

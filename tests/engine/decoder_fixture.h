@@ -147,6 +147,40 @@ protected:
                  "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -f lavfi -i sine=duration=4 "
                  "-c:v mpeg2video -bf 2 -g 12 -q:v 4 -c:a mp2");
   }
+  // DVD program streams and an MPEG-1 system stream whose moving pictures
+  // are broken by stretches of one still picture: the still pictures are so
+  // small that many share a packet, and those packets carry no time of
+  // their own (the library interpolates). MPEG-2 at 29.97 fps (NTSC, a group
+  // of 15 pictures) and at 25 fps (PAL, 12), both with two B-pictures and
+  // MPEG audio; MPEG-1 at 25 fps with two B-pictures.
+  std::string NtscVob() {
+    return Media("ntsc.vob",
+                 "-f lavfi -i testsrc2=size=720x480:rate=30000/1001:duration=5 -f lavfi -i sine=duration=5 "
+                 "-vf loop=loop=25:size=1:start=20,loop=30:size=1:start=80,trim=duration=5 "
+                 "-c:v mpeg2video -g 15 -bf 2 -b:v 4M -c:a mp2 -ar 48000 -f vob");
+  }
+  std::string PalVob() {
+    return Media("pal.vob",
+                 "-f lavfi -i testsrc2=size=720x576:rate=25:duration=5 -f lavfi -i sine=duration=5 "
+                 "-vf loop=loop=20:size=1:start=15,loop=25:size=1:start=70,trim=duration=5 "
+                 "-c:v mpeg2video -g 12 -bf 2 -b:v 4M -c:a mp2 -ar 48000 -f vob");
+  }
+  std::string Mpeg1Stills() {
+    return Media("stills.mpg",
+                 "-f lavfi -i testsrc2=size=352x288:rate=25:duration=5 -f lavfi -i sine=duration=5 "
+                 "-vf loop=loop=20:size=1:start=10,loop=30:size=1:start=60,trim=duration=5 "
+                 "-c:v mpeg1video -g 12 -bf 2 -b:v 1500k -c:a mp2 -f mpeg");
+  }
+  // Matroska whose video starts seconds after the file (and its audio):
+  // a recording where the picture came late.
+  std::string LateVideo(int seconds) {
+    return Media("late" + std::to_string(seconds) + ".mkv",
+                 "-f lavfi -i sine=duration=" + std::to_string(seconds + 4) + " -itsoffset " +
+                     std::to_string(seconds) +
+                     " -f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -map 1:v -map 0:a "
+                     "-c:v libx264 -preset veryfast -bf 2 -g 25 -sc_threshold 0 -pix_fmt yuv420p -c:a aac");
+  }
+
   // The H.264 transport stream entered in the middle of its first group of
   // pictures, as a recording cut from a broadcast is: the pictures before
   // its first key frame cannot be decoded.

@@ -17,7 +17,20 @@ namespace {
 
 // The transport and program streams have no index: the library's timestamp
 // search may land anywhere near the time asked for.
-enum TSource { srcH264, srcMpeg4, srcOffset, srcVfr, srcTsMpeg2, srcTsH264, srcAsf, srcPs, srcCutTs };
+enum TSource {
+  srcH264,
+  srcMpeg4,
+  srcOffset,
+  srcVfr,
+  srcTsMpeg2,
+  srcTsH264,
+  srcAsf,
+  srcPs,
+  srcCutTs,
+  srcNtscVob,
+  srcPalVob,
+  srcMpeg1Stills
+};
 enum TCache { cacheDefault, cacheNone, cacheSmall };
 
 const char* SourceName(TSource source) {
@@ -31,6 +44,9 @@ const char* SourceName(TSource source) {
     case srcAsf: return "AsfWmv2";
     case srcPs: return "PsMpeg2";
     case srcCutTs: return "CutTsH264";
+    case srcNtscVob: return "NtscVob";
+    case srcPalVob: return "PalVob";
+    case srcMpeg1Stills: return "Mpeg1Stills";
   }
   return "?";
 }
@@ -58,17 +74,21 @@ protected:
       case srcAsf: Path = Asf(); break;
       case srcPs: Path = ProgramStream(); break;
       case srcCutTs: Path = CutTransport(); break;
+      case srcNtscVob: Path = NtscVob(); break;
+      case srcPalVob: Path = PalVob(); break;
+      case srcMpeg1Stills: Path = Mpeg1Stills(); break;
     }
     TFFDecoder reference;
     ASSERT_TRUE(reference.OpenFile(Path)) << reference.LastErrorText();
     Pictures = ForwardSequence(reference);
     ASSERT_GT(Pictures.size(), 20u);
+    const size_t pictureBytes = size_t(reference.PictureWidth()) * reference.PictureHeight() * 3 / 2;
     ASSERT_TRUE(Decoder.OpenFile(Path)) << Decoder.LastErrorText();
     switch (std::get<1>(GetParam())) {
       case cacheDefault: break;
       case cacheNone: Decoder.SetPictureCacheLimit(0); break;
-      // About six pictures of these sizes.
-      case cacheSmall: Decoder.SetPictureCacheLimit(6 * 160 * 120 * 3 / 2 + 4096); break;
+      // About six pictures.
+      case cacheSmall: Decoder.SetPictureCacheLimit(6 * pictureBytes + 4096); break;
     }
   }
 
@@ -268,7 +288,8 @@ TEST_P(DecoderStepping, AccurateSeeksToRandomPositionsInRandomOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, DecoderStepping,
                          ::testing::Combine(::testing::Values(srcH264, srcMpeg4, srcOffset, srcVfr, srcTsMpeg2, srcTsH264,
-                                                              srcAsf, srcPs, srcCutTs),
+                                                              srcAsf, srcPs, srcCutTs, srcNtscVob, srcPalVob,
+                                                              srcMpeg1Stills),
                                             ::testing::Values(cacheDefault, cacheNone, cacheSmall)),
                          [](const auto& info) {
                            return std::string(SourceName(std::get<0>(info.param))) +

@@ -83,6 +83,71 @@ TEST_F(DecoderTimestamps, StartOffsetIsMeasuredFromTheStreamStart) {
   EXPECT_EQ(decoder.FramePTS(), 2000000);
 }
 
+// Asked to, the decoder counts from the file's start: a video that starts
+// after the audio shows its pictures at their times in the file (the
+// prober's times less the container's start), and seeks take such times; a
+// time before the video's start gives its first picture. Frame numbers
+// still count the stream's pictures.
+TEST_F(DecoderTimestamps, TimesFromTheFileStartForAVideoThatStartsLate) {
+  for (const int late : {1, 10}) {
+    const std::string path = LateVideo(late);
+    SCOPED_TRACE(path);
+    const std::vector<TProbeFrame> expected = ProbeFrames(path);
+    ASSERT_GT(expected.size(), 50u);
+    auto format = Probe(path, "format=start_time");
+    const int64_t fileStart = Micro(format["start_time"]);
+    TFFDecoder decoder;
+    decoder.SetTimesFromFileStart(true);
+    ASSERT_TRUE(decoder.OpenFile(path)) << decoder.LastErrorText();
+    std::vector<int64_t> times;
+    while (decoder.Decode()) times.push_back(decoder.FramePTS());
+    ASSERT_EQ(times.size(), expected.size());
+    for (size_t i = 0; i < times.size(); ++i)
+      EXPECT_NEAR(times[i], std::llround(expected[i].Time * 1000000.0) - fileStart, 1) << "picture " << i;
+    EXPECT_GE(times[0], late * int64_t(1000000));
+
+    // Accurate seeks (key frame before, then forward) to pictures by their
+    // file times, from anywhere.
+    for (const size_t i : {size_t(60), size_t(3), size_t(37), size_t(0), times.size() - 1}) {
+      ASSERT_TRUE(decoder.Seek(sfBackward, times[i])) << decoder.LastErrorText();
+      ASSERT_TRUE(decoder.Decode());
+      EXPECT_LE(decoder.FramePTS(), times[i]);
+      while (decoder.FramePTS() < times[i]) ASSERT_TRUE(decoder.Decode());
+      EXPECT_EQ(decoder.FramePTS(), times[i]) << "picture " << i;
+      if (i > 0) {
+        ASSERT_TRUE(decoder.DecodePreviousFrame()) << decoder.LastErrorText();
+        EXPECT_EQ(decoder.FramePTS(), times[i - 1]);
+        EXPECT_EQ(decoder.PreviousPTS(), i > 1 ? times[i - 2] : DecoderNoTime);
+      }
+    }
+    for (const TSeekFlags flags : {TSeekFlags(0), TSeekFlags(sfBackward)}) {
+      ASSERT_TRUE(decoder.Seek(flags, 0)) << decoder.LastErrorText();
+      ASSERT_TRUE(decoder.Decode());
+      EXPECT_EQ(decoder.FramePTS(), times[0]);
+    }
+    ASSERT_TRUE(decoder.Seek(sfFrame | sfBackward, 50));
+    ASSERT_TRUE(decoder.Decode());
+    while (decoder.FramePTS() < times[50]) ASSERT_TRUE(decoder.Decode());
+    EXPECT_EQ(decoder.FramePTS(), times[50]);
+    ASSERT_TRUE(decoder.DecodeNextKeyFrame());
+    EXPECT_TRUE(decoder.KeyFrame());
+    EXPECT_GT(decoder.FramePTS(), times[50]);
+
+    // The same file on the stream's own time line (from its start when the
+    // library found it, else from the stamps' zero).
+    TFFDecoder streamTimes;
+    ASSERT_TRUE(streamTimes.OpenFile(path));
+    ASSERT_TRUE(streamTimes.Decode());
+    const int64_t first = streamTimes.FramePTS();
+    EXPECT_LE(first, times[0]);
+    const int64_t target = first + times[60] - times[0];
+    ASSERT_TRUE(streamTimes.Seek(sfBackward, target));
+    ASSERT_TRUE(streamTimes.Decode());
+    while (streamTimes.FramePTS() < target) ASSERT_TRUE(streamTimes.Decode());
+    EXPECT_EQ(streamTimes.FramePTS(), target);
+  }
+}
+
 TEST_F(DecoderTimestamps, PacketDetailsOfThePicture) {
   TFFDecoder decoder;
   ASSERT_TRUE(decoder.OpenFile(H264()));

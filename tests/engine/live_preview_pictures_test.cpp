@@ -70,45 +70,10 @@ protected:
   // Windows made by this test (the count is the process's).
   int WindowsMade() const { return engine::PreviewWindowsCreated() - WindowsBefore; }
 
-  std::vector<TSeenPicture> Pictures;
-  std::vector<TRecordedEvent> Outcomes;
-  int WindowsBefore = 0;
-};
-
-// However fast the encoding runs, a preview bitmap comes at most once per
-// interval; it has the encoder's size (not the source's), the depth asked
-// for, and the time and number of the picture it shows.
-TEST_F(LivePreviewPictures, BitmapEventAtMostOncePerIntervalWithTheEncodedPicture) {
-  struct TCase {
-    int IntervalMs;
-    bool RealTime;
-  };
-  for (const TCase& c : {TCase{100, true}, TCase{300, true}, TCase{100, false}}) {
-    SCOPED_TRACE("interval " + std::to_string(c.IntervalMs) + " ms, " + (c.RealTime ? "real time" : "fast"));
-    Pictures.clear();
-    FinalSeen = false;
-    Encoder.ClearTasks();
-    Encoder.SetPreviewBitmap(true);
-    Encoder.SetPreviewInterval(c.IntervalMs);
-    // Pure red, scaled down by the output's filter: the encoder's size is 96x64.
-    const double seconds = c.RealTime ? 2 : 8;
-    const int task = AddTask("color=c=red:size=320x240:rate=25:duration=" + std::to_string(seconds),
-                             "-vf scale=96:64 -c:v mpeg4 -f null", c.RealTime);
-    ASSERT_GE(task, 0);
-    const auto started = std::chrono::steady_clock::now();
-    Encoder.StartTask(1);
-    ASSERT_TRUE(WaitFinal());
-    const double elapsedMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    const TRecordedEvent* outcome = Outcome(task);
-    ASSERT_NE(outcome, nullptr);
-    EXPECT_TRUE(outcome->Finished) << outcome->ErrorMessage;
-
-    ASSERT_FALSE(Pictures.empty());
-    EXPECT_LE(double(Pictures.size()), elapsedMs / c.IntervalMs + 1) << "elapsed " << elapsedMs << " ms";
-    if (c.RealTime) {
-      EXPECT_GE(double(Pictures.size()), seconds * 1000 / c.IntervalMs / 2);
-    }
+  // The picture's fields the receiver must see: the encoder's size (not the
+  // source's), the depth asked for, the time and number of the picture, and
+  // its content (pure red).
+  void ExpectEncodedRedPictures() {
     int previousFrame = 0;
     for (const TSeenPicture& seen : Pictures) {
       EXPECT_EQ(seen.Width, 96);
@@ -122,12 +87,66 @@ TEST_F(LivePreviewPictures, BitmapEventAtMostOncePerIntervalWithTheEncodedPictur
       EXPECT_LT(seen.Green, 40);
       EXPECT_LT(seen.Blue, 40);
     }
-    if (c.RealTime) {
-      // Pictures 40 ms apart, previews at least an interval apart.
-      for (size_t i = 1; i < Pictures.size(); ++i)
-        EXPECT_GE(Pictures[i].PTS - Pictures[i - 1].PTS, int64_t(c.IntervalMs - 40) * 1000);
-    }
   }
+
+  std::vector<TSeenPicture> Pictures;
+  std::vector<TRecordedEvent> Outcomes;
+  int WindowsBefore = 0;
+};
+
+// A preview bitmap comes at most once per interval, and the first picture
+// after each interval is the one shown. The interval is measured on a clock
+// of the test's own that advances 40 ms per picture (as if the encoding ran
+// in real time), so which pictures are shown does not depend on how fast or
+// how loaded the machine is.
+TEST_F(LivePreviewPictures, BitmapEventAtMostOncePerIntervalWithTheEncodedPicture) {
+  for (const int intervalMs : {100, 300}) {
+    SCOPED_TRACE("interval " + std::to_string(intervalMs) + " ms");
+    Pictures.clear();
+    FinalSeen = false;
+    Encoder.ClearTasks();
+    Encoder.SetPreviewBitmap(true);
+    Encoder.SetPreviewInterval(intervalMs);
+    // Pure red, scaled down by the output's filter: the encoder's size is 96x64.
+    const int task = AddTask("color=c=red:size=320x240:rate=25:duration=8", "-vf scale=96:64 -c:v mpeg4 -f null",
+                             false);
+    ASSERT_GE(task, 0);
+    int64_t clock = 1000000000;
+    Encoder.GetTask(task)->PreviewClock = [&clock] { return clock += 40000; };
+    Encoder.StartTask(1);
+    ASSERT_TRUE(WaitFinal());
+    const TRecordedEvent* outcome = Outcome(task);
+    ASSERT_NE(outcome, nullptr);
+    EXPECT_TRUE(outcome->Finished) << outcome->ErrorMessage;
+
+    // Shown: picture 1, then every picture more than an interval after the
+    // last shown one: every 3rd at 100 ms, every 8th at 300 ms.
+    const int step = intervalMs / 40 + 1;
+    ASSERT_EQ(int(Pictures.size()), (200 + step - 1) / step);
+    for (size_t i = 0; i < Pictures.size(); ++i) EXPECT_EQ(Pictures[i].FrameNumber, 1 + int(i) * step);
+    ExpectEncodedRedPictures();
+  }
+}
+
+// On the real clock, with the source read in real time: however the run
+// thread is scheduled, there are never more bitmaps than intervals in the
+// time the task took.
+TEST_F(LivePreviewPictures, BitmapEventOnTheRealClockNeverMoreThanOncePerInterval) {
+  Encoder.SetPreviewBitmap(true);
+  Encoder.SetPreviewInterval(100);
+  const int task = AddTask("color=c=red:size=320x240:rate=25:duration=2", "-vf scale=96:64 -c:v mpeg4 -f null", true);
+  ASSERT_GE(task, 0);
+  const auto started = std::chrono::steady_clock::now();
+  Encoder.StartTask(1);
+  ASSERT_TRUE(WaitFinal());
+  const double elapsedMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  const TRecordedEvent* outcome = Outcome(task);
+  ASSERT_NE(outcome, nullptr);
+  EXPECT_TRUE(outcome->Finished) << outcome->ErrorMessage;
+  ASSERT_FALSE(Pictures.empty());
+  EXPECT_LE(double(Pictures.size()), elapsedMs / 100 + 1) << "elapsed " << elapsedMs << " ms";
+  ExpectEncodedRedPictures();
 }
 
 // With both kinds switched on, the bitmap receiver gets the pictures and no

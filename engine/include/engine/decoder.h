@@ -6,8 +6,9 @@
 // copies the current picture into a TBitmap.
 //
 // Times are µs from the start of the stream: FramePTS of the first picture
-// of a file is 0 whatever the container's start time. Used by one thread at
-// a time.
+// of a file is 0 whatever the container's start time. With
+// SetTimesFromFileStart they count from the file's start instead, as players
+// and the converter's -ss do. Used by one thread at a time.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -70,8 +71,14 @@ public:
   int64_t FrameDuration() const;
 
   bool PictureReady() const;
-  int64_t FramePTS() const { return FFramePTS; }
-  int64_t PreviousPTS() const { return FPreviousPTS; }
+  int64_t FramePTS() const { return OnFileTimeLine(FFramePTS); }
+  int64_t PreviousPTS() const { return OnFileTimeLine(FPreviousPTS); }
+
+  // Times (FramePTS, PreviousPTS, Seek positions) from the file's start
+  // rather than the stream's: a video that starts after the audio shows its
+  // first picture at its start in the file, not at 0. Kept across files.
+  bool TimesFromFileStart() const { return FTimesFromFileStart; }
+  void SetTimesFromFileStart(bool fromFileStart) { FTimesFromFileStart = fromFileStart; }
   bool KeyFrame() const;
   bool Interlaced() const;
   bool TopFieldFirst() const;
@@ -161,6 +168,15 @@ private:
   // Seeks the current stream to a key frame chosen relative to a stamp.
   TLanding PositionAt(int64_t stamp, TKeyChoice choice);
   int64_t StreamStamp(int64_t microseconds) const;
+  // The time a packet of the current stream is shown at (stream time
+  // base): its presentation stamp, else one worked out from its decode
+  // stamp.
+  int64_t PacketStamp(const AVPacket* packet) const;
+  // µs from the file's start to the start of a stream's time line; 0
+  // unless TimesFromFileStart or when the file's start is unknown.
+  int64_t StreamStartInFile(int streamIndex) const;
+  // A time of the current stream as the caller sees it.
+  int64_t OnFileTimeLine(int64_t streamTime) const;
   // Reads the next packet: those read ahead first.
   int ReadPacket(AVPacket* packet);
   // Pictures far enough before the time a seek asked for are decoded only
@@ -188,6 +204,7 @@ private:
   int64_t FLandingDTS = DecoderNoTime;
   int64_t FLastSeekTimestamp = DecoderNoTime;
   std::string FVideoFilter;
+  bool FTimesFromFileStart = false;
   SwrContext* FResampler = nullptr;
   int FAudioChannels = 2;
   int FAudioSampleRate = 44100;

@@ -171,8 +171,17 @@ bool TFFDecoder::StorePicture(AVFrame* frame, bool filtered) {
       pts = ff::av_rescale_q(SaturatedSub(stamp, start), timeBase, AV_TIME_BASE_Q);
     }
   } else if (FFramePTS != DecoderNoTime && FPreviousPTS != DecoderNoTime) {
-    // No stamp at all: one more picture duration as the last two had.
-    pts = SaturatedAdd(FFramePTS, SaturatedSub(FFramePTS, FPreviousPTS));
+    // No stamp at all: one more picture duration as the last two decoded
+    // since the seek had (the picture shown before a seek may lie anywhere),
+    // else one at the frame rate.
+    int64_t step = FrameDuration();
+    const TPictureHistory& held = F->History;
+    if (held.Count() >= 2) {
+      const int64_t last = held.At(held.Count() - 1).PTS;
+      const int64_t before = held.At(held.Count() - 2).PTS;
+      if (last == FFramePTS && before != DecoderNoTime && before < last) step = SaturatedSub(last, before);
+    }
+    pts = SaturatedAdd(FFramePTS, step);
   }
 
   if (LogsDebug()) {

@@ -16,11 +16,38 @@ constexpr int MaxScanPackets = 20000;
 // Tries at moving the library's landing further back.
 constexpr int MaxRetreats = 24;
 
-// The time a packet is shown at: its presentation stamp, else its decode
-// stamp.
-int64_t PacketStamp(const AVPacket* packet) { return packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts; }
+// The temporal reference of an MPEG-1/2 picture (its place in display
+// order within its group), -1 when the packet holds no picture header.
+int Mpeg12TemporalReference(const AVPacket* packet) {
+  const uint8_t* data = packet->data;
+  for (int i = 0; i + 5 < packet->size; ++i)
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0)
+      return (data[i + 4] << 2) | (data[i + 5] >> 6);
+  return -1;
+}
 
 }  // namespace
+
+int64_t TFFDecoder::PacketStamp(const AVPacket* packet) const {
+  if (packet->pts != AV_NOPTS_VALUE || packet->dts == AV_NOPTS_VALUE) return packet->pts;
+  // No presentation stamp of its own: program streams stamp only packets
+  // that begin a picture, so pictures sharing one (still pictures) get a
+  // decode stamp the library interpolates. A reordered picture is shown
+  // after the B-pictures decoded behind it: an MPEG-1/2 key frame with
+  // temporal reference r follows r of them, and is shown one picture after
+  // the last; taking its decode stamp would put it before pictures of the
+  // group it opens.
+  const AVStream* st = FormatContext()->streams[FCurrentStream];
+  const AVCodecID codec = st->codecpar->codec_id;
+  if (!(packet->flags & AV_PKT_FLAG_KEY) || (codec != AV_CODEC_ID_MPEG1VIDEO && codec != AV_CODEC_ID_MPEG2VIDEO))
+    return packet->dts;
+  const int reference = Mpeg12TemporalReference(packet);
+  const bool reordered = reference > 0 || st->codecpar->video_delay > 0 || (FCodecContext && FCodecContext->has_b_frames > 0);
+  AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
+  if (reference < 0 || !reordered || rate.num <= 0 || rate.den <= 0) return packet->dts;
+  const int64_t picture = ff::av_rescale_q(1, av_inv_q(rate), st->time_base);
+  return SaturatedAdd(packet->dts, (reference + 1) * picture);
+}
 
 int64_t TFFDecoder::StreamStamp(int64_t microseconds) const {
   const AVStream* st = FormatContext()->streams[FCurrentStream];

@@ -18,7 +18,7 @@ bool TFFDecoder::DecodeNextKeyFrame(int streamIndex) {
   const int64_t reference = FFramePTS;
   if (reference == DecoderNoTime) {
     // Nothing shown yet: the first key frame a picture's time in.
-    return Seek(0, FrameDuration()) && Decode(streamIndex);
+    return Seek(0, OnFileTimeLine(FrameDuration())) && Decode(streamIndex);
   }
   const int64_t stamp = StreamStamp(reference);
   const TLanding landing = PositionAt(stamp, TKeyChoice::After);

@@ -19,6 +19,7 @@ bool TFFDecoder::Seek(TSeekFlags flags, int64_t position) {
     throw Exception(LastErrorText());
   }
   AVFormatContext* ctx = FormatContext();
+  const bool frameNumber = (flags & sfFrame) != 0;
   if (flags & sfFrame) {
     // The libraries take a frame number from very few demuxers and read it
     // as a time everywhere else: the number becomes that picture's time here.
@@ -30,6 +31,12 @@ bool TFFDecoder::Seek(TSeekFlags flags, int64_t position) {
     }
   }
   const int64_t requested = position;
+  // The caller's time line may start before the stream's (sfFrame counts
+  // pictures, which start with the stream). A seek in the container's time
+  // (no stream chosen yet) needs this only for the stream shown, below.
+  const AVStream* seekStream = (flags & sfByte) ? nullptr : Stream(FSeekStream);
+  const bool onStreamTime = seekStream && !(seekStream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+  if (onStreamTime && !frameNumber) position = SaturatedSub(position, StreamStartInFile(FSeekStream));
   // Half a picture before the start, so that a first picture stamped a
   // little after 0 is still found (a time rule: byte positions stay).
   if (position == 0 && !(flags & sfByte) && FFrameRate.den != 0 && IsVideoStream(FSeekStream))
@@ -64,7 +71,10 @@ bool TFFDecoder::Seek(TSeekFlags flags, int64_t position) {
   // the library's landing is only where the search starts.
   const bool keyed = timeSeek && shownStream && !(shownStream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
                      (streamIndex == FCurrentStream || streamIndex < 0);
-  const int64_t landingStamp = keyed && streamIndex != FCurrentStream ? StreamStamp(position) : timestamp;
+  // The position on the shown stream's own time line.
+  const int64_t shownPosition =
+      onStreamTime || frameNumber ? position : SaturatedSub(position, StreamStartInFile(FCurrentStream));
+  const int64_t landingStamp = keyed && streamIndex != FCurrentStream ? StreamStamp(shownPosition) : timestamp;
 
   ForgetPosition();
   MarkOpStart();
@@ -92,7 +102,7 @@ bool TFFDecoder::Seek(TSeekFlags flags, int64_t position) {
       landing = LandOnKeyFrame(landingStamp, TKeyChoice::AtOrBefore);
     }
     if (landing == TLanding::Exact) {
-      if (flags & sfBackward) StartRunUp(position);
+      if (flags & sfBackward) StartRunUp(shownPosition);
       return true;
     }
     // Whatever was read ahead is dropped; decoding starts where the
@@ -148,6 +158,23 @@ TFFDecoder::TLanding TFFDecoder::PositionAt(int64_t stamp, TKeyChoice choice) {
   if (DoSeek(FCurrentStream, stamp, AVSEEK_FLAG_BACKWARD) < 0 && DoSeek(FCurrentStream, stamp, 0) < 0)
     return TLanding::Failed;
   return LandOnKeyFrame(stamp, choice);
+}
+
+int64_t TFFDecoder::StreamStartInFile(int streamIndex) const {
+  if (!FTimesFromFileStart) return 0;
+  const AVFormatContext* ctx = FormatContext();
+  const AVStream* st = Stream(streamIndex);
+  if (!ctx || !st || ctx->start_time == AV_NOPTS_VALUE) return 0;
+  // A stream whose start the library did not find (its first packet came
+  // after the probing) has its stamps as they are.
+  const int64_t streamStart =
+      st->start_time != AV_NOPTS_VALUE ? ff::av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q) : 0;
+  return SaturatedSub(streamStart, ctx->start_time);
+}
+
+int64_t TFFDecoder::OnFileTimeLine(int64_t streamTime) const {
+  if (streamTime == DecoderNoTime) return streamTime;
+  return SaturatedAdd(streamTime, StreamStartInFile(FCurrentStream));
 }
 
 int TFFDecoder::DoSeek(int streamIndex, int64_t timestamp, int flags) {

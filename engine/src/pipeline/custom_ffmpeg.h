@@ -233,6 +233,10 @@ public:
                       int frameNumber);
   std::atomic<int64_t> PreviewInterval{100000};  // µs
   TPreviewBitmapReceiver PreviewBitmapReceiver;
+  // The clock the interval is measured on (µs); tests put their own here so
+  // that which pictures are shown does not depend on the machine's speed.
+  // Set before the task starts.
+  std::function<int64_t()> PreviewClock;
 
 protected:
   void SetVideoHookBitsPixel(int bits) override;

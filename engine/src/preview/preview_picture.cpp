@@ -39,7 +39,7 @@ void TCustomFFmpeg::PreviewPicture(const AVFrame* picture, const AVCodecContext*
   const bool toWindow = !toReceiver && (flags & PreviewWindowFlag);
   if (!toReceiver && !toWindow) return;
 
-  const int64_t now = ff::av_gettime_relative();
+  const int64_t now = PreviewClock ? PreviewClock() : ff::av_gettime_relative();
   if (now - LastPreviewTime <= PreviewInterval) return;
   LastPreviewTime = now;
 

@@ -8,6 +8,7 @@
 #include "engine/preview_windows.h"
 #include "loader/sdl_state.h"
 #include "preview/preview_library.h"
+#include "preview/x11_error_guard.h"
 
 namespace engine {
 
@@ -60,6 +61,9 @@ std::unique_ptr<TPreviewWindow> TPreviewWindow::Create(int width, int height, st
   // thread.
   if (!SDLLoader().InitSubSystem(SDL_INIT_VIDEO, error)) return nullptr;
   window->FVideoInitialised = true;
+  GuardPreviewX11Errors();
+  // Errors of a window given up before are no fault of this one.
+  TakePreviewX11Errors();
   window->FWindow = ff::SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 1),
                                          std::max(height, 1),
                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_UTILITY);
@@ -80,6 +84,7 @@ TPreviewWindow::~TPreviewWindow() {
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
   if (FTexture) ff::SDL_DestroyTexture(FTexture);
   if (FRenderer) ff::SDL_DestroyRenderer(FRenderer);
+  ReleaseFailedPreviewWindows();
   if (FWindow) ff::SDL_DestroyWindow(FWindow);
   if (FVideoInitialised) SDLLoader().QuitSubSystem(SDL_INIT_VIDEO);
 }

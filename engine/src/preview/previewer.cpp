@@ -7,6 +7,7 @@
 #include "engine/main_thread.h"
 #include "engine/preview_windows.h"
 #include "preview/preview_window.h"
+#include "preview/x11_error_guard.h"
 
 namespace engine {
 
@@ -61,10 +62,21 @@ bool TPreviewer::ShowFrame(const TBitmap& bitmap, int frameNumber, int64_t pts) 
   return !FClosed;
 }
 
+bool TPreviewer::WindowFailed() {
+  int code = 0;
+  if (TakePreviewX11Errors(&code) == 0) return false;
+  // Destroyed by another program, or its display gone: the conversion goes
+  // on without the preview.
+  FFLogger().LogFmt(FOwner, llError, "Preview window: X error %d; the preview window is closed", code);
+  FClosed = true;
+  return true;
+}
+
 void TPreviewer::Display() {
   // A close request waiting in the queue counts before this picture.
   PumpPreviewWindows();
   if (FWindow && FWindow->CloseRequested()) FClosed = true;
+  if (FWindow && WindowFailed()) return;
   if (FClosed || !FBitmap) return;
   std::string error;
   if (!FWindow) {
@@ -79,7 +91,9 @@ void TPreviewer::Display() {
   if (!FWindow->Draw(*FBitmap, error)) {
     FFLogger().Log(FOwner, llError, "Cannot draw the preview picture: " + error);
     FClosed = true;
+    return;
   }
+  WindowFailed();
 }
 
 }  // namespace engine

@@ -37,6 +37,8 @@ public:
 
 private:
   void Display();  // main thread
+  // An X error since the last look: logged, and the window given up.
+  bool WindowFailed();
 
   TObject* FOwner;
   std::atomic<bool> FClosed{false};

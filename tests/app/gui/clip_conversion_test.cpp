@@ -68,9 +68,11 @@ QImage Picture(engine::TFFDecoder& decoder) {
   return BitmapImage(bitmap).copy();
 }
 
-// The source picture at time t, decoded forward from the key frame before it.
+// The source picture at time t (from the file's start, as the window
+// counts), decoded forward from the key frame before it.
 QImage SourcePictureAt(const QString& file, qint64 t) {
   engine::TFFDecoder decoder;
+  decoder.SetTimesFromFileStart(true);
   if (!decoder.OpenFile(file.toStdString())) return {};
   if (!decoder.Seek(engine::sfBackward, t) || !decoder.Decode(-1)) return {};
   while (decoder.FramePTS() < t)
@@ -149,11 +151,14 @@ class ClipConversionTest : public QObject {
   // The source picture around t that out matches best, as an offset in
   // pictures; psnr is its figure, margin how far ahead of the next best it is.
   int BestMatch(const QImage& out, qint64 t, double& psnr, double& margin) {
+    return BestMatchIn(FSource, out, t, psnr, margin);
+  }
+  static int BestMatchIn(const QString& source, const QImage& out, qint64 t, double& psnr, double& margin) {
     int best = 0;
     psnr = -1;
     double second = -1;
     for (int k = -3; k <= 3; ++k) {
-      const double value = Psnr(out, SourcePictureAt(FSource, t + k * Frame));
+      const double value = Psnr(out, SourcePictureAt(source, t + k * Frame));
       if (value > psnr) {
         second = psnr;
         psnr = value;
@@ -191,11 +196,16 @@ class ClipConversionTest : public QObject {
     Output().EditPath->setText(FHome->filePath(QStringLiteral("out")) + QLatin1Char('/'));
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-    FPrompts->FilesToOpen = {FSource};
+    if (QByteArray(QTest::currentTestFunction()).startsWith("late_video")) return;  // adds its own
+    AddSource(FSource);
+    QCOMPARE(Preview().SourceDuration(), 240 * Sec);
+  }
+
+  void AddSource(const QString& file) {
+    FPrompts->FilesToOpen = {file};
     FWindow->SourcePanel().BtnAdd->click();
     QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
     QVERIFY(FWindow->CurrentItem());
-    QCOMPARE(Preview().SourceDuration(), 240 * Sec);
     Preview().PM_OutputVideoClick(TSourcePreview::pmSource);
     QVERIFY(Output().CheckBoxCut->isEnabled());
     Output().CheckBoxCut->click();
@@ -290,6 +300,71 @@ class ClipConversionTest : public QObject {
     QVERIFY2(last == -1 || last == 0, qPrintable(QString::number(last)));
     QVERIFY(margin >= 5);
     QVERIFY(psnr >= MinPsnr);
+  }
+
+  // Sources whose video starts 1 s or 10 s after the file (and its audio):
+  // the times the window shows count from the file's start, as the
+  // converter's -ss does, so the output begins with the marked picture
+  // (output side) or the key frame marked before it (input side).
+  void late_video_starts_at_the_marked_picture_data() {
+    QTest::addColumn<int>("lateSeconds");
+    QTest::addColumn<bool>("outputSide");
+    QTest::newRow("1 s, output side") << 1 << true;
+    QTest::newRow("1 s, input side") << 1 << false;
+    QTest::newRow("10 s, output side") << 10 << true;
+    QTest::newRow("10 s, input side") << 10 << false;
+  }
+  void late_video_starts_at_the_marked_picture() {
+    QFETCH(int, lateSeconds);
+    QFETCH(bool, outputSide);
+    // 80 s of video: an input-side seek needs a start after a minute.
+    const QString source = FMedia.filePath(QStringLiteral("late%1.mkv").arg(lateSeconds));
+    if (!QFileInfo::exists(source)) {
+      QProcess make;
+      make.setProcessChannelMode(QProcess::MergedChannels);
+      make.start(QStringLiteral("ffmpeg"),
+                 {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("sine=duration=%1").arg(lateSeconds + 80),
+                  "-itsoffset", QString::number(lateSeconds), "-f", "lavfi", "-i",
+                  "testsrc2=size=160x120:rate=10:duration=80", "-map", "1:v", "-map", "0:a", "-vf", "gblur=sigma=1",
+                  "-c:v", "mpeg4", "-q:v", "2", "-g", "20", "-c:a", "aac", source});
+      QVERIFY(make.waitForFinished(240000));
+      QVERIFY2(make.exitCode() == 0, make.readAll().constData());
+    }
+    AddSource(source);
+    // The first picture is shown at the video's start in the file.
+    QVERIFY2(std::llabs(Preview().CurrentPTS() - lateSeconds * Sec) < 100'000,
+             qPrintable(QString::number(Preview().CurrentPTS())));
+
+    const qint64 at = (outputSide ? 30 : 64) * Sec + lateSeconds * Sec;
+    MoveTo(at + 20 * Sec, 3);
+    Output().BtnSetEnd->click();
+    MoveTo(at, 5);
+    const QImage atStart = Shown();
+    const qint64 start = Preview().CurrentPTS();
+    Output().BtnSetStart->click();
+    const TClipState& clip = FWindow->Clip().Clip();
+    QCOMPARE(clip.ClipStart, start);
+    QVERIFY(clip.ClipSeek < start && start - clip.ClipSeek <= 2 * Sec);
+    QCOMPARE(Psnr(atStart, SourcePictureAt(source, start)), 99.0);
+    FWindow->StoreTaskSettings(FWindow->CurrentItem()->Record);
+    QCOMPARE(UseOutputSeek(FWindow->CurrentItem()->Record), outputSide);
+    // The key frame the input side starts at, as the window shows it.
+    const QImage atSeek = SourcePictureAt(source, clip.ClipSeek);
+    QVERIFY(!atSeek.isNull());
+
+    const QString file = Convert();
+    QVERIFY2(!file.isEmpty(), "no single output");
+    const TOutputPictures out = ReadOutput(file);
+    const qint64 first = outputSide ? start : clip.ClipSeek;
+    double psnr = 0, margin = 0;
+    const int offset = BestMatchIn(source, out.First, first, psnr, margin);
+    qInfo("video %d s late, %s side: clip %.3f-%.3f s (seek %.3f s); first output picture %+d pictures from "
+          "the marked one, %.1f dB (%.1f dB ahead)",
+          lateSeconds, outputSide ? "output" : "input", clip.ClipStart / 1e6, clip.ClipEnd / 1e6,
+          clip.ClipSeek / 1e6, offset, psnr, margin);
+    QCOMPARE(offset, 0);
+    QVERIFY(margin >= 5);
+    QVERIFY(Psnr(out.First, outputSide ? atStart : atSeek) >= MinPsnr);
   }
 };
 

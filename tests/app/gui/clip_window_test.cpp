@@ -72,6 +72,18 @@ class ClipWindowTest : public QObject {
     Row(row)->setSelected(true);
   }
 
+  // The user drags the handle to time t and lets go there: while held the
+  // handle stays under the mouse.
+  void DragTo(qint64 t) {
+    Track()->setSliderDown(true);
+    const int dropped =
+        int(std::llround(double(t) / double(FWindow->Preview().SourceDuration()) * Track()->maximum()));
+    Track()->setValue(dropped);
+    FWindow->Preview().FlushTrackChange();
+    QCOMPARE(Track()->value(), dropped);
+    Track()->setSliderDown(false);
+  }
+
   void MoveTo(qint64 t) {
     Track()->setValue(int(std::llround(double(t) / double(FWindow->Preview().SourceDuration()) * Track()->maximum())));
     FWindow->Preview().FlushTrackChange();
@@ -153,6 +165,41 @@ class ClipWindowTest : public QObject {
     QCOMPARE(FWindow->Preview().CurrentPTS(), 4 * Sec);
     Output().BtnGotoEnd->click();
     QCOMPARE(FWindow->Preview().CurrentPTS(), 12 * Sec);
+  }
+
+  // A drag shows the key frame nearest the time dropped on (key frames
+  // every 2 s); let go, the handle moves to that picture, and Start, End,
+  // the band and the clip all take the picture's time.
+  void drag_puts_handle_band_and_clip_on_the_picture() {
+    Open(QString());
+    Select(0);
+    Output().CheckBoxCut->click();
+    const TSourcePreview& preview = FWindow->Preview();
+    struct TDrop {
+      qint64 At, Shown;
+      QPushButton* Button;
+    };
+    for (const TDrop& drop : {TDrop{5 * Sec, 6 * Sec, Output().BtnSetStart}, TDrop{9 * Sec, 10 * Sec, Output().BtnSetEnd},
+                              TDrop{15'300'000, 16 * Sec, Output().BtnSetEnd}}) {
+      DragTo(drop.At);
+      QCOMPARE(preview.CurrentPTS(), drop.Shown);
+      QCOMPARE(preview.TrackTime(Track()->value()), drop.Shown);
+      drop.Button->click();
+    }
+    QCOMPARE(Clip().Clip().ClipStart, 6 * Sec);
+    QCOMPARE(Clip().Clip().ClipEnd, 16 * Sec);
+    QCOMPARE(preview.TrackTime(Clip().Selection().SelStart()), 6 * Sec);
+    QCOMPARE(preview.TrackTime(Clip().Selection().SelEnd()), 16 * Sec);
+    QCOMPARE(Output().LabelStart->text(), QString("00:00:06.000"));
+    QCOMPARE(Output().LabelEnd->text(), QString("00:00:16.000"));
+    QCOMPARE(Row(0)->text(TSourcePanel::ColClipTime), QString("00:00:10.000"));
+
+    // A one-step move from there is taken from the picture, not from where
+    // the handle was dropped.
+    Track()->setValue(Track()->value() + 1);
+    FWindow->Preview().FlushTrackChange();
+    QCOMPARE(preview.CurrentPTS(), 16'100'000);
+    QCOMPARE(preview.TrackTime(Track()->value()), 16'100'000);
   }
 
   // The whole source's end lies past its last picture's time: going there

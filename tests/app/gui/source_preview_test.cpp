@@ -69,6 +69,7 @@ struct TPicture {
 std::vector<TPicture> ForwardSequence(const QString& file, int count) {
   std::vector<TPicture> pictures;
   engine::TFFDecoder decoder;
+  decoder.SetTimesFromFileStart(true);  // the window's time line
   if (!decoder.OpenFile(file.toStdString())) return pictures;
   engine::TBitmap bitmap;
   while (int(pictures.size()) < count && decoder.Decode(-1)) {
@@ -358,8 +359,10 @@ class SourcePreviewTest : public QObject {
     press(Qt::Key_End);
     QCOMPARE(Track()->value(), Track()->maximum());
     Preview().FlushTrackChange();
-    QCOMPARE(Preview().LastTrackPos(), Track()->maximum());
     Same(Shown(), expected.back(), "End", int(expected.size()) - 1);
+    // The bar then stands where the picture is.
+    QCOMPARE(Preview().LastTrackPos(), Track()->value());
+    QCOMPARE(Preview().TrackTime(Track()->value()), expected.back().PTS);
     // The step buttons give the track bar the focus back.
     Source().BtnPrvKeyFrame->setFocus();
     Source().BtnPrvKeyFrame->click();
@@ -382,12 +385,12 @@ class SourcePreviewTest : public QObject {
     QVERIFY(FPrompts->Asked.isEmpty());
     QCOMPARE(Preview().LastFramePTS(), expected[100].PTS);  // the last key frame
     // A track move beyond one step: a fast seek to a key frame, forward or
-    // back with the move, while the bar stays where it was put...
+    // back with the move, and the bar goes where that picture is...
     MoveTrack(0);
     Same(Shown(), expected[0], "track to the start", 0);
     MoveTrack(37);
     Same(Shown(), expected[50], "track forward", 50);
-    QCOMPARE(Track()->value(), 37);
+    QCOMPARE(Track()->value(), 50);
     MoveTrack(12);
     Same(Shown(), expected[0], "track back", 0);
     // ... and an accurate one past the last key frame, which no fast seek reaches.
