@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,14 +109,17 @@ TEST_F(PreviewAudioConversion, EncodingFarAheadOfRealTimeKeepsTheBacklogShort) {
   Encoder.StartTask(1);
   engine::TCircularBuffer& ring = Preview(0).AudioRing();
   // How long audio stays waiting in the ring (a backlog of 8192 bytes or
-  // more), watched until the task ends.
+  // more), watched until the task ends; and in how many refills in a row the
+  // player found one, which is what the rule bounds whatever the machine's speed.
   using TClock = std::chrono::steady_clock;
   TClock::time_point backlogSince{};
   double longestBacklog = 0;
+  int mostRefillsWithBacklog = 0;
   const auto start = TClock::now();
   ASSERT_TRUE(PumpUntil(
       [&] {
         const auto now = TClock::now();
+        mostRefillsWithBacklog = std::max(mostRefillsWithBacklog, Preview(0).AudioBacklogCount());
         if (ring.Available() >= engine::TAudioPreview::BacklogBytes) {
           if (backlogSince == TClock::time_point{}) backlogSince = now;
           longestBacklog = std::max(longestBacklog, std::chrono::duration<double>(now - backlogSince).count());
@@ -129,9 +133,11 @@ TEST_F(PreviewAudioConversion, EncodingFarAheadOfRealTimeKeepsTheBacklogShort) {
   const int64_t encodedBytes = int64_t(120) * 48000 * 2 * 2;
   // Only fresh portions went to the player: most of the audio never did.
   EXPECT_LT(ring.TotalWritten(), encodedBytes / 2) << "run took " << runSeconds << " s";
-  // Eight refills of about 85 ms drain or drop any backlog; a loaded
-  // machine may delay the queue thread, hence the margin.
-  EXPECT_LT(longestBacklog, 3.0) << "run took " << runSeconds << " s";
+  // A backlog never outlives the refills the rule allows: then it is dropped.
+  // In wall time that is eight refills of about 85 ms on a quiet machine; a
+  // loaded one delays the queue thread, so the seconds are only reported.
+  EXPECT_LE(mostRefillsWithBacklog, engine::TAudioPreview::MaxBacklogRefills);
+  std::printf("longest backlog %.2f s over a run of %.1f s\n", longestBacklog, runSeconds);
 }
 
 TEST_F(PreviewAudioConversion, StoppingAPausedTaskDoesNotWaitForThePlayer) {

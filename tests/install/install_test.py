@@ -95,7 +95,9 @@ def main():
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
         expect(listed.returncode == 0, f"--list-profiles: {listed.stderr}")
         lines = listed.stdout.splitlines()
-        expect(len(lines) == 19 and lines[0].startswith("3gp ") and "MP4 - MPEG-4 Video" in listed.stdout,
+        # The 19 classic profiles first, in their order, then today's formats.
+        expect(len(lines) == 29 and lines[0].startswith("3gp ") and lines[18].startswith("wma ")
+               and "MP4 - MPEG-4 Video" in listed.stdout and lines[28].startswith("flac "),
                f"profiles: {listed.stdout}")
         version = subprocess.run([os.path.join(prefix, "bin", "video-encode"), "--version"], stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, text=True, env=env)

@@ -119,9 +119,11 @@ class VideoConvertTest : public QObject {
                                                        "-c:a aac -astrict experimental -c:v h263 "
                                                        "-vf \"scale=176:144\" -sn")
                          << "trip_new001.3gp";
+    // The clip counts from the file's start; this MKV's video starts 11 ms
+    // after it, so the key frame at 124 s of the video is 124.011 s of the file.
     QTest::newRow("late clip start")
-        << "trip.mkv" << QStringList{"--profile", "avi", "--clip", "00:02:05.5-3:05.5"} << " -ss 124"
-        << QRegularExpression::escape(" -b:a 192k -b:v 3000k -aspect 1280:720 -t 61.5 -ar 48000") + "(?!.*-ss ).*"
+        << "trip.mkv" << QStringList{"--profile", "avi", "--clip", "00:02:05.5-3:05.5"} << " -ss 124.01"
+        << QRegularExpression::escape(" -b:a 192k -b:v 3000k -aspect 1280:720 -t 61.49 -ar 48000") + "(?!.*-ss ).*"
         << "trip_new001.avi";
   }
   void workedExamples() {
