@@ -874,6 +874,18 @@ class MainWindowTest : public QObject {
              qPrintable(FPrompts->Asked[0].Text));
   }
 
+  // Whether a task can be cut is the preview's to say: how the check box
+  // happens to look is never read back into the stored task.
+  void cutStateComesFromThePreview() {
+    Add(Clips({QStringLiteral("k1.mp4"), QStringLiteral("k2.mp4")}));
+    Select(0);
+    QVERIFY(Output().CheckBoxCut->isEnabled());
+    Output().CheckBoxCut->setEnabled(false);
+    Select(1);  // stores k1
+    QVERIFY(Row(0)->Record.SettingsSaved);
+    QVERIFY(Row(0)->Record.CutEnabled);
+  }
+
   void secondInstanceRefused() {
     const QString name = QStringLiteral("vc-test-lock-%1").arg(QCoreApplication::applicationPid());
     {
