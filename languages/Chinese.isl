@@ -34,6 +34,7 @@ MS_InfoCloseRunning=仍有任务正在转换。停止并关闭吗？
 MS_NotRegular=不是普通文件（文件夹、设备或管道），未添加：
 MS_Probing=正在读取...
 MS_RestoreDropped=列表中有 %1 个任务无法读取，已略过。
+MS_StillReading=仍在读取中
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=切换语言

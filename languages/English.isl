@@ -36,6 +36,7 @@ MS_InfoCloseRunning=Tasks are still being converted. Stop them and close?
 MS_NotRegular=Not a regular file (a folder, device or pipe); not added:
 MS_Probing=Reading...
 MS_RestoreDropped=%1 task(s) of the list could not be read and were left out.
+MS_StillReading=still being read
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Change Language

@@ -34,6 +34,7 @@ MS_InfoCloseRunning=Des tâches sont en cours de conversion. Les arrêter et fer
 MS_NotRegular=Pas un fichier ordinaire (dossier, périphérique ou tube) ; non ajouté :
 MS_Probing=Lecture...
 MS_RestoreDropped=%1 tâche(s) de la liste n'ont pas pu être lues et ont été ignorées.
+MS_StillReading=encore en cours de lecture
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Changer de langue

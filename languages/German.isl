@@ -34,6 +34,7 @@ MS_InfoCloseRunning=Es werden noch Aufgaben konvertiert. Anhalten und schließen
 MS_NotRegular=Keine normale Datei (Ordner, Gerät oder Pipe); nicht hinzugefügt:
 MS_Probing=Wird gelesen...
 MS_RestoreDropped=%1 Aufgabe(n) der Liste konnten nicht gelesen werden und wurden ausgelassen.
+MS_StillReading=wird noch gelesen
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Sprache wechseln

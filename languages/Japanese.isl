@@ -34,6 +34,7 @@ MS_InfoCloseRunning=変換中のタスクがあります。停止して閉じま
 MS_NotRegular=通常のファイルではありません（フォルダー、デバイス、パイプ）。追加しませんでした：
 MS_Probing=読み込み中...
 MS_RestoreDropped=リストの %1 件のタスクを読み込めなかったため、除外しました。
+MS_StillReading=まだ読み込み中です
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=言語の切り替え

@@ -34,6 +34,7 @@ MS_InfoCloseRunning=Задачи ещё преобразуются. Остано
 MS_NotRegular=Не обычный файл (папка, устройство или канал); не добавлен:
 MS_Probing=Чтение...
 MS_RestoreDropped=Не удалось прочитать задач из списка: %1; они пропущены.
+MS_StillReading=ещё читается
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Сменить язык

@@ -34,6 +34,7 @@ MS_InfoCloseRunning=Aún hay tareas en conversión. ¿Detenerlas y cerrar?
 MS_NotRegular=No es un archivo normal (carpeta, dispositivo o tubería); no se añadió:
 MS_Probing=Leyendo...
 MS_RestoreDropped=%1 tarea(s) de la lista no se pudieron leer y se omitieron.
+MS_StillReading=todavía se está leyendo
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Cambiar idioma

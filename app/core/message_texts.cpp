@@ -38,6 +38,7 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
   m.MS_NotRegular = "Not a regular file (a folder, device or pipe); not added:";
   m.MS_Probing = "Reading...";
   m.MS_RestoreDropped = "%1 task(s) of the list could not be read and were left out.";
+  m.MS_StillReading = "still being read";
   return m;
 }
 

@@ -13,8 +13,9 @@ struct TMessageTexts {
       MS_InfoSkipped, MS_InfoCloseRunning;
   // Settings the chosen encoder refuses: 1% encoder, 2% value, 3% what it takes.
   QString MS_RefusedSampleRate, MS_RefusedFrameSize;
-  // Added files: refused unopened, probing, crash-copy records left out.
-  QString MS_NotRegular, MS_Probing, MS_RestoreDropped;
+  // Added files: refused unopened, probing, crash-copy records left out,
+  // and why a row whose probe has not come back is not converted.
+  QString MS_NotRegular, MS_Probing, MS_RestoreDropped, MS_StillReading;
 
   static TMessageTexts EnglishDefaults();
 };

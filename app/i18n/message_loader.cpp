@@ -28,6 +28,7 @@ constexpr TMessageKey MessageKeys[] = {
     VC_MESSAGE_KEY(MS_Warning),      VC_MESSAGE_KEY(MS_Skipped),     VC_MESSAGE_KEY(MS_Stopped),
     VC_MESSAGE_KEY(MS_InfoSkipped),  VC_MESSAGE_KEY(MS_InfoCloseRunning),
     VC_MESSAGE_KEY(MS_NotRegular),   VC_MESSAGE_KEY(MS_Probing),     VC_MESSAGE_KEY(MS_RestoreDropped),
+    VC_MESSAGE_KEY(MS_StillReading),
 };
 #undef VC_MESSAGE_KEY
 

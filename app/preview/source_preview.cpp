@@ -120,6 +120,7 @@ void TSourcePreview::EnablePreviewControls(bool enabled, bool frameButtons) {
   if (FLinks.SetSuppressUpdates) FLinks.SetSuppressUpdates(true);
   TSourcePanel& source = *FLinks.Source;
   TOutputPanel* output = FLinks.Output;
+  FCanCut = enabled;
   source.TrackBarPlay->setEnabled(enabled);
   source.LabelPTS->setEnabled(enabled);
   if (output) output->CheckBoxCut->setEnabled(enabled);

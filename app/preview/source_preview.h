@@ -105,6 +105,8 @@ class TSourcePreview final : public QObject {
   bool TrackSyncing() const { return FTrackSyncing; }
   int PreviewMode() const { return FPreviewMode; }
   bool HasVideo() const;
+  // The open source steps picture by picture, so a clip can be cut from it.
+  bool CanCut() const { return FCanCut; }
   // The time a track position stands for.
   int64_t TrackTime(int position) const;
   // A wanted range given from outside (a restored task), then UpdateTrackRange.
@@ -141,6 +143,7 @@ class TSourcePreview final : public QObject {
   int64_t FFirstPTS = UnsetPTS;
   int FLastTrackPos = 0;
   bool FTrackSyncing = false;
+  bool FCanCut = false;
   int FPreviewMode = pmOutput;
   QTimer FTrackTimer;
 };

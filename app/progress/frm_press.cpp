@@ -14,6 +14,7 @@
 #include "i18n/window_translation.h"
 #include "engine/encoder.h"
 #include "window/form_shadow.h"
+#include "window/plain_tool_tip.h"
 #include "window/user_prompts.h"
 
 namespace vc {
@@ -140,6 +141,8 @@ void TFrmPress::FormCreate() {
   LabelPercent = MakeLabel(PanelBk, "LabelPercent", QStringLiteral("0%"));
   LabelOutPutTitle = MakeLabel(PanelBk, "LabelOutPutTitle", QStringLiteral("Output:"));
   LabelOutPut = MakeLabel(PanelBk, "LabelOutPut");
+  // It shows output names: a name such as "<u>x.mp4" is text, not markup.
+  LabelOutPut->setTextFormat(Qt::PlainText);
   LabelSpeedTitle = MakeLabel(PanelBk, "LabelSpeedTitle", QStringLiteral("Speed:"));
   LabelSpeed = MakeLabel(PanelBk, "LabelSpeed");
   LabelTimeLeft = MakeLabel(PanelBk, "LabelTimeLeft");
@@ -220,7 +223,7 @@ void TFrmPress::SetOutPutText(const QString& text) {
   const int width = ClientWidth - 77 - 12;
   const QFontMetrics metrics(LabelOutPut->font());
   LabelOutPut->setText(metrics.elidedText(text, Qt::ElideMiddle, width));
-  LabelOutPut->setToolTip(LabelOutPut->text() == text ? QString() : text);
+  LabelOutPut->setToolTip(LabelOutPut->text() == text ? QString() : PlainToolTip(text));
   LabelOutPut->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   LabelOutPut->setGeometry(77, 41, width, metrics.height() + 2);
 }
@@ -265,8 +268,7 @@ void TFrmPress::ShowDone(int errorCount, int warningCount, const QString& detail
             QLatin1Char(')');
   LabelOutPut->setText(text);
   // Plain text: file names are never markup.
-  QString tip = details.toHtmlEscaped();
-  LabelOutPut->setToolTip(tip.replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+  LabelOutPut->setToolTip(PlainToolTip(details));
   LabelOutPut->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   LabelOutPut->setGeometry(30, 54, ClientWidth - 2 * 30, LabelOutPut->sizeHint().height());
   LabelOutPut->setVisible(true);

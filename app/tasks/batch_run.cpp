@@ -14,6 +14,7 @@
 #include "tasks/source_panel.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
+#include "window/plain_tool_tip.h"
 #include "window/user_prompts.h"
 
 namespace vc {
@@ -55,7 +56,8 @@ void TBatchRun::StartConversion() {
     TTaskItem* item = tasks.Item(i);
     item->setData(TSourcePanel::ColFile, JobIdRole, QVariant());
     if (item->checkState(TSourcePanel::ColFile) != Qt::Checked) continue;
-    const QString skip = SkipReasonOf(item->Record);
+    // A row whose probe has not come back has no settings yet: named, not converted.
+    const QString skip = item->Pending() ? texts.MS_StillReading : SkipReasonOf(item->Record);
     item->setData(TSourcePanel::ColFile, JobIdRole, FRunner->AddJob(item->Record, skip));
     if (skip.isEmpty()) names << NameOf(item->Record.FileName);
   }
@@ -140,7 +142,7 @@ void TBatchRun::ShowJobEnd(int id) {
   if (text.isEmpty()) return;
   if (TTaskItem* row = RowOfJob(id)) {
     row->setText(TSourcePanel::ColProgress, text);
-    row->setToolTip(TSourcePanel::ColProgress, job->Reason);
+    row->setToolTip(TSourcePanel::ColProgress, PlainToolTip(job->Reason));
   }
   const int index = FRunner->SubmittedIndex(id);
   if (index >= 0) ReportProgressTaskEnded(index, JobKeptOutput(*job));

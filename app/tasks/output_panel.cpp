@@ -327,7 +327,6 @@ void TOutputPanel::ReadSettings(TCusOutputOptions& record) const {
   record.SampleRate = SettingText(ComboBoxAudioSR);
   record.ChannelIndex = qMax(0, ComboBoxAudioChannel->currentIndex());
   record.QualityIndex = qMax(0, ComboBoxQuality->currentIndex());
-  record.CutEnabled = CheckBoxCut->isEnabled();
   record.CutChecked = CheckBoxCut->isChecked();
   // From the chosen format, not from how the controls happen to look.
   const int row = ComboBoxFormat->currentIndex();

@@ -42,7 +42,8 @@ class TOutputPanel final : public QFrame {
   void ResetSettings();
 
   // The panel's settings into a record (the source and clip fields are not
-  // touched) and back. Writing fills the lists for the record's format.
+  // touched; whether the source can be cut is its owner's to set) and back.
+  // Writing fills the lists for the record's format.
   void ReadSettings(TCusOutputOptions& record) const;
   void WriteSettings(const TCusOutputOptions& record);
 

@@ -70,7 +70,7 @@ void TCurrentTask::AddSources(const QStringList& fileNames, qsizetype selectRow)
     // The settings shown now are the task's, as if it had been shown with
     // them; it is not convertible until the probe says what it is.
     FOutput->ReadSettings(item->Record);
-    item->Record.CutChecked = false;
+    item->Record.CutEnabled = item->Record.CutChecked = false;
     item->Record.Valid = false;
     item->ProbeId = FProbes->Request(file);
     if (i == selectRow || !toSelect) toSelect = item;
@@ -264,6 +264,8 @@ void TCurrentTask::StoreTaskSettings(TCusOutputOptions& record) {
   }
 
   FOutput->ReadSettings(record);
+  // Whether the source can be cut is the preview's to say, not the check box's look.
+  record.CutEnabled = FPreview->CanCut();
   record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, FPreview->FirstPTS());
 
   // The offset the preview shows, on the picture it shows it on.

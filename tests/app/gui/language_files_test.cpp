@@ -78,6 +78,7 @@ QList<std::pair<QString, QString>> MessageDefaults() {
       {"MS_NotRegular", m.MS_NotRegular},
       {"MS_Probing", m.MS_Probing},
       {"MS_RestoreDropped", m.MS_RestoreDropped},
+      {"MS_StillReading", m.MS_StillReading},
   };
 }
 

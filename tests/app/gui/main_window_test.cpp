@@ -803,6 +803,89 @@ class MainWindowTest : public QObject {
     QCOMPARE(shown.toPlainText(), Media(name));
   }
 
+  // A setting the encoder refuses, chosen in the panel, is named with its
+  // reason at the question; that task never starts, the others convert. The
+  // refused task's file name is markup-like: every place it shows keeps it as
+  // text (the row's tool tip, the progress window's name and summary).
+  void refusedSettingIsNamedAndSkipped() {
+    const QString odd = QStringLiteral("<u>x.mp4");
+    Add(Clips({odd, QStringLiteral("ok.mp4")}));
+    Select(1);  // shown once with the default profile
+    Select(0);
+    const int mpg = Output().ComboBoxFormat->findText(QStringLiteral("MPG"), Qt::MatchStartsWith);
+    QVERIFY(mpg >= 0);
+    Output().ComboBoxFormat->setCurrentIndex(mpg);
+    const int rate = Output().ComboBoxAudioSR->findText(QStringLiteral("22050"));
+    QVERIFY(rate >= 0);
+    Output().ComboBoxAudioSR->setCurrentIndex(rate);
+    FPrompts->Answers = {QMessageBox::Yes};
+    Convert();
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    const QString question = FPrompts->Asked[0].Text;
+    QVERIFY2(question.startsWith(QStringLiteral("1 conversion tasks are about to start:\n1 - ok.mp4\n")),
+             qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("\n\nNot converted:\n") + odd + QStringLiteral(": The audio encoder ")),
+             qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral(" does not take the sample rate 22050 Hz; it takes ")),
+             qPrintable(question));
+    QVERIFY(TFrmPress::Instance());
+    QCOMPARE(TFrmPress::Instance()->LabelOutPut->textFormat(), Qt::PlainText);
+    WaitForBatch();
+    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), Messages().MS_Skipped);
+    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
+    const QStringList outputs = QDir(OutFolder()).entryList(QDir::Files);
+    QCOMPARE(outputs, QStringList{QStringLiteral("ok_new001.mp4")});
+    // Tool tips are rich text made from plain text: shown, they read as written.
+    const auto shownAs = [](const QString& tip) {
+      QTextDocument shown;
+      shown.setHtml(tip);
+      return shown.toPlainText();
+    };
+    const QString rowTip = Row(0)->toolTip(TSourcePanel::ColProgress);
+    QVERIFY2(shownAs(rowTip).startsWith(QStringLiteral("The audio encoder ")), qPrintable(rowTip));
+    const QString summary = TFrmPress::Instance()->LabelOutPut->toolTip();
+    QVERIFY2(shownAs(summary).startsWith(QStringLiteral("Not converted:\n") + odd + QStringLiteral(": ")),
+             qPrintable(summary));
+    CloseProgressWindow();
+  }
+
+  // Convert while added files are still being read: those rows are named
+  // with the reason, the read ones are asked about, nothing is lost.
+  void rowsStillBeingReadAreNamed() {
+    Add(Clips({QStringLiteral("read.mp4")}));
+    FWindow->AddFiles(Clips({QStringLiteral("late1.mp4"), QStringLiteral("late2.mp4")}));
+    QCOMPARE(FWindow->PendingProbes(), 2);  // no event loop ran: both still pending
+    FPrompts->Answers = {QMessageBox::No};
+    Convert();
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    // Named in the list's order.
+    QCOMPARE(FPrompts->Asked[0].Text,
+             QStringLiteral("1 conversion tasks are about to start:\n1 - read.mp4\nAre you sure?\n\n"
+                            "Not converted:\n%1: still being read\n%2: still being read")
+                 .arg(Row(1)->text(0), Row(2)->text(0)));
+    QVERIFY(!TFrmPress::Instance());
+    // Once read, they convert like the others.
+    WaitForProbes();
+    FPrompts->Asked.clear();
+    FPrompts->Answers = {QMessageBox::No};
+    Convert();
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    QVERIFY2(FPrompts->Asked[0].Text.startsWith(QStringLiteral("3 conversion tasks")),
+             qPrintable(FPrompts->Asked[0].Text));
+  }
+
+  // Whether a task can be cut is the preview's to say: how the check box
+  // happens to look is never read back into the stored task.
+  void cutStateComesFromThePreview() {
+    Add(Clips({QStringLiteral("k1.mp4"), QStringLiteral("k2.mp4")}));
+    Select(0);
+    QVERIFY(Output().CheckBoxCut->isEnabled());
+    Output().CheckBoxCut->setEnabled(false);
+    Select(1);  // stores k1
+    QVERIFY(Row(0)->Record.SettingsSaved);
+    QVERIFY(Row(0)->Record.CutEnabled);
+  }
+
   void secondInstanceRefused() {
     const QString name = QStringLiteral("vc-test-lock-%1").arg(QCoreApplication::applicationPid());
     {

@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <cmath>
 
 #include "core/message_texts.h"
@@ -17,6 +18,13 @@ using namespace vc;
 namespace {
 
 constexpr qint64 S = 1'000'000;
+
+// A rich-text tool tip as the user reads it.
+QString ShownAs(const QString& tip) {
+  QTextDocument shown;
+  shown.setHtml(tip);
+  return shown.toPlainText();
+}
 
 struct TFakeRunControl final : IBatchRunControl {
   int Pauses = 0, Resumes = 0, Stops = 0;
@@ -207,12 +215,15 @@ class ProgressWindowTest : public QObject {
     QCOMPARE(window->LabelSpeedTitle->geometry().right() + 1, 69);
     SetProgressPercent(70);
     QCOMPARE(window->ProgressBarTotal->value(), 70);
-    // A name too long for the window is shortened, the whole name kept as tool tip.
-    const QString longName = QString(80, QLatin1Char('x')) + QStringLiteral("_new001.mp4");
+    // A name too long for the window is shortened, the whole name kept as tool
+    // tip; names are text, never markup, in the label and in its tool tip.
+    const QString longName = QStringLiteral("<u>") + QString(80, QLatin1Char('x')) + QStringLiteral("_new001.mp4");
     UpdateProgressWindow(70, longName, QStringLiteral("48FPS"));
     QVERIFY(window->LabelOutPut->text().size() < longName.size());
+    QVERIFY(window->LabelOutPut->text().startsWith(QStringLiteral("<u>")));
     QVERIFY(window->LabelOutPut->text().endsWith(QStringLiteral(".mp4")));
-    QCOMPARE(window->LabelOutPut->toolTip(), longName);
+    QCOMPARE(window->LabelOutPut->textFormat(), Qt::PlainText);
+    QCOMPARE(ShownAs(window->LabelOutPut->toolTip()), longName);
     QVERIFY(window->LabelOutPut->geometry().right() < window->width());
   }
 
@@ -242,6 +253,14 @@ class ProgressWindowTest : public QObject {
     QCOMPARE(window->CancelTag(), 1);
     QCOMPARE(window->LabelCaption->text(), QStringLiteral("Finished"));
     QVERIFY(window->BtnCancel->isEnabled());
+  }
+
+  // The summary's tool tip names files and reasons as written, line by line.
+  void completionDetailsAreText() {
+    TFrmPress* window = Open();
+    const QString details = QStringLiteral("Not converted:\n<u>x.mp4: not a video source\na&amp;b.mp4: Stopped");
+    ShowProgressDone(0, 1, details);
+    QCOMPARE(ShownAs(window->LabelOutPut->toolTip()), details);
   }
 
   void okAfterTheEndClosesWithoutAQuestion() {
