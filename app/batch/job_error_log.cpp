@@ -1,0 +1,74 @@
+#include "batch/job_error_log.h"
+
+#include <QRegularExpression>
+
+#include "engine/log_drain.h"
+
+namespace vc {
+
+namespace {
+
+constexpr int KeptLines = 3;
+
+}  // namespace
+
+TJobErrorLog::TJobErrorLog() {
+  engine::TFFLogger& logger = engine::FFLogger();
+  FPrevious = logger.OnLog();
+  logger.SetOnLog([this, previous = FPrevious](engine::TObject* sender, int threadId, engine::TLogLevel level,
+                                               const std::string& message) {
+    if (previous) previous(sender, threadId, level, message);
+    Keep(level, message);
+  });
+}
+
+TJobErrorLog::~TJobErrorLog() {
+  // SetOnLog waits for a handler call in progress, so none runs on a gone object.
+  engine::FFLogger().SetOnLog(FPrevious);
+}
+
+void TJobErrorLog::Keep(engine::TLogLevel level, const std::string& line) {
+  if (level == engine::llQuiet || level > engine::llError) return;
+  const QString message = MessageOf(line);
+  if (message.isEmpty()) return;
+  std::lock_guard<std::mutex> lock(FLock);
+  FLines.removeAll(message);
+  FLines << message;
+  while (FLines.size() > KeptLines) FLines.removeFirst();
+}
+
+void TJobErrorLog::Clear() {
+  engine::WaitLogDrained(500);
+  std::lock_guard<std::mutex> lock(FLock);
+  FLines.clear();
+}
+
+QStringList TJobErrorLog::Take() {
+  engine::WaitLogDrained(1000);
+  std::lock_guard<std::mutex> lock(FLock);
+  QStringList lines;
+  lines.swap(FLines);
+  return lines;
+}
+
+QString TJobErrorLog::MessageOf(const std::string& line) {
+  // "12:00:00.000 [0000abcd]* [mp4 @ 0x55d0] [Error] text (repeated 2 times)"
+  static const QRegularExpression decoration(
+      QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d\\.\\d+\\s+)?(\\[[^\\]]*\\]\\*?\\s*)*"));
+  static const QRegularExpression repeated(QStringLiteral("\\s*\\(repeated \\d+ times\\)$"));
+  QString text = QString::fromStdString(line).trimmed();
+  text.remove(decoration);
+  text.remove(repeated);
+  return text.trimmed();
+}
+
+QString ReasonWithLibraryLines(const QString& reason, const QStringList& lines) {
+  QStringList more;
+  for (const QString& line : lines)
+    if (!reason.contains(line)) more << line;
+  if (more.isEmpty()) return reason;
+  if (reason.isEmpty()) return more.join(QStringLiteral("; "));
+  return reason + QStringLiteral(" (") + more.join(QStringLiteral("; ")) + QLatin1Char(')');
+}
+
+}  // namespace vc
