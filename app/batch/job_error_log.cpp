@@ -1,6 +1,7 @@
 #include "batch/job_error_log.h"
 
 #include <QRegularExpression>
+#include <set>
 
 #include "engine/log_drain.h"
 
@@ -12,20 +13,45 @@ constexpr int KeptLines = 3;
 
 }  // namespace
 
-TJobErrorLog::TJobErrorLog() {
-  engine::TFFLogger& logger = engine::FFLogger();
-  FPrevious = logger.OnLog();
-  logger.SetOnLog([this, previous = FPrevious](engine::TObject* sender, int threadId, engine::TLogLevel level,
-                                               const std::string& message) {
-    if (previous) previous(sender, threadId, level, message);
-    Keep(level, message);
-  });
-}
+// Every live TJobErrorLog hears the logger through one handler, installed
+// while any exists, so they may come and go in any order.
+struct TJobErrorLog::TListeners {
+  std::mutex Lock;
+  std::set<TJobErrorLog*> Logs;
+  engine::TLogEvent Previous;  // the handler found when the first one came
 
-TJobErrorLog::~TJobErrorLog() {
-  // SetOnLog waits for a handler call in progress, so none runs on a gone object.
-  engine::FFLogger().SetOnLog(FPrevious);
-}
+  static TListeners& Instance() {
+    static TListeners listeners;
+    return listeners;
+  }
+  void Add(TJobErrorLog* log) {
+    std::unique_lock<std::mutex> lock(Lock);
+    const bool first = Logs.empty();
+    Logs.insert(log);
+    if (!first) return;
+    Previous = engine::FFLogger().OnLog();
+    engine::TLogEvent previous = Previous;
+    lock.unlock();  // SetOnLog waits for a running handler, which may take Lock
+    engine::FFLogger().SetOnLog([this, previous](engine::TObject* sender, int threadId, engine::TLogLevel level,
+                                                 const std::string& message) {
+      if (previous) previous(sender, threadId, level, message);
+      std::lock_guard<std::mutex> guard(Lock);
+      for (TJobErrorLog* listener : Logs) listener->Keep(level, message);
+    });
+  }
+  void Remove(TJobErrorLog* log) {
+    std::unique_lock<std::mutex> lock(Lock);
+    Logs.erase(log);
+    if (!Logs.empty()) return;
+    engine::TLogEvent previous = std::move(Previous);
+    lock.unlock();  // SetOnLog waits for a running handler, which takes Lock
+    engine::FFLogger().SetOnLog(previous);
+  }
+};
+
+TJobErrorLog::TJobErrorLog() { TListeners::Instance().Add(this); }
+
+TJobErrorLog::~TJobErrorLog() { TListeners::Instance().Remove(this); }
 
 void TJobErrorLog::Keep(engine::TLogLevel level, const std::string& line) {
   if (level == engine::llQuiet || level > engine::llError) return;

@@ -16,7 +16,8 @@ namespace vc {
 class TJobErrorLog {
  public:
   // Listens to the process's logger, passing every line on to the handler
-  // that was installed before; the destructor puts that handler back.
+  // that was installed before; when the last one goes, that handler is put
+  // back.
   TJobErrorLog();
   ~TJobErrorLog();
   TJobErrorLog(const TJobErrorLog&) = delete;
@@ -34,11 +35,11 @@ class TJobErrorLog {
   static QString MessageOf(const std::string& line);
 
  private:
+  struct TListeners;
   void Keep(engine::TLogLevel level, const std::string& line);
 
   std::mutex FLock;
   QStringList FLines;  // guarded by FLock
-  engine::TLogEvent FPrevious;
 };
 
 // reason, followed by the library's lines that say more than it does.
