@@ -12,11 +12,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #include "core/argument_builder.h"
 #include "core/format_profiles.h"
 #include "core/profile_names.h"
+#include "batch/job_error_log.h"
 #include "batch/source_probe.h"
+#include "engine/log_drain.h"
+#include "engine/logger.h"
 #include "core/media_fixture.h"
 
 namespace {
@@ -438,6 +442,32 @@ class VideoConvertTest : public QObject {
     QVERIFY2(end["reason"].toString().contains(reason), qPrintable(run.Out));
     QCOMPARE(end["output"].toString(), QString());
     QVERIFY(!QFile::exists(folder + "/silent_new001.mp4"));
+  }
+
+  // The logger's decorations go; listeners may end in any order; only error
+  // lines are kept, each once, and a reason is not told twice.
+  void jobErrorLog() {
+    QCOMPARE(vc::TJobErrorLog::MessageOf("12:00:01.250 [0000abcd]* [mp4 @ 0x55d0c0] [Error] PSP mode need one video "
+                                         "and one audio stream (repeated 2 times)"),
+             QString("PSP mode need one video and one audio stream"));
+    QCOMPARE(vc::TJobErrorLog::MessageOf("12:00:01.250 [0000abcd] [Error] plain"), QString("plain"));
+    auto first = std::make_unique<vc::TJobErrorLog>();
+    auto second = std::make_unique<vc::TJobErrorLog>();
+    engine::FFLogger().Log(nullptr, engine::llError, "first reason");
+    engine::FFLogger().Log(nullptr, engine::llWarning, "only a warning");
+    engine::FFLogger().Log(nullptr, engine::llError, "first reason");
+    first.reset();  // not the last made: the other keeps hearing
+    engine::FFLogger().Log(nullptr, engine::llError, "second reason");
+    const QStringList lines = second->Take();
+    QVERIFY2(lines.endsWith("second reason") && lines.count("first reason") == 1 && !lines.contains("only a warning"),
+             qPrintable(lines.join('|')));
+    QVERIFY(second->Take().isEmpty());
+    second.reset();
+    engine::FFLogger().Log(nullptr, engine::llError, "nobody listens");  // no handler of a gone object runs
+    QVERIFY(engine::WaitLogDrained(2000));
+    QCOMPARE(vc::ReasonWithLibraryLines("incorrect codec parameters ?", {"need sound", "incorrect codec parameters ?"}),
+             QString("incorrect codec parameters ? (need sound)"));
+    QCOMPARE(vc::ReasonWithLibraryLines("generic", {}), QString("generic"));
   }
 
   // Two runs at once on one source and one folder: each reserves its own
