@@ -19,6 +19,7 @@ struct TJobErrorLog::TListeners {
   std::mutex Lock;
   std::set<TJobErrorLog*> Logs;
   engine::TLogEvent Previous;  // the handler found when the first one came
+  bool PreviousInMainThread = true;
 
   static TListeners& Instance() {
     static TListeners listeners;
@@ -29,7 +30,11 @@ struct TJobErrorLog::TListeners {
     const bool first = Logs.empty();
     Logs.insert(log);
     if (!first) return;
-    Previous = engine::FFLogger().OnLog();
+    engine::TFFLogger& logger = engine::FFLogger();
+    Previous = logger.OnLog();
+    PreviousInMainThread = logger.TriggerEventInMainThread();
+    // Alone, the handler needs no GUI thread: lines are kept under a lock.
+    if (!Previous) logger.SetTriggerEventInMainThread(false);
     engine::TLogEvent previous = Previous;
     lock.unlock();  // SetOnLog waits for a running handler, which may take Lock
     engine::FFLogger().SetOnLog([this, previous](engine::TObject* sender, int threadId, engine::TLogLevel level,
@@ -46,6 +51,7 @@ struct TJobErrorLog::TListeners {
     engine::TLogEvent previous = std::move(Previous);
     lock.unlock();  // SetOnLog waits for a running handler, which takes Lock
     engine::FFLogger().SetOnLog(previous);
+    engine::FFLogger().SetTriggerEventInMainThread(PreviousInMainThread);
   }
 };
 
