@@ -125,9 +125,12 @@ class VideoConvertTest : public QObject {
                                                        "-c:a aac -astrict experimental -c:v h263 "
                                                        "-vf \"scale=176:144\" -sn")
                          << "trip_new001.3gp";
+    // The file's time line starts with the sound: the picture, and so the key
+    // frame before the clip, sits 10 ms later (ffprobe shows 124.010000),
+    // and the part read from it to the clip's end is 10 ms shorter.
     QTest::newRow("late clip start")
-        << "trip.mkv" << QStringList{"--profile", "avi", "--clip", "00:02:05.5-3:05.5"} << " -ss 124"
-        << QRegularExpression::escape(" -b:a 192k -b:v 3000k -aspect 1280:720 -t 61.5 -ar 48000") + "(?!.*-ss ).*"
+        << "trip.mkv" << QStringList{"--profile", "avi", "--clip", "00:02:05.5-3:05.5"} << " -ss 124.01"
+        << QRegularExpression::escape(" -b:a 192k -b:v 3000k -aspect 1280:720 -t 61.49 -ar 48000") + "(?!.*-ss ).*"
         << "trip_new001.avi";
   }
   void workedExamples() {
