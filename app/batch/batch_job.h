@@ -22,6 +22,8 @@ struct TBatchJob {
   int Id = 0;
   TCusOutputOptions Task;
   QString OutputName;  // reserved when submitted; empty before
+  QString RequestedName;  // the output name asked for; empty: a fresh numbered one
+  bool Overwrite = false;  // an existing file at RequestedName is replaced
   QString PartialName;  // failed or stopped: where what it wrote went, if anywhere
   TJobState State = TJobState::Waiting;
   QString Reason;      // for Skipped, DoneWithWarning, Failed

@@ -58,6 +58,13 @@ int TBatchRunner::AddJob(const TCusOutputOptions& task, const QString& skipReaso
   return job.Id;
 }
 
+int TBatchRunner::AddNamedJob(const TCusOutputOptions& task, const QString& outputName, bool overwrite) {
+  const int id = AddJob(task);
+  FJobs.back().RequestedName = outputName;
+  FJobs.back().Overwrite = overwrite;
+  return id;
+}
+
 int TBatchRunner::Submit(const TBuildEnvironment& environment) {
   if (FRunning) return 0;
   FEncoder.ClearTasks();
@@ -68,7 +75,9 @@ int TBatchRunner::Submit(const TBuildEnvironment& environment) {
     if (job.State != TJobState::Waiting) continue;
     QString error;
     const QString suffix = ComputeOutputValues(job.Task).Ext;
-    job.OutputName = ReserveOutputName(job.Task.OutputFolder, job.Task.FileName, suffix, &error);
+    job.OutputName = job.RequestedName.isEmpty()
+                         ? ReserveOutputName(job.Task.OutputFolder, job.Task.FileName, suffix, &error)
+                         : ClaimOutputName(job.RequestedName, job.Overwrite, &error);
     if (job.OutputName.isEmpty()) {
       job.State = TJobState::Failed;
       job.Reason = error;
@@ -76,11 +85,12 @@ int TBatchRunner::Submit(const TBuildEnvironment& environment) {
     }
     TBuildEnvironment named = environment;
     named.OutputFileName = job.OutputName;
+    FErrorLog.Clear();
     error = SubmitTask(job.Task, FEncoder, named);
     if (!error.isEmpty()) {
       DiscardPartialOutput(job.OutputName);
       job.State = TJobState::Failed;
-      job.Reason = error.trimmed();
+      job.Reason = ReasonWithLibraryLines(error.trimmed(), FErrorLog.Take());
       continue;
     }
     job.State = TJobState::Running;
@@ -112,6 +122,7 @@ bool TBatchRunner::Start(QString* error) {
     std::lock_guard<std::mutex> lock(FFinalLock);
     FFinalNotice = false;
   }
+  FErrorLog.Clear();  // lines of the probing and of the submitted tasks' opening
   FRunning = true;
   try {
     FEncoder.StartTask(1);
@@ -212,6 +223,8 @@ void TBatchRunner::TaskTerminated(const std::shared_ptr<TEventLink>& link, const
   const size_t task = static_cast<size_t>(info.TaskIndex);
   if (task >= runner->FTaskOutputs.size()) return;
   const TTaskOutput output = runner->FTaskOutputs[task];
+  // Jobs run one after another: the error lines since the last one ended are this one's.
+  const QStringList libraryLines = runner->FErrorLog.Take();
   // Opening and measuring the output happens here, off the GUI thread, and
   // without the link: the next job's progress must not wait for it.
   lock.unlock();
@@ -222,7 +235,7 @@ void TBatchRunner::TaskTerminated(const std::shared_ptr<TEventLink>& link, const
     ended.Reason = verdict.Reason;
   } else if (info.Failed) {
     ended.State = TJobState::Failed;
-    ended.Reason = QString::fromStdString(info.ErrorMessage);
+    ended.Reason = ReasonWithLibraryLines(QString::fromStdString(info.ErrorMessage).trimmed(), libraryLines);
   }
   if (ended.State != TJobState::Done && ended.State != TJobState::DoneWithWarning)
     ended.PartialName = DiscardPartialOutput(output.OutputName);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/batch_job.h"
+#include "batch/job_error_log.h"
 #include "core/argument_builder.h"
 #include "engine/encoder_records.h"
 
@@ -35,6 +36,9 @@ class TBatchRunner final : public QObject {
   void Clear();
   // Its id. A skip reason makes it Skipped at once: it is reported, never run.
   int AddJob(const TCusOutputOptions& task, const QString& skipReason = QString());
+  // A job written to outputName (absolute) instead of a fresh numbered
+  // name; an existing file there fails the job unless overwrite.
+  int AddNamedJob(const TCusOutputOptions& task, const QString& outputName, bool overwrite);
   // Reserves an output name for every waiting job and hands it to the
   // engine; a job the engine refuses ends Failed with the reason and its
   // reserved file goes. The number of jobs submitted.
@@ -94,6 +98,8 @@ class TBatchRunner final : public QObject {
   TBatchJob* JobOfTask(size_t task);
 
   std::shared_ptr<TEventLink> FLink;
+  // The library's own words for a failure, added to the job's reason.
+  TJobErrorLog FErrorLog;
 
   std::mutex FFinalLock;
   bool FFinalNotice = false;  // the engine's last notice of the run was handled

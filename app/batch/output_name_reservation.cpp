@@ -23,4 +23,20 @@ QString ReserveOutputName(const QString& folder, const QString& sourceFile, cons
   return QString();
 }
 
+QString ClaimOutputName(const QString& name, bool overwrite, QString* error) {
+  const QString shown = QDir::toNativeSeparators(name);
+  QFile file(name);
+  if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
+  const QFileInfo info(name);
+  if (info.exists() || info.isSymLink()) {
+    if (!overwrite || !info.isFile()) {
+      if (error) *error = QStringLiteral("%1 already exists; it is not overwritten").arg(shown);
+      return QString();
+    }
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return name;
+  }
+  if (error) *error = QStringLiteral("Cannot create %1: %2").arg(shown, file.errorString());
+  return QString();
+}
+
 }  // namespace vc

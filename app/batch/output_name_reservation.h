@@ -12,3 +12,12 @@ QString ReserveOutputName(const QString& folder, const QString& sourceFile, cons
                           QString* error = nullptr);
 
 }  // namespace vc
+
+namespace vc {
+
+// Takes the name asked for: created anew, or (overwrite) emptied when it
+// exists. Empty with error set when it exists and may not be replaced, or
+// cannot be written.
+QString ClaimOutputName(const QString& name, bool overwrite, QString* error = nullptr);
+
+}  // namespace vc

@@ -7,6 +7,7 @@
 #include "core/clip_text.h"
 #include "core/profile_names.h"
 #include "core/quality_mode.h"
+#include "output_name_template.h"
 
 namespace vc {
 
@@ -31,7 +32,7 @@ const QStringList ValueOptions = {
     "--profile",       "--encoder",       "--size",     "--resize",      "--video-bitrate", "--fps",
     "--aspect",        "--audio-encoder", "--audio-bitrate", "--sample-rate", "--channels",   "--rotate",
     "--flip",          "--watermark",     "--position", "--margin",      "--scale",         "--clip",
-    "--output-folder", "--show-profile", "--quality"};
+    "--output-folder", "--show-profile", "--quality",    "--output",      "--name"};
 const QStringList VideoOptions = {"--encoder", "--size",   "--resize",    "--video-bitrate", "--fps",   "--aspect",
                                   "--rotate",  "--flip",   "--watermark", "--position",      "--margin", "--scale",
                                   "--quality"};
@@ -52,7 +53,7 @@ class TParser {
         filesOnly = true;
         continue;
       }
-      QString name = argument;
+      QString name = argument == QLatin1String("-o") ? QStringLiteral("--output") : argument;
       std::optional<QString> value;
       const int equals = argument.indexOf(QLatin1Char('='));
       if (argument.startsWith(QLatin1String("--")) && equals > 0) {
@@ -64,6 +65,9 @@ class TParser {
       else if (name == QLatin1String("--version")) R.Version = true;
       else if (name == QLatin1String("--dry-run") || name == QLatin1String("-n")) R.DryRun = true;
       else if (name == QLatin1String("--quiet") || name == QLatin1String("-q")) R.Quiet = true;
+      else if (name == QLatin1String("--overwrite")) R.Overwrite = true;
+      else if (name == QLatin1String("--no-clobber")) R.NoClobber = true;
+      else if (name == QLatin1String("--json")) R.Json = true;
       else if (ValueOptions.contains(name)) {
         if (!value) {
           if (i + 1 >= arguments.size()) return Fail(QStringLiteral("option %1 needs a value").arg(name));
@@ -197,6 +201,26 @@ class TParser {
     if (Values.contains("--output-folder") && R.OutputFolder.isEmpty())
       return Fail(QStringLiteral("--output-folder needs a folder"));
     if (R.Files.isEmpty()) return Fail(QStringLiteral("no input file given"));
+    return ApplyNaming();
+  }
+
+  bool ApplyNaming() {
+    if (R.Json && R.DryRun) return Fail(QStringLiteral("--json reports conversions; --dry-run converts nothing"));
+    if (R.Overwrite && R.NoClobber) return Fail(QStringLiteral("--overwrite and --no-clobber exclude each other"));
+    if (Values.contains("--output")) {
+      R.OutputName = Values.value("--output");
+      if (R.OutputName.isEmpty()) return Fail(QStringLiteral("-o needs a file name"));
+      if (R.Files.size() > 1)
+        return Fail(QStringLiteral("-o names the output of one source; for several use --name TEMPLATE"));
+      if (Values.contains("--name")) return Fail(QStringLiteral("-o and --name exclude each other"));
+      if (Values.contains("--output-folder"))
+        return Fail(QStringLiteral("-o takes the whole output name; --output-folder is for generated names"));
+    }
+    if (Values.contains("--name")) {
+      R.NameTemplate = Values.value("--name");
+      const QString error = R.NameTemplate.isEmpty() ? QStringLiteral("it is empty") : CheckNameTemplate(R.NameTemplate);
+      if (!error.isEmpty()) return Fail(QStringLiteral("--name %1: %2").arg(R.NameTemplate, error));
+    }
     return true;
   }
 

@@ -27,6 +27,11 @@ struct TConvertRequest {
   int64_t ClipEnd = NoTime;     // µs; NoTime: to the end of the source
 
   QString OutputFolder;  // empty: the current folder
+  QString OutputName;    // -o: the one source's output file
+  QString NameTemplate;  // --name: outputs named from the source's fields
+  bool Overwrite = false;   // an existing -o/--name target is replaced
+  bool NoClobber = false;   // an existing -o/--name target is skipped with a line
+  bool Json = false;        // events as JSON lines on standard output
   QStringList Files;
 };
 

@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
+#include <set>
 
 #include "batch/batch_runner.h"
 #include "batch/job_admission.h"
@@ -16,7 +18,10 @@
 #include "core/qt_main_thread_bridge.h"
 #include "engine/decoder.h"
 #include "engine/encoder.h"
+#include "core/profile_names.h"
 #include "interrupt_signal.h"
+#include "json_event_lines.h"
+#include "output_name_template.h"
 #include "progress_bar_text.h"
 
 namespace vc {
@@ -32,6 +37,13 @@ class TConvertRun {
   TConvertRun(const TConvertRequest& request, TConsole& console) : R(request), Console(console) {}
 
   int Run() {
+    const int code = RunBatch();
+    if (R.Json) PrintJsonLine(BatchEndEvent(Runner.Jobs(), code));
+    return code;
+  }
+
+ private:
+  int RunBatch() {
     if (!Prepare()) return ExitTaskFailed;
     TConvertSources sources(R, Encoder, OutputFolder);
     if (const QString error = sources.LoadWatermark(); !error.isEmpty()) return Say(error), ExitTaskFailed;
@@ -41,19 +53,57 @@ class TConvertRun {
       TCusOutputOptions record;
       QString skip = sources.FillRecord(R.Files[i], record);
       if (skip.isEmpty()) skip = SkipReasonOf(record);  // settings the encoder refuses
-      if (!skip.isEmpty()) Say(QStringLiteral("%1: %2").arg(Native(R.Files[i]), skip));
-      else if (R.DryRun) sources.PrintTexts(record, environment);
-      if (!R.DryRun || !skip.isEmpty()) Runner.AddJob(record, skip);
+      bool wanted = false;  // a --no-clobber skip is what was asked for
+      const QString target = skip.isEmpty() ? ChosenName(record, i, skip, wanted) : QString();
+      if (!skip.isEmpty()) {
+        Say(QStringLiteral("%1: %2").arg(Native(R.Files[i]), skip));
+        WantedSkips += wanted;
+      } else if (R.DryRun) {
+        TBuildEnvironment named = environment;
+        named.OutputFileName = target;
+        sources.PrintTexts(record, named);
+      }
+      if (R.DryRun && skip.isEmpty()) continue;
+      if (target.isEmpty()) Runner.AddJob(record, skip);
+      else Runner.AddNamedJob(record, target, R.Overwrite);
     }
     Encoder.Decoder()->CloseFile();
     if (InterruptRequested()) return Say(QStringLiteral("stopped by signal before the conversion began")), ExitInterrupted;
     if (!R.DryRun) RunJobs(environment);
     if (Interrupted) return ExitInterrupted;
-    const bool failed = Runner.CountIn(TJobState::Failed) + Runner.CountIn(TJobState::Skipped) > 0;
+    const bool failed = Runner.CountIn(TJobState::Failed) + Runner.CountIn(TJobState::Skipped) > WantedSkips;
     return failed ? ExitTaskFailed : ExitSucceeded;
   }
 
- private:
+  // The -o or --name output of record (absolute), or empty for a fresh
+  // numbered name; sets skip when the source cannot have it.
+  QString ChosenName(const TCusOutputOptions& record, int index, QString& skip, bool& wanted) {
+    if (R.OutputName.isEmpty() && R.NameTemplate.isEmpty()) return QString();
+    QString name = R.OutputName;
+    if (name.isEmpty()) {
+      TNameFields fields;
+      fields.Name = QFileInfo(record.FileName).completeBaseName();
+      fields.Profile = ProfileShortName(R.ProfileRow);
+      fields.Ext = ComputeOutputValues(record).Ext;
+      if (fields.Ext.startsWith(QLatin1Char('.'))) fields.Ext.remove(0, 1);
+      fields.Index = index + 1;
+      name = ExpandNameTemplate(R.NameTemplate, fields);
+    }
+    name = QDir::cleanPath(QDir(OutputFolder).absoluteFilePath(name));
+    const QFileInfo target(name);
+    const QString shown = Native(name);
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(record.FileName).canonicalFilePath())
+      skip = QStringLiteral("the output %1 is the source itself; it is never overwritten").arg(shown);
+    else if (TakenNames.count(name))
+      skip = QStringLiteral("another source of this run is written to %1").arg(shown);
+    else if (target.exists() && R.NoClobber)
+      skip = QStringLiteral("%1 exists; skipped (--no-clobber)").arg(shown), wanted = true;
+    else if (target.exists() && !R.Overwrite)
+      skip = QStringLiteral("%1 exists; not overwritten (--overwrite replaces it, --no-clobber skips it)").arg(shown);
+    TakenNames.insert(name);
+    return skip.isEmpty() ? name : QString();
+  }
+
   void Say(const QString& text) { Console.Line(("video-convert: " + text).toStdString()); }
 
   bool Prepare() {
@@ -73,8 +123,10 @@ class TConvertRun {
 
   void RunJobs(const TBuildEnvironment& environment) {
     Runner.Submit(environment);
-    for (const TBatchJob& job : Runner.Jobs())
+    for (const TBatchJob& job : Runner.Jobs()) {
       if (job.State == TJobState::Failed) ShowEnd(job.Id);
+      else if (job.State == TJobState::Skipped && R.Json) PrintJsonLine(JobEndEvent(job));
+    }
     if (Runner.SubmittedCount() == 0) return;
     Estimate.Start(Runner.SubmittedCount(), Runner.SubmittedExpectedDurations());
     QEventLoop loop;
@@ -101,6 +153,10 @@ class TConvertRun {
   void ShowProgress(int id, int percent, int64_t current, int64_t total, int fps) {
     const int index = Runner.SubmittedIndex(id);
     Estimate.Progress(index, current, total);
+    if (R.Json) {
+      ShowStart(id);
+      PrintJsonLine(JobProgressEvent(id, percent, current, total, fps, Runner.BatchPercent()));
+    }
     if (R.Quiet) return;
     TProgressLineValues values;
     values.TaskNumber = index + 1;
@@ -113,9 +169,24 @@ class TConvertRun {
     Console.Progress(ProgressLineText(values).toStdString());
   }
 
+  // --json: a job's start, once, before its first other event.
+  void ShowStart(int id) {
+    if (!R.Json || !StartShown.insert(id).second) return;
+    const int index = Runner.SubmittedIndex(id);
+    if (index >= 0) PrintJsonLine(JobStartEvent(*Runner.Job(id), index + 1, Runner.SubmittedCount()));
+  }
+
   void ShowEnd(int id) {
     const TBatchJob& job = *Runner.Job(id);
     if (const int index = Runner.SubmittedIndex(id); index >= 0) Estimate.TaskEnded(index, JobKeptOutput(job));
+    if (R.Json) {
+      ShowStart(id);
+      PrintJsonLine(JobEndEvent(job));
+    } else if (JobKeptOutput(job)) {
+      // The produced names, one per line, are standard output's part for scripts.
+      std::printf("%s\n", Native(job.OutputName).toLocal8Bit().constData());
+      std::fflush(stdout);
+    }
     if (JobKeptOutput(job)) Console.Line(("done: " + Native(job.OutputName)).toStdString());
     if (job.State == TJobState::DoneWithWarning) Say(QStringLiteral("warning: ") + job.Reason);
     if (job.State == TJobState::Failed) Say(QStringLiteral("%1: %2").arg(Native(job.Task.FileName), job.Reason));
@@ -131,6 +202,9 @@ class TConvertRun {
   std::unique_ptr<QTemporaryDir> Scratch;
   TBatchTimeEstimate Estimate;
   bool Interrupted = false;
+  int WantedSkips = 0;
+  std::set<QString> TakenNames;  // -o/--name outputs of this run
+  std::set<int> StartShown;
 };
 
 }  // namespace

@@ -11,6 +11,12 @@ _video_convert() {
         --output-folder)
             _filedir -d
             return ;;
+        -o | --output)
+            _filedir
+            return ;;
+        --quality)
+            COMPREPLY=($(compgen -W "auto high standard small bitrate" -- "$cur"))
+            return ;;
         --watermark)
             _filedir '@(png|jpg|jpeg|bmp|gif|PNG|JPG|JPEG|BMP|GIF)'
             return ;;
@@ -35,7 +41,7 @@ _video_convert() {
         --position)
             COMPREPLY=($(compgen -W "left-top left-center left-bottom center-top center-center center-bottom right-top right-center right-bottom" -- "$cur"))
             return ;;
-        --encoder | --size | --video-bitrate | --fps | --audio-encoder | --audio-bitrate | --margin | --scale | --clip)
+        --encoder | --size | --video-bitrate | --fps | --audio-encoder | --audio-bitrate | --margin | --scale | --clip | --name)
             # Free values or lists that depend on the profile (--show-profile NAME shows them).
             return ;;
     esac
@@ -43,9 +49,9 @@ _video_convert() {
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--profile --output-folder --clip --encoder --size --resize --video-bitrate
-            --fps --aspect --rotate --flip --watermark --position --margin --scale --audio-encoder
-            --audio-bitrate --sample-rate --channels --dry-run --quiet --list-profiles --show-profile
+        COMPREPLY=($(compgen -W "--profile --output-folder --output --name --overwrite --no-clobber --clip --encoder --size --resize --video-bitrate
+            --quality --fps --aspect --rotate --flip --watermark --position --margin --scale --audio-encoder
+            --audio-bitrate --sample-rate --channels --dry-run --quiet --json --list-profiles --show-profile
             --help --version" -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

@@ -6,15 +6,21 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #include "core/argument_builder.h"
 #include "core/format_profiles.h"
 #include "core/profile_names.h"
+#include "batch/job_error_log.h"
 #include "batch/source_probe.h"
+#include "engine/log_drain.h"
+#include "engine/logger.h"
 #include "core/media_fixture.h"
 
 namespace {
@@ -119,8 +125,9 @@ class VideoConvertTest : public QObject {
                                                        "-c:a aac -astrict experimental -c:v h263 "
                                                        "-vf \"scale=176:144\" -sn")
                          << "trip_new001.3gp";
-    // The clip counts from the file's start; this MKV's video starts 11 ms
-    // after it, so the key frame at 124 s of the video is 124.011 s of the file.
+    // The file's time line starts with the sound: the picture, and so the key
+    // frame before the clip, sits 10 ms later (ffprobe shows 124.010000),
+    // and the part read from it to the clip's end is 10 ms shorter.
     QTest::newRow("late clip start")
         << "trip.mkv" << QStringList{"--profile", "avi", "--clip", "00:02:05.5-3:05.5"} << " -ss 124.01"
         << QRegularExpression::escape(" -b:a 192k -b:v 3000k -aspect 1280:720 -t 61.49 -ar 48000") + "(?!.*-ss ).*"
@@ -254,6 +261,19 @@ class VideoConvertTest : public QObject {
                                               << "--position needs --watermark FILE";
     QTest::newRow("twice") << QStringList{"--fps", "25", "--fps", "30", "a.mp4"} << "option --fps is given twice";
     QTest::newRow("no file") << QStringList{"--profile", "mp4"} << "no input file given";
+    QTest::newRow("-o for two files") << QStringList{"-o", "x.mp4", "a.mp4", "b.mp4"}
+                                      << "-o names the output of one source";
+    QTest::newRow("-o and --name") << QStringList{"-o", "x.mp4", "--name", "{name}.{ext}", "a.mp4"}
+                                   << "-o and --name exclude each other";
+    QTest::newRow("-o and a folder") << QStringList{"--output=x.mp4", "--output-folder", "out", "a.mp4"}
+                                     << "-o takes the whole output name";
+    QTest::newRow("overwrite and no-clobber") << QStringList{"--overwrite", "--no-clobber", "-o", "x.mp4", "a.mp4"}
+                                              << "--overwrite and --no-clobber exclude each other";
+    QTest::newRow("unknown template field") << QStringList{"--name", "{title}.{ext}", "a.mp4"}
+                                            << "--name {title}.{ext}: unknown field {title}";
+    QTest::newRow("open brace") << QStringList{"--name", "{name.{ext}", "a.mp4"} << "--name {name.{ext}: unknown field";
+    QTest::newRow("lone brace") << QStringList{"--name", "name}.mp4", "a.mp4"} << "--name name}.mp4: a lone";
+    QTest::newRow("json dry run") << QStringList{"--json", "-n", "a.mp4"} << "--json reports conversions";
   }
   void badCommandLines() {
     QFETCH(QStringList, arguments);
@@ -282,6 +302,175 @@ class VideoConvertTest : public QObject {
     const TRun watermark = Convert({"--watermark", Path("nothere.png"), "--output-folder", folder, Path("clip.mp4")});
     QCOMPARE(watermark.Code, 1);
     QVERIFY2(watermark.Err.contains("cannot read the watermark picture"), qPrintable(watermark.Err));
+  }
+
+  // -o, --name and the rules for existing files. "@F" stands for the row's
+  // folder, "@S" for the source; "old" files hold text that must survive.
+  void outputNames_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("existing");  // made before the run, holding "old"
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("converted");  // files that must be our mp3 afterwards
+    QTest::addColumn<QStringList>("untouched");  // files that must still hold "old"
+    QTest::addColumn<QString>("message");        // on standard error
+    QTest::newRow("-o") << QStringList{"-o", "@F/out.mp3", "@S"} << QStringList{} << 0 << QStringList{"out.mp3"}
+                        << QStringList{} << "";
+    QTest::newRow("-o relative") << QStringList{"--output", "out.mp3", "@S"} << QStringList{} << 0
+                                 << QStringList{"out.mp3"} << QStringList{} << "";
+    QTest::newRow("-o exists") << QStringList{"-o", "@F/out.mp3", "@S"} << QStringList{"out.mp3"} << 1
+                               << QStringList{} << QStringList{"out.mp3"}
+                               << "out.mp3 exists; not overwritten (--overwrite replaces it";
+    QTest::newRow("-o exists, --overwrite") << QStringList{"--overwrite", "-o", "@F/out.mp3", "@S"}
+                                            << QStringList{"out.mp3"} << 0 << QStringList{"out.mp3"} << QStringList{}
+                                            << "";
+    QTest::newRow("-o exists, --no-clobber") << QStringList{"--no-clobber", "-o", "@F/out.mp3", "@S"}
+                                             << QStringList{"out.mp3"} << 0 << QStringList{} << QStringList{"out.mp3"}
+                                             << "out.mp3 exists; skipped (--no-clobber)";
+    QTest::newRow("template") << QStringList{"--name", "{name}_{profile}.{ext}", "--output-folder", "@F", "@S"}
+                              << QStringList{} << 0 << QStringList{"clip_mp3.mp3"} << QStringList{} << "";
+    QTest::newRow("template index, braces")
+        << QStringList{"--name", "{{{index}}}-{name}.{ext}", "--output-folder", "@F", "@S", "@F/copy.mp4"}
+        << QStringList{} << 0 << QStringList{"{1}-clip.mp3", "{2}-copy.mp3"} << QStringList{} << "";
+    QTest::newRow("template, one name for two")
+        << QStringList{"--overwrite", "--name", "same.{ext}", "--output-folder", "@F", "@S", "@F/copy.mp4"}
+        << QStringList{} << 1 << QStringList{"same.mp3"} << QStringList{} << "another source of this run is written to";
+    QTest::newRow("template, no-clobber skips one of two")
+        << QStringList{"--no-clobber", "--name", "{name}.{ext}", "--output-folder", "@F", "@S", "@F/copy.mp4"}
+        << QStringList{"clip.mp3"} << 0 << QStringList{"copy.mp3"} << QStringList{"clip.mp3"} << "skipped (--no-clobber)";
+    QTest::newRow("-o is the source") << QStringList{"--overwrite", "-o", "@F/copy.mp4", "@F/copy.mp4"}
+                                      << QStringList{} << 1 << QStringList{} << QStringList{}
+                                      << "is the source itself; it is never overwritten";
+    QTest::newRow("numbered names never overwrite") << QStringList{"--overwrite", "--output-folder", "@F", "@S"}
+                                                    << QStringList{"clip_new001.mp3"} << 0
+                                                    << QStringList{"clip_new002.mp3"}
+                                                    << QStringList{"clip_new001.mp3"} << "";
+  }
+  void outputNames() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, existing);
+    QFETCH(int, code);
+    QFETCH(QStringList, converted);
+    QFETCH(QStringList, untouched);
+    QFETCH(QString, message);
+    const QString folder = Path("names/" + QString(QTest::currentDataTag()).replace(QRegularExpression("\\W+"), "_"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(Path("clip.mp4"), folder + "/copy.mp4"));
+    for (const QString& name : existing) {
+      QFile file(folder + "/" + name);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("old");
+    }
+    for (QString& argument : arguments) argument.replace("@F", folder).replace("@S", Path("clip.mp4"));
+    const TRun run = Convert(QStringList{"--profile", "mp3", "--quiet"} + arguments, folder);
+    QVERIFY2(run.Code == code, qPrintable(run.Err));
+    if (!message.isEmpty()) QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+    // Standard output holds exactly the produced names, one per line.
+    QStringList names;
+    for (const QString& name : converted) {
+      names << folder + "/" + name;
+      QVERIFY2(fixture::Probe(folder + "/" + name).AudioCodec == "mp3", qPrintable(name + "\n" + run.Err));
+    }
+    QCOMPARE(run.Out.split('\n', Qt::SkipEmptyParts), names);
+    for (const QString& name : untouched) {
+      QFile file(folder + "/" + name);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      QCOMPARE(file.readAll(), QByteArray("old"));
+    }
+    QVERIFY(fixture::Probe(folder + "/copy.mp4").VideoStreams == 1);  // a source is never touched
+    QVERIFY(QDir(folder).entryList({"*.partial"}, QDir::Files).isEmpty());
+  }
+
+  // --json: every line of standard output is one JSON object; a skipped file,
+  // a converted one, and the batch's end with the counts and the status.
+  void jsonEvents() {
+    const QString folder = Path("json");
+    const TRun run = Convert({"--json", "--profile", "mp3", "--output-folder", folder, Path("nothere.mp4"), Path("clip.mp4")});
+    QCOMPARE(run.Code, 1);
+    QList<QJsonObject> events;
+    for (const QString& line : run.Out.split('\n', Qt::SkipEmptyParts)) {
+      QJsonParseError error;
+      const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+      QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(line));
+      events << document.object();
+    }
+    QVERIFY2(events.size() >= 4, qPrintable(run.Out));
+    QCOMPARE(events.first()["event"].toString(), QString("end"));
+    QCOMPARE(events.first()["state"].toString(), QString("skipped"));
+    QCOMPARE(events.first()["reason"].toString(), QString("no such file"));
+    QCOMPARE(events.first()["source"].toString(), Path("nothere.mp4"));
+    const QString output = folder + "/clip_new001.mp3";
+    QCOMPARE(events[1]["event"].toString(), QString("start"));
+    QCOMPARE(events[1]["output"].toString(), output);
+    QCOMPARE(events[1]["source"].toString(), Path("clip.mp4"));
+    QCOMPARE(events[1]["task"].toInt(), 1);
+    QCOMPARE(events[1]["tasks"].toInt(), 1);
+    const int id = events[1]["id"].toInt();
+    for (int i = 2; i < events.size() - 2; ++i) {
+      QCOMPARE(events[i]["event"].toString(), QString("progress"));
+      QCOMPARE(events[i]["id"].toInt(), id);
+      QVERIFY(events[i]["percent"].toInt() >= 0 && events[i]["percent"].toInt() <= 100);
+    }
+    const QJsonObject end = events[events.size() - 2];
+    QCOMPARE(end["event"].toString(), QString("end"));
+    QCOMPARE(end["id"].toInt(), id);
+    QCOMPARE(end["state"].toString(), QString("done"));
+    QCOMPARE(end["output"].toString(), output);
+    QVERIFY(fixture::Probe(output).Ok);
+    const QJsonObject batch = events.last();
+    QCOMPARE(batch["event"].toString(), QString("batch-end"));
+    QCOMPARE(batch["exit"].toInt(), 1);
+    QCOMPARE(batch["tasks"].toInt(), 2);
+    QCOMPARE(batch["states"].toObject()["done"].toInt(), 1);
+    QCOMPARE(batch["states"].toObject()["skipped"].toInt(), 1);
+    QVERIFY2(!run.Err.contains('{'), qPrintable(run.Err));  // messages stay on standard error
+  }
+
+  // A failure carries the library's own words, not only the task's generic
+  // error: a PSP profile needs sound, which the muxer says only in its log.
+  void failureShowsTheLibrarysReason() {
+    QCOMPARE(fixture::VideoEncode({"-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
+                                   "-c:v", "mpeg4", Path("silent.mp4")}),
+             QString());
+    const QString folder = Path("psp");
+    const TRun run = Convert({"--json", "--profile", "psp-mpeg4", "--output-folder", folder, Path("silent.mp4")});
+    QCOMPARE(run.Code, 1);
+    const QString reason = "PSP mode need one video and one audio stream";
+    QVERIFY2(run.Err.contains(reason), qPrintable(run.Err));
+    QJsonObject end;
+    for (const QString& line : run.Out.split('\n', Qt::SkipEmptyParts)) {
+      const QJsonObject event = QJsonDocument::fromJson(line.toUtf8()).object();
+      if (event["event"].toString() == "end") end = event;
+    }
+    QCOMPARE(end["state"].toString(), QString("failed"));
+    QVERIFY2(end["reason"].toString().contains(reason), qPrintable(run.Out));
+    QCOMPARE(end["output"].toString(), QString());
+    QVERIFY(!QFile::exists(folder + "/silent_new001.mp4"));
+  }
+
+  // The logger's decorations go; listeners may end in any order; only error
+  // lines are kept, each once, and a reason is not told twice.
+  void jobErrorLog() {
+    QCOMPARE(vc::TJobErrorLog::MessageOf("12:00:01.250 [0000abcd]* [mp4 @ 0x55d0c0] [Error] PSP mode need one video "
+                                         "and one audio stream (repeated 2 times)"),
+             QString("PSP mode need one video and one audio stream"));
+    QCOMPARE(vc::TJobErrorLog::MessageOf("12:00:01.250 [0000abcd] [Error] plain"), QString("plain"));
+    auto first = std::make_unique<vc::TJobErrorLog>();
+    auto second = std::make_unique<vc::TJobErrorLog>();
+    engine::FFLogger().Log(nullptr, engine::llError, "first reason");
+    engine::FFLogger().Log(nullptr, engine::llWarning, "only a warning");
+    engine::FFLogger().Log(nullptr, engine::llError, "first reason");
+    first.reset();  // not the last made: the other keeps hearing
+    engine::FFLogger().Log(nullptr, engine::llError, "second reason");
+    const QStringList lines = second->Take();
+    QVERIFY2(lines.endsWith("second reason") && lines.count("first reason") == 1 && !lines.contains("only a warning"),
+             qPrintable(lines.join('|')));
+    QVERIFY(second->Take().isEmpty());
+    second.reset();
+    engine::FFLogger().Log(nullptr, engine::llError, "nobody listens");  // no handler of a gone object runs
+    QVERIFY(engine::WaitLogDrained(2000));
+    QCOMPARE(vc::ReasonWithLibraryLines("incorrect codec parameters ?", {"need sound", "incorrect codec parameters ?"}),
+             QString("incorrect codec parameters ? (need sound)"));
+    QCOMPARE(vc::ReasonWithLibraryLines("generic", {}), QString("generic"));
   }
 
   // Two runs at once on one source and one folder: each reserves its own
