@@ -19,14 +19,21 @@ TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& rec
   probe.Opened = true;
   probe.HasVideo = decoder.VideoStreamCount() > 0;
   probe.HasAudio = decoder.AudioStreamCount() > 0;
-  const QString format = QString::fromStdString(decoder.GetFormatName());
-  // Single pictures open through the image readers; they are no video.
-  probe.Picture = format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"));
-
-  record.SrcDuration = decoder.GetFileInfo().Duration;
+  probe.Picture = IsPictureFormat(QString::fromStdString(decoder.GetFormatName()));
   record.SrcSubtitleCodecs = SubtitleCodecsOf(decoder);
-  if (probe.HasVideo) {
-    const engine::TVideoStreamInfo video = decoder.GetVideoInfo(decoder.FirstVideoStream());
+  FillStreamFields(decoder, probe.HasVideo ? decoder.FirstVideoStream() : -1,
+                   probe.HasAudio ? decoder.FirstAudioStream() : -1, record);
+  if (probe.HasVideo && decoder.Decode()) probe.FirstPTS = decoder.FramePTS();
+  const TMediaExtent extent = probe.Picture ? TMediaExtent() : MeasureMediaExtent(decoder);
+  probe.MediaDuration = record.SrcMediaDuration = extent.Length();
+  record.SrcMissingEnd = extent.MissingEnd();
+  return probe;
+}
+
+void FillStreamFields(engine::TFFDecoder& decoder, int videoStream, int audioStream, TCusOutputOptions& record) {
+  record.SrcDuration = decoder.GetFileInfo().Duration;
+  if (videoStream >= 0) {
+    const engine::TVideoStreamInfo video = decoder.GetVideoInfo(videoStream);
     record.SrcWidth = video.Width;
     record.SrcHeight = video.Height;
     record.SrcFrameRate =
@@ -34,20 +41,19 @@ TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& rec
     record.SrcVideoBitRate = static_cast<int32_t>(video.BitRate);
     record.SrcRotation = UprightTurn(video.Rotation);
     record.SrcColorTransfer = video.ColorTransfer;
-    if (decoder.Decode()) probe.FirstPTS = decoder.FramePTS();
   }
-  if (probe.HasAudio) {
-    const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(decoder.FirstAudioStream());
+  if (audioStream >= 0) {
+    const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(audioStream);
     record.SrcAudioBitRate = static_cast<int32_t>(audio.BitRate);
     record.SrcSampleRate = audio.SampleRate;
     record.SrcChannels = audio.Channels;
   } else {
     record.SrcAudioBitRate = record.SrcSampleRate = record.SrcChannels = -1;
   }
-  const TMediaExtent extent = probe.Picture ? TMediaExtent() : MeasureMediaExtent(decoder);
-  probe.MediaDuration = record.SrcMediaDuration = extent.Length();
-  record.SrcMissingEnd = extent.MissingEnd();
-  return probe;
+}
+
+bool IsPictureFormat(const QString& formatName) {
+  return formatName == QLatin1String("image2") || formatName.endsWith(QLatin1String("_pipe"));
 }
 
 int64_t KeyFrameAtOrBefore(engine::TFFDecoder& decoder, int64_t time) {

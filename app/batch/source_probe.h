@@ -26,6 +26,15 @@ struct TSourceProbe {
 // worker); the decoder keeps the file open for KeyFrameAtOrBefore.
 TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& record);
 
+// The record's stream fields (sizes, rates, rotation, colour, bit rates) from
+// the given streams of the open source, reading no picture; audioStream < 0:
+// no audio. What the probe and the window's store of the shown task share.
+void FillStreamFields(engine::TFFDecoder& decoder, int videoStream, int audioStream, TCusOutputOptions& record);
+
+// Single pictures open through the image readers ("image2", or a "*_pipe"
+// reader picked by content); they are not a video to convert.
+bool IsPictureFormat(const QString& formatName);
+
 // Time of the key frame at or before time (µs) in the open source; time
 // itself when none can be found.
 int64_t KeyFrameAtOrBefore(engine::TFFDecoder& decoder, int64_t time);

@@ -7,9 +7,9 @@
 #include <QSlider>
 #include <QTreeWidget>
 
+#include "batch/source_probe.h"
 #include "clip/clip_controller.h"
 #include "core/format_profiles.h"
-#include "core/source_orientation.h"
 #include "core/message_texts.h"
 #include "core/task_record.h"
 #include "core/time_text.h"
@@ -172,9 +172,7 @@ int TCurrentTask::ProbeSource(const QString& fileName) {
     return -1;
   }
   const QString format = QString::fromStdString(decoder.GetFormatName());
-  // Single pictures open through the image readers ("image2", or a "*_pipe"
-  // reader picked by content); they are not a video to convert.
-  const bool picture = format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"));
+  const bool picture = IsPictureFormat(format);
   const TProbedSource::TKind kind = SourceKindOf(decoder.VideoStreamCount() > 0,
                                                  decoder.AudioStreamCount() > 0, picture, format);
   if (kind == TProbedSource::skUnreadable) decoder.CloseFile();
@@ -244,24 +242,7 @@ void TCurrentTask::StoreTaskSettings(TCusOutputOptions& record) {
   FClip->StoreInto(record);
   record.CurrentPTS = FPreview->CurrentPTS();
 
-  engine::TFFDecoder& decoder = *FDecoder;
-  record.SrcDuration = decoder.GetFileInfo().Duration;
-  const engine::TVideoStreamInfo video = decoder.GetVideoInfo(FPreview->VideoStreamIndex());
-  record.SrcWidth = video.Width;
-  record.SrcHeight = video.Height;
-  record.SrcFrameRate =
-      video.FrameRateDen != 0 ? double(video.FrameRateNum) / double(video.FrameRateDen) : 0.0;
-  record.SrcVideoBitRate = static_cast<int32_t>(video.BitRate);
-  record.SrcRotation = UprightTurn(video.Rotation);
-  record.SrcColorTransfer = video.ColorTransfer;
-  if (FPreview->AudioStreamIndex() >= 0) {
-    const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(FPreview->AudioStreamIndex());
-    record.SrcAudioBitRate = static_cast<int32_t>(audio.BitRate);
-    record.SrcSampleRate = audio.SampleRate;
-    record.SrcChannels = audio.Channels;
-  } else {
-    record.SrcAudioBitRate = record.SrcSampleRate = record.SrcChannels = -1;
-  }
+  FillStreamFields(*FDecoder, FPreview->VideoStreamIndex(), FPreview->AudioStreamIndex(), record);
 
   FOutput->ReadSettings(record);
   // Whether the source can be cut is the preview's to say, not the check box's look.
