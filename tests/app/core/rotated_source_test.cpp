@@ -118,8 +118,10 @@ class RotatedSourceTest : public QObject {
     // single-pixel detail.
     // 176: the decoder's picture converter leaves the last columns of a row
     // whose width is no multiple of 8 black, in the output and the reference alike.
+    // The whole second, not a count of pictures: a run stopped before its
+    // lavfi sound is drained leaves a frame the library never frees.
     QCOMPARE(fixture::MakeSource(Path("base.mp4"), 1, 320, 176,
-                                 {"-vf", "gblur=sigma=2", "-frames:v", "8", "-c:v", "mpeg4", "-q:v", "2", "-c:a", "aac"}),
+                                 {"-vf", "gblur=sigma=2", "-c:v", "mpeg4", "-q:v", "2", "-c:a", "aac"}),
              QString());
     for (const int rotation : {90, 180, 270}) {
       // The flag alone, as a phone writes it; then the same pictures stored upright.
