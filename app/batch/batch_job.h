@@ -24,6 +24,12 @@ struct TBatchJob {
   QString OutputName;  // reserved when submitted; empty before
   QString RequestedName;  // the output name asked for; empty: a fresh numbered one
   bool Overwrite = false;  // an existing file at RequestedName is replaced
+  // With Overwrite: the existing file the finished output replaces. Until
+  // then the conversion writes a stand-in beside it (OutputName), so a failed
+  // run never costs the user the file it was to replace.
+  QString ReplacedName;
+  // The name the user knows the output by while it runs.
+  QString ShownName() const { return ReplacedName.isEmpty() ? OutputName : ReplacedName; }
   QString PartialName;  // failed or stopped: where what it wrote went, if anywhere
   TJobState State = TJobState::Waiting;
   QString Reason;      // for Skipped, DoneWithWarning, Failed

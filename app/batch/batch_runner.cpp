@@ -75,9 +75,15 @@ int TBatchRunner::Submit(const TBuildEnvironment& environment) {
     if (job.State != TJobState::Waiting) continue;
     QString error;
     const QString suffix = ComputeOutputValues(job.Task).Ext;
-    job.OutputName = job.RequestedName.isEmpty()
-                         ? ReserveOutputName(job.Task.OutputFolder, job.Task.FileName, suffix, &error)
-                         : ClaimOutputName(job.RequestedName, job.Overwrite, &error);
+    const QFileInfo requested(job.RequestedName);
+    if (!job.RequestedName.isEmpty() && job.Overwrite && requested.isFile() && !requested.isSymLink()) {
+      job.ReplacedName = job.RequestedName;
+      job.OutputName = ReserveStandIn(job.RequestedName, &error);
+    } else {
+      job.OutputName = job.RequestedName.isEmpty()
+                           ? ReserveOutputName(job.Task.OutputFolder, job.Task.FileName, suffix, &error)
+                           : ClaimOutputName(job.RequestedName, job.Overwrite, &error);
+    }
     if (job.OutputName.isEmpty()) {
       job.State = TJobState::Failed;
       job.Reason = error;
@@ -96,7 +102,7 @@ int TBatchRunner::Submit(const TBuildEnvironment& environment) {
     job.State = TJobState::Running;
     job.Percent = 0;
     FTaskJob.push_back(i);
-    FTaskOutputs.push_back({job.OutputName, job.Task});
+    FTaskOutputs.push_back({job.OutputName, job.Task, job.ReplacedName});
   }
   return SubmittedCount();
 }
@@ -228,7 +234,7 @@ void TBatchRunner::TaskTerminated(const std::shared_ptr<TEventLink>& link, const
   // Opening and measuring the output happens here, off the GUI thread, and
   // without the link: the next job's progress must not wait for it.
   lock.unlock();
-  TEnded ended{task, TJobState::Stopped, QString(), QString()};
+  TEnded ended{task, TJobState::Stopped, QString(), QString(), QString()};
   if (info.Finished) {
     const TOutputVerdict verdict = JudgeFinishedOutput(output.OutputName, output.Task);
     ended.State = verdict.State;
@@ -237,8 +243,18 @@ void TBatchRunner::TaskTerminated(const std::shared_ptr<TEventLink>& link, const
     ended.State = TJobState::Failed;
     ended.Reason = ReasonWithLibraryLines(QString::fromStdString(info.ErrorMessage).trimmed(), libraryLines);
   }
+  const bool kept = ended.State == TJobState::Done || ended.State == TJobState::DoneWithWarning;
+  if (kept && !output.ReplacedName.isEmpty()) {
+    QString error;
+    if (ReplaceWithStandIn(output.OutputName, output.ReplacedName, &error)) {
+      ended.OutputName = output.ReplacedName;
+    } else {
+      ended.State = TJobState::Failed;
+      ended.Reason = error;
+    }
+  }
   if (ended.State != TJobState::Done && ended.State != TJobState::DoneWithWarning)
-    ended.PartialName = DiscardPartialOutput(output.OutputName);
+    ended.PartialName = DiscardPartialOutput(output.OutputName, output.ReplacedName);
   lock.lock();
   if (link->Runner)
     QMetaObject::invokeMethod(link->Runner, [runner = link->Runner, ended] { runner->JobTerminated(ended); },
@@ -273,6 +289,7 @@ void TBatchRunner::JobTerminated(const TEnded& ended) {
   job->State = ended.State;
   job->Reason = ended.Reason;
   job->PartialName = ended.PartialName;
+  if (!ended.OutputName.isEmpty()) job->OutputName = ended.OutputName;
   if (JobKeptOutput(*job)) job->Percent = 100;
   emit JobEnded(job->Id);
 }

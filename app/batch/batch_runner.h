@@ -87,6 +87,7 @@ class TBatchRunner final : public QObject {
     TJobState State;
     QString Reason;
     QString PartialName;
+    QString OutputName;  // set when a stand-in took the place of the file it replaces
   };
   // Engine threads.
   static void TaskTerminated(const std::shared_ptr<TEventLink>& link, const engine::TTerminateInfo& info);
@@ -111,6 +112,7 @@ class TBatchRunner final : public QObject {
   struct TTaskOutput {
     QString OutputName;
     TCusOutputOptions Task;
+    QString ReplacedName;  // with --overwrite: what the finished output replaces
   };
   std::vector<TTaskOutput> FTaskOutputs;
   std::mutex FProgressLock;

@@ -20,4 +20,12 @@ namespace vc {
 // cannot be written.
 QString ClaimOutputName(const QString& name, bool overwrite, QString* error = nullptr);
 
+// A hidden stand-in beside target (".BASE.replacing.EXT", created anew) that
+// a conversion writes until it can replace target. Empty with error set when
+// the folder cannot take it.
+QString ReserveStandIn(const QString& target, QString* error = nullptr);
+
+// Puts the finished stand-in in target's place in one step (rename).
+bool ReplaceWithStandIn(const QString& standIn, const QString& target, QString* error = nullptr);
+
 }  // namespace vc

@@ -45,7 +45,7 @@ TOutputVerdict JudgeFinishedOutput(const QString& fileName, const TCusOutputOpti
   return verdict;
 }
 
-QString DiscardPartialOutput(const QString& fileName) {
+QString DiscardPartialOutput(const QString& fileName, const QString& shownAs) {
   const QFileInfo info(fileName);
   if (fileName.isEmpty() || !info.exists()) return QString();
   if (info.size() == 0) {
@@ -53,7 +53,7 @@ QString DiscardPartialOutput(const QString& fileName) {
     return QString();
   }
   for (int n = 1; n < 1000; ++n) {
-    const QString partial = fileName + (n == 1 ? QString() : QStringLiteral(".%1").arg(n)) + QStringLiteral(".partial");
+    const QString partial = (shownAs.isEmpty() ? fileName : shownAs) + (n == 1 ? QString() : QStringLiteral(".%1").arg(n)) + QStringLiteral(".partial");
     // rename() never replaces an existing file.
     if (QFile::rename(fileName, partial)) return partial;
   }

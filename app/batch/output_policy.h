@@ -30,6 +30,7 @@ TOutputVerdict JudgeFinishedOutput(const QString& fileName, const TCusOutputOpti
 
 // The one rule for a failed or stopped task's file; the name it now has
 // (empty when nothing was kept).
-QString DiscardPartialOutput(const QString& fileName);
+// shownAs: the name the user knows the output by, when fileName is a stand-in.
+QString DiscardPartialOutput(const QString& fileName, const QString& shownAs = QString());
 
 }  // namespace vc

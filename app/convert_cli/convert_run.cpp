@@ -161,7 +161,7 @@ class TConvertRun {
     TProgressLineValues values;
     values.TaskNumber = index + 1;
     values.TaskCount = Runner.SubmittedCount();
-    values.Name = QFileInfo(Runner.Job(id)->OutputName).fileName();
+    values.Name = QFileInfo(Runner.Job(id)->ShownName()).fileName();
     values.TaskPercent = percent;
     values.Fps = fps;
     values.BatchPercent = Runner.BatchPercent();

@@ -27,7 +27,7 @@ QString JobStateName(TJobState state) {
 
 QJsonObject JobStartEvent(const TBatchJob& job, int taskNumber, int taskCount) {
   return {{"event", "start"},           {"id", job.Id},      {"source", Native(job.Task.FileName)},
-          {"output", Native(job.OutputName)}, {"task", taskNumber}, {"tasks", taskCount}};
+          {"output", Native(job.ShownName())}, {"task", taskNumber}, {"tasks", taskCount}};
 }
 
 QJsonObject JobProgressEvent(int id, int percent, qint64 currentUs, qint64 totalUs, int fps, int batchPercent) {

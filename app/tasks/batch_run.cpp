@@ -132,7 +132,7 @@ void TBatchRun::ShowJobProgress(int id, int percent, qint64 currentUs, qint64 to
   // No video encoded (an audio output): no pictures per second to show.
   const QString speed = fps >= 0 ? QString::number(fps) + QStringLiteral("FPS") : QString();
   ReportProgressTime(FRunner->SubmittedIndex(id), currentUs, totalUs);
-  UpdateProgressWindow(FRunner->BatchPercent(), job ? NameOf(job->OutputName) : QString(), speed);
+  UpdateProgressWindow(FRunner->BatchPercent(), job ? NameOf(job->ShownName()) : QString(), speed);
 }
 
 void TBatchRun::ShowJobEnd(int id) {

@@ -447,6 +447,37 @@ class VideoConvertTest : public QObject {
     QVERIFY(!QFile::exists(folder + "/silent_new001.mp4"));
   }
 
+  // --overwrite replaces the file only once the conversion has finished: a
+  // failed run leaves the old file as it was (what it wrote goes to
+  // NAME.partial), a finished one takes its place and leaves no stand-in.
+  void overwriteReplacesOnlyAFinishedOutput() {
+    QVERIFY(QFile::exists(Path("silent.mp4")));  // made by failureShowsTheLibrarysReason
+    const QString folder = Path("replace");
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + "/phone.mp4";
+    auto writeOld = [&target] {
+      QFile file(target);
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write("old");
+    };
+    writeOld();
+    const TRun failed = Convert({"--profile", "psp-mpeg4", "--overwrite", "-o", target, Path("silent.mp4")});
+    QCOMPARE(failed.Code, 1);
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+    old.close();
+    QVERIFY2(QFile::exists(target + ".partial"), qPrintable(failed.Err));
+    QVERIFY(QFile::remove(target + ".partial"));
+
+    const TRun done = Convert({"--profile", "mp4", "--overwrite", "-o", target, Path("clip.mp4")});
+    QVERIFY2(done.Code == 0, qPrintable(done.Err));
+    QCOMPARE(done.Out.trimmed(), target);
+    QVERIFY(fixture::Probe(target).VideoStreams == 1);
+    // Only the output is left: no stand-in, no partial file.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"phone.mp4"});
+  }
+
   // The logger's decorations go; listeners may end in any order; only error
   // lines are kept, each once, and a reason is not told twice.
   void jobErrorLog() {
