@@ -32,4 +32,20 @@ bool ClipInForce(const TCusOutputOptions& record) {
   return record.CutEnabled && record.CutChecked && record.ClipEnd > record.ClipStart;
 }
 
+void CopySourceProperties(const TCusOutputOptions& from, TCusOutputOptions& to) {
+  to.SrcDuration = from.SrcDuration;
+  to.SrcWidth = from.SrcWidth;
+  to.SrcHeight = from.SrcHeight;
+  to.SrcFrameRate = from.SrcFrameRate;
+  to.SrcVideoBitRate = from.SrcVideoBitRate;
+  to.SrcAudioBitRate = from.SrcAudioBitRate;
+  to.SrcSampleRate = from.SrcSampleRate;
+  to.SrcChannels = from.SrcChannels;
+  to.SrcSubtitleCodecs = from.SrcSubtitleCodecs;
+  to.SrcRotation = from.SrcRotation;
+  to.SrcColorTransfer = from.SrcColorTransfer;
+  to.SrcMediaDuration = from.SrcMediaDuration;
+  to.SrcMissingEnd = from.SrcMissingEnd;
+}
+
 }  // namespace vc

@@ -86,4 +86,8 @@ int64_t ClipOutputStartOf(int64_t clipStart, int64_t firstPts);
 // A clip is in force: cut enabled and checked and the end after the start.
 bool ClipInForce(const TCusOutputOptions& record);
 
+// Every Src* property of from into to (a probe's findings into a task that
+// keeps its own settings); the one list beside the fields it copies.
+void CopySourceProperties(const TCusOutputOptions& from, TCusOutputOptions& to);
+
 }  // namespace vc

@@ -87,19 +87,7 @@ void TCurrentTask::SourceProbed(const TProbedSource& result) {
   item->ProbeId = 0;
   TCusOutputOptions& record = item->Record;
   const TCusOutputOptions& found = result.Source;
-  record.SrcDuration = found.SrcDuration;
-  record.SrcWidth = found.SrcWidth;
-  record.SrcHeight = found.SrcHeight;
-  record.SrcFrameRate = found.SrcFrameRate;
-  record.SrcVideoBitRate = found.SrcVideoBitRate;
-  record.SrcAudioBitRate = found.SrcAudioBitRate;
-  record.SrcSampleRate = found.SrcSampleRate;
-  record.SrcChannels = found.SrcChannels;
-  record.SrcRotation = found.SrcRotation;
-  record.SrcColorTransfer = found.SrcColorTransfer;
-  record.SrcSubtitleCodecs = found.SrcSubtitleCodecs;
-  record.SrcMediaDuration = found.SrcMediaDuration;
-  record.SrcMissingEnd = found.SrcMissingEnd;
+  CopySourceProperties(found, record);
   record.Valid = result.Kind == TProbedSource::skVideo;
   // A task never shown keeps the settings it was added with; the current
   // one takes what the panels show when it loads.
