@@ -29,11 +29,13 @@
 
 namespace vc {
 
-TCurrentTask::TCurrentTask(QObject* parent) : QObject(parent), FProbes(new TSourceProbes(this)) {
+TCurrentTask::TCurrentTask(TUpdateSuppressionRef guard, QObject *parent)
+    : QObject(parent), FProbes(new TSourceProbes(this)),
+      FGuard(std::move(guard)) {
   connect(FProbes, &TSourceProbes::Probed, this, &TCurrentTask::SourceProbed);
 }
 
-void TCurrentTask::Attach(const TParts& parts) {
+void TCurrentTask::Attach(const TParts &parts) {
   FSource = parts.Source;
   FOutput = parts.Output;
   FTasks = parts.Tasks;
@@ -50,65 +52,83 @@ int TCurrentTask::PendingProbes() const { return FProbes->Pending(); }
 
 void TCurrentTask::Close() {
   FClosed = true;
-  FSuppressUpdates = true;
+  FGuard->Close();
   FCurrentItem = nullptr;
 }
 
-void TCurrentTask::AddSources(const QStringList& fileNames, qsizetype selectRow) {
-  if (FClosed) return;
+void TCurrentTask::AddSources(const QStringList &fileNames,
+                              qsizetype selectRow) {
+  if (FClosed)
+    return;
   const QString format = FOutput->ComboBoxFormat->currentText();
   QStringList refused;
-  TTaskItem* toSelect = nullptr;
+  TTaskItem *toSelect = nullptr;
   for (qsizetype i = 0; i < fileNames.size(); ++i) {
-    const QString& file = fileNames[i];
+    const QString &file = fileNames[i];
     // A missing file gets its row (and is marked unreadable by its probe).
     if (FileTypeOf(file) == TFileType::NotRegular) {
       refused << file;
       continue;
     }
-    TTaskItem* item = FTasks->AddTaskItem(file, format, {}, Messages().MS_Probing);
+    TTaskItem *item =
+        FTasks->AddTaskItem(file, format, {}, Messages().MS_Probing);
     // The settings shown now are the task's, as if it had been shown with
     // them; it is not convertible until the probe says what it is.
     FOutput->ReadSettings(item->Record);
     item->Record.CutEnabled = item->Record.CutChecked = false;
     item->Record.Valid = false;
     item->ProbeId = FProbes->Request(file);
-    if (i == selectRow || !toSelect) toSelect = item;
+    if (i == selectRow || !toSelect)
+      toSelect = item;
   }
-  if (toSelect) FTasks->Select(toSelect);
+  if (toSelect)
+    FTasks->Select(toSelect);
   if (!refused.isEmpty())
-    FPrompts->Message(FDialogParent, Messages().MS_NotRegular + QLatin1Char('\n') + refused.join(QLatin1Char('\n')),
-                     Messages().MS_Info, QMessageBox::Warning, QMessageBox::Ok);
+    FPrompts->Message(FDialogParent,
+                      Messages().MS_NotRegular + QLatin1Char('\n') +
+                          refused.join(QLatin1Char('\n')),
+                      Messages().MS_Info, QMessageBox::Warning,
+                      QMessageBox::Ok);
 }
 
-void TCurrentTask::SourceProbed(const TProbedSource& result) {
-  TTaskItem* item = FTasks->ByProbeId(result.Id);
-  if (!item) return;  // removed while it was probed
+void TCurrentTask::SourceProbed(const TProbedSource &result) {
+  TTaskItem *item = FTasks->ByProbeId(result.Id);
+  if (!item)
+    return; // removed while it was probed
   item->ProbeId = 0;
-  TCusOutputOptions& record = item->Record;
-  const TCusOutputOptions& found = result.Source;
+  TCusOutputOptions &record = item->Record;
+  const TCusOutputOptions &found = result.Source;
   CopySourceProperties(found, record);
   record.Valid = result.Kind == TProbedSource::skVideo;
   // A task never shown keeps the settings it was added with; the current
   // one takes what the panels show when it loads.
-  if (record.Valid && item != FCurrentItem) CompleteUnshownTask(record, result.FirstPTS);
+  if (record.Valid && item != FCurrentItem)
+    CompleteUnshownTask(record, result.FirstPTS);
   if (!record.Valid) {
     FTasks->SetImage(item, tiOther);
     item->setText(TSourcePanel::ColTotalTime, QString());
     item->setToolTip(TSourcePanel::ColFile,
-                     PlainToolTip(record.FileName + QLatin1Char('\n') + tr("Not a video source")));
+                     PlainToolTip(record.FileName + QLatin1Char('\n') +
+                                  tr("Not a video source")));
   } else {
     FTasks->SetImage(item, tiVideo);
-    // The media that is there, not what a header claims (late starts, cut-off files).
-    const int64_t duration = record.SrcMediaDuration > 0 ? record.SrcMediaDuration : record.SrcDuration;
-    item->setText(TSourcePanel::ColTotalTime, FormatTime(duration < 0 ? 0 : duration));
+    // The media that is there, not what a header claims (late starts, cut-off
+    // files).
+    const int64_t duration = record.SrcMediaDuration > 0
+                                 ? record.SrcMediaDuration
+                                 : record.SrcDuration;
+    item->setText(TSourcePanel::ColTotalTime,
+                  FormatTime(duration < 0 ? 0 : duration));
     if (item->text(TSourcePanel::ColClipTime).isEmpty())
-      item->setText(TSourcePanel::ColClipTime, item->text(TSourcePanel::ColTotalTime));
+      item->setText(TSourcePanel::ColClipTime,
+                    item->text(TSourcePanel::ColTotalTime));
   }
-  if (item == FCurrentItem && !FClosed) LoadSelected(item);
+  if (item == FCurrentItem && !FClosed)
+    LoadSelected(item);
 }
 
-void TCurrentTask::CompleteUnshownTask(TCusOutputOptions& record, int64_t firstPTS) {
+void TCurrentTask::CompleteUnshownTask(TCusOutputOptions &record,
+                                       int64_t firstPTS) {
   record.SettingsSaved = true;
   // A video source steps picture by picture, so it can be cut; the track
   // position stays unset (TrackMax 0) and takes the preview's range when shown.
@@ -117,7 +137,8 @@ void TCurrentTask::CompleteUnshownTask(TCusOutputOptions& record, int64_t firstP
   const bool known = firstPTS != UnsetTime && firstPTS != NoTime;
   record.CurrentPTS = known ? firstPTS : 0;
   record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, firstPTS);
-  TWatermarkPlacement placement = FSimulation->Placement(record.SrcWidth, record.SrcHeight, record.SrcRotation);
+  TWatermarkPlacement placement = FSimulation->Placement(
+      record.SrcWidth, record.SrcHeight, record.SrcRotation);
   placement.Active = placement.Active && record.WatermarkActive;
   const QPoint offset = ComputeWatermarkOffset(placement);
   record.WatermarkX = offset.x();
@@ -125,56 +146,65 @@ void TCurrentTask::CompleteUnshownTask(TCusOutputOptions& record, int64_t firstP
 }
 
 void TCurrentTask::StoreCurrentTask() {
-  if (FClosed || !FCurrentItem || FCurrentItem->Pending() || !FCurrentItem->Record.Valid) return;
-  if (FSource->ListViewFiles->indexOfTopLevelItem(FCurrentItem) < 0) return;
+  if (FClosed || !FCurrentItem || FCurrentItem->Pending() ||
+      !FCurrentItem->Record.Valid)
+    return;
+  if (FSource->ListViewFiles->indexOfTopLevelItem(FCurrentItem) < 0)
+    return;
   StoreTaskSettings(FCurrentItem->Record);
 }
 
 void TCurrentTask::AfterRemoval() {
-  QTreeWidget* list = FSource->ListViewFiles;
-  const bool currentGone = FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0;
+  QTreeWidget *list = FSource->ListViewFiles;
+  const bool currentGone =
+      FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0;
   if (currentGone) {
     // The view may have moved the selection to a neighbour on its own; that
     // row was never loaded, so it must not look selected.
     list->clearSelection();
     list->setCurrentItem(nullptr);
   }
-  if (currentGone || list->selectedItems().isEmpty()) NothingSelected();
+  if (currentGone || list->selectedItems().isEmpty())
+    NothingSelected();
 }
 
 void TCurrentTask::NothingSelected() {
-  FPreview->ResetPreview();  // the preview's source goes
+  FPreview->ResetPreview(); // the preview's source goes
   FLabelFile->setText(Messages().MS_Ready);
   FLabelFile->setProperty("tag", 0);
   FOutput->ResetSettings();
   FCurrentItem = nullptr;
 }
 
-int TCurrentTask::ProbeSource(const QString& fileName) {
-  engine::TFFDecoder& decoder = *FDecoder;
-  FPreview->ResetPreview();  // closes the decoder
+int TCurrentTask::ProbeSource(const QString &fileName) {
+  engine::TFFDecoder &decoder = *FDecoder;
+  FPreview->ResetPreview(); // closes the decoder
   // The preview's decoder opens on this thread: nothing that can block an open.
-  if (!IsRegularFile(fileName)) return -1;
+  if (!IsRegularFile(fileName))
+    return -1;
   if (!decoder.OpenFile(fileName.toStdString())) {
     decoder.CloseFile();
     return -1;
   }
   const QString format = QString::fromStdString(decoder.GetFormatName());
   const bool picture = IsPictureFormat(format);
-  const TProbedSource::TKind kind = SourceKindOf(decoder.VideoStreamCount() > 0,
-                                                 decoder.AudioStreamCount() > 0, picture, format);
-  if (kind == TProbedSource::skUnreadable) decoder.CloseFile();
+  const TProbedSource::TKind kind =
+      SourceKindOf(decoder.VideoStreamCount() > 0,
+                   decoder.AudioStreamCount() > 0, picture, format);
+  if (kind == TProbedSource::skUnreadable)
+    decoder.CloseFile();
   return kind;
 }
 
-int TCurrentTask::OpenSelectedSource(const QString& fileName) {
+int TCurrentTask::OpenSelectedSource(const QString &fileName) {
   const int code = ProbeSource(fileName);
   if (code != 1) {
     FDecoder->CloseFile();
     return code;
   }
   // Before the first picture is drawn: the simulated output stands it upright.
-  FSimulation->SetSourceRotation(FDecoder->GetVideoInfo(FDecoder->FirstVideoStream()).Rotation);
+  FSimulation->SetSourceRotation(
+      FDecoder->GetVideoInfo(FDecoder->FirstVideoStream()).Rotation);
   FPreview->LoadSourceInfo();
   FLabelFile->setText(QFileInfo(fileName).fileName());
   FLabelFile->setProperty("tag", 1);
@@ -183,15 +213,19 @@ int TCurrentTask::OpenSelectedSource(const QString& fileName) {
 }
 
 void TCurrentTask::SelectionChanged() {
-  if (FSuppressUpdates) return;
-  QTreeWidget* list = FSource->ListViewFiles;
-  if (FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0) FCurrentItem = nullptr;
-  TTaskItem* selected = FTasks->Selected();
-  if (selected == FCurrentItem) return;
+  if (FGuard->Active())
+    return;
+  QTreeWidget *list = FSource->ListViewFiles;
+  if (FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0)
+    FCurrentItem = nullptr;
+  TTaskItem *selected = FTasks->Selected();
+  if (selected == FCurrentItem)
+    return;
   // The item losing the selection keeps what the panels show for it; the
   // decoder still holds its source at this point.
   StoreCurrentTask();
-  if (!selected) return;
+  if (!selected)
+    return;
   FCurrentItem = selected;
   if (selected->Pending()) {
     // Loaded when its probe comes back.
@@ -202,8 +236,8 @@ void TCurrentTask::SelectionChanged() {
   LoadSelected(selected);
 }
 
-void TCurrentTask::LoadSelected(TTaskItem* item) {
-  TCusOutputOptions& record = item->Record;
+void TCurrentTask::LoadSelected(TTaskItem *item) {
+  TCusOutputOptions &record = item->Record;
   if (!record.Valid) {
     FPreview->ResetPreview();
     FLabelFile->setText(Messages().MS_Ready);
@@ -214,73 +248,84 @@ void TCurrentTask::LoadSelected(TTaskItem* item) {
     record.Valid = false;
     FTasks->SetImage(item, tiOther);
     item->setToolTip(TSourcePanel::ColFile,
-                     PlainToolTip(record.FileName + QLatin1Char('\n') + tr("Not a video source")));
+                     PlainToolTip(record.FileName + QLatin1Char('\n') +
+                                  tr("Not a video source")));
     return;
   }
   FTasks->SetImage(item, tiVideo);
   LoadTaskSettings(record);
 }
 
-void TCurrentTask::StoreTaskSettings(TCusOutputOptions& record) {
-  if (!record.Valid) return;
+void TCurrentTask::StoreTaskSettings(TCusOutputOptions &record) {
+  if (!record.Valid)
+    return;
   record.SettingsSaved = true;
-  const QSlider* track = FSource->TrackBarPlay;
+  const QSlider *track = FSource->TrackBarPlay;
   record.TrackMax = track->maximum();
   record.TrackPosition = track->value();
   FClip->StoreInto(record);
   record.CurrentPTS = FPreview->CurrentPTS();
 
-  FillStreamFields(*FDecoder, FPreview->VideoStreamIndex(), FPreview->AudioStreamIndex(), record);
+  FillStreamFields(*FDecoder, FPreview->VideoStreamIndex(),
+                   FPreview->AudioStreamIndex(), record);
 
   FOutput->ReadSettings(record);
-  // Whether the source can be cut is the preview's to say, not the check box's look.
+  // Whether the source can be cut is the preview's to say, not the check box's
+  // look.
   record.CutEnabled = FPreview->CanCut();
-  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, FPreview->FirstPTS());
+  record.ClipOutputStart =
+      ClipOutputStartOf(record.ClipStart, FPreview->FirstPTS());
 
   // The offset the preview shows, on the picture it shows it on.
-  const engine::TBitmap& frame = FPreview->SourceFrame();
+  const engine::TBitmap &frame = FPreview->SourceFrame();
   const bool framed = !frame.Empty();
-  TWatermarkPlacement placement = FSimulation->Placement(framed ? frame.Width() : record.SrcWidth,
-                                                         framed ? frame.Height() : record.SrcHeight);
+  TWatermarkPlacement placement =
+      FSimulation->Placement(framed ? frame.Width() : record.SrcWidth,
+                             framed ? frame.Height() : record.SrcHeight);
   placement.Active = placement.Active && record.WatermarkActive;
   const QPoint offset = ComputeWatermarkOffset(placement);
   record.WatermarkX = offset.x();
   record.WatermarkY = offset.y();
 }
 
-void TCurrentTask::LoadTaskSettings(TCusOutputOptions& record) {
-  if (!record.Valid) return;
-  FSuppressUpdates = true;
-  if (!record.SettingsSaved) {
-    FOutput->CheckBoxCut->setChecked(false);
-  } else {
-    FClip->LoadFrom(record);
-    FPreview->SetCurrentPTS(record.CurrentPTS);
-    FOutput->WriteSettings(record);
-    if (record.TrackMax > 0) {
-      QSlider* track = FSource->TrackBarPlay;
-      track->setMaximum(record.TrackMax);
-      track->setValue(record.TrackPosition);
+void TCurrentTask::LoadTaskSettings(TCusOutputOptions &record) {
+  if (!record.Valid)
+    return;
+  {
+    const TUpdateSuppression::TScope quiet(*FGuard);
+    if (!record.SettingsSaved) {
+      FOutput->CheckBoxCut->setChecked(false);
+    } else {
+      FClip->LoadFrom(record);
+      FPreview->SetCurrentPTS(record.CurrentPTS);
+      FOutput->WriteSettings(record);
+      if (record.TrackMax > 0) {
+        QSlider *track = FSource->TrackBarPlay;
+        track->setMaximum(record.TrackMax);
+        track->setValue(record.TrackPosition);
+      }
     }
   }
-  FSuppressUpdates = false;
   FSource->LabelPTS->setText(FormatTime(FPreview->CurrentPTS()));
   FClip->ShowLoadedClip();
   // The picture the task was left at comes back.
   if (FPreview->HasVideo()) {
     FPreview->SeekToTime(true, false, false, FPreview->CurrentPTS());
-    if (FDecoder->PictureReady()) FPreview->ShowDecodedFrame();
+    if (FDecoder->PictureReady())
+      FPreview->ShowDecodedFrame();
   }
 }
 
 void TCurrentTask::FormatChanged() {
-  if (FSuppressUpdates) return;
+  if (FGuard->Active())
+    return;
   if (FCurrentItem && (FCurrentItem->Record.Valid || FCurrentItem->Pending()))
-    FCurrentItem->setText(TSourcePanel::ColFormat, FOutput->ComboBoxFormat->currentText());
+    FCurrentItem->setText(TSourcePanel::ColFormat,
+                          FOutput->ComboBoxFormat->currentText());
   const int row = FOutput->ComboBoxFormat->currentIndex();
   FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
   FOutput->ApplyFormatLayout();
   FPreview->RefreshPreview();
 }
 
-}  // namespace vc
+} // namespace vc

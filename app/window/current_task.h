@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "window/update_suppression.h"
+
 class QLabel;
 class QWidget;
 
@@ -45,12 +47,12 @@ class TCurrentTask final : public QObject {
     QWidget* DialogParent = nullptr;
   };
 
-  explicit TCurrentTask(QObject* parent = nullptr);
+  TCurrentTask(TUpdateSuppressionRef guard, QObject* parent = nullptr);
   // Once every part exists; the guard works before.
   void Attach(const TParts& parts);
 
-  bool Suppressed() const { return FSuppressUpdates; }
-  void SetSuppressed(bool on) { FSuppressUpdates = on; }
+  bool Suppressed() const { return FGuard->Active(); }
+  void SetSuppressed(bool on) { FGuard->Set(on); }
   TTaskItem* Item() const { return FCurrentItem; }
   int PendingProbes() const;
   const TSourceProbes& Probes() const { return *FProbes; }
@@ -93,7 +95,7 @@ class TCurrentTask final : public QObject {
   TSourceProbes* FProbes = nullptr;  // child; its thread ends with it
 
   TTaskItem* FCurrentItem = nullptr;
-  bool FSuppressUpdates = false;
+  TUpdateSuppressionRef FGuard;
   bool FClosed = false;
 };
 

@@ -78,6 +78,7 @@ TMainWindow::TMainWindow(IUserPrompts& prompts, TMainWindowPlaces places)
 
 TMainWindow::~TMainWindow() {
   if (!FClosed) CloseDown();
+  FGuard->Close();
   delete FCurrent;  // waits for a probe that runs; its result is dropped
   FCurrent = nullptr;
   delete TFrmPress::Instance();  // links into this window's batch
@@ -120,7 +121,7 @@ void TMainWindow::BuildWindow() {
   FShadow = std::make_unique<TFormShadow>(this, QColor(128, 128, 128));
 
   // The guard is there before any part that asks it; the parts join below.
-  FCurrent = new TCurrentTask(this);
+  FCurrent = new TCurrentTask(FGuard, this);
   TTaskList::TLinks taskLinks;
   taskLinks.Prompts = &FPrompts;
   taskLinks.DialogParent = this;
@@ -445,12 +446,10 @@ void TMainWindow::UnlockInterface() {
 }
 
 // Parts that outlive the controller while the window is destroyed see
-// nothing current and every update suppressed.
+// nothing current.
 TTaskItem* TMainWindow::CurrentItem() const { return FCurrent ? FCurrent->Item() : nullptr; }
-bool TMainWindow::SuppressUpdates() const { return !FCurrent || FCurrent->Suppressed(); }
-void TMainWindow::SetSuppressUpdates(bool on) {
-  if (FCurrent) FCurrent->SetSuppressed(on);
-}
+bool TMainWindow::SuppressUpdates() const { return FGuard->Active(); }
+void TMainWindow::SetSuppressUpdates(bool on) { FGuard->Set(on); }
 int TMainWindow::PendingProbes() const { return FCurrent->PendingProbes(); }
 const TSourceProbes& TMainWindow::Probes() const { return FCurrent->Probes(); }
 void TMainWindow::StoreTaskSettings(TCusOutputOptions& record) { FCurrent->StoreTaskSettings(record); }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "window/update_suppression.h"
+
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -124,6 +126,8 @@ class TMainWindow final : public QWidget {
   void SetSuppressUpdates(bool on);
 
   IUserPrompts& FPrompts;
+  // Made before every part that asks it.
+  TUpdateSuppressionRef FGuard = std::make_shared<TUpdateSuppression>();
   TMainWindowPlaces FPlaces;
   std::unique_ptr<engine::TFFEncoder> FEncoder;
   std::unique_ptr<engine::TFFEncoder> FEncoderDo;
