@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/app_folder.h"
+#include "core/message_texts.h"
 #include "core/qt_main_thread_bridge.h"
 #include "core/window_start_check.h"
 #include "i18n/program_title.h"
+#include "i18n/qt_translation.h"
+#include "i18n/start_language.h"
 #include "startup/file_handoff.h"
 #include "startup/task_list_keeper.h"
 #include "window/main_window.h"
@@ -36,20 +40,21 @@ int main(int argc, char* argv[]) {
   const QStringList files = vc::FileArguments(QApplication::arguments().mid(1));
   vc::TSingleInstance instance;
   if (instance.State() == vc::TSingleInstance::isFailed) {
-    // Not another copy: the lock itself cannot be used. Fixed texts: no
-    // language is loaded yet.
-    QMessageBox::critical(nullptr, QStringLiteral("Error"),
-                          QStringLiteral("The converter cannot check whether it already runs:\n") +
-                              instance.ErrorText());
+    // Not another copy: the lock itself cannot be used. Said in the saved
+    // language; the translation ends with this scope, before any window.
+    vc::TQtTranslation qtTexts;
+    vc::LoadSavedLanguage(vc::OptionsFilePath(), vc::LanguagesFolder(), qtTexts);
+    QMessageBox::critical(nullptr, vc::Messages().MS_Error,
+                          vc::Messages().MS_LockFailed + QLatin1Char('\n') + instance.ErrorText());
     return 1;
   }
   if (!instance.Acquired()) {
     // The running window takes the files; without files (or when it does
     // not answer) the second start says why it ends.
     if (!files.isEmpty() && vc::TFileHandoff::Send(instance.LockPath(), files)) return 0;
-    // Fixed texts: no language is loaded yet.
-    QMessageBox::information(nullptr, QStringLiteral("Information"),
-                             QStringLiteral("The software is already running!"));
+    vc::TQtTranslation qtTexts;
+    vc::LoadSavedLanguage(vc::OptionsFilePath(), vc::LanguagesFolder(), qtTexts);
+    QMessageBox::information(nullptr, vc::Messages().MS_Info, vc::Messages().MS_AlreadyRunning);
     return 0;
   }
 

@@ -35,6 +35,23 @@ MS_NotRegular=不是普通文件（文件夹、设备或管道），未添加：
 MS_Probing=正在读取...
 MS_RestoreDropped=列表中有 %1 个任务无法读取，已略过。
 MS_StillReading=仍在读取中
+MS_NotVideo=不是视频源
+MS_NotAvailable=无
+MS_RestoreQuestion=转换器上次没有正常关闭。其任务列表中有 %1 个任务。要恢复吗？
+MS_RestoreMissing=以下文件已不存在，未能恢复：
+MS_Images=图片
+MS_AlreadyRunning=软件已经在运行！
+MS_LockFailed=转换器无法检查自己是否已在运行：
+MS_SkipNotVideo=不是视频源
+MS_SkipNeverShown=从未显示过它的设置：请先选中它一次
+MS_OutputMissing=输出文件不存在：%1
+MS_OutputEmpty=没有写入任何内容：%1
+MS_OutputUnreadable=输出文件已写入，但无法读回其时长：%1
+MS_OutputShort=输出文件比源文件短：%1（%2 / %3）
+MS_SourceEndsEarly=源文件的数据比文件头给出的结尾早 %1 结束；输出已包含现有的全部内容：%2
+MS_Seconds=%1 秒
+MS_CannotCreate=无法创建 %1：%2
+MS_NoFreeName=没有可用的输出文件名：%1
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=切换语言

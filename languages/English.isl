@@ -37,6 +37,23 @@ MS_NotRegular=Not a regular file (a folder, device or pipe); not added:
 MS_Probing=Reading...
 MS_RestoreDropped=%1 task(s) of the list could not be read and were left out.
 MS_StillReading=still being read
+MS_NotVideo=Not a video source
+MS_NotAvailable=N/A
+MS_RestoreQuestion=The converter did not close normally last time. Its task list had %1 task(s). Restore them?
+MS_RestoreMissing=These files are gone and were not restored:
+MS_Images=Images
+MS_AlreadyRunning=The software is already running!
+MS_LockFailed=The converter cannot check whether it already runs:
+MS_SkipNotVideo=not a video source
+MS_SkipNeverShown=its settings were never shown: select it once
+MS_OutputMissing=The output file is missing: %1
+MS_OutputEmpty=Nothing was written into %1
+MS_OutputUnreadable=The output file was written but its length cannot be read back: %1
+MS_OutputShort=The output file is shorter than the source: %1 (%2 of %3)
+MS_SourceEndsEarly=The source's data ends %1 before the end its header gives; the output has all there is: %2
+MS_Seconds=%1 s
+MS_CannotCreate=Cannot create %1: %2
+MS_NoFreeName=No free output name for %1
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Change Language

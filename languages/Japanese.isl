@@ -35,6 +35,23 @@ MS_NotRegular=通常のファイルではありません（フォルダー、デ
 MS_Probing=読み込み中...
 MS_RestoreDropped=リストの %1 件のタスクを読み込めなかったため、除外しました。
 MS_StillReading=まだ読み込み中です
+MS_NotVideo=動画ソースではありません
+MS_NotAvailable=なし
+MS_RestoreQuestion=前回、変換ツールは正常に終了しませんでした。タスクリストには %1 件のタスクがありました。復元しますか？
+MS_RestoreMissing=次のファイルは見つからないため、復元されませんでした：
+MS_Images=画像
+MS_AlreadyRunning=ソフトウェアはすでに実行中です！
+MS_LockFailed=変換ツールがすでに実行中かどうかを確認できません：
+MS_SkipNotVideo=動画ソースではありません
+MS_SkipNeverShown=設定が一度も表示されていません：一度選択してください
+MS_OutputMissing=出力ファイルがありません：%1
+MS_OutputEmpty=%1 に何も書き込まれませんでした
+MS_OutputUnreadable=出力ファイルは書き込まれましたが、長さを読み取れません：%1
+MS_OutputShort=出力ファイルがソースより短くなっています：%1（%3 中 %2）
+MS_SourceEndsEarly=ソースのデータはヘッダーが示す終わりより %1 早く終わっています。出力には存在するすべてが含まれます：%2
+MS_Seconds=%1 秒
+MS_CannotCreate=%1 を作成できません：%2
+MS_NoFreeName=%1 に使える出力名がありません
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=言語の切り替え

@@ -35,6 +35,23 @@ MS_NotRegular=No es un archivo normal (carpeta, dispositivo o tubería); no se a
 MS_Probing=Leyendo...
 MS_RestoreDropped=%1 tarea(s) de la lista no se pudieron leer y se omitieron.
 MS_StillReading=todavía se está leyendo
+MS_NotVideo=No es una fuente de vídeo
+MS_NotAvailable=N/D
+MS_RestoreQuestion=El conversor no se cerró normalmente la última vez. Su lista tenía %1 tarea(s). ¿Restaurarlas?
+MS_RestoreMissing=Estos archivos ya no existen y no se restauraron:
+MS_Images=Imágenes
+MS_AlreadyRunning=¡El programa ya se está ejecutando!
+MS_LockFailed=El conversor no puede comprobar si ya se está ejecutando:
+MS_SkipNotVideo=no es una fuente de vídeo
+MS_SkipNeverShown=sus ajustes nunca se mostraron: selecciónela una vez
+MS_OutputMissing=Falta el archivo de salida: %1
+MS_OutputEmpty=No se escribió nada en %1
+MS_OutputUnreadable=El archivo de salida se escribió, pero no se puede leer su duración: %1
+MS_OutputShort=El archivo de salida es más corto que la fuente: %1 (%2 de %3)
+MS_SourceEndsEarly=Los datos de la fuente terminan %1 antes del final que indica su cabecera; la salida tiene todo lo que hay: %2
+MS_Seconds=%1 s
+MS_CannotCreate=No se puede crear %1: %2
+MS_NoFreeName=No hay un nombre de salida libre para %1
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Cambiar idioma

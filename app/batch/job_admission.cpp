@@ -2,13 +2,14 @@
 
 #include <QStringList>
 
+#include "core/message_texts.h"
 #include "core/refused_settings.h"
 
 namespace vc {
 
 QString SkipReasonOf(const TCusOutputOptions& task) {
-  if (!task.Valid) return QStringLiteral("not a video source");
-  if (!task.SettingsSaved) return QStringLiteral("its settings were never shown: select it once");
+  if (!task.Valid) return Messages().MS_SkipNotVideo;
+  if (!task.SettingsSaved) return Messages().MS_SkipNeverShown;
   // A setting the chosen encoder would refuse is told before anything starts.
   if (const QStringList refused = RefusedSettingReasons(task); !refused.isEmpty())
     return refused.join(QLatin1Char(' '));

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/message_texts.h"
+
 namespace vc {
 
 QString ReserveOutputName(const QString& folder, const QString& sourceFile, const QString& suffix, QString* error) {
@@ -20,10 +22,11 @@ QString ReserveOutputName(const QString& folder, const QString& sourceFile, cons
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return candidate;
     const QFileInfo info(candidate);
     if (info.exists() || info.isSymLink()) continue;
-    if (error) *error = QStringLiteral("Cannot create %1: %2").arg(QDir::toNativeSeparators(candidate), file.errorString());
+    // The window shows these in its language; the stand-in texts below are video-convert's only.
+    if (error) *error = Messages().MS_CannotCreate.arg(QDir::toNativeSeparators(candidate), file.errorString());
     return QString();
   }
-  if (error) *error = QStringLiteral("No free output name for %1").arg(QDir::toNativeSeparators(base));
+  if (error) *error = Messages().MS_NoFreeName.arg(QDir::toNativeSeparators(base));
   return QString();
 }
 

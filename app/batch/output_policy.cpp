@@ -6,12 +6,13 @@
 #include <algorithm>
 
 #include "batch/media_extent.h"
+#include "core/message_texts.h"
 
 namespace vc {
 
 namespace {
 
-QString Seconds(int64_t us) { return QString::number(us / 1e6, 'f', 1) + QStringLiteral(" s"); }
+QString Seconds(int64_t us) { return Messages().MS_Seconds.arg(QString::number(us / 1e6, 'f', 1)); }
 
 }  // namespace
 
@@ -26,22 +27,22 @@ TOutputVerdict JudgeFinishedOutput(const QString& fileName, const TCusOutputOpti
   TOutputVerdict verdict;
   const QString shown = QDir::toNativeSeparators(fileName);
   const QFileInfo info(fileName);
-  if (!info.exists()) return {TJobState::Failed, QStringLiteral("The output file is missing: %1").arg(shown)};
-  if (info.size() == 0) return {TJobState::Failed, QStringLiteral("Nothing was written into %1").arg(shown)};
+  // The texts of the language in use (the window cannot switch it while a
+  // batch runs); video-convert keeps the English defaults.
+  const TMessageTexts& texts = Messages();
+  if (!info.exists()) return {TJobState::Failed, texts.MS_OutputMissing.arg(shown)};
+  if (info.size() == 0) return {TJobState::Failed, texts.MS_OutputEmpty.arg(shown)};
   const TMediaExtent output = MeasureFileExtent(fileName);
   if (!output.Known())
-    return {TJobState::DoneWithWarning,
-            QStringLiteral("The output file was written but its length cannot be read back: %1").arg(shown)};
+    return {TJobState::DoneWithWarning, texts.MS_OutputUnreadable.arg(shown)};
   const int64_t expected = ExpectedOutputDuration(task);
   if (expected > 0 && output.Length() < expected - ShortfallTolerance(expected))
-    return {TJobState::DoneWithWarning, QStringLiteral("The output file is shorter than the source: %1 (%2 of %3)")
-                                            .arg(shown, Seconds(output.Length()), Seconds(expected))};
+    return {TJobState::DoneWithWarning,
+            texts.MS_OutputShort.arg(shown, Seconds(output.Length()), Seconds(expected))};
   // The output holds all there is, but the source's data ends before the
   // end its header gives.
   if (!ClipInForce(task) && task.SrcMissingEnd > ShortfallTolerance(task.SrcDuration))
-    return {TJobState::DoneWithWarning,
-            QStringLiteral("The source's data ends %1 before the end its header gives; the output has all there is: %2")
-                .arg(Seconds(task.SrcMissingEnd), shown)};
+    return {TJobState::DoneWithWarning, texts.MS_SourceEndsEarly.arg(Seconds(task.SrcMissingEnd), shown)};
   return verdict;
 }
 

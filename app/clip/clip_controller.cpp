@@ -11,6 +11,7 @@
 #include "clip/frm_auto_cut.h"
 #include "clip/track_selection.h"
 #include "core/auto_cut.h"
+#include "core/message_texts.h"
 #include "core/time_text.h"
 #include "core/track_range.h"
 #include "engine/decoder.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int64_t OneSecond = 1'000'000;
 
-QString NotAvailable() { return QStringLiteral("N/A"); }
+QString NotAvailable() { return Messages().MS_NotAvailable; }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <span>
 
 namespace vc {
 
@@ -16,11 +17,30 @@ struct TMessageTexts {
   // Added files: refused unopened, probing, crash-copy records left out,
   // and why a row whose probe has not come back is not converted.
   QString MS_NotRegular, MS_Probing, MS_RestoreDropped, MS_StillReading;
+  // Texts the window used to hold in English only: a row that is no video,
+  // an unset clip end, the crash copy's questions, the picture filter, the
+  // second start.
+  QString MS_NotVideo, MS_NotAvailable, MS_RestoreQuestion, MS_RestoreMissing, MS_Images,
+      MS_AlreadyRunning, MS_LockFailed;
+  // The batch's reasons (video-convert never loads a language, so it prints
+  // these English defaults). %1, %2, %3 are filled with QString::arg.
+  QString MS_SkipNotVideo, MS_SkipNeverShown, MS_OutputMissing, MS_OutputEmpty,
+      MS_OutputUnreadable, MS_OutputShort, MS_SourceEndsEarly, MS_Seconds, MS_CannotCreate,
+      MS_NoFreeName;
 
   static TMessageTexts EnglishDefaults();
 };
 
-// The process-wide texts (main thread only).
+// The process-wide texts. Written on the main thread only (a language
+// switch, which the window refuses while a batch runs); the batch's threads
+// read them while it runs.
 TMessageTexts& Messages();
+
+// Every key of section "Messages" with the text it fills, in file order.
+struct TMessageKey {
+  const char* Key;
+  QString TMessageTexts::*Text;
+};
+std::span<const TMessageKey> MessageKeys();
 
 }  // namespace vc

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <optional>
 
 #include "core/message_texts.h"
 #include "i18n/language_fonts.h"
@@ -75,10 +76,12 @@ void TLanguageSwitch::BuildLanguageMenu() {
                                  [this](QAction* item) { MenuItemClick(item); });
 }
 
-void TLanguageSwitch::ApplySavedLanguage() {
+void TLanguageSwitch::ApplySavedLanguage(const QString& language, bool titlePrefixFlag) {
+  FLanguage = language;
+  FTitlePrefixFlag = titlePrefixFlag;
   QAction* found = nullptr;
   for (QAction* item : FLinks.Menu->actions())
-    if (item->objectName().mid(3) == FLinks.CurrentLanguage()) found = item;
+    if (item->objectName().mid(3) == FLanguage) found = item;
   if (found) ApplyLanguage(found->objectName().mid(3), found->property("tag").toInt());
   CheckCurrentItem();
 }
@@ -90,21 +93,22 @@ void TLanguageSwitch::LabelLanguageClick() {
 
 void TLanguageSwitch::MenuItemClick(QAction* item) {
   const QString name = item->objectName().mid(3);
-  if (name != FLinks.CurrentLanguage()) ApplyLanguage(name, item->property("tag").toInt());
+  if (name != FLanguage) ApplyLanguage(name, item->property("tag").toInt());
   CheckCurrentItem();
 }
 
 void TLanguageSwitch::CheckCurrentItem() {
   for (QAction* item : FLinks.Menu->actions())
-    item->setChecked(item->objectName().mid(3) == FLinks.CurrentLanguage());
+    item->setChecked(item->objectName().mid(3) == FLanguage);
 }
 
 void TLanguageSwitch::ApplyLanguage(const QString& name, int flagIndex) {
   const QString file = FLinks.LanguagesFolder + name + QStringLiteral(".isl");
   if (FLinks.LanguagesFolder.isEmpty() || !QFileInfo(file).isFile()) return;
   QWidget& window = *FLinks.Window;
-  FLinks.SetCurrentLanguage(name);
-  FLinks.SuppressUpdates(true);
+  FLanguage = name;
+  std::optional<TUpdateSuppression::TScope> quiet;
+  if (FLinks.Guard) quiet.emplace(*FLinks.Guard);
 
   auto* position = window.findChild<QComboBox*>(QStringLiteral("ComboBoxPostion"));
   auto* resize = window.findChild<QGroupBox*>(QStringLiteral("RadioGroupSize"));
@@ -113,8 +117,13 @@ void TLanguageSwitch::ApplyLanguage(const QString& name, int flagIndex) {
   const int resizeIndex = CheckedRadio(resize);
   const int flipIndex = flip ? flip->currentIndex() : -1;
 
+  const TMessageTexts before = Messages();
   LoadMessages(file);
+  // Qt's own dialogs and buttons follow; without the system's Qt
+  // translations they stay English.
+  FQtTranslation.Apply(name);
   TranslateForm(window, file);
+  RefreshShownMessages(before);
   ShowFlag(flagIndex);
 
   SetIndex(position, positionIndex);
@@ -137,7 +146,16 @@ void TLanguageSwitch::ApplyLanguage(const QString& name, int flagIndex) {
     FLinks.LabelFile->setText(Messages().MS_Ready);
 
   ApplyTitlesAndFonts(name);
-  FLinks.SuppressUpdates(false);
+  quiet.reset();
+  emit LanguageChanged(name);
+}
+
+void TLanguageSwitch::RefreshShownMessages(const TMessageTexts& before) {
+  // Labels showing a message text of the old language (an unset clip
+  // point's "N/A") take the new one; the rest of their texts are their own.
+  for (QLabel* label : FLinks.Window->findChildren<QLabel*>())
+    if (!before.MS_NotAvailable.isEmpty() && label->text() == before.MS_NotAvailable)
+      label->setText(Messages().MS_NotAvailable);
 }
 
 void TLanguageSwitch::ShowFlag(int flagIndex) {
@@ -154,7 +172,7 @@ void TLanguageSwitch::ShowFlag(int flagIndex) {
 
 void TLanguageSwitch::ApplyTitlesAndFonts(const QString& language) {
   QWidget& window = *FLinks.Window;
-  const bool withWord = FLinks.TitlePrefixFlag ? FLinks.TitlePrefixFlag() : true;
+  const bool withWord = FTitlePrefixFlag;
   window.setWindowTitle(ApplicationTitle(language, withWord));
   if (FLinks.LabelTitle) FLinks.LabelTitle->setText(TitleStripText(language, withWord));
 

@@ -5,7 +5,9 @@
 #include <QList>
 #include <QPixmap>
 #include <QString>
-#include <functional>
+
+#include "i18n/qt_translation.h"
+#include "window/update_suppression.h"
 
 class QAction;
 class QLabel;
@@ -13,6 +15,8 @@ class QMenu;
 class QWidget;
 
 namespace vc {
+
+struct TMessageTexts;
 
 class TLanguageSwitch final : public QObject {
   Q_OBJECT
@@ -25,19 +29,18 @@ class TLanguageSwitch final : public QObject {
     QLabel* ImageLanguage = nullptr;
     QLabel* LabelTitle = nullptr;
     QLabel* LabelFile = nullptr;
-    std::function<QString()> CurrentLanguage;
-    std::function<void(const QString&)> SetCurrentLanguage;
-    std::function<void(bool)> SuppressUpdates;
-    std::function<bool()> TitlePrefixFlag;
+    // On while a switch rewrites the controls, so their change handlers keep still.
+    TUpdateSuppressionRef Guard;
   };
 
   explicit TLanguageSwitch(TLinks links, QObject* parent = nullptr);
 
   // Fills the menu (once, at start).
   void BuildLanguageMenu();
-  // At start: the last menu item named after the current language is
-  // applied; none found, the window keeps its own texts.
-  void ApplySavedLanguage();
+  // At start, with the settings' language and title flag: the last menu
+  // item named after the language is applied; none found, the window keeps
+  // its own texts (and the saved name stays the current language).
+  void ApplySavedLanguage(const QString& language, bool titlePrefixFlag);
   // Pops the menu up under the flag.
   void LabelLanguageClick();
   void MenuItemClick(QAction* item);
@@ -45,6 +48,10 @@ class TLanguageSwitch final : public QObject {
   void ApplyLanguage(const QString& name, int flagIndex);
 
   const QList<QPixmap>& Flags() const { return FFlags; }
+  const QString& CurrentLanguage() const { return FLanguage; }
+
+ signals:
+  void LanguageChanged(const QString& name);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,8 +61,13 @@ class TLanguageSwitch final : public QObject {
   void ApplyTitlesAndFonts(const QString& language);
   void CheckCurrentItem();
 
+  void RefreshShownMessages(const TMessageTexts& before);
+
   TLinks FLinks;
   QList<QPixmap> FFlags;
+  QString FLanguage = QStringLiteral("English");
+  bool FTitlePrefixFlag = true;
+  TQtTranslation FQtTranslation;
 };
 
 }  // namespace vc

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "core/format_profiles.h"
+#include "core/message_texts.h"
 #include "core/source_orientation.h"
 #include "tasks/output_panel.h"
 #include "window/user_prompts.h"
@@ -26,7 +27,7 @@ QString TOutputSimulation::WatermarkOpenFilter() {
   const QStringList extensions = {"png", "bmp", "jpg", "jpeg", "gif", "psd", "ico"};
   QStringList patterns;
   for (const QString& extension : extensions) patterns << "*." + extension << "*." + extension.toUpper();
-  return tr("Images") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
+  return Messages().MS_Images + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
 }
 
 void TOutputSimulation::Wire() {

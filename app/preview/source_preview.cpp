@@ -131,10 +131,10 @@ void TSourcePreview::EnablePreviewControls(bool enabled, bool frameButtons) {
   if (!enabled) {
     source.TrackBarPlay->setValue(0);
     if (FLinks.ClearTrackSelection) FLinks.ClearTrackSelection();
-    source.LabelVideoSize->setText(QStringLiteral("N/A"));
+    source.LabelVideoSize->setText(Messages().MS_NotAvailable);
     if (output) {
-      output->LabelStart->setText(QStringLiteral("N/A"));
-      output->LabelEnd->setText(QStringLiteral("N/A"));
+      output->LabelStart->setText(Messages().MS_NotAvailable);
+      output->LabelEnd->setText(Messages().MS_NotAvailable);
     }
     if (FLinks.LabelFile) {
       FLinks.LabelFile->setText(Messages().MS_Ready);

@@ -106,12 +106,9 @@ int TTaskListKeeper::OfferRestore() {
     QFile::remove(FLinks.StorePath);
     return 0;
   }
-  QString question =
-      tr("The converter did not close normally last time. Its task list had %n task(s).\n"
-         "Restore them?",
-         nullptr, int(tasks.size()));
+  QString question = Messages().MS_RestoreQuestion.arg(tasks.size());
   if (!droppedText.isEmpty()) question += QLatin1Char('\n') + droppedText;
-  const int answer = FLinks.Prompts->Message(FLinks.DialogParent, question, tr("Information"),
+  const int answer = FLinks.Prompts->Message(FLinks.DialogParent, question, Messages().MS_Info,
                                              QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
   if (answer != QMessageBox::Yes) {
     QFile::remove(FLinks.StorePath);
@@ -129,9 +126,9 @@ int TTaskListKeeper::OfferRestore() {
   Restore(present);
   if (!missing.isEmpty())
     FLinks.Prompts->Message(FLinks.DialogParent,
-                            tr("These files are gone and were not restored:") + QLatin1Char('\n') +
+                            Messages().MS_RestoreMissing + QLatin1Char('\n') +
                                 missing.join(QLatin1Char('\n')),
-                            tr("Information"), QMessageBox::Information, QMessageBox::Ok);
+                            Messages().MS_Info, QMessageBox::Information, QMessageBox::Ok);
   SaveNow();
   return int(present.size());
 }

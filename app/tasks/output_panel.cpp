@@ -198,8 +198,8 @@ void TOutputPanel::BuildCutPanel() {
   CheckBoxCut->setGeometry(8, 2, 20, 22);
   CheckBoxCut->setEnabled(false);
   LabelCutClip = Caption(PanelCut, "LabelCutClip", tr("Cut clip"), 30, 1, 70);
-  LabelStart = Caption(PanelCut, "LabelStart", QStringLiteral("N/A"), 104, 1, 124);
-  LabelEnd = Caption(PanelCut, "LabelEnd", QStringLiteral("N/A"), 232, 1, 124);
+  LabelStart = Caption(PanelCut, "LabelStart", Messages().MS_NotAvailable, 104, 1, 124);
+  LabelEnd = Caption(PanelCut, "LabelEnd", Messages().MS_NotAvailable, 232, 1, 124);
   const struct {
     QPushButton** button;
     const char* name;

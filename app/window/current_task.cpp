@@ -109,7 +109,7 @@ void TCurrentTask::SourceProbed(const TProbedSource &result) {
     item->setText(TSourcePanel::ColTotalTime, QString());
     item->setToolTip(TSourcePanel::ColFile,
                      PlainToolTip(record.FileName + QLatin1Char('\n') +
-                                  tr("Not a video source")));
+                                  Messages().MS_NotVideo));
   } else {
     FTasks->SetImage(item, tiVideo);
     // The media that is there, not what a header claims (late starts, cut-off
@@ -249,7 +249,7 @@ void TCurrentTask::LoadSelected(TTaskItem *item) {
     FTasks->SetImage(item, tiOther);
     item->setToolTip(TSourcePanel::ColFile,
                      PlainToolTip(record.FileName + QLatin1Char('\n') +
-                                  tr("Not a video source")));
+                                  Messages().MS_NotVideo));
     return;
   }
   FTasks->SetImage(item, tiVideo);

@@ -30,6 +30,7 @@
 #include "engine/decoder.h"
 #include "engine/encoder.h"
 #include "engine/logger.h"
+#include "i18n/help_page.h"
 #include "i18n/language_switch.h"
 #include "i18n/window_translation.h"
 #include "preview/output_simulation.h"
@@ -242,14 +243,12 @@ void TMainWindow::BuildWindow() {
   languageLinks.ImageLanguage = ImageLanguage;
   languageLinks.LabelTitle = LabelTitle;
   languageLinks.LabelFile = LabelFile;
-  languageLinks.CurrentLanguage = [this] { return FCurrentLanguage; };
-  languageLinks.SetCurrentLanguage = [this](const QString& name) { FCurrentLanguage = name; };
-  languageLinks.SuppressUpdates = [this](bool on) { SetSuppressUpdates(on); };
-  languageLinks.TitlePrefixFlag = [this] { return FTitlePrefixFlag; };
+  languageLinks.Guard = FGuard;
   FLanguage = new TLanguageSwitch(std::move(languageLinks), this);
+  connect(FLanguage, &TLanguageSwitch::LanguageChanged, this, [this](const QString& name) { FCurrentLanguage = name; });
   FLanguage->BuildLanguageMenu();
   LoadSettings();
-  FLanguage->ApplySavedLanguage();
+  FLanguage->ApplySavedLanguage(FCurrentLanguage, FTitlePrefixFlag);
   WireHandlers();
 }
 
@@ -408,12 +407,7 @@ void TMainWindow::OpenHelp() {
   if (page.isEmpty()) {
     // The page ships inside the program; the browser gets a copy in the
     // scratch folder, which is emptied at close.
-    const QString folder = FPlaces.TmpFolder.isEmpty() ? QDir::tempPath() : FPlaces.TmpFolder;
-    QDir().mkpath(folder);
-    page = QDir(folder).filePath(QStringLiteral("help.html"));
-    QFile::remove(page);
-    QFile::copy(QStringLiteral(":/vc/help.html"), page);
-    QFile::setPermissions(page, QFile::ReadOwner | QFile::WriteOwner);
+    page = WriteHelpPage(FCurrentLanguage, FPlaces.TmpFolder.isEmpty() ? QDir::tempPath() : FPlaces.TmpFolder);
   }
   if (page.trimmed().isEmpty()) return;
   QDesktopServices::openUrl(QUrl::fromLocalFile(page));

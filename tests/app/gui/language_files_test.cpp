@@ -40,46 +40,22 @@ using TTexts = QMap<QString, QString>;  // "Component.Property" -> text
 
 const QString ItemSeparator = QStringLiteral("||");
 
-// The message keys and their English defaults, as the program holds them.
+// The message keys and their English defaults, as the program reads them.
 QList<std::pair<QString, QString>> MessageDefaults() {
   const TMessageTexts m = TMessageTexts::EnglishDefaults();
-  return {
-      {"MS_Auto", m.MS_Auto},
-      {"MS_Preview", m.MS_Preview},
-      {"MS_Ready", m.MS_Ready},
-      {"MS_Pause", m.MS_Pause},
-      {"MS_Resume", m.MS_Resume},
-      {"MS_Close", m.MS_Close},
-      {"MS_Error", m.MS_Error},
-      {"MS_ErrorLib", m.MS_ErrorLib},
-      {"MS_ErrorOpen", m.MS_ErrorOpen},
-      {"MS_ErrorCvt", m.MS_ErrorCvt},
-      {"MS_Info", m.MS_Info},
-      {"MS_InfoWait", m.MS_InfoWait},
-      {"MS_InfoNoFile", m.MS_InfoNoFile},
-      {"MS_InfoNoTask", m.MS_InfoNoTask},
-      {"MS_InfoCancelTask", m.MS_InfoCancelTask},
-      {"MS_InfoComplet", m.MS_InfoComplet},
-      {"MS_InfoSeek", m.MS_InfoSeek},
-      {"MS_InfoConfirm", m.MS_InfoConfirm},
-      {"MS_InfoDelAll", m.MS_InfoDelAll},
-      {"MS_InfoDelSel", m.MS_InfoDelSel},
-      {"MS_InfoDelUnSel", m.MS_InfoDelUnSel},
-      {"MS_InfoLocat", m.MS_InfoLocat},
-      {"MS_Video", m.MS_Video},
-      {"MS_Audio", m.MS_Audio},
-      {"MS_RefusedSampleRate", m.MS_RefusedSampleRate},
-      {"MS_RefusedFrameSize", m.MS_RefusedFrameSize},
-      {"MS_Warning", m.MS_Warning},
-      {"MS_Skipped", m.MS_Skipped},
-      {"MS_Stopped", m.MS_Stopped},
-      {"MS_InfoSkipped", m.MS_InfoSkipped},
-      {"MS_InfoCloseRunning", m.MS_InfoCloseRunning},
-      {"MS_NotRegular", m.MS_NotRegular},
-      {"MS_Probing", m.MS_Probing},
-      {"MS_RestoreDropped", m.MS_RestoreDropped},
-      {"MS_StillReading", m.MS_StillReading},
-  };
+  QList<std::pair<QString, QString>> keys;
+  for (const TMessageKey& key : MessageKeys()) keys.append({QLatin1String(key.Key), m.*key.Text});
+  return keys;
+}
+
+// The places a text is filled in: "%1" for QString::arg, "1%" in the older
+// message texts.
+QStringList Placeholders(const QString& text) {
+  static const QRegularExpression mark(QStringLiteral("%\\d|\\d%"));
+  QStringList found;
+  for (auto it = mark.globalMatch(text); it.hasNext();) found << it.next().captured();
+  found.sort();
+  return found;
 }
 
 // Controls whose text the program writes at run time (from the message texts,
@@ -219,9 +195,9 @@ bool MayEqualEnglish(const QString& language, const QString& value) {
   if (numbersAndSigns.match(value).hasMatch()) return true;
   if (value == QLatin1String("OK")) return true;
   static const QMap<QString, QSet<QString>> sameWord = {
-      {"German", {"Pause", "Video", "Audio", "Format:"}},
-      {"French", {"Pause", "Information", "Audio"}},
-      {"Spanish", {"Error", "Audio"}},
+      {"German", {"Pause", "Video", "Audio", "Format:", "%1 s"}},
+      {"French", {"Pause", "Information", "Audio", "Images", "%1 s"}},
+      {"Spanish", {"Error", "Audio", "%1 s"}},
       {"Chinese", {"kbps"}},
       {"Japanese", {"kbps", "fps"}},
   };
@@ -385,9 +361,9 @@ class LanguageFilesTest : public QObject {
             if (count != englishCount)
               problems << where + QStringLiteral(": %1 items, English has %2").arg(count).arg(englishCount);
           }
-          if (key == QLatin1String("MS_InfoConfirm") &&
-              (value.count(QStringLiteral("1%")) != 1 || value.count(QStringLiteral("2%")) != 1))
-            problems << where + ": needs \"1%\" (the task count) and \"2%\" (the file list) once each";
+          if (Placeholders(value) != Placeholders(englishValue))
+            problems << where + ": fills in " + Placeholders(value).join(' ') + ", English " +
+                            Placeholders(englishValue).join(' ');
           if (language != QLatin1String("English") && value == englishValue &&
               !MayEqualEnglish(language, value))
             problems << where + ": still English (\"" + value + "\")";
@@ -395,6 +371,30 @@ class LanguageFilesTest : public QObject {
         for (const QString& key : SectionKeys(File(language), section))
           if (!expected.contains(key.toLower()))
             problems << language + " " + section + "/" + key + ": no such text in the window";
+      }
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+  }
+
+  // A key written twice in a section counts once (the first line): a second
+  // line, as a merge of two branches' additions can leave, is dead text.
+  void noKeyTwiceInASection() {
+    QStringList problems;
+    for (const QString& language : FLanguages) {
+      QFile file(File(language));
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      QString section;
+      QSet<QString> seen;
+      for (const QString& raw : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+          section = line.mid(1, line.size() - 2).trimmed().toLower();
+          continue;
+        }
+        const QString key = section + "/" + line.left(line.indexOf(QLatin1Char('='))).trimmed().toLower();
+        if (seen.contains(key)) problems << language + ": " + key + " twice";
+        seen.insert(key);
       }
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));

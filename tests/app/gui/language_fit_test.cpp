@@ -30,6 +30,7 @@
 #include "core/message_texts.h"
 #include "i18n/window_translation.h"
 #include "progress/frm_press.h"
+#include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
 #include "window/main_window.h"
 
@@ -110,6 +111,14 @@ class TFitCheck {
     const QRect room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
     const int need = QFontMetrics(button.font()).horizontalAdvance(text);
     if (need > room.width()) Misfit(button, text, Widths(need, room.width()));
+  }
+
+  // A text a list row shows in a column (a task's state, "Reading...").
+  void Cell(const QTreeWidget& tree, int column, const QString& text) {
+    // Cells are drawn in the list's font inside the same padding as the header.
+    const int need = QFontMetrics(tree.font()).horizontalAdvance(text) + 9;
+    const int room = tree.header()->sectionSize(column);
+    if (need > room) Misfit(tree, text, Widths(need, room));
   }
 
  private:
@@ -268,6 +277,17 @@ class LanguageFitTest : public QObject {
       check.PushButton(*preview, Messages().MS_Preview + " - " +
                                      window.SourcePanel().PM_OutputVideo->text());
       check.Label(*window.LabelFile, Messages().MS_Ready);
+      // Texts of the batch and of the probe in the task list's columns.
+      const QTreeWidget& list = *window.SourcePanel().ListViewFiles;
+      const TMessageTexts& texts = Messages();
+      for (const QString& state : {texts.MS_Warning, texts.MS_Error, texts.MS_Skipped, texts.MS_Stopped})
+        check.Cell(list, TSourcePanel::ColProgress, state);
+      check.Cell(list, TSourcePanel::ColTotalTime, texts.MS_Probing);
+      // An unset clip point, and the picture size of a source without video.
+      QCOMPARE(window.OutputPanel().LabelStart->text(), texts.MS_NotAvailable);
+      check.Label(*window.OutputPanel().LabelStart, texts.MS_NotAvailable);
+      check.Label(*window.OutputPanel().LabelEnd, texts.MS_NotAvailable);
+      check.Label(*window.SourcePanel().LabelVideoSize, texts.MS_NotAvailable);
     }
 
     QWidget owner;
