@@ -26,6 +26,7 @@
 #include "i18n/help_page.h"
 #include "i18n/message_loader.h"
 #include "i18n/qt_translation.h"
+#include "i18n/start_language.h"
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
 #include "window/main_window.h"
@@ -128,6 +129,25 @@ class TranslatedTextsTest : public QObject {
     QVERIFY(!translation.Apply("Klingon"));
     QVERIFY(translation.Apply("English"));
     QCOMPARE(CancelText(), QString("Cancel"));
+  }
+
+  // Before the window exists (a second start): the saved language's texts,
+  // Qt's buttons in it while the translation object lives, English after.
+  void savedLanguageBeforeTheWindow() {
+    const QString options = Places("German").OptionsFile;
+    {
+      TQtTranslation qtTexts;
+      LoadSavedLanguage(options, FFolder, qtTexts);
+      QCOMPARE(Messages().MS_AlreadyRunning, Text("German", "MS_AlreadyRunning"));
+      QVERIFY(Messages().MS_AlreadyRunning != TMessageTexts::EnglishDefaults().MS_AlreadyRunning);
+      if (QFileInfo::exists(QtTranslationsFolder() + "/qtbase_de.qm")) QCOMPARE(CancelText(), QString("Abbrechen"));
+    }
+    QCOMPARE(CancelText(), QString("Cancel"));
+    // A saved language without its file changes nothing.
+    Messages() = TMessageTexts::EnglishDefaults();
+    TQtTranslation qtTexts;
+    LoadSavedLanguage(Places("Klingon").OptionsFile, FFolder, qtTexts);
+    QCOMPARE(Messages().MS_AlreadyRunning, TMessageTexts::EnglishDefaults().MS_AlreadyRunning);
   }
 
   // A file that is no video, in the Chinese window: its row and the batch's
