@@ -12,6 +12,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QHash>
 #include <optional>
 
 #include "core/message_texts.h"
@@ -20,6 +23,7 @@
 #include "i18n/message_loader.h"
 #include "i18n/program_title.h"
 #include "i18n/window_translation.h"
+#include "window/plain_tool_tip.h"
 
 namespace vc {
 
@@ -151,11 +155,31 @@ void TLanguageSwitch::ApplyLanguage(const QString& name, int flagIndex) {
 }
 
 void TLanguageSwitch::RefreshShownMessages(const TMessageTexts& before) {
-  // Labels showing a message text of the old language (an unset clip
-  // point's "N/A") take the new one; the rest of their texts are their own.
+  // Texts the window shows whole from a message (an unset clip point's
+  // "N/A", a task's state in the list) take the new language; a row that is
+  // no video keeps its file name in the tool tip and gets the new reason.
+  const TMessageTexts& now = Messages();
+  QHash<QString, QString> whole;
+  for (QString TMessageTexts::*key : {&TMessageTexts::MS_NotAvailable, &TMessageTexts::MS_Warning,
+                                      &TMessageTexts::MS_Error, &TMessageTexts::MS_Skipped,
+                                      &TMessageTexts::MS_Stopped, &TMessageTexts::MS_Probing})
+    if (!(before.*key).isEmpty()) whole.insert(before.*key, now.*key);
   for (QLabel* label : FLinks.Window->findChildren<QLabel*>())
-    if (!before.MS_NotAvailable.isEmpty() && label->text() == before.MS_NotAvailable)
-      label->setText(Messages().MS_NotAvailable);
+    if (const auto it = whole.constFind(label->text()); it != whole.cend()) label->setText(*it);
+  // The tool tip is "file name" and the reason on a second line, as rich text.
+  const auto reasonTail = [](const QString& reason) {
+    const QString sample = PlainToolTip(QStringLiteral("\x01\n") + reason);
+    return sample.mid(sample.indexOf(QChar(1)) + 1);
+  };
+  const QString oldTail = reasonTail(before.MS_NotVideo), newTail = reasonTail(now.MS_NotVideo);
+  for (QTreeWidget* list : FLinks.Window->findChildren<QTreeWidget*>())
+    for (QTreeWidgetItemIterator row(list); *row; ++row)
+      for (int column = 0; column < list->columnCount(); ++column) {
+        if (const auto it = whole.constFind((*row)->text(column)); it != whole.cend()) (*row)->setText(column, *it);
+        const QString tip = (*row)->toolTip(column);
+        if (!before.MS_NotVideo.isEmpty() && tip.endsWith(oldTail))
+          (*row)->setToolTip(column, tip.left(tip.size() - oldTail.size()) + newTail);
+      }
 }
 
 void TLanguageSwitch::ShowFlag(int flagIndex) {

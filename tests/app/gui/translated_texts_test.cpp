@@ -30,6 +30,7 @@
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
 #include "window/main_window.h"
+#include "window/plain_tool_tip.h"
 
 using namespace vc;
 
@@ -182,6 +183,13 @@ class TranslatedTextsTest : public QObject {
     QCOMPARE(said.Caption, Text("Chinese", "MS_Info"));
     QVERIFY2(said.Text.contains("notes.mp4: " + Text("Chinese", "MS_SkipNotVideo")), qPrintable(said.Text));
     QVERIFY2(said.Text.startsWith(Text("Chinese", "MS_InfoNoTask")), qPrintable(said.Text));
+
+    // Another language: the row's reason and a state in the list follow.
+    list->topLevelItem(0)->setText(TSourcePanel::ColProgress, Messages().MS_Skipped);
+    Choose(window, "German");
+    QCOMPARE(list->topLevelItem(0)->toolTip(TSourcePanel::ColFile),
+             PlainToolTip(notes + "\n" + Text("German", "MS_NotVideo")));
+    QCOMPARE(list->topLevelItem(0)->text(TSourcePanel::ColProgress), Text("German", "MS_Skipped"));
 
     const QString program = QDir(qEnvironmentVariable("VC_TEST_BIN_DIR")).filePath("app/video-convert");
     if (!QFileInfo::exists(program)) QSKIP("video-convert is not built");
