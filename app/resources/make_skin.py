@@ -53,13 +53,15 @@ def skin(width=120, height=100, scale=1):
         edge = x == 0 or y == 0 or x == width - 1 or y == height - 1
         if edge:
             return BORDER + (255,)
-        if y < 40:
+        if y == 39:
+            # The line under the title band ends the top slice, which the
+            # window never stretches upright: it stays one line at any height.
+            return (16, 40, 80, 255)
+        if y < 39:
             c = mix(TITLE_TOP, TITLE_BOTTOM, max(0.0, min(1.0, fy / 39)))
             if y == 1:  # a light line under the top border, like glass
                 c = mix(c, (255, 255, 255), 0.35)
             return c + (255,)
-        if y == 40:
-            return (16, 40, 80, 255)
         if y >= height - 20:
             c = mix(FOOT, BODY_BOTTOM, max(0.0, min(1.0, (fy - (height - 20)) / 19)))
             if y == height - 20:

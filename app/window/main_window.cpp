@@ -257,6 +257,7 @@ void TMainWindow::BuildWindow() {
   WireHandlers();
   NameMainWindowControls(*this);
   SetMainWindowTabOrder(*this);
+  FSource->BtnAdd->setFocus();  // the keyboard starts where reading does
   LayoutWindow();
 }
 

@@ -130,8 +130,11 @@ class MainWindowSizeTest : public QObject {
     QVERIFY(view.height() - 214 >= list.height() - 164);
     QVERIFY(list.height() >= 164);
     QCOMPARE(InWindow(*window, "ImagePrev").size(), view.size() - QSize(2, 2));
-    // The file name column takes the width that came.
-    QCOMPARE(window->SourcePanel().ListViewFiles->columnWidth(TSourcePanel::ColFile), 126 + extraWidth);
+    // The format column shows whole names; the file name takes the rest of the width.
+    const int formatMore = qMin(extraWidth / 3, 80);
+    QCOMPARE(window->SourcePanel().ListViewFiles->columnWidth(TSourcePanel::ColFormat), 92 + formatMore);
+    QCOMPARE(window->SourcePanel().ListViewFiles->columnWidth(TSourcePanel::ColFile),
+             126 + extraWidth - formatMore);
     // The title's controls keep to the right, the status line to the bottom.
     QCOMPARE(InWindow(*window, "BtnSysClose"), QRect(w - 34, 5, 28, 22));
     QCOMPARE(InWindow(*window, "LabelFile"), QRect(30, h - 20, w - 62, 18));
