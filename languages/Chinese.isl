@@ -115,6 +115,12 @@ BtnAutoCut.Caption=自动剪切
 BtnAutoCut.Hint=从开头和结尾剪去若干秒
 LabelQuality.Caption=质量：
 ComboBoxQuality.Items=自动||高||标准||小||码率
+BtnSysMaxSize.Hint=最大化
+BtnSysRestore.Hint=还原
+BtnPathWatermark.Hint=选择水印图片
+ListViewFiles.AccessibleName=转换任务
+TrackBarPlay.AccessibleName=视频位置
+ImagePrev.AccessibleName=预览画面
 
 [FrmPress]
 LabelCaption.Caption=正在转换...

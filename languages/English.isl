@@ -117,6 +117,12 @@ BtnAutoCut.Caption=Auto Cut
 BtnAutoCut.Hint=Cut seconds off the head and the tail
 LabelQuality.Caption=Quality:
 ComboBoxQuality.Items=Auto||High||Standard||Small||Bit rate
+BtnSysMaxSize.Hint=Maximize
+BtnSysRestore.Hint=Restore
+BtnPathWatermark.Hint=Choose the water mark picture
+ListViewFiles.AccessibleName=Conversion tasks
+TrackBarPlay.AccessibleName=Position in the video
+ImagePrev.AccessibleName=Preview picture
 
 [FrmPress]
 LabelCaption.Caption=Converting...

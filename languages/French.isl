@@ -115,6 +115,12 @@ BtnAutoCut.Caption=Coupe auto
 BtnAutoCut.Hint=Couper des secondes au début et à la fin
 LabelQuality.Caption=Qualité :
 ComboBoxQuality.Items=Automatique||Haute||Standard||Petite||Débit
+BtnSysMaxSize.Hint=Agrandir
+BtnSysRestore.Hint=Restaurer
+BtnPathWatermark.Hint=Choisir l'image du filigrane
+ListViewFiles.AccessibleName=Tâches de conversion
+TrackBarPlay.AccessibleName=Position dans la vidéo
+ImagePrev.AccessibleName=Image d'aperçu
 
 [FrmPress]
 LabelCaption.Caption=Conversion en cours...

@@ -115,6 +115,12 @@ BtnAutoCut.Caption=Kürzen
 BtnAutoCut.Hint=Sekunden am Anfang und am Ende abschneiden
 LabelQuality.Caption=Qualität:
 ComboBoxQuality.Items=Automatisch||Hoch||Standard||Klein||Bitrate
+BtnSysMaxSize.Hint=Maximieren
+BtnSysRestore.Hint=Wiederherstellen
+BtnPathWatermark.Hint=Wasserzeichenbild wählen
+ListViewFiles.AccessibleName=Konvertierungsaufgaben
+TrackBarPlay.AccessibleName=Position im Video
+ImagePrev.AccessibleName=Vorschaubild
 
 [FrmPress]
 LabelCaption.Caption=Umwandlung läuft...

@@ -115,6 +115,12 @@ BtnAutoCut.Caption=自動カット
 BtnAutoCut.Hint=先頭と末尾から指定の秒数をカット
 LabelQuality.Caption=画質：
 ComboBoxQuality.Items=自動||高||標準||小||ビットレート
+BtnSysMaxSize.Hint=最大化
+BtnSysRestore.Hint=元に戻す
+BtnPathWatermark.Hint=透かし画像を選択
+ListViewFiles.AccessibleName=変換タスク
+TrackBarPlay.AccessibleName=動画内の位置
+ImagePrev.AccessibleName=プレビュー画像
 
 [FrmPress]
 LabelCaption.Caption=変換中...

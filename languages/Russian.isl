@@ -115,6 +115,12 @@ BtnAutoCut.Caption=Обрезка
 BtnAutoCut.Hint=Отрезать секунды в начале и в конце
 LabelQuality.Caption=Качество:
 ComboBoxQuality.Items=Авто||Высокое||Стандартное||Малое||Битрейт
+BtnSysMaxSize.Hint=Развернуть
+BtnSysRestore.Hint=Восстановить
+BtnPathWatermark.Hint=Выбрать картинку водяного знака
+ListViewFiles.AccessibleName=Задачи конвертирования
+TrackBarPlay.AccessibleName=Позиция в видео
+ImagePrev.AccessibleName=Картинка предпросмотра
 
 [FrmPress]
 LabelCaption.Caption=Преобразование...

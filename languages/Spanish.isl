@@ -115,6 +115,12 @@ BtnAutoCut.Caption=Acortar
 BtnAutoCut.Hint=Quitar segundos del principio y del final
 LabelQuality.Caption=Calidad:
 ComboBoxQuality.Items=Automático||Alta||Estándar||Pequeña||Tasa de bits
+BtnSysMaxSize.Hint=Maximizar
+BtnSysRestore.Hint=Restaurar
+BtnPathWatermark.Hint=Elegir la imagen de la marca de agua
+ListViewFiles.AccessibleName=Tareas de conversión
+TrackBarPlay.AccessibleName=Posición en el vídeo
+ImagePrev.AccessibleName=Imagen de vista previa
 
 [FrmPress]
 LabelCaption.Caption=Convirtiendo...

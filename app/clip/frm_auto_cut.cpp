@@ -42,6 +42,8 @@ TFrmAutoCut::TFrmAutoCut(QWidget* parent)
   LabelEnd = Caption(this, "LabelEnd", tr("Cut from end:"), 12, 44, 120);
   SpinEditEnd = Seconds(this, "SpinEditEnd", 3600, 136, 44);
   LabelSec2 = Caption(this, "LabelSec2", tr("sec"), 222, 44, 40);
+  LabelTop->setBuddy(SpinEditHead);  // the captions name the boxes for screen readers
+  LabelEnd->setBuddy(SpinEditEnd);
   CheckBoxApply = Named(new QCheckBox(tr("Apply to all tasks"), this), "CheckBoxApply");
   CheckBoxApply->setGeometry(12, 78, 248, 22);
   CheckBoxApply->setChecked(false);

@@ -172,6 +172,12 @@ TPropertySet SetTranslatedProperty(QObject& component, const QString& property,
     }
     return TPropertySet::Skipped;
   }
+  if (Is(property, "AccessibleName")) {
+    auto* widget = qobject_cast<QWidget*>(&component);
+    if (!widget) return TPropertySet::Skipped;
+    widget->setAccessibleName(value);
+    return TPropertySet::Applied;
+  }
   if (Is(property, "Text")) return SetText(component, value);
   if (Is(property, "Items")) return SetItems(component, value);
   if (Is(property, "Columns")) return SetColumns(component, value);

@@ -13,6 +13,8 @@
 //               page of a QTabWidget: its tab text; the window itself: its
 //               window title.
 //     Hint      tool tip of a widget or action.
+//     AccessibleName  what a screen reader calls a control that has no
+//               caption on screen.
 //     Text      QLineEdit, QLabel or QAbstractButton text.
 //     Font.Name font family of the widget.
 //   integer (decimal; anything else is a bad line)

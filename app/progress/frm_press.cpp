@@ -176,6 +176,7 @@ void TFrmPress::FormCreate() {
   PlaceRightAligned(LabelPercent, 286, 7);
   LabelCaption->setGeometry(27, 7, 180, LabelCaption->sizeHint().height());
   FCaptionRunning = LabelCaption->text();
+  setWindowTitle(FCaptionRunning);  // the name a screen reader gives the window
   SetOutPutText({});
   LabelSpeed->setGeometry(77, 57, 120, LabelSpeed->sizeHint().height());
   PlaceRightAligned(LabelTimeLeft, 286, 57);

@@ -131,6 +131,7 @@ void TOutputPanel::BuildVideoTabs() {
   EditPathWatermark->setGeometry(92, 38, 218, 24);
   BtnPathWatermark = Named(new QToolButton(page), "BtnPathWatermark");
   BtnPathWatermark->setText(QStringLiteral("\u2026"));
+  BtnPathWatermark->setToolTip(tr("Choose the water mark picture"));
   BtnPathWatermark->setGeometry(314, 38, 28, 24);
   Caption(page, "LabelPostion", tr("Position:"), 10, 70);
   ComboBoxPostion = Combo(page, "ComboBoxPostion", 92, 70, 250);

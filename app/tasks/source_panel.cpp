@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTreeWidget>
@@ -97,6 +98,29 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
   PM_OutputVideo->setData(0);
   PM_SourceVideo = Named(PopupMenuPreview->addAction(tr("Source Video")), "PM_SourceVideo");
   PM_SourceVideo->setData(1);
+}
+
+void TSourcePanel::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  const int w = qMax(width(), 462);
+  const int extra = qMax(height(), 480) - 480;
+  const int listHeight = 164 + extra * 2 / 5;  // the picture gets the larger share
+  const int viewHeight = 214 + extra - extra * 2 / 5;
+  const int bottom = 480 + extra;
+  BtnAdd->move(w - 200, 2);
+  BtnClear->move(w - 98, 2);
+  ListViewFiles->setGeometry(0, 34, w, listHeight);
+  // The format name gets room to show whole; the file name takes the rest.
+  const int formatMore = qMin((w - 462) / 3, 80);
+  ListViewFiles->setColumnWidth(ColFormat, 92 + formatMore);
+  ListViewFiles->setColumnWidth(ColFile, 126 + w - 462 - formatMore);
+  PanelViewBk->setGeometry(0, 34 + listHeight + 6, w, viewHeight);
+  ImagePrev->setGeometry(1, 1, w - 2, viewHeight - 2);
+  TrackBarPlay->setGeometry(0, bottom - 58, w, 22);
+  for (QWidget* control : std::initializer_list<QWidget*>{LabelPTS, BtnPrvKeyFrame, BtnNextFrame,
+                                                          BtnNextKeyFrame, LabelVideoSize})
+    control->move(control->x(), bottom - 30);
+  BtnPreview->move(w - 166, bottom - 32);
 }
 
 }  // namespace vc

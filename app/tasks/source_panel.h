@@ -45,6 +45,11 @@ class TSourcePanel final : public QFrame {
   QMenu* PopupMenuPreview = nullptr;
   QAction* PM_OutputVideo = nullptr;
   QAction* PM_SourceVideo = nullptr;
+
+ protected:
+  // The list and the preview share the room beyond the smallest size
+  // (462x480, where every control keeps its first place).
+  void resizeEvent(QResizeEvent* event) override;
 };
 
 }  // namespace vc

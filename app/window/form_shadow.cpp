@@ -170,7 +170,7 @@ QImage TFormShadow::MakeShadowPicture(const QRegion& shape, const QSize& formSiz
 
 void TFormShadow::ShowWithForm() {
   if (!FForm) return;
-  if (!DesktopComposites()) {
+  if (!DesktopComposites() || FForm->isMaximized() || FForm->isFullScreen()) {
     hide();
     return;
   }
@@ -198,7 +198,8 @@ bool TFormShadow::eventFilter(QObject* watched, QEvent* event) {
         hide();
         break;
       case QEvent::WindowStateChange:
-        if (FForm->isMinimized())
+        // A maximised form has no edge for a shadow to fall from.
+        if (FForm->isMinimized() || FForm->isMaximized() || FForm->isFullScreen())
           hide();
         else if (FForm->isVisible())
           ShowWithForm();

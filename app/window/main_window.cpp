@@ -9,12 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -42,13 +44,16 @@
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_list.h"
 #include "startup/task_list_keeper.h"
+#include "window/accessible_names.h"
 #include "window/current_task.h"
+#include "window/edge_resize.h"
 #include "window/form_shadow.h"
 #include "window/main_window_style.h"
 #include "window/named_widget.h"
 #include "window/skin.h"
 #include "window/title_strip.h"
 #include "window/user_prompts.h"
+#include "window/window_geometry.h"
 
 // The pictures live in a static library: their registration must be pulled in.
 static void InitResources() { Q_INIT_RESOURCE(resources); }
@@ -75,6 +80,7 @@ TMainWindow::TMainWindow(IUserPrompts& prompts, TMainWindowPlaces places)
   setObjectName(QStringLiteral("TFrmDUzizudiri"));
   setWindowTitle(tr("Video Converter"));
   BuildWindow();
+  RestoreGeometry();
 }
 
 TMainWindow::~TMainWindow() {
@@ -95,18 +101,14 @@ TMainWindow::~TMainWindow() {
 void TMainWindow::BuildWindow() {
   InitResources();
   engine::TFFBaseComponent::MaskFPUExceptions();
-  setFixedSize(ClientWidth, ClientHeight);
+  setMinimumSize(ClientWidth, ClientHeight);
+  resize(ClientWidth, ClientHeight);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setStyleSheet(MainWindowStyleSheet());
 
   FSkin = QImage(QStringLiteral(":/vc/skin.png"));
-  FBackground = QPixmap(size());
-  FBackground.fill(QColor(0xE0, 0xE8, 0xF1));  // 15853792, the form's colour
-  {
-    QPainter painter(&FBackground);
-    PaintSkin(painter, FSkin, height(), width());
-  }
-  setMask(SkinRegion(width(), height()));
+  FSkin2x = QImage(QStringLiteral(":/vc/skin@2x.png"));
+  FSkin2x.setDevicePixelRatio(2);
 
   BuildTitle();
   PanelFace = Named(new QWidget(this), "PanelFace");
@@ -114,12 +116,14 @@ void TMainWindow::BuildWindow() {
   FSource = new TSourcePanel(PanelFace);
   FSource->setGeometry(0, 0, 462, 480);
   FOutput = new TOutputPanel(PanelFace);
-  FOutput->setGeometry(468, 0, 362, 480);
+  FOutput->setGeometry(468, 0, OutputPanelWidth, 480);
   ImageLock = Named(new QLabel(PanelFace), "ImageLock");
   ImageLock->hide();
   BuildStatus();
 
   FShadow = std::make_unique<TFormShadow>(this, QColor(128, 128, 128));
+  FEdgeResizer = new TEdgeResizer(this);
+  FEdgeResizer->Watch(LabelFormTop);
 
   // The guard is there before any part that asks it; the parts join below.
   FCurrent = new TCurrentTask(FGuard, this);
@@ -250,6 +254,10 @@ void TMainWindow::BuildWindow() {
   LoadSettings();
   FLanguage->ApplySavedLanguage(FCurrentLanguage, FTitlePrefixFlag);
   WireHandlers();
+  NameMainWindowControls(*this);
+  SetMainWindowTabOrder(*this);
+  FSource->BtnAdd->setFocus();  // the keyboard starts where reading does
+  LayoutWindow();
 }
 
 void TMainWindow::BuildTitle() {
@@ -265,32 +273,113 @@ void TMainWindow::BuildTitle() {
   LabelTitle->setGraphicsEffect(glow);
 
   ImageLanguage = Named(new QLabel(this), "ImageLanguage");
-  ImageLanguage->setGeometry(604, 10, 20, 14);
   LabelLanguage = Named(new QLabel(tr("Change Language"), this), "LabelLanguage");
-  LabelLanguage->setGeometry(628, 6, 140, 22);
   LabelLanguage->setCursor(Qt::PointingHandCursor);
+  // The label and the flag show the choice; this button over them takes the
+  // focus and the click, so the menu opens from the keyboard too. The label
+  // is its buddy, which gives the button its spoken name.
+  BtnLanguage = Named(new QToolButton(this), "BtnLanguage");
+  BtnLanguage->setCursor(Qt::PointingHandCursor);
+  BtnLanguage->setFocusPolicy(Qt::StrongFocus);
 
-  BtnSysMinSize = Named(new QToolButton(this), "BtnSysMinSize");
-  BtnSysMinSize->setText(QStringLiteral("\u2013"));
-  BtnSysMinSize->setToolTip(tr("Minimize"));
-  BtnSysMinSize->setGeometry(778, 5, 28, 22);
-  BtnSysClose = Named(new QToolButton(this), "BtnSysClose");
-  BtnSysClose->setText(QStringLiteral("\u2715"));
-  BtnSysClose->setToolTip(tr("Close"));
-  BtnSysClose->setGeometry(808, 5, 28, 22);
+  const auto titleButton = [this](const char* name, const QString& glyph, const QString& hint) {
+    auto* button = Named(new QToolButton(this), name);
+    button->setText(glyph);
+    button->setToolTip(hint);
+    return button;
+  };
+  BtnSysMinSize = titleButton("BtnSysMinSize", QStringLiteral("\u2013"), tr("Minimize"));
+  BtnSysMaxSize = titleButton("BtnSysMaxSize", QStringLiteral("\u25A1"), tr("Maximize"));
+  BtnSysRestore = titleButton("BtnSysRestore", QStringLiteral("\u2750"), tr("Restore"));
+  BtnSysRestore->hide();
+  BtnSysClose = titleButton("BtnSysClose", QStringLiteral("\u2715"), tr("Close"));
 }
 
 void TMainWindow::BuildStatus() {
   ImageInfo = Named(new QLabel(this), "ImageInfo");
-  ImageInfo->setGeometry(12, 526, 14, 14);
   LabelFile = Named(new QLabel(Messages().MS_Ready, this), "LabelFile");
   LabelFile->setTextFormat(Qt::PlainText);  // it shows file names
-  LabelFile->setGeometry(30, 524, 780, 18);
+}
+
+void TMainWindow::LayoutWindow() {
+  if (!FOutput || !BtnLanguage) return;  // not built yet
+  const int w = width();
+  const int h = height();
+  // At the smallest size these are the places the window was drawn with;
+  // beyond it the title's right-hand controls and the settings panel keep
+  // to the right edge, the status line to the bottom.
+  LabelFormTop->setGeometry(0, 0, w, 31);
+  LabelTitle->setGeometry(16, 6, 300, 24);
+  BtnSysClose->setGeometry(w - 34, 5, 28, 22);
+  BtnSysMaxSize->setGeometry(w - 64, 5, 28, 22);
+  BtnSysRestore->setGeometry(w - 64, 5, 28, 22);
+  BtnSysMinSize->setGeometry(w - 94, 5, 28, 22);
+  ImageLanguage->setGeometry(w - 268, 10, 20, 14);
+  LabelLanguage->setGeometry(w - 244, 6, 140, 22);
+  BtnLanguage->setGeometry(w - 270, 5, 168, 24);
+  BtnLanguage->raise();
+
+  PanelFace->setGeometry(6, 44, w - 12, h - 64);
+  const int faceWidth = PanelFace->width();
+  const int faceHeight = PanelFace->height();
+  FOutput->setGeometry(faceWidth - OutputPanelWidth, 0, OutputPanelWidth, faceHeight);
+  FSource->setGeometry(0, 0, faceWidth - OutputPanelWidth - 6, faceHeight);
+
+  ImageInfo->setGeometry(12, h - 18, 14, 14);
+  LabelFile->setGeometry(30, h - 20, w - 62, 18);
+
+  // Maximised, the window fills the screen edge to edge: no rounded corners.
+  if (isMaximized() || isFullScreen())
+    clearMask();
+  else
+    setMask(SkinRegion(w, h));
+}
+
+void TMainWindow::RefreshBackground() {
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (FBackground.size() == pixels && qFuzzyCompare(FBackground.devicePixelRatio(), ratio)) return;
+  FBackground = QPixmap(pixels);
+  FBackground.setDevicePixelRatio(ratio);
+  FBackground.fill(QColor(0xE0, 0xE8, 0xF1));  // 15853792, the form's colour
+  QPainter painter(&FBackground);
+  PaintSkin(painter, ratio > 1.0 && !FSkin2x.isNull() ? FSkin2x : FSkin, height(), width());
+}
+
+void TMainWindow::RestoreGeometry() {
+  const TWindowGeometry::TPlacement kept = TWindowGeometry(FPlaces.OptionsFile).Read();
+  // The primary screen first: a place on no screen goes there.
+  QList<QRect> screens;
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) screens << primary->availableGeometry();
+  for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
+  if (!kept.Normal.isEmpty()) {
+    setGeometry(TWindowGeometry::ClampToScreens(kept.Normal, screens, minimumSize()));
+  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    // The first start: centred on the screen, where it fits.
+    const QRect area = screen->availableGeometry();
+    if (area.width() >= width() && area.height() >= height()) {
+      QRect frame(QPoint(0, 0), size());
+      frame.moveCenter(area.center());
+      move(frame.topLeft());
+    }
+  }
+  if (kept.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainWindow::ToggleMaximized() {
+  if (isMaximized())
+    showNormal();
+  else
+    showMaximized();
 }
 
 void TMainWindow::WireHandlers() {
   connect(BtnSysClose, &QToolButton::clicked, this, [this] { close(); });
   connect(BtnSysMinSize, &QToolButton::clicked, this, [this] { showMinimized(); });
+  connect(BtnSysMaxSize, &QToolButton::clicked, this, [this] { ToggleMaximized(); });
+  connect(BtnSysRestore, &QToolButton::clicked, this, [this] { ToggleMaximized(); });
+  connect(BtnLanguage, &QToolButton::clicked, FLanguage, [this] { FLanguage->LabelLanguageClick(); });
+  connect(LabelFormTop, &TTitleStrip::DoubleClicked, this, [this] { ToggleMaximized(); });
   connect(LabelFormTop, &TTitleStrip::DragEnded, this,
           [this] { FollowMainWindow(x(), y()); });
   connect(FSource->BtnAdd, &QPushButton::clicked, this, [this] { AddFromDialog(); });
@@ -316,6 +405,7 @@ void TMainWindow::SaveLanguageSetting() {
 }
 
 void TMainWindow::paintEvent(QPaintEvent*) {
+  RefreshBackground();
   QPainter painter(this);
   painter.drawPixmap(0, 0, FBackground);
 }
@@ -337,6 +427,7 @@ void TMainWindow::CloseDown() {
   FTasks->ClearTaskList();
   FShadow.reset();
   SaveLanguageSetting();
+  TWindowGeometry(FPlaces.OptionsFile).Write(normalGeometry(), isMaximized());
   if (!FPlaces.TmpFolder.isEmpty()) {
     QDir().mkpath(FPlaces.TmpFolder);
     ClearFolder(FPlaces.TmpFolder);
@@ -348,6 +439,20 @@ void TMainWindow::CloseDown() {
 void TMainWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   FollowMainWindow(x(), y());
+}
+
+void TMainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutWindow();
+}
+
+void TMainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const bool maximized = isMaximized();
+  BtnSysMaxSize->setVisible(!maximized);
+  BtnSysRestore->setVisible(maximized);
+  LayoutWindow();
 }
 
 void TMainWindow::showEvent(QShowEvent* event) { QWidget::showEvent(event); }
@@ -429,6 +534,7 @@ void TMainWindow::LockInterface() {
   FOutput->hide();
   LabelLanguage->setEnabled(false);
   ImageLanguage->setEnabled(false);
+  BtnLanguage->setEnabled(false);
 }
 
 void TMainWindow::UnlockInterface() {
@@ -436,6 +542,7 @@ void TMainWindow::UnlockInterface() {
   FOutput->show();
   LabelLanguage->setEnabled(true);
   ImageLanguage->setEnabled(true);
+  BtnLanguage->setEnabled(true);
   ImageLock->hide();
 }
 

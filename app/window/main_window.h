@@ -22,6 +22,7 @@ class TBatchRun;
 class TClipController;
 class TCurrentTask;
 class TFormShadow;
+class TEdgeResizer;
 class TLanguageSwitch;
 class TOutputPanel;
 class TOutputSimulation;
@@ -51,8 +52,12 @@ struct TMainWindowPlaces {
 class TMainWindow final : public QWidget {
   Q_OBJECT
  public:
+  // The size the window opens at and the smallest it can be made: every
+  // control keeps its place at this size.
   static constexpr int ClientWidth = 842;
   static constexpr int ClientHeight = 544;
+  // The settings panel's width; the task list and the preview take the rest.
+  static constexpr int OutputPanelWidth = 362;
 
   TMainWindow(IUserPrompts& prompts, TMainWindowPlaces places);
   ~TMainWindow() override;
@@ -99,7 +104,10 @@ class TMainWindow final : public QWidget {
   QLabel* LabelTitle = nullptr;
   QLabel* LabelLanguage = nullptr;
   QLabel* ImageLanguage = nullptr;
+  QToolButton* BtnLanguage = nullptr;  // opens the language menu; LabelLanguage names it
   QToolButton* BtnSysMinSize = nullptr;
+  QToolButton* BtnSysMaxSize = nullptr;  // shown while the window is not maximised
+  QToolButton* BtnSysRestore = nullptr;  // shown while it is
   QToolButton* BtnSysClose = nullptr;
   QLabel* ImageInfo = nullptr;
   QLabel* LabelFile = nullptr;
@@ -111,6 +119,8 @@ class TMainWindow final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,6 +130,12 @@ class TMainWindow final : public QWidget {
   void CloseDown();
   void BuildTitle();
   void BuildStatus();
+  // Places the title strip, the panels and the status line for the window's size.
+  void LayoutWindow();
+  // The skin painted for the current size and screen scale (when it changed).
+  void RefreshBackground();
+  void RestoreGeometry();
+  void ToggleMaximized();
   void WireHandlers();
   void LoadSettings();
   void SaveLanguageSetting();
@@ -143,7 +159,9 @@ class TMainWindow final : public QWidget {
   TCurrentTask* FCurrent = nullptr;  // child of the window
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
-  QPixmap FBackground;  // the painted skin (ImageBk)
+  QImage FSkin2x;       // the same skin for screens scaled to 150 % and more
+  QPixmap FBackground;  // the painted skin (ImageBk), at the screen's pixel ratio
+  TEdgeResizer* FEdgeResizer = nullptr;
 
   bool FClosed = false;
   QString FCurrentLanguage = QStringLiteral("English");

@@ -8,9 +8,18 @@ QWidget { font-size: 9pt; color: #1c2b40; }
 #LabelTitle { color: white; font-weight: bold; font-size: 11pt; }
 #LabelLanguage { color: #dbe7f7; text-decoration: underline; }
 #LabelLanguage:disabled { color: #8ea3c2; }
-QToolButton#BtnSysMinSize, QToolButton#BtnSysClose {
-  color: white; background: transparent; border: none; border-radius: 3px; font-size: 11pt; }
-QToolButton#BtnSysMinSize:hover { background: rgba(255, 255, 255, 40); }
+QToolButton#BtnSysMinSize, QToolButton#BtnSysMaxSize, QToolButton#BtnSysRestore,
+QToolButton#BtnSysClose {
+  color: white; background: transparent; border: 1px solid transparent; border-radius: 3px;
+  font-size: 11pt; }
+QToolButton#BtnSysMinSize:hover, QToolButton#BtnSysMaxSize:hover,
+QToolButton#BtnSysRestore:hover { background: rgba(255, 255, 255, 40); }
+QToolButton#BtnLanguage { background: transparent; border: 1px solid transparent;
+  border-radius: 3px; }
+QToolButton#BtnLanguage:hover { background: rgba(255, 255, 255, 25); }
+QToolButton#BtnSysMinSize:focus, QToolButton#BtnSysMaxSize:focus,
+QToolButton#BtnSysRestore:focus, QToolButton#BtnSysClose:focus,
+QToolButton#BtnLanguage:focus { border: 1px dotted rgba(255, 255, 255, 200); }
 QToolButton#BtnSysClose:hover { background: #c8392b; }
 #LabelFile { color: #3a4f6e; }
 QLabel[role="heading"] { font-weight: bold; font-size: 11pt; color: #1e3f73; }

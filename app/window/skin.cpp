@@ -8,14 +8,21 @@ namespace vc {
 
 void PaintSkin(QPainter& canvas, const QImage& skin, int height, int width) {
   if (skin.isNull() || width <= 0 || height <= 0) return;
-  const int sw = skin.width();
-  const int sh = skin.height();
+  // Slices are measured in the skin's logical pixels; a skin drawn for a
+  // finer screen (device pixel ratio 2) has twice as many in each.
+  const qreal scale = skin.devicePixelRatio();
+  const int sw = qRound(skin.width() / scale);
+  const int sh = qRound(skin.height() / scale);
   const auto draw = [&](QRect target, QRect source) {
     if (target.width() > 0 && target.height() > 0 && source.width() > 0 && source.height() > 0)
-      canvas.drawImage(target, skin, source);
+      canvas.drawImage(target, skin,
+                       QRectF(source.x() * scale, source.y() * scale, source.width() * scale,
+                              source.height() * scale));
   };
   canvas.save();
-  canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  // Pixels map one to one unless the skin's ratio differs from the canvas's.
+  const qreal canvasRatio = canvas.device() ? canvas.device()->devicePixelRatioF() : 1.0;
+  canvas.setRenderHint(QPainter::SmoothPixmapTransform, !qFuzzyCompare(scale, canvasRatio));
   // Top corners and title band.
   draw(QRect(0, 0, 40, 40), QRect(0, 0, 40, 40));
   draw(QRect(width - 40, 0, 40, 40), QRect(sw - 40, 0, 40, 40));

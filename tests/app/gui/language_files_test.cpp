@@ -123,6 +123,8 @@ TTexts VisibleTexts(QWidget& window, const QString& section, const QSet<QString>
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) continue;
     put(name + ".Hint", widget->toolTip());
+    // A spoken name of its own; buttons say their caption or tool tip.
+    if (!qobject_cast<QAbstractButton*>(widget)) put(name + ".AccessibleName", widget->accessibleName());
     if (auto* group = qobject_cast<QGroupBox*>(widget)) {
       put(name + ".Caption", group->title());
       QStringList items;

@@ -1,5 +1,5 @@
-// Pictures of the main window for people to look at: empty, with three tasks,
-// and during a run with the progress window over it. Written only when
+// Pictures of the main window for people to look at: empty, with three tasks
+// (also at 1280x800), and during a run with the progress window over it. Written only when
 // VC_SCREENSHOT_DIR names a folder; otherwise the test is skipped.
 #include <QComboBox>
 #include <QDir>
@@ -83,6 +83,12 @@ class MainWindowScreenshots : public QObject {
         window.SourcePanel().ListViewFiles->topLevelItem(0));
     QTest::qWait(200);
     Save(window.grab().toImage(), "main-window-three-tasks.png");
+    // Made larger, the list and the preview take the room.
+    window.resize(1280, 800);
+    QTest::qWait(200);
+    Save(window.grab().toImage(), "main-window-1280x800.png");
+    window.resize(TMainWindow::ClientWidth, TMainWindow::ClientHeight);
+    QTest::qWait(100);
 
     window.OutputPanel().BtnSave->click();
     QVERIFY(TFrmPress::Instance());
