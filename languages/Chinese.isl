@@ -35,6 +35,8 @@ MS_NotRegular=不是普通文件（文件夹、设备或管道），未添加：
 MS_Probing=正在读取...
 MS_RestoreDropped=列表中有 %1 个任务无法读取，已略过。
 MS_StillReading=仍在读取中
+MS_FolderNoVideos=此文件夹中没有视频文件：
+MS_InfoDelHighlighted=确定要移除选中的任务吗？
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=切换语言
@@ -98,6 +100,8 @@ BtnAutoCut.Caption=自动剪切
 BtnAutoCut.Hint=从开头和结尾剪去若干秒
 LabelQuality.Caption=质量：
 ComboBoxQuality.Items=自动||高||标准||小||码率
+CheckBoxSameFolder.Caption=所有任务使用同一文件夹
+CheckBoxSameFolder.Hint=选择的输出文件夹将用于所有任务
 
 [FrmPress]
 LabelCaption.Caption=正在转换...

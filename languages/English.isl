@@ -37,6 +37,8 @@ MS_NotRegular=Not a regular file (a folder, device or pipe); not added:
 MS_Probing=Reading...
 MS_RestoreDropped=%1 task(s) of the list could not be read and were left out.
 MS_StillReading=still being read
+MS_FolderNoVideos=No video files in this folder:
+MS_InfoDelHighlighted=Remove the selected tasks, are you sure?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Change Language
@@ -50,8 +52,8 @@ BtnPrvKeyFrame.Hint=Previous key frame
 BtnNextFrame.Hint=Next frame
 BtnNextKeyFrame.Hint=Next key frame
 PM_Removeall.Caption=Remove All
-PM_RemoveSelected.Caption=Remove Selected
-PM_RemoveUnselected.Caption=Remove Unselected
+PM_RemoveSelected.Caption=Remove Checked
+PM_RemoveUnselected.Caption=Remove Unchecked
 PM_RemoveSel.Caption=Remove selected
 PM_OutputVideo.Caption=Output Video
 PM_SourceVideo.Caption=Source Video
@@ -100,6 +102,8 @@ BtnAutoCut.Caption=Auto Cut
 BtnAutoCut.Hint=Cut seconds off the head and the tail
 LabelQuality.Caption=Quality:
 ComboBoxQuality.Items=Auto||High||Standard||Small||Bit rate
+CheckBoxSameFolder.Caption=Same folder for all tasks
+CheckBoxSameFolder.Hint=A chosen output folder becomes the folder of every task
 
 [FrmPress]
 LabelCaption.Caption=Converting...

@@ -35,6 +35,8 @@ MS_NotRegular=Pas un fichier ordinaire (dossier, périphérique ou tube) ; non a
 MS_Probing=Lecture...
 MS_RestoreDropped=%1 tâche(s) de la liste n'ont pas pu être lues et ont été ignorées.
 MS_StillReading=encore en cours de lecture
+MS_FolderNoVideos=Aucun fichier vidéo dans ce dossier :
+MS_InfoDelHighlighted=Retirer les tâches choisies, êtes-vous sûr ?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Changer de langue
@@ -98,6 +100,8 @@ BtnAutoCut.Caption=Coupe auto
 BtnAutoCut.Hint=Couper des secondes au début et à la fin
 LabelQuality.Caption=Qualité :
 ComboBoxQuality.Items=Automatique||Haute||Standard||Petite||Débit
+CheckBoxSameFolder.Caption=Même dossier pour tout
+CheckBoxSameFolder.Hint=Le dossier de sortie choisi devient celui de toutes les tâches
 
 [FrmPress]
 LabelCaption.Caption=Conversion en cours...

@@ -35,6 +35,8 @@ MS_NotRegular=Keine normale Datei (Ordner, Gerät oder Pipe); nicht hinzugefügt
 MS_Probing=Wird gelesen...
 MS_RestoreDropped=%1 Aufgabe(n) der Liste konnten nicht gelesen werden und wurden ausgelassen.
 MS_StillReading=wird noch gelesen
+MS_FolderNoVideos=Keine Videodateien in diesem Ordner:
+MS_InfoDelHighlighted=Ausgewählte Aufgaben entfernen, sind Sie sicher?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Sprache wechseln
@@ -98,6 +100,8 @@ BtnAutoCut.Caption=Kürzen
 BtnAutoCut.Hint=Sekunden am Anfang und am Ende abschneiden
 LabelQuality.Caption=Qualität:
 ComboBoxQuality.Items=Automatisch||Hoch||Standard||Klein||Bitrate
+CheckBoxSameFolder.Caption=Ein Ordner für alle
+CheckBoxSameFolder.Hint=Der gewählte Ausgabeordner gilt für alle Aufgaben
 
 [FrmPress]
 LabelCaption.Caption=Umwandlung läuft...

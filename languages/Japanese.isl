@@ -35,6 +35,8 @@ MS_NotRegular=通常のファイルではありません（フォルダー、デ
 MS_Probing=読み込み中...
 MS_RestoreDropped=リストの %1 件のタスクを読み込めなかったため、除外しました。
 MS_StillReading=まだ読み込み中です
+MS_FolderNoVideos=このフォルダーに動画ファイルがありません：
+MS_InfoDelHighlighted=選択したタスクを削除しますか？
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=言語の切り替え
@@ -98,6 +100,8 @@ BtnAutoCut.Caption=自動カット
 BtnAutoCut.Hint=先頭と末尾から指定の秒数をカット
 LabelQuality.Caption=画質：
 ComboBoxQuality.Items=自動||高||標準||小||ビットレート
+CheckBoxSameFolder.Caption=全タスクで同じフォルダー
+CheckBoxSameFolder.Hint=選んだ保存先をすべてのタスクに使います
 
 [FrmPress]
 LabelCaption.Caption=変換中...

@@ -35,6 +35,8 @@ MS_NotRegular=Не обычный файл (папка, устройство и�
 MS_Probing=Чтение...
 MS_RestoreDropped=Не удалось прочитать задач из списка: %1; они пропущены.
 MS_StillReading=ещё читается
+MS_FolderNoVideos=В этой папке нет видеофайлов:
+MS_InfoDelHighlighted=Удалить выбранные задачи?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Сменить язык
@@ -98,6 +100,8 @@ BtnAutoCut.Caption=Обрезка
 BtnAutoCut.Hint=Отрезать секунды в начале и в конце
 LabelQuality.Caption=Качество:
 ComboBoxQuality.Items=Авто||Высокое||Стандартное||Малое||Битрейт
+CheckBoxSameFolder.Caption=Одна папка для всех
+CheckBoxSameFolder.Hint=Выбранная папка вывода станет папкой всех задач
 
 [FrmPress]
 LabelCaption.Caption=Преобразование...

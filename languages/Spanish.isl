@@ -35,6 +35,8 @@ MS_NotRegular=No es un archivo normal (carpeta, dispositivo o tubería); no se a
 MS_Probing=Leyendo...
 MS_RestoreDropped=%1 tarea(s) de la lista no se pudieron leer y se omitieron.
 MS_StillReading=todavía se está leyendo
+MS_FolderNoVideos=No hay archivos de vídeo en esta carpeta:
+MS_InfoDelHighlighted=Se quitarán las tareas seleccionadas, ¿está seguro?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Cambiar idioma
@@ -98,6 +100,8 @@ BtnAutoCut.Caption=Acortar
 BtnAutoCut.Hint=Quitar segundos del principio y del final
 LabelQuality.Caption=Calidad:
 ComboBoxQuality.Items=Automático||Alta||Estándar||Pequeña||Tasa de bits
+CheckBoxSameFolder.Caption=Misma carpeta para todas
+CheckBoxSameFolder.Hint=La carpeta de salida elegida pasa a ser la de todas las tareas
 
 [FrmPress]
 LabelCaption.Caption=Convirtiendo...

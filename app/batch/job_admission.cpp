@@ -2,12 +2,17 @@
 
 #include <QStringList>
 
+#include "core/format_profiles.h"
 #include "core/refused_settings.h"
 
 namespace vc {
 
 QString SkipReasonOf(const TCusOutputOptions& task) {
   if (!task.Valid) return QStringLiteral("not a video source");
+  // A source without pictures (sound only) converts with an audio profile.
+  const bool noPicture = task.SrcWidth <= 0 && task.SrcHeight <= 0;
+  if (noPicture && !IsAudioOnlyKey(ProfileField(task.FormatIndex, 1)))
+    return QStringLiteral("not a video source");
   if (!task.SettingsSaved) return QStringLiteral("its settings were never shown: select it once");
   // A setting the chosen encoder would refuse is told before anything starts.
   if (const QStringList refused = RefusedSettingReasons(task); !refused.isEmpty())

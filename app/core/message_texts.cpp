@@ -39,6 +39,8 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
   m.MS_Probing = "Reading...";
   m.MS_RestoreDropped = "%1 task(s) of the list could not be read and were left out.";
   m.MS_StillReading = "still being read";
+  m.MS_FolderNoVideos = "No video files in this folder:";
+  m.MS_InfoDelHighlighted = "Remove the selected tasks, are you sure?";
   return m;
 }
 

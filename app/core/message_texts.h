@@ -16,6 +16,9 @@ struct TMessageTexts {
   // Added files: refused unopened, probing, crash-copy records left out,
   // and why a row whose probe has not come back is not converted.
   QString MS_NotRegular, MS_Probing, MS_RestoreDropped, MS_StillReading;
+  // An added folder without video files; the question before Delete removes
+  // the highlighted rows.
+  QString MS_FolderNoVideos, MS_InfoDelHighlighted;
 
   static TMessageTexts EnglishDefaults();
 };

@@ -29,6 +29,7 @@ constexpr TMessageKey MessageKeys[] = {
     VC_MESSAGE_KEY(MS_InfoSkipped),  VC_MESSAGE_KEY(MS_InfoCloseRunning),
     VC_MESSAGE_KEY(MS_NotRegular),   VC_MESSAGE_KEY(MS_Probing),     VC_MESSAGE_KEY(MS_RestoreDropped),
     VC_MESSAGE_KEY(MS_StillReading),
+    VC_MESSAGE_KEY(MS_FolderNoVideos), VC_MESSAGE_KEY(MS_InfoDelHighlighted),
 };
 #undef VC_MESSAGE_KEY
 

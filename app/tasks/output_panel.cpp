@@ -20,6 +20,7 @@
 #include "core/quality_mode.h"
 #include "core/message_texts.h"
 #include "core/task_record.h"
+#include "startup/remembered_settings.h"
 #include "window/named_widget.h"
 
 namespace vc {
@@ -82,6 +83,15 @@ TOutputPanel::TOutputPanel(QWidget* parent) : QFrame(parent) {
   BtnPath->setText(QStringLiteral("\u2026"));
   BtnPath->setToolTip(tr("Choose the output folder"));
   BtnPath->setGeometry(334, 66, 28, 24);
+  connect(EditPath, &QLineEdit::editingFinished, this, [this] {
+    if (EditPath->isModified()) emit FolderChosen(EditPath->text().trimmed());
+    EditPath->setModified(false);
+  });
+  CheckBoxSameFolder = Named(new QCheckBox(tr("Same folder for all tasks"), this), "CheckBoxSameFolder");
+  CheckBoxSameFolder->setToolTip(tr("A chosen output folder becomes the folder of every task"));
+  CheckBoxSameFolder->setGeometry(60, 4, 156, 24);
+  CheckBoxSameFolder->setChecked(true);
+  connect(CheckBoxSameFolder, &QCheckBox::toggled, this, &TOutputPanel::SameFolderChanged);
 
   BuildVideoTabs();
   BuildAudioPanel();
@@ -293,6 +303,35 @@ void TOutputPanel::ResetSettings() {
   SetResizeIndex(0);
   CheckBoxWatermark->setChecked(false);
   ComboBoxRotate->setCurrentIndex(0);
+}
+
+void TOutputPanel::ReadRemembered(TRememberedChoices& choices) const {
+  TCusOutputOptions shown;
+  ReadSettings(shown);
+  choices.OutputFolder = EditPath->text().trimmed();
+  choices.SameFolderForAll = SameFolderForAll();
+  choices.HasOutputSettings = true;
+  TRememberedSettings::CopyOutputSettings(shown, choices.Output);
+}
+
+void TOutputPanel::ApplyRemembered(const TRememberedChoices& choices) {
+  CheckBoxSameFolder->setChecked(choices.SameFolderForAll);
+  if (choices.HasOutputSettings) {
+    TCusOutputOptions record;
+    ReadSettings(record);  // what is not remembered stays as the panel shows it
+    TRememberedSettings::CopyOutputSettings(choices.Output, record);
+    record.CutEnabled = CheckBoxCut->isEnabled();
+    record.CutChecked = CheckBoxCut->isChecked();
+    WriteSettings(record);
+  }
+  if (!choices.OutputFolder.isEmpty()) EditPath->setText(choices.OutputFolder);
+}
+
+bool TOutputPanel::SameFolderForAll() const { return CheckBoxSameFolder->isChecked(); }
+
+void TOutputPanel::ChooseFolder(const QString& folder) {
+  EditPath->setText(folder);
+  emit FolderChosen(folder);
 }
 
 int TOutputPanel::ResizeIndex() const {

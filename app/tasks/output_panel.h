@@ -16,6 +16,7 @@ class QToolButton;
 namespace vc {
 
 struct TCusOutputOptions;
+struct TRememberedChoices;
 
 // The right half of the main window: output folder, format and every
 // conversion setting of the current task, the clip controls and the Convert
@@ -47,6 +48,14 @@ class TOutputPanel final : public QFrame {
   void ReadSettings(TCusOutputOptions& record) const;
   void WriteSettings(const TCusOutputOptions& record);
 
+  // The folder, the same-folder choice, the format and its settings as they
+  // are kept for the next start, and back (the language is not the panel's).
+  void ReadRemembered(TRememberedChoices& choices) const;
+  void ApplyRemembered(const TRememberedChoices& choices);
+  bool SameFolderForAll() const;
+  // A folder the person chose (browser or typed): shown, and announced.
+  void ChooseFolder(const QString& folder);
+
   int ResizeIndex() const;
   void SetResizeIndex(int index);
   // The selected text, empty for the Auto item or no item.
@@ -62,6 +71,8 @@ class TOutputPanel final : public QFrame {
   QLabel* LabelPath = nullptr;
   QLineEdit* EditPath = nullptr;
   QToolButton* BtnPath = nullptr;  // the folder button of EditPath
+  // Batch-wide: a chosen folder becomes every task's folder.
+  QCheckBox* CheckBoxSameFolder = nullptr;
 
   QFrame* PanelVideo = nullptr;
   QTabWidget* PageControlVideo = nullptr;
@@ -102,6 +113,12 @@ class TOutputPanel final : public QFrame {
   QPushButton* BtnGotoStart = nullptr;
   QPushButton* BtnGotoEnd = nullptr;
   QPushButton* BtnAutoCut = nullptr;
+
+ signals:
+  // The person chose an output folder (not a task being shown).
+  void FolderChosen(const QString& folder);
+  // The same-folder check box was turned on or off.
+  void SameFolderChanged(bool on);
 
  private:
   void BuildVideoTabs();

@@ -83,10 +83,10 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
 
   PopupMenuRemove = Named(new QMenu(this), "PopupMenuRemove");
   PM_Removeall = Named(PopupMenuRemove->addAction(tr("Remove All")), "PM_Removeall");
-  PM_RemoveSelected = Named(PopupMenuRemove->addAction(tr("Remove Selected")), "PM_RemoveSelected");
+  PM_RemoveSelected = Named(PopupMenuRemove->addAction(tr("Remove Checked")), "PM_RemoveSelected");
   PM_RemoveSelected->setData(0);
   PM_RemoveUnselected =
-      Named(PopupMenuRemove->addAction(tr("Remove Unselected")), "PM_RemoveUnselected");
+      Named(PopupMenuRemove->addAction(tr("Remove Unchecked")), "PM_RemoveUnselected");
   PM_RemoveUnselected->setData(1);
 
   PopupMenuTask = Named(new QMenu(this), "PopupMenuTask");
