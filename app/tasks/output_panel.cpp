@@ -87,11 +87,6 @@ TOutputPanel::TOutputPanel(QWidget* parent) : QFrame(parent) {
     if (EditPath->isModified()) emit FolderChosen(EditPath->text().trimmed());
     EditPath->setModified(false);
   });
-  CheckBoxSameFolder = Named(new QCheckBox(tr("Same folder for all tasks"), this), "CheckBoxSameFolder");
-  CheckBoxSameFolder->setToolTip(tr("A chosen output folder becomes the folder of every task"));
-  CheckBoxSameFolder->setGeometry(60, 4, 156, 24);
-  CheckBoxSameFolder->setChecked(true);
-  connect(CheckBoxSameFolder, &QCheckBox::toggled, this, &TOutputPanel::SameFolderChanged);
 
   BuildVideoTabs();
   BuildAudioPanel();
@@ -309,13 +304,11 @@ void TOutputPanel::ReadRemembered(TRememberedChoices& choices) const {
   TCusOutputOptions shown;
   ReadSettings(shown);
   choices.OutputFolder = EditPath->text().trimmed();
-  choices.SameFolderForAll = SameFolderForAll();
   choices.HasOutputSettings = true;
   TRememberedSettings::CopyOutputSettings(shown, choices.Output);
 }
 
 void TOutputPanel::ApplyRemembered(const TRememberedChoices& choices) {
-  CheckBoxSameFolder->setChecked(choices.SameFolderForAll);
   if (choices.HasOutputSettings) {
     TCusOutputOptions record;
     ReadSettings(record);  // what is not remembered stays as the panel shows it
@@ -326,8 +319,6 @@ void TOutputPanel::ApplyRemembered(const TRememberedChoices& choices) {
   }
   if (!choices.OutputFolder.isEmpty()) EditPath->setText(choices.OutputFolder);
 }
-
-bool TOutputPanel::SameFolderForAll() const { return CheckBoxSameFolder->isChecked(); }
 
 void TOutputPanel::ChooseFolder(const QString& folder) {
   EditPath->setText(folder);

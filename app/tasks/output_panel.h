@@ -48,11 +48,10 @@ class TOutputPanel final : public QFrame {
   void ReadSettings(TCusOutputOptions& record) const;
   void WriteSettings(const TCusOutputOptions& record);
 
-  // The folder, the same-folder choice, the format and its settings as they
-  // are kept for the next start, and back (the language is not the panel's).
+  // The folder, the format and its settings as they are kept for the next
+  // start, and back.
   void ReadRemembered(TRememberedChoices& choices) const;
   void ApplyRemembered(const TRememberedChoices& choices);
-  bool SameFolderForAll() const;
   // A folder the person chose (browser or typed): shown, and announced.
   void ChooseFolder(const QString& folder);
 
@@ -71,8 +70,6 @@ class TOutputPanel final : public QFrame {
   QLabel* LabelPath = nullptr;
   QLineEdit* EditPath = nullptr;
   QToolButton* BtnPath = nullptr;  // the folder button of EditPath
-  // Batch-wide: a chosen folder becomes every task's folder.
-  QCheckBox* CheckBoxSameFolder = nullptr;
 
   QFrame* PanelVideo = nullptr;
   QTabWidget* PageControlVideo = nullptr;
@@ -117,8 +114,6 @@ class TOutputPanel final : public QFrame {
  signals:
   // The person chose an output folder (not a task being shown).
   void FolderChosen(const QString& folder);
-  // The same-folder check box was turned on or off.
-  void SameFolderChanged(bool on);
 
  private:
   void BuildVideoTabs();

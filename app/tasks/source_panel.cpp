@@ -1,6 +1,7 @@
 #include "tasks/source_panel.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -33,6 +34,12 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
   LabelSource = Named(new QLabel(tr("Source"), this), "LabelSource");
   LabelSource->setProperty("role", QStringLiteral("heading"));
   LabelSource->setGeometry(4, 4, 120, 24);
+
+  // Beside the list it rules: the folder field's row has no room for it.
+  CheckBoxSameFolder = Named(new QCheckBox(tr("Same folder for all tasks"), this), "CheckBoxSameFolder");
+  CheckBoxSameFolder->setToolTip(tr("A chosen output folder becomes the folder of every task"));
+  CheckBoxSameFolder->setGeometry(68, 4, 190, 24);
+  CheckBoxSameFolder->setChecked(true);
 
   BtnAdd = Named(new QPushButton(tr("Add"), this), "BtnAdd");
   BtnAdd->setGeometry(262, 2, 96, 28);

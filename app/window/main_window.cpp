@@ -1,6 +1,7 @@
 #include "window/main_window.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -305,10 +306,10 @@ void TMainWindow::WireHandlers() {
   });
   connect(FTasks, &TTaskList::ConvertRequested, FOutput->BtnSave, &QPushButton::click);
   connect(FOutput, &TOutputPanel::FolderChosen, this, [this](const QString& folder) {
-    if (FOutput->SameFolderForAll()) FTasks->SetOutputFolderOfAll(folder);
+    if (FSource->CheckBoxSameFolder->isChecked()) FTasks->SetOutputFolderOfAll(folder);
     SaveSettings();
   });
-  connect(FOutput, &TOutputPanel::SameFolderChanged, this, [this] { SaveSettings(); });
+  connect(FSource->CheckBoxSameFolder, &QCheckBox::toggled, this, [this] { SaveSettings(); });
   // A conversion is where a person settles on a format: kept from then on.
   connect(FOutput->BtnSave, &QPushButton::clicked, this, [this] { SaveSettings(); });
   connect(FSource->ListViewFiles, &QTreeWidget::itemSelectionChanged, FCurrent,
@@ -324,12 +325,14 @@ void TMainWindow::LoadSettings() {
   FTitlePrefixFlag = ReadTitlePrefixFlag(FPlaces.OptionsFile);
   const TRememberedChoices choices = TRememberedSettings(FPlaces.OptionsFile).Load();
   FCurrentLanguage = choices.Language;
+  FSource->CheckBoxSameFolder->setChecked(choices.SameFolderForAll);
   FOutput->ApplyRemembered(choices);
 }
 
 void TMainWindow::SaveSettings() {
   TRememberedChoices choices;
   choices.Language = FCurrentLanguage;
+  choices.SameFolderForAll = FSource->CheckBoxSameFolder->isChecked();
   FOutput->ReadRemembered(choices);
   TRememberedSettings(FPlaces.OptionsFile).Save(choices);
 }

@@ -79,6 +79,8 @@ QList<std::pair<QString, QString>> MessageDefaults() {
       {"MS_Probing", m.MS_Probing},
       {"MS_RestoreDropped", m.MS_RestoreDropped},
       {"MS_StillReading", m.MS_StillReading},
+      {"MS_FolderNoVideos", m.MS_FolderNoVideos},
+      {"MS_InfoDelHighlighted", m.MS_InfoDelHighlighted},
   };
 }
 

@@ -675,7 +675,7 @@ class MainWindowTest : public QObject {
   // What a person chose is there again at the next start: two windows one
   // after the other over one settings file.
   void choicesAreKeptAcrossARestart() {
-    QVERIFY(Output().CheckBoxSameFolder->isChecked());  // on by default
+    QVERIFY(FWindow->SourcePanel().CheckBoxSameFolder->isChecked());  // on by default
     const int mkv = FindProfile(QStringLiteral("mkv"));
     QVERIFY(mkv >= 0);
     FPrompts->FolderToPick = FHome->filePath(QStringLiteral("out"));
@@ -687,7 +687,7 @@ class MainWindowTest : public QObject {
     Output().SetResizeIndex(2);
     Output().ComboBoxAudioChannel->setCurrentIndex(1);
     Output().ComboBoxQuality->setCurrentIndex(2);
-    Output().CheckBoxSameFolder->setChecked(false);
+    FWindow->SourcePanel().CheckBoxSameFolder->setChecked(false);
     TCusOutputOptions before;
     Output().ReadSettings(before);
     const TMainWindowPlaces places = FWindow->Places();
@@ -700,7 +700,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(Output().EditPath->text(), FHome->filePath(QStringLiteral("out")));
     QCOMPARE(Output().ComboBoxFormat->currentIndex(), mkv);
     QCOMPARE(Output().ComboBoxEncoder->currentText(), QStringLiteral("XviD"));
-    QVERIFY(!Output().CheckBoxSameFolder->isChecked());
+    QVERIFY(!FWindow->SourcePanel().CheckBoxSameFolder->isChecked());
     QVERIFY(!Output().PanelVideo->isHidden());
     QCOMPARE(RecordToJson(after), RecordToJson(before));
     QCOMPARE(FWindow->CurrentLanguage(), QStringLiteral("English"));
@@ -755,7 +755,7 @@ class MainWindowTest : public QObject {
     QTest::keyClicks(Output().EditPath, second);
     QTest::keyClick(Output().EditPath, Qt::Key_Return);
     for (int i = 0; i < 3; ++i) QCOMPARE(Row(i)->Record.OutputFolder, second + QLatin1Char('/'));
-    Output().CheckBoxSameFolder->setChecked(false);
+    FWindow->SourcePanel().CheckBoxSameFolder->setChecked(false);
     FPrompts->FolderToPick = first;
     Output().BtnPath->click();
     Select(1);  // stores row 0
