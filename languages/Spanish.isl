@@ -100,7 +100,7 @@ BtnAutoCut.Caption=Acortar
 BtnAutoCut.Hint=Quitar segundos del principio y del final
 LabelQuality.Caption=Calidad:
 ComboBoxQuality.Items=Automático||Alta||Estándar||Pequeña||Tasa de bits
-CheckBoxSameFolder.Caption=Misma carpeta para todas
+CheckBoxSameFolder.Caption=Una sola carpeta
 CheckBoxSameFolder.Hint=La carpeta de salida elegida pasa a ser la de todas las tareas
 
 [FrmPress]

@@ -38,7 +38,7 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
   // Beside the list it rules: the folder field's row has no room for it.
   CheckBoxSameFolder = Named(new QCheckBox(tr("Same folder for all tasks"), this), "CheckBoxSameFolder");
   CheckBoxSameFolder->setToolTip(tr("A chosen output folder becomes the folder of every task"));
-  CheckBoxSameFolder->setGeometry(68, 4, 190, 24);
+  CheckBoxSameFolder->setGeometry(90, 4, 168, 24);
   CheckBoxSameFolder->setChecked(true);
 
   BtnAdd = Named(new QPushButton(tr("Add"), this), "BtnAdd");
