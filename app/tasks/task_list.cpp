@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -58,15 +59,29 @@ bool TTaskList::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
+  const bool dragging = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
+  if (watched == FList->viewport() && dragging) {
+    // Rows of another list would come in as bare rows without a task.
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (drag->source() == FList || drag->mimeData()->hasUrls()) return false;
+    drag->ignore();
+    return true;
+  }
   if (watched == FList->viewport() && event->type() == QEvent::Drop) {
     // Rows dragged inside the list move as whole rows with their records;
     // files from elsewhere are the window's.
     auto* drop = static_cast<QDropEvent*>(event);
-    if (drop->source() != FList) return false;
+    if (drop->mimeData()->hasUrls()) return false;  // files: the window's
+    if (drop->source() != FList) {
+      drop->ignore();
+      return true;
+    }
     QList<int> rows;
     for (QTreeWidgetItem* item : FList->selectedItems()) rows << FList->indexOfTopLevelItem(item);
     MoveRows(rows, DropRow(drop->position().toPoint()));
-    drop->setDropAction(Qt::CopyAction);  // the view must not delete the dragged rows
+    // Told as a copy: a move would make the view delete the dragged rows,
+    // which are already in their new place.
+    drop->setDropAction(Qt::CopyAction);
     drop->accept();
     return true;
   }

@@ -917,6 +917,18 @@ class MainWindowTest : public QObject {
     QCOMPARE(Row(1)->Record.FormatIndex, FindProfile(QStringLiteral("mkv")));
     QCOMPARE(Row(1)->text(TSourcePanel::ColFormat), QStringLiteral("MKV - MKV Video"));
 
+    // Rows dragged in from another list would be bare rows without a task:
+    // refused.
+    std::unique_ptr<QMimeData> foreign(List()->model()->mimeData({List()->model()->index(0, 0)}));
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction | Qt::MoveAction, foreign.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(List()->viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction | Qt::MoveAction, foreign.get(), Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(List()->viewport(), &drop);
+    QCOMPARE(Names(), QStringList({"m4.mp4", "m1.mp4", "m3.mp4", "m2.mp4"}));
+
     FWindow->Keeper().SaveNow();
     std::vector<TStoredTask> kept;
     QVERIFY(LoadTaskList(FWindow->Places().TaskListStore, kept));
