@@ -43,13 +43,15 @@ TTaskList::TTaskList(TSourcePanel& panel, TLinks links)
   FList->invisibleRootItem()->setFlags(FList->invisibleRootItem()->flags() | Qt::ItemIsDropEnabled);
   FList->installEventFilter(this);
   FList->viewport()->installEventFilter(this);
+  FPanel.installEventFilter(this);
 }
 
 bool TTaskList::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FList && event->type() == QEvent::KeyPress) {
+  // Enter also reaches the panel from its buttons, which leave it unused.
+  if ((watched == FList || watched == &FPanel) && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & ~Qt::KeypadModifier) return false;
-    if (key->key() == Qt::Key_Delete) {
+    if (key->key() == Qt::Key_Delete && watched == FList) {
       AskRemoveHighlighted();
       return true;
     }

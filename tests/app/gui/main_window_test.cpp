@@ -887,6 +887,12 @@ class MainWindowTest : public QObject {
     QTest::keyClick(List(), Qt::Key_Return);
     QCOMPARE(FPrompts->Asked.size(), 1);
     QVERIFY(FPrompts->Asked[0].Text.startsWith(QStringLiteral("1 conversion tasks")));
+    // From a button of the list's half too, but not from the folder field.
+    FPrompts->Answers = {QMessageBox::No};
+    QTest::keyClick(FWindow->SourcePanel().BtnAdd, Qt::Key_Return);
+    QCOMPARE(FPrompts->Asked.size(), 2);
+    QTest::keyClick(Output().EditPath, Qt::Key_Return);
+    QCOMPARE(FPrompts->Asked.size(), 2);
     FPrompts->Answers = {QMessageBox::Yes};
     QTest::keyClick(List(), Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(TFrmPress::Instance());
@@ -898,6 +904,10 @@ class MainWindowTest : public QObject {
     QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
     FWindow->UnlockInterface();
     QCOMPARE(List()->topLevelItemCount(), 1);
+    // Simulated Ctrl clicks can leave Ctrl counted as held, which would turn
+    // later tests' row selections into toggles.
+    QTest::keyRelease(FWindow.get(), Qt::Key_Control);
+    QCOMPARE(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
   }
 
   // Rows dragged to a new place: the list order is the batch's order and the
