@@ -164,6 +164,16 @@ class MainWindowTest : public QObject {
 
   void Convert() { Output().BtnSave->click(); }
 
+  // A second of sound at an unusual rate in AAC; empty when it cannot be made.
+  QString Tone() {
+    const QString tone = Media(QStringLiteral("tone.m4a"));
+    if (QFileInfo::exists(tone)) return tone;
+    QProcess process;
+    process.start(Encoder(), {"-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1",
+                              "-c:a", "aac", tone});
+    return process.waitForFinished(120000) && process.exitCode() == 0 ? tone : QString();
+  }
+
   // Waits for the batch to end and the progress window to show the result.
   void WaitForBatch() {
     QTRY_VERIFY_WITH_TIMEOUT(!FWindow->FFEncoderDo().Working(), 120000);
@@ -812,18 +822,24 @@ class MainWindowTest : public QObject {
     QCOMPARE(FPrompts->Asked.size(), 1);
     QCOMPARE(FPrompts->Asked[0].Text, Messages().MS_FolderNoVideos + QLatin1Char('\n') + empty);
     QCOMPARE(FPrompts->Asked[0].Icon, QMessageBox::Information);
+
+    // With an audio format chosen, a folder's sound files count too.
+    const QString tone = Tone();
+    QVERIFY(!tone.isEmpty());
+    QVERIFY(QFile::copy(tone, QDir(empty).filePath(QStringLiteral("song.m4a"))));
+    Output().ComboBoxFormat->setCurrentIndex(FindProfile(QStringLiteral("m4a")));
+    Drop(List()->viewport(), {empty});
+    QCOMPARE(Names().last(), QStringLiteral("song.m4a"));
+    QCOMPARE(List()->topLevelItemCount(), 4);
+    QVERIFY(Row(3)->Record.Valid);
+    QCOMPARE(Image(3), int(tiAudio));
   }
 
   // A sound file converts with an audio format; with a video format it is
   // skipped and the question says why.
   void audioSourceConvertsWithAnAudioFormat() {
-    const QString tone = Media(QStringLiteral("tone.m4a"));
-    if (!QFileInfo::exists(tone)) {
-      QProcess process;
-      process.start(Encoder(), {"-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1",
-                                "-c:a", "aac", tone});
-      QVERIFY(process.waitForFinished(120000) && process.exitCode() == 0);
-    }
+    const QString tone = Tone();
+    QVERIFY(!tone.isEmpty());
     Add({tone});
     QVERIFY(Row(0)->Record.Valid);
     QCOMPARE(Image(0), int(tiAudio));
