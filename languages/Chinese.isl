@@ -52,6 +52,8 @@ MS_SourceEndsEarly=源文件的数据比文件头给出的结尾早 %1 结束；
 MS_Seconds=%1 秒
 MS_CannotCreate=无法创建 %1：%2
 MS_NoFreeName=没有可用的输出文件名：%1
+MS_FolderNoVideos=此文件夹中没有视频文件：
+MS_InfoDelHighlighted=确定要移除选中的任务吗？
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=切换语言
@@ -121,6 +123,8 @@ BtnPathWatermark.Hint=选择水印图片
 ListViewFiles.AccessibleName=转换任务
 TrackBarPlay.AccessibleName=视频位置
 ImagePrev.AccessibleName=预览画面
+CheckBoxSameFolder.Caption=所有任务使用同一文件夹
+CheckBoxSameFolder.Hint=选择的输出文件夹将用于所有任务
 
 [FrmPress]
 LabelCaption.Caption=正在转换...

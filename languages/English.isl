@@ -54,6 +54,8 @@ MS_SourceEndsEarly=The source's data ends %1 before the end its header gives; th
 MS_Seconds=%1 s
 MS_CannotCreate=Cannot create %1: %2
 MS_NoFreeName=No free output name for %1
+MS_FolderNoVideos=No video files in this folder:
+MS_InfoDelHighlighted=Remove the selected tasks, are you sure?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Change Language
@@ -67,8 +69,8 @@ BtnPrvKeyFrame.Hint=Previous key frame
 BtnNextFrame.Hint=Next frame
 BtnNextKeyFrame.Hint=Next key frame
 PM_Removeall.Caption=Remove All
-PM_RemoveSelected.Caption=Remove Selected
-PM_RemoveUnselected.Caption=Remove Unselected
+PM_RemoveSelected.Caption=Remove Checked
+PM_RemoveUnselected.Caption=Remove Unchecked
 PM_RemoveSel.Caption=Remove selected
 PM_OutputVideo.Caption=Output Video
 PM_SourceVideo.Caption=Source Video
@@ -123,6 +125,8 @@ BtnPathWatermark.Hint=Choose the water mark picture
 ListViewFiles.AccessibleName=Conversion tasks
 TrackBarPlay.AccessibleName=Position in the video
 ImagePrev.AccessibleName=Preview picture
+CheckBoxSameFolder.Caption=Same folder for all tasks
+CheckBoxSameFolder.Hint=A chosen output folder becomes the folder of every task
 
 [FrmPress]
 LabelCaption.Caption=Converting...

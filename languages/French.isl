@@ -52,6 +52,8 @@ MS_SourceEndsEarly=Les données de la source s'arrêtent %1 avant la fin indiqu�
 MS_Seconds=%1 s
 MS_CannotCreate=Impossible de créer %1 : %2
 MS_NoFreeName=Aucun nom de sortie libre pour %1
+MS_FolderNoVideos=Aucun fichier vidéo dans ce dossier :
+MS_InfoDelHighlighted=Retirer les tâches choisies, êtes-vous sûr ?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Changer de langue
@@ -121,6 +123,8 @@ BtnPathWatermark.Hint=Choisir l'image du filigrane
 ListViewFiles.AccessibleName=Tâches de conversion
 TrackBarPlay.AccessibleName=Position dans la vidéo
 ImagePrev.AccessibleName=Image d'aperçu
+CheckBoxSameFolder.Caption=Même dossier pour tout
+CheckBoxSameFolder.Hint=Le dossier de sortie choisi devient celui de toutes les tâches
 
 [FrmPress]
 LabelCaption.Caption=Conversion en cours...

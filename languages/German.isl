@@ -52,6 +52,8 @@ MS_SourceEndsEarly=Die Daten der Quelle enden %1 vor dem Ende, das ihr Kopf angi
 MS_Seconds=%1 s
 MS_CannotCreate=%1 kann nicht angelegt werden: %2
 MS_NoFreeName=Kein freier Ausgabename für %1
+MS_FolderNoVideos=Keine Videodateien in diesem Ordner:
+MS_InfoDelHighlighted=Ausgewählte Aufgaben entfernen, sind Sie sicher?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Sprache wechseln
@@ -121,6 +123,8 @@ BtnPathWatermark.Hint=Wasserzeichenbild wählen
 ListViewFiles.AccessibleName=Konvertierungsaufgaben
 TrackBarPlay.AccessibleName=Position im Video
 ImagePrev.AccessibleName=Vorschaubild
+CheckBoxSameFolder.Caption=Ein Ordner für alle
+CheckBoxSameFolder.Hint=Der gewählte Ausgabeordner gilt für alle Aufgaben
 
 [FrmPress]
 LabelCaption.Caption=Umwandlung läuft...

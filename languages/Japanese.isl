@@ -52,6 +52,8 @@ MS_SourceEndsEarly=ソースのデータはヘッダーが示す終わりより 
 MS_Seconds=%1 秒
 MS_CannotCreate=%1 を作成できません：%2
 MS_NoFreeName=%1 に使える出力名がありません
+MS_FolderNoVideos=このフォルダーに動画ファイルがありません：
+MS_InfoDelHighlighted=選択したタスクを削除しますか？
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=言語の切り替え
@@ -121,6 +123,8 @@ BtnPathWatermark.Hint=透かし画像を選択
 ListViewFiles.AccessibleName=変換タスク
 TrackBarPlay.AccessibleName=動画内の位置
 ImagePrev.AccessibleName=プレビュー画像
+CheckBoxSameFolder.Caption=全タスクで同じフォルダー
+CheckBoxSameFolder.Hint=選んだ保存先をすべてのタスクに使います
 
 [FrmPress]
 LabelCaption.Caption=変換中...

@@ -52,6 +52,8 @@ MS_SourceEndsEarly=Данные источника заканчиваются н
 MS_Seconds=%1 с
 MS_CannotCreate=Не удаётся создать %1: %2
 MS_NoFreeName=Нет свободного имени выходного файла для %1
+MS_FolderNoVideos=В этой папке нет видеофайлов:
+MS_InfoDelHighlighted=Удалить выбранные задачи?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Сменить язык
@@ -121,6 +123,8 @@ BtnPathWatermark.Hint=Выбрать картинку водяного знак�
 ListViewFiles.AccessibleName=Задачи конвертирования
 TrackBarPlay.AccessibleName=Позиция в видео
 ImagePrev.AccessibleName=Картинка предпросмотра
+CheckBoxSameFolder.Caption=Одна папка для всех
+CheckBoxSameFolder.Hint=Выбранная папка вывода станет папкой всех задач
 
 [FrmPress]
 LabelCaption.Caption=Преобразование...

@@ -52,6 +52,8 @@ MS_SourceEndsEarly=Los datos de la fuente terminan %1 antes del final que indica
 MS_Seconds=%1 s
 MS_CannotCreate=No se puede crear %1: %2
 MS_NoFreeName=No hay un nombre de salida libre para %1
+MS_FolderNoVideos=No hay archivos de vídeo en esta carpeta:
+MS_InfoDelHighlighted=Se quitarán las tareas seleccionadas, ¿está seguro?
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Cambiar idioma
@@ -121,6 +123,8 @@ BtnPathWatermark.Hint=Elegir la imagen de la marca de agua
 ListViewFiles.AccessibleName=Tareas de conversión
 TrackBarPlay.AccessibleName=Posición en el vídeo
 ImagePrev.AccessibleName=Imagen de vista previa
+CheckBoxSameFolder.Caption=Una sola carpeta
+CheckBoxSameFolder.Hint=La carpeta de salida elegida pasa a ser la de todas las tareas
 
 [FrmPress]
 LabelCaption.Caption=Convirtiendo...

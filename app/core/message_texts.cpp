@@ -28,21 +28,25 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
   m.MS_InfoLocat = "Locating...";
   m.MS_Video = "Video";
   m.MS_Audio = "Audio";
-  m.MS_RefusedSampleRate = "The audio encoder 1% does not take the sample rate 2% Hz; it takes 3% Hz.";
-  m.MS_RefusedFrameSize = "The video encoder 1% does not take the frame size 2%; it needs even sides, such as 3%.";
+  m.MS_RefusedSampleRate = "The audio encoder 1% does not take the sample rate "
+                           "2% Hz; it takes 3% Hz.";
+  m.MS_RefusedFrameSize = "The video encoder 1% does not take the frame size "
+                          "2%; it needs even sides, such as 3%.";
   m.MS_Warning = "Warning";
   m.MS_Skipped = "Skipped";
   m.MS_Stopped = "Stopped";
   m.MS_InfoSkipped = "Not converted:";
-  m.MS_InfoCloseRunning = "Tasks are still being converted. Stop them and close?";
+  m.MS_InfoCloseRunning =
+      "Tasks are still being converted. Stop them and close?";
   m.MS_NotRegular = "Not a regular file (a folder, device or pipe); not added:";
   m.MS_Probing = "Reading...";
-  m.MS_RestoreDropped = "%1 task(s) of the list could not be read and were left out.";
+  m.MS_RestoreDropped =
+      "%1 task(s) of the list could not be read and were left out.";
   m.MS_StillReading = "still being read";
   m.MS_NotVideo = "Not a video source";
   m.MS_NotAvailable = "N/A";
-  m.MS_RestoreQuestion =
-      "The converter did not close normally last time. Its task list had %1 task(s). Restore them?";
+  m.MS_RestoreQuestion = "The converter did not close normally last time. Its "
+                         "task list had %1 task(s). Restore them?";
   m.MS_RestoreMissing = "These files are gone and were not restored:";
   m.MS_Images = "Images";
   m.MS_AlreadyRunning = "The software is already running!";
@@ -51,47 +55,86 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
   m.MS_SkipNeverShown = "its settings were never shown: select it once";
   m.MS_OutputMissing = "The output file is missing: %1";
   m.MS_OutputEmpty = "Nothing was written into %1";
-  m.MS_OutputUnreadable = "The output file was written but its length cannot be read back: %1";
-  m.MS_OutputShort = "The output file is shorter than the source: %1 (%2 of %3)";
-  m.MS_SourceEndsEarly =
-      "The source's data ends %1 before the end its header gives; the output has all there is: %2";
+  m.MS_OutputUnreadable =
+      "The output file was written but its length cannot be read back: %1";
+  m.MS_OutputShort =
+      "The output file is shorter than the source: %1 (%2 of %3)";
+  m.MS_SourceEndsEarly = "The source's data ends %1 before the end its header "
+                         "gives; the output has all there is: %2";
   m.MS_Seconds = "%1 s";
   m.MS_CannotCreate = "Cannot create %1: %2";
   m.MS_NoFreeName = "No free output name for %1";
+  m.MS_FolderNoVideos = "No video files in this folder:";
+  m.MS_InfoDelHighlighted = "Remove the selected tasks, are you sure?";
   return m;
 }
 
-TMessageTexts& Messages() {
+TMessageTexts &Messages() {
   static TMessageTexts texts = TMessageTexts::EnglishDefaults();
   return texts;
 }
 
 std::span<const TMessageKey> MessageKeys() {
-#define VC_MESSAGE_KEY(name) TMessageKey{#name, &TMessageTexts::name}
+#define VC_MESSAGE_KEY(name)                                                   \
+  TMessageKey { #name, &TMessageTexts::name }
   static constexpr TMessageKey keys[] = {
-      VC_MESSAGE_KEY(MS_Auto),         VC_MESSAGE_KEY(MS_Preview),     VC_MESSAGE_KEY(MS_Ready),
-      VC_MESSAGE_KEY(MS_Pause),        VC_MESSAGE_KEY(MS_Resume),      VC_MESSAGE_KEY(MS_Close),
-      VC_MESSAGE_KEY(MS_Error),        VC_MESSAGE_KEY(MS_ErrorLib),    VC_MESSAGE_KEY(MS_ErrorOpen),
-      VC_MESSAGE_KEY(MS_ErrorCvt),     VC_MESSAGE_KEY(MS_Info),        VC_MESSAGE_KEY(MS_InfoWait),
-      VC_MESSAGE_KEY(MS_InfoNoFile),   VC_MESSAGE_KEY(MS_InfoNoTask),  VC_MESSAGE_KEY(MS_InfoCancelTask),
-      VC_MESSAGE_KEY(MS_InfoComplet),  VC_MESSAGE_KEY(MS_InfoSeek),    VC_MESSAGE_KEY(MS_InfoConfirm),
-      VC_MESSAGE_KEY(MS_InfoDelAll),   VC_MESSAGE_KEY(MS_InfoDelSel),  VC_MESSAGE_KEY(MS_InfoDelUnSel),
-      VC_MESSAGE_KEY(MS_InfoLocat),    VC_MESSAGE_KEY(MS_Video),       VC_MESSAGE_KEY(MS_Audio),
-      VC_MESSAGE_KEY(MS_RefusedSampleRate), VC_MESSAGE_KEY(MS_RefusedFrameSize),
-      VC_MESSAGE_KEY(MS_Warning),      VC_MESSAGE_KEY(MS_Skipped),     VC_MESSAGE_KEY(MS_Stopped),
-      VC_MESSAGE_KEY(MS_InfoSkipped),  VC_MESSAGE_KEY(MS_InfoCloseRunning),
-      VC_MESSAGE_KEY(MS_NotRegular),   VC_MESSAGE_KEY(MS_Probing),     VC_MESSAGE_KEY(MS_RestoreDropped),
+      VC_MESSAGE_KEY(MS_Auto),
+      VC_MESSAGE_KEY(MS_Preview),
+      VC_MESSAGE_KEY(MS_Ready),
+      VC_MESSAGE_KEY(MS_Pause),
+      VC_MESSAGE_KEY(MS_Resume),
+      VC_MESSAGE_KEY(MS_Close),
+      VC_MESSAGE_KEY(MS_Error),
+      VC_MESSAGE_KEY(MS_ErrorLib),
+      VC_MESSAGE_KEY(MS_ErrorOpen),
+      VC_MESSAGE_KEY(MS_ErrorCvt),
+      VC_MESSAGE_KEY(MS_Info),
+      VC_MESSAGE_KEY(MS_InfoWait),
+      VC_MESSAGE_KEY(MS_InfoNoFile),
+      VC_MESSAGE_KEY(MS_InfoNoTask),
+      VC_MESSAGE_KEY(MS_InfoCancelTask),
+      VC_MESSAGE_KEY(MS_InfoComplet),
+      VC_MESSAGE_KEY(MS_InfoSeek),
+      VC_MESSAGE_KEY(MS_InfoConfirm),
+      VC_MESSAGE_KEY(MS_InfoDelAll),
+      VC_MESSAGE_KEY(MS_InfoDelSel),
+      VC_MESSAGE_KEY(MS_InfoDelUnSel),
+      VC_MESSAGE_KEY(MS_InfoLocat),
+      VC_MESSAGE_KEY(MS_Video),
+      VC_MESSAGE_KEY(MS_Audio),
+      VC_MESSAGE_KEY(MS_RefusedSampleRate),
+      VC_MESSAGE_KEY(MS_RefusedFrameSize),
+      VC_MESSAGE_KEY(MS_Warning),
+      VC_MESSAGE_KEY(MS_Skipped),
+      VC_MESSAGE_KEY(MS_Stopped),
+      VC_MESSAGE_KEY(MS_InfoSkipped),
+      VC_MESSAGE_KEY(MS_InfoCloseRunning),
+      VC_MESSAGE_KEY(MS_NotRegular),
+      VC_MESSAGE_KEY(MS_Probing),
+      VC_MESSAGE_KEY(MS_RestoreDropped),
       VC_MESSAGE_KEY(MS_StillReading),
-      VC_MESSAGE_KEY(MS_NotVideo),     VC_MESSAGE_KEY(MS_NotAvailable), VC_MESSAGE_KEY(MS_RestoreQuestion),
-      VC_MESSAGE_KEY(MS_RestoreMissing), VC_MESSAGE_KEY(MS_Images),    VC_MESSAGE_KEY(MS_AlreadyRunning),
+      VC_MESSAGE_KEY(MS_NotVideo),
+      VC_MESSAGE_KEY(MS_NotAvailable),
+      VC_MESSAGE_KEY(MS_RestoreQuestion),
+      VC_MESSAGE_KEY(MS_RestoreMissing),
+      VC_MESSAGE_KEY(MS_Images),
+      VC_MESSAGE_KEY(MS_AlreadyRunning),
       VC_MESSAGE_KEY(MS_LockFailed),
-      VC_MESSAGE_KEY(MS_SkipNotVideo), VC_MESSAGE_KEY(MS_SkipNeverShown), VC_MESSAGE_KEY(MS_OutputMissing),
-      VC_MESSAGE_KEY(MS_OutputEmpty),  VC_MESSAGE_KEY(MS_OutputUnreadable), VC_MESSAGE_KEY(MS_OutputShort),
-      VC_MESSAGE_KEY(MS_SourceEndsEarly), VC_MESSAGE_KEY(MS_Seconds),  VC_MESSAGE_KEY(MS_CannotCreate),
+      VC_MESSAGE_KEY(MS_SkipNotVideo),
+      VC_MESSAGE_KEY(MS_SkipNeverShown),
+      VC_MESSAGE_KEY(MS_OutputMissing),
+      VC_MESSAGE_KEY(MS_OutputEmpty),
+      VC_MESSAGE_KEY(MS_OutputUnreadable),
+      VC_MESSAGE_KEY(MS_OutputShort),
+      VC_MESSAGE_KEY(MS_SourceEndsEarly),
+      VC_MESSAGE_KEY(MS_Seconds),
+      VC_MESSAGE_KEY(MS_CannotCreate),
       VC_MESSAGE_KEY(MS_NoFreeName),
+      VC_MESSAGE_KEY(MS_FolderNoVideos),
+      VC_MESSAGE_KEY(MS_InfoDelHighlighted),
   };
 #undef VC_MESSAGE_KEY
   return keys;
 }
 
-}  // namespace vc
+} // namespace vc

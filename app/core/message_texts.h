@@ -27,6 +27,9 @@ struct TMessageTexts {
   QString MS_SkipNotVideo, MS_SkipNeverShown, MS_OutputMissing, MS_OutputEmpty,
       MS_OutputUnreadable, MS_OutputShort, MS_SourceEndsEarly, MS_Seconds, MS_CannotCreate,
       MS_NoFreeName;
+  // An added folder without video files; the question before Delete removes
+  // the highlighted rows.
+  QString MS_FolderNoVideos, MS_InfoDelHighlighted;
 
   static TMessageTexts EnglishDefaults();
 };

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <optional>
 
 #include "core/message_texts.h"
 #include "core/task_list_store.h"
@@ -29,6 +30,7 @@ TTaskListKeeper::TTaskListKeeper(TLinks links, QObject* parent) : QObject(parent
   connect(model, &QAbstractItemModel::rowsInserted, this, &TTaskListKeeper::Changed);
   connect(model, &QAbstractItemModel::rowsRemoved, this, &TTaskListKeeper::Changed);
   connect(model, &QAbstractItemModel::modelReset, this, &TTaskListKeeper::Changed);
+  connect(model, &QAbstractItemModel::rowsMoved, this, &TTaskListKeeper::Changed);
   // The progress column changes twice a second during a run; it is not kept.
   connect(FLinks.List, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
     if (column != TSourcePanel::ColProgress) Changed();
@@ -139,17 +141,19 @@ void TTaskListKeeper::Restore(const std::vector<TStoredTask>& tasks) {
   // The rows come back with their records before the window looks at any of
   // them: selecting a row while its record were still blank would store the
   // panels' defaults over the restored settings.
-  if (FLinks.SuppressUpdates) FLinks.SuppressUpdates(true);
   TTaskItem* last = nullptr;
-  for (const TStoredTask& task : tasks) {
-    last = FLinks.Tasks->AddTaskItem(task.Record.FileName, task.FormatText, task.ClipTimeText, task.TotalTimeText);
-    last->Record = task.Record;
-    last->setCheckState(TSourcePanel::ColFile, task.Checked ? Qt::Checked : Qt::Unchecked);
-    if (!task.Record.Valid) FLinks.Tasks->SetImage(last, tiOther);
+  {
+    std::optional<TUpdateSuppression::TScope> quiet;
+    if (FLinks.Guard) quiet.emplace(*FLinks.Guard);
+    for (const TStoredTask& task : tasks) {
+      last = FLinks.Tasks->AddTaskItem(task.Record.FileName, task.FormatText, task.ClipTimeText, task.TotalTimeText);
+      last->Record = task.Record;
+      last->setCheckState(TSourcePanel::ColFile, task.Checked ? Qt::Checked : Qt::Unchecked);
+      if (!task.Record.Valid) FLinks.Tasks->SetImage(last, tiOther);
+    }
+    FLinks.List->clearSelection();
+    FLinks.List->setCurrentItem(nullptr);
   }
-  FLinks.List->clearSelection();
-  FLinks.List->setCurrentItem(nullptr);
-  if (FLinks.SuppressUpdates) FLinks.SuppressUpdates(false);
   FRestoring = false;
   // Selected now, the last task loads its own settings into the panels.
   FLinks.List->setCurrentItem(last);

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "window/update_suppression.h"
+
 class QTreeWidget;
 class QWidget;
 
@@ -28,7 +30,8 @@ class TTaskListKeeper final : public QObject {
     QWidget* DialogParent = nullptr;
     // The panels into the current task's record, when the window can.
     std::function<void()> StoreCurrentTask;
-    std::function<void(bool)> SuppressUpdates;
+    // The window's guard, on while restored rows come back.
+    TUpdateSuppressionRef Guard;
     // Restored rows are probed when selected: the media libraries must be there.
     std::function<bool()> EnsureLibrariesLoaded;
     // Widgets whose changes are setting changes (the output panel).

@@ -20,6 +20,7 @@
 #include "core/quality_mode.h"
 #include "core/message_texts.h"
 #include "core/task_record.h"
+#include "startup/remembered_settings.h"
 #include "window/named_widget.h"
 
 namespace vc {
@@ -82,6 +83,10 @@ TOutputPanel::TOutputPanel(QWidget* parent) : QFrame(parent) {
   BtnPath->setText(QStringLiteral("\u2026"));
   BtnPath->setToolTip(tr("Choose the output folder"));
   BtnPath->setGeometry(334, 66, 28, 24);
+  connect(EditPath, &QLineEdit::editingFinished, this, [this] {
+    if (EditPath->isModified()) emit FolderChosen(EditPath->text().trimmed());
+    EditPath->setModified(false);
+  });
 
   BuildVideoTabs();
   BuildAudioPanel();
@@ -294,6 +299,31 @@ void TOutputPanel::ResetSettings() {
   SetResizeIndex(0);
   CheckBoxWatermark->setChecked(false);
   ComboBoxRotate->setCurrentIndex(0);
+}
+
+void TOutputPanel::ReadRemembered(TRememberedChoices& choices) const {
+  TCusOutputOptions shown;
+  ReadSettings(shown);
+  choices.OutputFolder = EditPath->text().trimmed();
+  choices.HasOutputSettings = true;
+  TRememberedSettings::CopyOutputSettings(shown, choices.Output);
+}
+
+void TOutputPanel::ApplyRemembered(const TRememberedChoices& choices) {
+  if (choices.HasOutputSettings) {
+    TCusOutputOptions record;
+    ReadSettings(record);  // what is not remembered stays as the panel shows it
+    TRememberedSettings::CopyOutputSettings(choices.Output, record);
+    record.CutEnabled = CheckBoxCut->isEnabled();
+    record.CutChecked = CheckBoxCut->isChecked();
+    WriteSettings(record);
+  }
+  if (!choices.OutputFolder.isEmpty()) EditPath->setText(choices.OutputFolder);
+}
+
+void TOutputPanel::ChooseFolder(const QString& folder) {
+  EditPath->setText(folder);
+  emit FolderChosen(folder);
 }
 
 int TOutputPanel::ResizeIndex() const {

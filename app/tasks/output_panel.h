@@ -16,6 +16,7 @@ class QToolButton;
 namespace vc {
 
 struct TCusOutputOptions;
+struct TRememberedChoices;
 
 // The right half of the main window: output folder, format and every
 // conversion setting of the current task, the clip controls and the Convert
@@ -46,6 +47,13 @@ class TOutputPanel final : public QFrame {
   // Writing fills the lists for the record's format.
   void ReadSettings(TCusOutputOptions& record) const;
   void WriteSettings(const TCusOutputOptions& record);
+
+  // The folder, the format and its settings as they are kept for the next
+  // start, and back.
+  void ReadRemembered(TRememberedChoices& choices) const;
+  void ApplyRemembered(const TRememberedChoices& choices);
+  // A folder the person chose (browser or typed): shown, and announced.
+  void ChooseFolder(const QString& folder);
 
   int ResizeIndex() const;
   void SetResizeIndex(int index);
@@ -102,6 +110,10 @@ class TOutputPanel final : public QFrame {
   QPushButton* BtnGotoStart = nullptr;
   QPushButton* BtnGotoEnd = nullptr;
   QPushButton* BtnAutoCut = nullptr;
+
+ signals:
+  // The person chose an output folder (not a task being shown).
+  void FolderChosen(const QString& folder);
 
  private:
   void BuildVideoTabs();

@@ -1,6 +1,7 @@
 #include "tasks/source_panel.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -34,6 +35,12 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
   LabelSource = Named(new QLabel(tr("Source"), this), "LabelSource");
   LabelSource->setProperty("role", QStringLiteral("heading"));
   LabelSource->setGeometry(4, 4, 120, 24);
+
+  // Beside the list it rules: the folder field's row has no room for it.
+  CheckBoxSameFolder = Named(new QCheckBox(tr("Same folder for all tasks"), this), "CheckBoxSameFolder");
+  CheckBoxSameFolder->setToolTip(tr("A chosen output folder becomes the folder of every task"));
+  CheckBoxSameFolder->setGeometry(90, 4, 168, 24);
+  CheckBoxSameFolder->setChecked(true);
 
   BtnAdd = Named(new QPushButton(tr("Add"), this), "BtnAdd");
   BtnAdd->setGeometry(262, 2, 96, 28);
@@ -84,10 +91,10 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
 
   PopupMenuRemove = Named(new QMenu(this), "PopupMenuRemove");
   PM_Removeall = Named(PopupMenuRemove->addAction(tr("Remove All")), "PM_Removeall");
-  PM_RemoveSelected = Named(PopupMenuRemove->addAction(tr("Remove Selected")), "PM_RemoveSelected");
+  PM_RemoveSelected = Named(PopupMenuRemove->addAction(tr("Remove Checked")), "PM_RemoveSelected");
   PM_RemoveSelected->setData(0);
   PM_RemoveUnselected =
-      Named(PopupMenuRemove->addAction(tr("Remove Unselected")), "PM_RemoveUnselected");
+      Named(PopupMenuRemove->addAction(tr("Remove Unchecked")), "PM_RemoveUnselected");
   PM_RemoveUnselected->setData(1);
 
   PopupMenuTask = Named(new QMenu(this), "PopupMenuTask");

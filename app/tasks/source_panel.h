@@ -4,6 +4,7 @@
 class QLabel;
 class QMenu;
 class QAction;
+class QCheckBox;
 class QPushButton;
 class QSlider;
 class QTreeWidget;
@@ -23,6 +24,8 @@ class TSourcePanel final : public QFrame {
   enum { ColFile = 0, ColFormat, ColTotalTime, ColClipTime, ColProgress };
 
   QLabel* LabelSource = nullptr;
+  // Batch-wide: a chosen output folder becomes every task's folder.
+  QCheckBox* CheckBoxSameFolder = nullptr;
   QPushButton* BtnAdd = nullptr;
   QPushButton* BtnClear = nullptr;
   QTreeWidget* ListViewFiles = nullptr;

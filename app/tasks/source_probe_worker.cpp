@@ -4,6 +4,7 @@
 
 #include "batch/source_probe.h"
 #include "engine/decoder.h"
+#include "tasks/folder_sources.h"
 #include "tasks/regular_file.h"
 
 namespace vc {
@@ -27,6 +28,14 @@ class TSourceProbeWorker final : public QObject {
     if (probe.Opened)
       result.Kind = SourceKindOf(probe.HasVideo, probe.HasAudio, probe.Picture,
                                  QString::fromStdString(FDecoder->GetFormatName()));
+    if (result.Kind == TProbedSource::skAudio) {
+      // A cover picture is no video: an audio source has no picture size,
+      // which is how its task tells it needs an audio profile.
+      result.Source.SrcWidth = result.Source.SrcHeight = 0;
+      result.Source.SrcFrameRate = 0;
+      result.Source.SrcVideoBitRate = 0;
+      result.Source.SrcRotation = 0;
+    }
     FDecoder->CloseFile();  // no file stays open between probes
     return result;
   }
@@ -61,23 +70,46 @@ TSourceProbes::~TSourceProbes() {
 
 const QThread* TSourceProbes::WorkerThread() const { return FThread.get(); }
 
+template <class TJob>
+void TSourceProbes::OnWorker(TJob job) {
+  QThread* thread = FThread.get();
+  QMetaObject::invokeMethod(
+      FWorker,
+      [thread, job = std::move(job)] {
+        if (!thread->isInterruptionRequested()) job();
+      },
+      Qt::QueuedConnection);
+}
+
 quint64 TSourceProbes::Request(const QString& fileName) {
   const quint64 id = FNextId++;
   ++FPending;
   TSourceProbeWorker* worker = FWorker;
-  QThread* thread = FThread.get();
-  QMetaObject::invokeMethod(
-      worker,
-      [this, worker, thread, id, fileName] {
-        if (thread->isInterruptionRequested()) return;
-        const TProbedSource result = worker->Probe(id, fileName);
-        const QThread* ran = QThread::currentThread();
-        // Back on the owner's thread; dropped with the owner if it is gone.
-        QMetaObject::invokeMethod(
-            this, [this, result, ran] { Deliver(result, ran); }, Qt::QueuedConnection);
-      },
-      Qt::QueuedConnection);
+  OnWorker([this, worker, id, fileName] {
+    const TProbedSource result = worker->Probe(id, fileName);
+    const QThread* ran = QThread::currentThread();
+    // Back on the owner's thread; dropped with the owner if it is gone.
+    QMetaObject::invokeMethod(
+        this, [this, result, ran] { Deliver(result, ran); }, Qt::QueuedConnection);
+  });
   return id;
+}
+
+void TSourceProbes::RequestListing(const QString& folder, bool withAudio) {
+  ++FPending;
+  OnWorker([this, folder, withAudio] {
+    const QStringList files = SourceFilesInFolder(folder, withAudio);
+    const QThread* ran = QThread::currentThread();
+    QMetaObject::invokeMethod(
+        this,
+        [this, folder, files, ran] {
+          FLastProbeThread = ran;
+          --FPending;
+          emit Listed(folder, files);
+          if (FPending == 0) emit AllProbed();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void TSourceProbes::Deliver(const TProbedSource& result, const QThread* thread) {

@@ -6,6 +6,7 @@
 // no result taker.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +37,9 @@ class TSourceProbes final : public QObject {
 
   // Queues fileName; returns the id its result will carry (never 0).
   quint64 Request(const QString& fileName);
+  // Queues the listing of an added folder (SourceFilesInFolder) behind the
+  // probes asked before; Listed brings the files back.
+  void RequestListing(const QString& folder, bool withAudio);
   int Pending() const { return FPending; }
   // The thread the probes run on (tests check it is not theirs).
   const QThread* WorkerThread() const;
@@ -45,9 +49,13 @@ class TSourceProbes final : public QObject {
  signals:
   void Probed(const vc::TProbedSource& result);
   void AllProbed();
+  void Listed(const QString& folder, const QStringList& files);
 
  private:
   void Deliver(const TProbedSource& result, const QThread* thread);
+  // Runs job on the worker unless it is shutting down.
+  template <class TJob>
+  void OnWorker(TJob job);
 
   std::unique_ptr<QThread> FThread;
   TSourceProbeWorker* FWorker = nullptr;  // lives on FThread

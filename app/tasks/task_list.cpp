@@ -1,12 +1,18 @@
 #include "tasks/task_list.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <optional>
 
 #include "core/message_texts.h"
+#include "core/task_record.h"
 #include "tasks/source_panel.h"
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
@@ -25,6 +31,98 @@ TTaskList::TTaskList(TSourcePanel& panel, TLinks links)
   connect(FPanel.PM_RemoveSel, &QAction::triggered, this, [this] { RemoveHighlighted(); });
   connect(FList, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& position) { ShowTaskMenu(position); });
+  // Several rows can be highlighted (Ctrl+A, Shift, Ctrl) and dragged to a
+  // new place; only the list itself is a drop target, never a row, so rows
+  // stay one flat list.
+  FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  FList->setDragEnabled(true);
+  FList->setDragDropMode(QAbstractItemView::DragDrop);
+  FList->setDefaultDropAction(Qt::MoveAction);
+  FList->setDragDropOverwriteMode(false);
+  FList->setDropIndicatorShown(true);
+  FList->invisibleRootItem()->setFlags(FList->invisibleRootItem()->flags() | Qt::ItemIsDropEnabled);
+  FList->installEventFilter(this);
+  FList->viewport()->installEventFilter(this);
+  FPanel.installEventFilter(this);
+}
+
+bool TTaskList::eventFilter(QObject* watched, QEvent* event) {
+  // Enter also reaches the panel from its buttons, which leave it unused.
+  if ((watched == FList || watched == &FPanel) && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier) return false;
+    if (key->key() == Qt::Key_Delete && watched == FList) {
+      AskRemoveHighlighted();
+      return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      emit ConvertRequested();
+      return true;
+    }
+    return false;
+  }
+  const bool dragging = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
+  if (watched == FList->viewport() && dragging) {
+    // Rows of another list would come in as bare rows without a task.
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (drag->source() == FList || drag->mimeData()->hasUrls()) return false;
+    drag->ignore();
+    return true;
+  }
+  if (watched == FList->viewport() && event->type() == QEvent::Drop) {
+    // Rows dragged inside the list move as whole rows with their records;
+    // files from elsewhere are the window's.
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (drop->mimeData()->hasUrls()) return false;  // files: the window's
+    if (drop->source() != FList) {
+      drop->ignore();
+      return true;
+    }
+    QList<int> rows;
+    for (QTreeWidgetItem* item : FList->selectedItems()) rows << FList->indexOfTopLevelItem(item);
+    MoveRows(rows, DropRow(drop->position().toPoint()));
+    // Told as a copy: a move would make the view delete the dragged rows,
+    // which are already in their new place.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+int TTaskList::DropRow(const QPoint& position) const {
+  QTreeWidgetItem* target = FList->itemAt(position);
+  if (!target) return FList->topLevelItemCount();
+  const int row = FList->indexOfTopLevelItem(target);
+  const QRect cell = FList->visualItemRect(target);
+  return position.y() > cell.center().y() ? row + 1 : row;
+}
+
+void TTaskList::MoveRows(QList<int> rows, int before) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  rows.removeIf([this](int row) { return row < 0 || row >= FList->topLevelItemCount(); });
+  if (rows.isEmpty()) return;
+  before = std::clamp(before, 0, int(FList->topLevelItemCount()));
+  // Taking rows out moves the selection on its own: the window must not
+  // take that for a person's choice, and the same rows come back selected.
+  std::optional<TUpdateSuppression::TScope> quiet;
+  if (FLinks.Guard) quiet.emplace(*FLinks.Guard);
+  QTreeWidgetItem* current = FList->currentItem();
+  const QList<QTreeWidgetItem*> selected = FList->selectedItems();
+  QList<QTreeWidgetItem*> moving;
+  for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+    if (rows[i] < before) --before;
+    moving.prepend(FList->takeTopLevelItem(rows[i]));
+  }
+  FList->insertTopLevelItems(before, moving);
+  FList->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+  for (QTreeWidgetItem* item : selected) item->setSelected(true);
+}
+
+void TTaskList::SetOutputFolderOfAll(const QString& folder) {
+  const QString withSlash = WithTrailingSlash(folder.trimmed());
+  for (int i = 0; i < FList->topLevelItemCount(); ++i) Item(i)->Record.OutputFolder = withSlash;
 }
 
 QIcon TTaskList::ImageIcon(int image) {
@@ -50,7 +148,8 @@ TTaskItem* TTaskList::AddTaskItem(const QString& fileName, const QString& format
   item->setText(TSourcePanel::ColTotalTime, totalTimeText);
   item->setText(TSourcePanel::ColClipTime, clipTimeText);
   item->setText(TSourcePanel::ColProgress, QString());
-  item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
+  item->setFlags((item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled) &
+                 ~(Qt::ItemIsEditable | Qt::ItemIsDropEnabled));
   item->setCheckState(TSourcePanel::ColFile, Qt::Checked);
   FList->addTopLevelItem(item);
   FList->setUpdatesEnabled(true);
@@ -104,9 +203,14 @@ void TTaskList::RemoveByCheckMark(bool checked) {
 
 void TTaskList::RemoveHighlighted() {
   emit RemovingRows();
-  const QList<QTreeWidgetItem*> selected = FList->selectedItems();
-  if (!selected.isEmpty()) delete selected.first();
+  qDeleteAll(FList->selectedItems());
   emit RowsRemoved();
+}
+
+void TTaskList::AskRemoveHighlighted() {
+  if (FList->selectedItems().isEmpty()) return;
+  if (!Ask(Messages().MS_InfoDelHighlighted)) return;
+  RemoveHighlighted();
 }
 
 void TTaskList::ShowRemoveMenu() {
@@ -127,6 +231,10 @@ TTaskItem* TTaskList::Item(int index) const {
 }
 
 TTaskItem* TTaskList::Selected() const {
+  // With several rows highlighted the one with the focus frame is the task
+  // the panels show.
+  QTreeWidgetItem* current = FList->currentItem();
+  if (current && current->isSelected()) return TTaskItem::From(current);
   const QList<QTreeWidgetItem*> selected = FList->selectedItems();
   return selected.isEmpty() ? nullptr : TTaskItem::From(selected.first());
 }

@@ -1,6 +1,9 @@
 #pragma once
 #include <QIcon>
+#include <QList>
 #include <QObject>
+
+#include "window/update_suppression.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -20,6 +23,8 @@ class TTaskList final : public QObject {
   struct TLinks {
     IUserPrompts* Prompts = nullptr;
     QWidget* DialogParent = nullptr;
+    // The window's guard: moving rows must not look like a new selection.
+    TUpdateSuppressionRef Guard;
   };
 
   TTaskList(TSourcePanel& panel, TLinks links);
@@ -38,7 +43,16 @@ class TTaskList final : public QObject {
   void RemoveAll();
   // Removes the checked tasks (checked true) or the unchecked ones, after a question.
   void RemoveByCheckMark(bool checked);
+  // The highlighted rows, without a question (the context menu) ...
   void RemoveHighlighted();
+  // ... and after one (the Delete key).
+  void AskRemoveHighlighted();
+  // Moves the rows at these indexes, in list order, before the row that is
+  // at index before now (Count() for the end): a drag inside the list. The
+  // current row stays current and loaded; the list order is the batch's.
+  void MoveRows(QList<int> rows, int before);
+  // A chosen folder becomes the output folder of every task.
+  void SetOutputFolderOfAll(const QString& folder);
   void ShowRemoveMenu();
   void ShowTaskMenu(const QPoint& position);
 
@@ -50,13 +64,20 @@ class TTaskList final : public QObject {
   static QIcon ImageIcon(int image);
 
  signals:
+  // Enter or Return on the list: the Convert button's command.
+  void ConvertRequested();
   // Rows are about to go (the selection will move on its own) ...
   void RemovingRows();
   // ... and are gone.
   void RowsRemoved();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   bool Ask(const QString& text);
+  // Where a drop at this viewport point puts the dragged rows.
+  int DropRow(const QPoint& position) const;
 
   TSourcePanel& FPanel;
   QTreeWidget* FList;

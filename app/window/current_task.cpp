@@ -33,6 +33,7 @@ TCurrentTask::TCurrentTask(TUpdateSuppressionRef guard, QObject *parent)
     : QObject(parent), FProbes(new TSourceProbes(this)),
       FGuard(std::move(guard)) {
   connect(FProbes, &TSourceProbes::Probed, this, &TCurrentTask::SourceProbed);
+  connect(FProbes, &TSourceProbes::Listed, this, &TCurrentTask::FolderListed);
 }
 
 void TCurrentTask::Attach(const TParts &parts) {
@@ -66,6 +67,11 @@ void TCurrentTask::AddSources(const QStringList &fileNames,
   for (qsizetype i = 0; i < fileNames.size(); ++i) {
     const QString &file = fileNames[i];
     // A missing file gets its row (and is marked unreadable by its probe).
+    if (FileTypeOf(file) == TFileType::NotRegular && QFileInfo(file).isDir()) {
+      // A folder stands for its videos; it is listed on the worker.
+      FProbes->RequestListing(file, IsAudioOnlyKey(ProfileField(FOutput->ComboBoxFormat->currentIndex(), 1)));
+      continue;
+    }
     if (FileTypeOf(file) == TFileType::NotRegular) {
       refused << file;
       continue;
@@ -91,6 +97,17 @@ void TCurrentTask::AddSources(const QStringList &fileNames,
                       QMessageBox::Ok);
 }
 
+void TCurrentTask::FolderListed(const QString &folder, const QStringList &files) {
+  if (FClosed)
+    return;
+  if (files.isEmpty()) {
+    FPrompts->Message(FDialogParent, Messages().MS_FolderNoVideos + QLatin1Char('\n') + folder,
+                      Messages().MS_Info, QMessageBox::Information, QMessageBox::Ok);
+    return;
+  }
+  AddSources(files, 0);
+}
+
 void TCurrentTask::SourceProbed(const TProbedSource &result) {
   TTaskItem *item = FTasks->ByProbeId(result.Id);
   if (!item)
@@ -99,11 +116,16 @@ void TCurrentTask::SourceProbed(const TProbedSource &result) {
   TCusOutputOptions &record = item->Record;
   const TCusOutputOptions &found = result.Source;
   CopySourceProperties(found, record);
-  record.Valid = result.Kind == TProbedSource::skVideo;
+  // An audio source converts with an audio profile; the batch names why it
+  // is skipped with another.
+  const bool audio = result.Kind == TProbedSource::skAudio;
+  record.Valid = result.Kind == TProbedSource::skVideo || audio;
   // A task never shown keeps the settings it was added with; the current
   // one takes what the panels show when it loads.
-  if (record.Valid && item != FCurrentItem)
+  if (record.Valid && item != FCurrentItem) {
     CompleteUnshownTask(record, result.FirstPTS);
+    record.CutEnabled = record.CutEnabled && !audio;
+  }
   if (!record.Valid) {
     FTasks->SetImage(item, tiOther);
     item->setText(TSourcePanel::ColTotalTime, QString());
@@ -111,7 +133,7 @@ void TCurrentTask::SourceProbed(const TProbedSource &result) {
                      PlainToolTip(record.FileName + QLatin1Char('\n') +
                                   Messages().MS_NotVideo));
   } else {
-    FTasks->SetImage(item, tiVideo);
+    FTasks->SetImage(item, audio ? tiAudio : tiVideo);
     // The media that is there, not what a header claims (late starts, cut-off
     // files).
     const int64_t duration = record.SrcMediaDuration > 0
@@ -244,6 +266,13 @@ void TCurrentTask::LoadSelected(TTaskItem *item) {
     return;
   }
   const int code = OpenSelectedSource(record.FileName);
+  if (code == 2) {
+    // Sound only: nothing to show, settings to load.
+    FTasks->SetImage(item, tiAudio);
+    FLabelFile->setText(QFileInfo(record.FileName).fileName());
+    LoadTaskSettings(record);
+    return;
+  }
   if (code != 1) {
     record.Valid = false;
     FTasks->SetImage(item, tiOther);
@@ -266,8 +295,11 @@ void TCurrentTask::StoreTaskSettings(TCusOutputOptions &record) {
   FClip->StoreInto(record);
   record.CurrentPTS = FPreview->CurrentPTS();
 
-  FillStreamFields(*FDecoder, FPreview->VideoStreamIndex(),
-                   FPreview->AudioStreamIndex(), record);
+  // An audio source keeps the stream fields its probe found: the preview
+  // holds no stream of it.
+  if (FPreview->HasVideo())
+    FillStreamFields(*FDecoder, FPreview->VideoStreamIndex(),
+                     FPreview->AudioStreamIndex(), record);
 
   FOutput->ReadSettings(record);
   // Whether the source can be cut is the preview's to say, not the check box's

@@ -77,6 +77,8 @@ class TCurrentTask final : public QObject {
 
  private:
   void SourceProbed(const TProbedSource& result);
+  // An added folder's files came back from the worker.
+  void FolderListed(const QString& folder, const QStringList& files);
   void LoadSelected(TTaskItem* item);
   void NothingSelected();
   // A probed task that was never shown: what showing and leaving it stored.

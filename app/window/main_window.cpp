@@ -1,6 +1,7 @@
 #include "window/main_window.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -43,6 +44,7 @@
 #include "tasks/source_panel.h"
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_list.h"
+#include "startup/remembered_settings.h"
 #include "startup/task_list_keeper.h"
 #include "window/accessible_names.h"
 #include "window/current_task.h"
@@ -130,6 +132,7 @@ void TMainWindow::BuildWindow() {
   TTaskList::TLinks taskLinks;
   taskLinks.Prompts = &FPrompts;
   taskLinks.DialogParent = this;
+  taskLinks.Guard = FGuard;
   FTasks = new TTaskList(*FSource, std::move(taskLinks));
   connect(FTasks, &TTaskList::RemovingRows, FCurrent, [this] { FCurrent->SetSuppressed(true); });
   connect(FTasks, &TTaskList::RowsRemoved, FCurrent, [this] {
@@ -227,7 +230,7 @@ void TMainWindow::BuildWindow() {
   keeperLinks.Prompts = &FPrompts;
   keeperLinks.DialogParent = this;
   keeperLinks.SettingsPanel = FOutput;
-  keeperLinks.SuppressUpdates = [this](bool on) { SetSuppressUpdates(on); };
+  keeperLinks.Guard = FGuard;
   keeperLinks.EnsureLibrariesLoaded = [this] { return EnsureLibrariesLoaded(); };
   keeperLinks.StoreCurrentTask = [this] {
     if (!SuppressUpdates()) FCurrent->StoreCurrentTask();
@@ -383,6 +386,20 @@ void TMainWindow::WireHandlers() {
   connect(LabelFormTop, &TTitleStrip::DragEnded, this,
           [this] { FollowMainWindow(x(), y()); });
   connect(FSource->BtnAdd, &QPushButton::clicked, this, [this] { AddFromDialog(); });
+  auto* add = new QAction(this);
+  add->setShortcut(QKeySequence::Open);
+  addAction(add);
+  connect(add, &QAction::triggered, this, [this] {
+    if (!FSource->isHidden()) FSource->BtnAdd->click();  // not while the batch holds the window
+  });
+  connect(FTasks, &TTaskList::ConvertRequested, FOutput->BtnSave, &QPushButton::click);
+  connect(FOutput, &TOutputPanel::FolderChosen, this, [this](const QString& folder) {
+    if (FSource->CheckBoxSameFolder->isChecked()) FTasks->SetOutputFolderOfAll(folder);
+    SaveSettings();
+  });
+  connect(FSource->CheckBoxSameFolder, &QCheckBox::toggled, this, [this] { SaveSettings(); });
+  // A conversion is where a person settles on a format: kept from then on.
+  connect(FOutput->BtnSave, &QPushButton::clicked, this, [this] { SaveSettings(); });
   connect(FSource->ListViewFiles, &QTreeWidget::itemSelectionChanged, FCurrent,
           &TCurrentTask::SelectionChanged);
   connect(FOutput->BtnSave, &QPushButton::clicked, FBatch, [this] { FBatch->StartConversion(); });
@@ -393,15 +410,19 @@ void TMainWindow::WireHandlers() {
 }
 
 void TMainWindow::LoadSettings() {
-  const TIniFile ini(FPlaces.OptionsFile);
   FTitlePrefixFlag = ReadTitlePrefixFlag(FPlaces.OptionsFile);
-  FCurrentLanguage = ini.ReadString(QStringLiteral("LANGUAGE"), QStringLiteral("Default"),
-                                    QStringLiteral("English"));
+  const TRememberedChoices choices = TRememberedSettings(FPlaces.OptionsFile).Load();
+  FCurrentLanguage = choices.Language;
+  FSource->CheckBoxSameFolder->setChecked(choices.SameFolderForAll);
+  FOutput->ApplyRemembered(choices);
 }
 
-void TMainWindow::SaveLanguageSetting() {
-  TIniFile(FPlaces.OptionsFile)
-      .WriteString(QStringLiteral("LANGUAGE"), QStringLiteral("Default"), FCurrentLanguage);
+void TMainWindow::SaveSettings() {
+  TRememberedChoices choices;
+  choices.Language = FCurrentLanguage;
+  choices.SameFolderForAll = FSource->CheckBoxSameFolder->isChecked();
+  FOutput->ReadRemembered(choices);
+  TRememberedSettings(FPlaces.OptionsFile).Save(choices);
 }
 
 void TMainWindow::paintEvent(QPaintEvent*) {
@@ -420,13 +441,13 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void TMainWindow::CloseDown() {
+  SaveSettings();  // what the panels show, before the list goes
   FKeeper->Close();  // a normal close: no list is kept for the next start
   FClosed = true;
   FCurrent->Close();
   FEncoder->Decoder()->CloseFile();
   FTasks->ClearTaskList();
   FShadow.reset();
-  SaveLanguageSetting();
   TWindowGeometry(FPlaces.OptionsFile).Write(normalGeometry(), isMaximized());
   if (!FPlaces.TmpFolder.isEmpty()) {
     QDir().mkpath(FPlaces.TmpFolder);
@@ -472,6 +493,7 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
+      if (!drop->mimeData()->hasUrls()) return false;  // rows moved inside the list
       QStringList files;
       for (const QUrl& url : drop->mimeData()->urls())
         if (url.isLocalFile()) files << url.toLocalFile();
@@ -522,7 +544,7 @@ void TMainWindow::ChooseOutputFolder() {
   const QString current = FOutput->EditPath->text().trimmed();
   const QString start = QFileInfo(current).isDir() ? current : QString();
   const QString folder = FPrompts.ExistingFolder(this, QString(), start);
-  if (!folder.isEmpty() && QFileInfo(folder).isDir()) FOutput->EditPath->setText(folder);
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) FOutput->ChooseFolder(folder);
 }
 
 void TMainWindow::LockInterface() {

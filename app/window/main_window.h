@@ -138,7 +138,8 @@ class TMainWindow final : public QWidget {
   void ToggleMaximized();
   void WireHandlers();
   void LoadSettings();
-  void SaveLanguageSetting();
+  // The remembered choices (language, folder, format and settings).
+  void SaveSettings();
   void SetSuppressUpdates(bool on);
 
   IUserPrompts& FPrompts;

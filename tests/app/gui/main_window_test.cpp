@@ -34,6 +34,8 @@
 
 #include "core/format_profiles.h"
 #include "core/message_texts.h"
+#include "core/profile_names.h"
+#include "core/task_list_store.h"
 #include "core/qt_main_thread_bridge.h"
 #include "engine/encoder.h"
 #include "progress/frm_press.h"
@@ -41,6 +43,7 @@
 #include "batch/batch_runner.h"
 #include "tasks/batch_run.h"
 #include "tasks/confirm_text.h"
+#include "tasks/folder_sources.h"
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
 #include "tasks/task_file_kinds.h"
@@ -48,7 +51,9 @@
 #include "tasks/task_list.h"
 #include "tasks/source_probe_worker.h"
 #include "window/main_window.h"
+#include "startup/remembered_settings.h"
 #include "startup/single_instance.h"
+#include "startup/task_list_keeper.h"
 #include "answering_prompts.h"
 #include "test_window_places.h"
 #include "window/user_prompts.h"
@@ -158,6 +163,16 @@ class MainWindowTest : public QObject {
   }
 
   void Convert() { Output().BtnSave->click(); }
+
+  // A second of sound at an unusual rate in AAC; empty when it cannot be made.
+  QString Tone() {
+    const QString tone = Media(QStringLiteral("tone.m4a"));
+    if (QFileInfo::exists(tone)) return tone;
+    QProcess process;
+    process.start(Encoder(), {"-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1",
+                              "-c:a", "aac", tone});
+    return process.waitForFinished(120000) && process.exitCode() == 0 ? tone : QString();
+  }
 
   // Waits for the batch to end and the progress window to show the result.
   void WaitForBatch() {
@@ -666,6 +681,293 @@ class MainWindowTest : public QObject {
     QCOMPARE(Output().EditPath->text(), FHome->path());
   }
 
+
+  // What a person chose is there again at the next start: two windows one
+  // after the other over one settings file.
+  void choicesAreKeptAcrossARestart() {
+    QVERIFY(FWindow->SourcePanel().CheckBoxSameFolder->isChecked());  // on by default
+    const int mkv = FindProfile(QStringLiteral("mkv"));
+    QVERIFY(mkv >= 0);
+    FPrompts->FolderToPick = FHome->filePath(QStringLiteral("out"));
+    Output().BtnPath->click();
+    Output().ComboBoxFormat->setCurrentIndex(mkv);
+    TOutputPanel::SelectText(Output().ComboBoxEncoder, QStringLiteral("XviD"));
+    TOutputPanel::SelectText(Output().ComboBoxAudioBitRate, QStringLiteral("192"));
+    TOutputPanel::SelectText(Output().ComboBoxFrameRate, QStringLiteral("25"));
+    Output().SetResizeIndex(2);
+    Output().ComboBoxAudioChannel->setCurrentIndex(1);
+    Output().ComboBoxQuality->setCurrentIndex(2);
+    FWindow->SourcePanel().CheckBoxSameFolder->setChecked(false);
+    TCusOutputOptions before;
+    Output().ReadSettings(before);
+    const TMainWindowPlaces places = FWindow->Places();
+    QVERIFY(FWindow->close());
+    FWindow.reset();
+
+    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
+    TCusOutputOptions after;
+    Output().ReadSettings(after);
+    QCOMPARE(Output().EditPath->text(), FHome->filePath(QStringLiteral("out")));
+    QCOMPARE(Output().ComboBoxFormat->currentIndex(), mkv);
+    QCOMPARE(Output().ComboBoxEncoder->currentText(), QStringLiteral("XviD"));
+    QVERIFY(!FWindow->SourcePanel().CheckBoxSameFolder->isChecked());
+    QVERIFY(!Output().PanelVideo->isHidden());
+    QCOMPARE(RecordToJson(after), RecordToJson(before));
+    QCOMPARE(FWindow->CurrentLanguage(), QStringLiteral("English"));
+    // An audio format comes back with its own layout.
+    Output().ComboBoxFormat->setCurrentIndex(FindProfile(QStringLiteral("mp3")));
+    FWindow.reset();
+    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
+    QCOMPARE(Output().ComboBoxFormat->currentText(), QStringLiteral("MP3 - MPEG Layer-3 Audio"));
+    QVERIFY(Output().PanelVideo->isHidden());
+  }
+
+  // Values written by hand or by another version: what cannot be used is
+  // left at its default, nothing else is lost.
+  void rememberedSettingsFileIsReadWithCare() {
+    const QString file = FHome->filePath(QStringLiteral("hand.ini"));
+    const TRememberedChoices none = TRememberedSettings(file).Load();
+    QVERIFY(none.SameFolderForAll);
+    QVERIFY(none.OutputFolder.isEmpty());
+    QVERIFY(!none.HasOutputSettings);
+    QCOMPARE(none.Language, QStringLiteral("English"));
+    QFile ini(file);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[output]\nformat=NoSuchFormat\nVideoEncoder=XviD\nSameFolderForAll=0\n");
+    ini.close();
+    const TRememberedChoices unknown = TRememberedSettings(file).Load();
+    QVERIFY(!unknown.HasOutputSettings);  // settings without their format are not used
+    QVERIFY(!unknown.SameFolderForAll);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[OUTPUT]\nFormat=MKV\nResizeMode=9\nChannelIndex=x\nAudioBitRate=192\n");
+    ini.close();
+    const TRememberedChoices odd = TRememberedSettings(file).Load();
+    QVERIFY(odd.HasOutputSettings);
+    QCOMPARE(odd.Output.FormatIndex, FindProfile(QStringLiteral("mkv")));
+    QCOMPARE(odd.Output.ResizeMode, int(rmStretch));
+    QCOMPARE(odd.Output.ChannelIndex, 0);
+    QCOMPARE(odd.Output.AudioBitRate, QStringLiteral("192"));
+  }
+
+  // With "same folder for all tasks" a chosen folder is every task's;
+  // without it only the shown task's, as before.
+  void sameFolderForAllTasks() {
+    Add(Clips({"sf1.mp4", "sf2.mp4", "sf3.mp4"}));
+    const QString first = FHome->filePath(QStringLiteral("first"));
+    const QString second = FHome->filePath(QStringLiteral("second"));
+    QVERIFY(QDir().mkpath(first) && QDir().mkpath(second));
+    FPrompts->FolderToPick = first;
+    Output().BtnPath->click();
+    for (int i = 0; i < 3; ++i) QCOMPARE(Row(i)->Record.OutputFolder, first + QLatin1Char('/'));
+    // Typed into the field, it counts the same.
+    Select(0);
+    Output().EditPath->selectAll();
+    QTest::keyClicks(Output().EditPath, second);
+    QTest::keyClick(Output().EditPath, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) QCOMPARE(Row(i)->Record.OutputFolder, second + QLatin1Char('/'));
+    FWindow->SourcePanel().CheckBoxSameFolder->setChecked(false);
+    FPrompts->FolderToPick = first;
+    Output().BtnPath->click();
+    Select(1);  // stores row 0
+    QCOMPARE(Row(0)->Record.OutputFolder, first + QLatin1Char('/'));
+    QCOMPARE(Row(1)->Record.OutputFolder, second + QLatin1Char('/'));
+    QCOMPARE(Row(2)->Record.OutputFolder, second + QLatin1Char('/'));
+  }
+
+  void naturalNameOrder_data() {
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("order");
+    QTest::newRow("numbers by value") << "clip 2.mp4" << "clip 10.mp4" << -1;
+    QTest::newRow("letters without case") << "Beach.mp4" << "angkor.mp4" << 1;
+    QTest::newRow("leading zeros") << "take 007.mp4" << "take 7.mp4" << 0;
+    QTest::newRow("shorter first") << "a.mp4" << "a 1.mp4" << 1;  // '.' after ' '
+    QTest::newRow("prefix") << "day" << "day2" << -1;
+    QTest::newRow("equal") << "x1y" << "X1Y" << 0;
+  }
+  void naturalNameOrder() {
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, order);
+    QCOMPARE(qBound(-1, NaturalCompare(a, b), 1), order);
+    QCOMPARE(qBound(-1, NaturalCompare(b, a), 1), -order);
+  }
+
+  // A dropped folder stands for the videos in it, in the order names are read.
+  void droppedFolderAddsItsVideos() {
+    const QString folder = FHome->filePath(QStringLiteral("holiday"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/inner")));
+    for (const char* name : {"clip 10.mp4", "clip 2.MOV", "clip 1.mkv"})
+      QVERIFY(QFile::copy(FClip, QDir(folder).filePath(QString::fromLatin1(name))));
+    QFile notes(QDir(folder).filePath(QStringLiteral("notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    QVERIFY(QFile::copy(FClip, folder + QStringLiteral("/inner/deeper.mp4")));  // one level only
+    Drop(List()->viewport(), {folder});
+    QCOMPARE(Names(), QStringList({"clip 1.mkv", "clip 2.MOV", "clip 10.mp4"}));
+    QVERIFY(FPrompts->Asked.isEmpty());
+    for (int i = 0; i < 3; ++i) QVERIFY(Row(i)->Record.Valid);
+    QCOMPARE(FWindow->CurrentItem(), Row(0));
+    // The folder was read on the probes' thread, not the window's.
+    QVERIFY(FWindow->Probes().LastProbeThread() != QThread::currentThread());
+
+    // A folder without videos adds nothing and says so.
+    const QString empty = FHome->filePath(QStringLiteral("papers"));
+    QVERIFY(QDir().mkpath(empty));
+    QVERIFY(QFile::copy(notes.fileName(), QDir(empty).filePath(QStringLiteral("a.txt"))));
+    FPrompts->FilesToOpen = {empty};
+    FWindow->SourcePanel().BtnAdd->click();
+    WaitForProbes();
+    QCOMPARE(List()->topLevelItemCount(), 3);
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    QCOMPARE(FPrompts->Asked[0].Text, Messages().MS_FolderNoVideos + QLatin1Char('\n') + empty);
+    QCOMPARE(FPrompts->Asked[0].Icon, QMessageBox::Information);
+
+    // With an audio format chosen, a folder's sound files count too.
+    const QString tone = Tone();
+    QVERIFY(!tone.isEmpty());
+    QVERIFY(QFile::copy(tone, QDir(empty).filePath(QStringLiteral("song.m4a"))));
+    Output().ComboBoxFormat->setCurrentIndex(FindProfile(QStringLiteral("m4a")));
+    Drop(List()->viewport(), {empty});
+    QCOMPARE(Names().last(), QStringLiteral("song.m4a"));
+    QCOMPARE(List()->topLevelItemCount(), 4);
+    QVERIFY(Row(3)->Record.Valid);
+    QCOMPARE(Image(3), int(tiAudio));
+  }
+
+  // A sound file converts with an audio format; with a video format it is
+  // skipped and the question says why.
+  void audioSourceConvertsWithAnAudioFormat() {
+    const QString tone = Tone();
+    QVERIFY(!tone.isEmpty());
+    Add({tone});
+    QVERIFY(Row(0)->Record.Valid);
+    QCOMPARE(Image(0), int(tiAudio));
+    QVERIFY(Row(0)->text(TSourcePanel::ColTotalTime).startsWith(QStringLiteral("00:00:01")));
+    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("tone.m4a"));
+    Convert();  // MP4, a video format
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    QVERIFY2(FPrompts->Asked[0].Text.contains(QStringLiteral("tone.m4a: not a video source")),
+             qPrintable(FPrompts->Asked[0].Text));
+    QVERIFY(!TFrmPress::Instance());
+
+    Output().ComboBoxFormat->setCurrentIndex(FindProfile(QStringLiteral("mp3")));
+    FPrompts->Asked.clear();
+    FPrompts->Answers = {QMessageBox::Yes};
+    Convert();
+    QVERIFY2(FPrompts->Asked.size() == 1 && FPrompts->Asked[0].Text.startsWith(QStringLiteral("1 conversion")),
+             qPrintable(FPrompts->Asked.value(0).Text));
+    WaitForBatch();
+    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
+    const QString output = QDir(OutFolder()).filePath(QStringLiteral("tone_new001.mp3"));
+    QVERIFY(QFileInfo(output).size() > 1000);
+    CloseProgressWindow();
+    // The reference reads it as one MP3 audio stream of about a second.
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_name,codec_type:format=duration",
+                                            "-of", "default=nw=1", output});
+    QVERIFY(probe.waitForFinished(60000));
+    const QString facts = QString::fromUtf8(probe.readAllStandardOutput());
+    QVERIFY2(facts.contains(QStringLiteral("codec_name=mp3")) && !facts.contains(QStringLiteral("video")),
+             qPrintable(facts));
+    const double seconds = facts.section(QStringLiteral("duration="), 1).trimmed().toDouble();
+    QVERIFY2(seconds > 0.9 && seconds < 1.2, qPrintable(facts));
+  }
+
+  // The keyboard: Ctrl+O adds, Ctrl+A highlights every row, Delete removes
+  // the highlighted rows after a question, Enter converts as the button does.
+  void keyboardShortcuts() {
+    FPrompts->FilesToOpen = Clips({"k1.mp4", "k2.mp4", "k3.mp4"});
+    QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
+    WaitForProbes();
+    QCOMPARE(Names(), QStringList({"k1.mp4", "k2.mp4", "k3.mp4"}));
+    List()->setFocus();
+    Select(1);
+    QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(List()->selectedItems().size(), 3);
+    QCOMPARE(FWindow->CurrentItem(), Row(1));  // the shown task stays
+
+    FPrompts->Answers = {QMessageBox::No};
+    QTest::keyClick(List(), Qt::Key_Delete);
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    QCOMPARE(FPrompts->Asked[0].Text, Messages().MS_InfoDelHighlighted);
+    QCOMPARE(List()->topLevelItemCount(), 3);
+    Select(0);
+    Row(2)->setSelected(true);
+    FPrompts->Answers = {QMessageBox::Yes};
+    QTest::keyClick(List(), Qt::Key_Delete);
+    QCOMPARE(Names(), QStringList({"k2.mp4"}));
+
+    FPrompts->Asked.clear();
+    FPrompts->Answers = {QMessageBox::No};
+    QTest::keyClick(List(), Qt::Key_Return);
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    QVERIFY(FPrompts->Asked[0].Text.startsWith(QStringLiteral("1 conversion tasks")));
+    // From a button of the list's half too, but not from the folder field.
+    FPrompts->Answers = {QMessageBox::No};
+    QTest::keyClick(FWindow->SourcePanel().BtnAdd, Qt::Key_Return);
+    QCOMPARE(FPrompts->Asked.size(), 2);
+    QTest::keyClick(Output().EditPath, Qt::Key_Return);
+    QCOMPARE(FPrompts->Asked.size(), 2);
+    FPrompts->Answers = {QMessageBox::Yes};
+    QTest::keyClick(List(), Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(TFrmPress::Instance());
+    WaitForBatch();
+    QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("k2_new001.mp4")));
+    CloseProgressWindow();
+    // While a batch holds the window, Ctrl+O adds nothing.
+    FWindow->LockInterface();
+    QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
+    FWindow->UnlockInterface();
+    QCOMPARE(List()->topLevelItemCount(), 1);
+    // Simulated Ctrl clicks can leave Ctrl counted as held, which would turn
+    // later tests' row selections into toggles.
+    QTest::keyRelease(FWindow.get(), Qt::Key_Control);
+    QCOMPARE(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
+  }
+
+  // Rows dragged to a new place: the list order is the batch's order and the
+  // crash copy's, and the shown task stays shown with its settings.
+  void rowsMovedByDragging() {
+    Add(Clips({"m1.mp4", "m2.mp4", "m3.mp4", "m4.mp4"}));
+    Select(0);
+    Output().ComboBoxFormat->setCurrentIndex(FindProfile(QStringLiteral("mkv")));
+    Select(1);
+    FWindow->Tasks().MoveRows({1, 3}, 0);
+    QCOMPARE(Names(), QStringList({"m2.mp4", "m4.mp4", "m1.mp4", "m3.mp4"}));
+    QCOMPARE(FWindow->CurrentItem(), Row(0));
+    QVERIFY(Row(0)->isSelected());
+    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("m2.mp4"));
+    FWindow->Tasks().MoveRows({0}, 4);  // to the end
+    QCOMPARE(Names(), QStringList({"m4.mp4", "m1.mp4", "m3.mp4", "m2.mp4"}));
+    QCOMPARE(Row(1)->Record.FormatIndex, FindProfile(QStringLiteral("mkv")));
+    QCOMPARE(Row(1)->text(TSourcePanel::ColFormat), QStringLiteral("MKV - MKV Video"));
+
+    // Rows dragged in from another list would be bare rows without a task:
+    // refused.
+    std::unique_ptr<QMimeData> foreign(List()->model()->mimeData({List()->model()->index(0, 0)}));
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction | Qt::MoveAction, foreign.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(List()->viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction | Qt::MoveAction, foreign.get(), Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(List()->viewport(), &drop);
+    QCOMPARE(Names(), QStringList({"m4.mp4", "m1.mp4", "m3.mp4", "m2.mp4"}));
+
+    FWindow->Keeper().SaveNow();
+    std::vector<TStoredTask> kept;
+    QVERIFY(LoadTaskList(FWindow->Places().TaskListStore, kept));
+    QStringList keptNames;
+    for (const TStoredTask& task : kept) keptNames << QFileInfo(task.Record.FileName).fileName();
+    QCOMPARE(keptNames, Names());
+    FPrompts->Answers = {QMessageBox::No};
+    Convert();
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    QCOMPARE(FPrompts->Asked[0].Text,
+             ConversionConfirmText(Messages().MS_InfoConfirm, Names()));
+  }
+
   // Adding runs no event loop of its own: what is queued before (a Remove
   // All, a close, a second start's files) runs after the rows are complete,
   // and probe results for rows gone meanwhile are dropped.
@@ -759,8 +1061,8 @@ class MainWindowTest : public QObject {
     QVERIFY(FPrompts->Asked.value(0).Text.startsWith(QStringLiteral("100 conversion tasks")));
   }
 
-  // A FIFO, a device and a folder are refused unopened with one message; the
-  // regular files of the same drop are added.
+  // A FIFO and a device are refused unopened with one message; the regular
+  // files of the same drop are added, and a folder stands for its videos (none).
   void nonRegularFilesAreRefused() {
     const QString fifo = FHome->filePath(QStringLiteral("pipe.mp4"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -770,13 +1072,15 @@ class MainWindowTest : public QObject {
     Drop(List()->viewport(), {fifo, QStringLiteral("/dev/zero"), clip.first(), folder});
     QCOMPARE(Names(), QStringList({"good.mp4"}));
     QVERIFY(Row(0)->Record.Valid);
-    QCOMPARE(FPrompts->Asked.size(), 1);
+    QCOMPARE(FPrompts->Asked.size(), 2);
     const TAsked& asked = FPrompts->Asked.first();
     QVERIFY(asked.Text.startsWith(Messages().MS_NotRegular));
     QVERIFY(asked.Text.contains(QStringLiteral("not a regular file"), Qt::CaseInsensitive));
-    for (const QString& refused : {fifo, QStringLiteral("/dev/zero"), folder})
+    for (const QString& refused : {fifo, QStringLiteral("/dev/zero")})
       QVERIFY2(asked.Text.contains(refused), qPrintable(refused));
     QVERIFY(!asked.Text.contains(clip.first()));
+    QVERIFY(!asked.Text.contains(folder));
+    QCOMPARE(FPrompts->Asked[1].Text, Messages().MS_FolderNoVideos + QLatin1Char('\n') + folder);
 
     // A file that turned into a FIFO after it was added is not opened when selected.
     Add(Clips({QStringLiteral("turns.mp4")}));
