@@ -5,6 +5,7 @@
 
 #include "core/argument_builder.h"
 #include "core/format_profiles.h"
+#include "core/hdr_rules.h"
 #include "core/modern_profiles.h"
 #include "core/preview_geometry.h"
 #include "core/profile_names.h"
@@ -72,7 +73,7 @@ class ModernArgumentsTest : public QObject {
                                  " -vf \"scale=1280:720\"" + Keep
                               << "trip_new001.mkv";
     QTest::newRow("gif") << "gif" << ""
-                         << " -an -c:v gif -vf \"scale=480:270,fps=10,split[all][again];[all]palettegen=stats_mode=diff"
+                         << " -an -c:v gif -vf \"scale=480:270,fps=10,split[all][again];[all]trim=end_frame=100,palettegen=stats_mode=diff"
                             "[palette];[again][palette]paletteuse=dither=bayer:bayer_scale=4:diff_mode=rectangle\"" + Keep
                          << "trip_new001.gif";
     QTest::newRow("m4a") << "m4a" << " -vn" << " -vn -c:a aac -b:a 192k" + Keep << "trip_new001.m4a";
@@ -90,6 +91,9 @@ class ModernArgumentsTest : public QObject {
     QCOMPARE(OptionsOf(r), options);
     vc::TBuildEnvironment environment;
     QCOMPARE(QString::fromStdString(vc::BuildOutputOptions(r, environment).FileName), "/out/" + file);
+    // The batch reserves the name first; the builder must write to that one.
+    environment.OutputFileName = "/out/reserved_new007." + vc::ProfileField(r.FormatIndex, 0);
+    QCOMPARE(QString::fromStdString(vc::BuildOutputOptions(r, environment).FileName), environment.OutputFileName);
   }
 
   // Each step gives the encoder's own rate factor; the bit-rate mode gives
@@ -136,6 +140,36 @@ class ModernArgumentsTest : public QObject {
     QVERIFY2(options.contains(text), qPrintable(options));
     for (const QString& word : absent.split('|', Qt::SkipEmptyParts))
       QVERIFY2(!options.contains(" " + word + " "), qPrintable(options));
+  }
+
+  // An HDR source keeps its tags where the output carries 10 bits; a GIF
+  // gets the tone-mapped picture.
+  void hdrSources_data() {
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("absent");
+    const QString pq = " -color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc ";
+    const QString hlg = " -color_primaries bt2020 -color_trc arib-std-b67 -colorspace bt2020nc ";
+    QTest::newRow("h.265 pq") << "mp4-h.265" << vc::TransferPQ << " -aspect 1280:720" + pq + "-tag:v hvc1 "
+                              << "tonemap";
+    QTest::newRow("h.265 hlg") << "mkv-h.265" << vc::TransferHLG << hlg << "tonemap";
+    QTest::newRow("av1 pq") << "webm-av1" << vc::TransferPQ << pq << "tonemap";
+    QTest::newRow("vp9 hlg") << "webm-vp9" << vc::TransferHLG << hlg << "tonemap";
+    QTest::newRow("ffv1 keeps hdr") << "mkv-ffv1" << vc::TransferPQ << pq << "tonemap";
+    QTest::newRow("gif tone-maps") << "gif" << vc::TransferPQ << "tonemap=hable" << "-color_";
+    QTest::newRow("sdr untagged") << "mp4-av1" << 1 << " -aspect 1280:720 -vf " << "-color_";
+  }
+  void hdrSources() {
+    QFETCH(QString, profile);
+    QFETCH(int, transfer);
+    QFETCH(QString, text);
+    QFETCH(QString, absent);
+    TCusOutputOptions r = TripRecord(profile);
+    r.SrcColorTransfer = transfer;
+    const QString options = OptionsOf(r);
+    QVERIFY2(options.contains(text), qPrintable(options));
+    QVERIFY2(!options.contains(absent), qPrintable(options));
   }
 
   // Chosen settings: NTSC rate, 4K size, channels, an Opus rate.
