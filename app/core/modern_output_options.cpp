@@ -65,7 +65,7 @@ TOutputValues ComputeModernOutputValues(const TCusOutputOptions& record) {
 
 QString EncoderSpeedOptions(const QString& videoCodec) {
   if (videoCodec == QLatin1String("libx265")) return QStringLiteral("-preset superfast -x265-params log-level=error");
-  if (videoCodec == QLatin1String("libsvtav1")) return QStringLiteral("-preset 10");
+  if (videoCodec == QLatin1String("libsvtav1")) return QStringLiteral("-preset 11");
   if (videoCodec == QLatin1String("libvpx-vp9"))
     return QStringLiteral("-deadline realtime -cpu-used 8 -row-mt 1");
   // Every picture a key frame, checksummed slices: an archive that survives damage.
