@@ -23,15 +23,15 @@ QString QualityOptions(const QString& videoCodec, TQualityChoice step) {
   // is what users compare with; the other encoders' factors give about
   // x264's SSIM at the same step, measured on two 1080p sources (grainy and
   // camera-like). x264 and x265 halve the rate about every 6 steps, SVT-AV1
-  // about every 7 in this range.
+  // about every 7 and VP9 (realtime) about every 11 in this range.
   struct TScale {
     const char* Codec;
     int Factor[3];
   };
   static const TScale scales[] = {{"libx264", {24, 30, 35}},
                                   {"libx265", {22, 28, 33}},
-                                  {"libsvtav1", {39, 46, 53}},
-                                  {"libvpx-vp9", {22, 28, 35}}};
+                                  {"libsvtav1", {39, 46, 52}},
+                                  {"libvpx-vp9", {33, 44, 53}}};
   for (const TScale& scale : scales) {
     if (videoCodec != QLatin1String(scale.Codec)) continue;
     QString options = QStringLiteral("-crf %1").arg(scale.Factor[step - qcHigh]);

@@ -65,7 +65,7 @@ class ModernArgumentsTest : public QObject {
     QTest::newRow("webm-av1") << "webm-av1" << "" << " -c:a libopus -b:a 160k -ar 48000" + av1 + Keep
                               << "trip_new001.webm";
     QTest::newRow("webm-vp9") << "webm-vp9" << ""
-                              << " -c:a libopus -b:a 160k -ar 48000 -c:v libvpx-vp9 -crf 28 -b:v 0 -deadline realtime"
+                              << " -c:a libopus -b:a 160k -ar 48000 -c:v libvpx-vp9 -crf 44 -b:v 0 -deadline realtime"
                                  " -cpu-used 8 -row-mt 1 -aspect 1280:720 -vf \"scale=1280:720" + TenBit + Keep
                               << "trip_new001.webm";
     QTest::newRow("mkv-ffv1") << "mkv-ffv1" << ""
@@ -113,11 +113,11 @@ class ModernArgumentsTest : public QObject {
     QTest::newRow("x265 auto ignores rate") << "mkv-h.265" << int(vc::qcAuto) << "8000" << " -crf 28 " << "-b:v";
     QTest::newRow("av1 high") << "webm-av1" << int(vc::qcHigh) << "" << " -crf 39 " << "-b:v";
     QTest::newRow("av1 standard") << "mp4-av1" << int(vc::qcStandard) << "" << " -crf 46 " << "-b:v";
-    QTest::newRow("av1 small") << "mp4-av1" << int(vc::qcSmall) << "" << " -crf 53 " << "-b:v";
+    QTest::newRow("av1 small") << "mp4-av1" << int(vc::qcSmall) << "" << " -crf 52 " << "-b:v";
     QTest::newRow("av1 bit rate") << "mp4-av1" << int(vc::qcBitRate) << "" << " -b:v 1040k " << "-crf";
-    QTest::newRow("vp9 high") << "webm-vp9" << int(vc::qcHigh) << "" << " -crf 22 -b:v 0 " << "";
-    QTest::newRow("vp9 standard") << "webm-vp9" << int(vc::qcStandard) << "" << " -crf 28 -b:v 0 " << "";
-    QTest::newRow("vp9 small") << "webm-vp9" << int(vc::qcSmall) << "" << " -crf 35 -b:v 0 " << "";
+    QTest::newRow("vp9 high") << "webm-vp9" << int(vc::qcHigh) << "" << " -crf 33 -b:v 0 " << "";
+    QTest::newRow("vp9 standard") << "webm-vp9" << int(vc::qcStandard) << "" << " -crf 44 -b:v 0 " << "";
+    QTest::newRow("vp9 small") << "webm-vp9" << int(vc::qcSmall) << "" << " -crf 53 -b:v 0 " << "";
     QTest::newRow("vp9 bit rate") << "webm-vp9" << int(vc::qcBitRate) << "" << " -b:v 1270k " << "-crf";
     QTest::newRow("ffv1 has no steps") << "mkv-ffv1" << int(vc::qcHigh) << "" << " -c:v ffv1 " << "-crf|-b:v";
     QTest::newRow("gif has no steps") << "gif" << int(vc::qcSmall) << "" << " -c:v gif " << "-crf|-b:v";
