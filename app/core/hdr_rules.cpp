@@ -7,9 +7,9 @@ namespace vc {
 bool IsHdrTransfer(int colorTransfer) { return colorTransfer == TransferPQ || colorTransfer == TransferHLG; }
 
 bool OutputCarriesHdr(const QString& videoCodec) {
-  // Encoders that take 10-bit pictures and keep the colour tags; every
-  // profile today forces 8 bits, so none of them is picked yet.
-  static const QStringList tenBit = {"libx265", "libvpx-vp9", "libaom-av1", "libsvtav1"};
+  // Encoders that take 10-bit pictures and whose outputs keep the colour
+  // tags; only today's profiles pick them (FFV1 for a lossless archive).
+  static const QStringList tenBit = {"libx265", "libvpx-vp9", "libaom-av1", "libsvtav1", "ffv1"};
   return tenBit.contains(videoCodec);
 }
 
@@ -26,6 +26,13 @@ QString ToneMapChain() {
 }
 
 QString Bt709TagOptions() { return QStringLiteral("-color_primaries bt709 -color_trc bt709 -colorspace bt709"); }
+
+QString HdrTagOptions(int colorTransfer) {
+  if (!IsHdrTransfer(colorTransfer)) return QString();
+  // PQ and HLG pictures come in BT.2020 colours (the record keeps only the transfer).
+  return QStringLiteral("-color_primaries bt2020 -color_trc %1 -colorspace bt2020nc")
+      .arg(colorTransfer == TransferPQ ? QStringLiteral("smpte2084") : QStringLiteral("arib-std-b67"));
+}
 
 QString SourcePictureFilter(int colorTransfer) { return IsHdrTransfer(colorTransfer) ? ToneMapChain() : QString(); }
 

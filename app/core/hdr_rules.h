@@ -27,6 +27,13 @@ QString ToneMapChain();
 // The output options that tag the tone-mapped picture as BT.709.
 QString Bt709TagOptions();
 
+// The output options that keep an HDR source's tags (BT.2020 primaries and
+// matrix, its own transfer) on an output that carries HDR: the encoders and
+// muxers take the tags from these options, not from the pictures, so without
+// them a player would show the PQ or HLG values as plain BT.709. Empty for a
+// source that is not HDR.
+QString HdrTagOptions(int colorTransfer);
+
 // The chain the preview's decoder runs for a source with that transfer:
 // the tone mapping for an HDR source, else nothing.
 QString SourcePictureFilter(int colorTransfer);

@@ -3,6 +3,7 @@
 #include "core/app_folder.h"
 #include "core/encoder_codec_names.h"
 #include "core/format_profiles.h"
+#include "core/hdr_rules.h"
 #include "core/modern_profiles.h"
 #include "core/number_text.h"
 #include "core/quality_mode.h"
@@ -64,7 +65,7 @@ TOutputValues ComputeModernOutputValues(const TCusOutputOptions& record) {
 
 QString EncoderSpeedOptions(const QString& videoCodec) {
   if (videoCodec == QLatin1String("libx265")) return QStringLiteral("-preset superfast -x265-params log-level=error");
-  if (videoCodec == QLatin1String("libsvtav1")) return QStringLiteral("-preset 10");
+  if (videoCodec == QLatin1String("libsvtav1")) return QStringLiteral("-preset 11");
   if (videoCodec == QLatin1String("libvpx-vp9"))
     return QStringLiteral("-deadline realtime -cpu-used 8 -row-mt 1");
   // Every picture a key frame, checksummed slices: an archive that survives damage.
@@ -74,10 +75,13 @@ QString EncoderSpeedOptions(const QString& videoCodec) {
 
 QString ModernFilterTail(const TOutputValues& v) {
   if (v.VCodec == QLatin1String("gif")) {
-    // Two passes in one graph: the palette is made from every picture, then used.
+    // Two passes in one graph: the palette is made first, then used. Every
+    // picture waits for the palette, so it is made from the first 100
+    // pictures (10 s at the Auto rate): a long clip holds at most those in
+    // memory instead of all of them.
     QString tail;
     if (!v.FpsText.isEmpty()) tail = QStringLiteral("fps=") + v.FpsText + QLatin1Char(',');
-    return tail + QStringLiteral("split[all][again];[all]palettegen=stats_mode=diff[palette];"
+    return tail + QStringLiteral("split[all][again];[all]trim=end_frame=100,palettegen=stats_mode=diff[palette];"
                                  "[again][palette]paletteuse=dither=bayer:bayer_scale=4:diff_mode=rectangle");
   }
   if (HasQualityMode(v.VCodec))
@@ -110,6 +114,7 @@ engine::TOutputOptions BuildModernOutputOptions(const TCusOutputOptions& record,
     Append(o, EncoderSpeedOptions(v.VCodec));
     if (!gif && !v.FpsText.isEmpty()) Append(o, QStringLiteral("-r ") + v.FpsText);
     if (!gif && !v.AspectText.isEmpty()) Append(o, QStringLiteral("-aspect ") + v.AspectText);
+    if (OutputCarriesHdr(v.VCodec)) Append(o, HdrTagOptions(record.SrcColorTransfer));
     // Players on phones and Macs open H.265 in MP4 only under this tag.
     if (v.VCodec == QLatin1String("libx265") && v.Container == QLatin1String("mp4"))
       Append(o, QStringLiteral("-tag:v hvc1"));
@@ -126,8 +131,11 @@ engine::TOutputOptions BuildModernOutputOptions(const TCusOutputOptions& record,
   Append(o, SubtitleAndMetadataOptions(v.Container, v.Key, record.SrcSubtitleCodecs));
   engine::TOutputOptions output;
   output.Options = o.toStdString();
-  output.FileName =
-      MakeOutputFileName(record.OutputFolder, record.FileName, v.Ext, environment.Encoder).toStdString();
+  // A name the caller has already reserved wins over a numbered one.
+  output.FileName = (environment.OutputFileName.isEmpty()
+                         ? MakeOutputFileName(record.OutputFolder, record.FileName, v.Ext, environment.Encoder)
+                         : environment.OutputFileName)
+                        .toStdString();
   return output;
 }
 

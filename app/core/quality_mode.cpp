@@ -17,18 +17,21 @@ TQualityChoice EffectiveQuality(int choice, const QString& videoCodec, bool mode
 
 QString QualityOptions(const QString& videoCodec, TQualityChoice step) {
   if (step < qcHigh || step > qcSmall || !HasQualityMode(videoCodec)) return QString();
-  // Rate factors per step (High, Standard, Small) on each encoder's own scale,
-  // with the speed presets of today's profiles: each step lands within about
-  // 0.001 SSIM of x264's 19, 23 and 28 on a grainy 540p test picture (the
-  // fast presets need lower factors than the encoders' usual defaults).
+  // Rate factors per step (High, Standard, Small) on each encoder's own
+  // scale, with the speed presets of today's profiles. Standard is set near
+  // the quality of the MP4 H.264 profile (x264 at up to 3000 kbit/s), which
+  // is what users compare with; the other encoders' factors give about
+  // x264's SSIM at the same step, measured on two 1080p sources (grainy and
+  // camera-like). x264 and x265 halve the rate about every 6 steps, SVT-AV1
+  // about every 7 and VP9 (realtime) about every 11 in this range.
   struct TScale {
     const char* Codec;
     int Factor[3];
   };
-  static const TScale scales[] = {{"libx264", {19, 23, 28}},
-                                  {"libx265", {18, 21, 25}},
-                                  {"libsvtav1", {28, 35, 45}},
-                                  {"libvpx-vp9", {25, 30, 37}}};
+  static const TScale scales[] = {{"libx264", {24, 30, 35}},
+                                  {"libx265", {22, 28, 33}},
+                                  {"libsvtav1", {39, 46, 52}},
+                                  {"libvpx-vp9", {33, 44, 53}}};
   for (const TScale& scale : scales) {
     if (videoCodec != QLatin1String(scale.Codec)) continue;
     QString options = QStringLiteral("-crf %1").arg(scale.Factor[step - qcHigh]);

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utility>
 
 #include "batch/output_policy.h"
 #include "batch/source_probe.h"
@@ -28,6 +29,7 @@ namespace {
 struct TReadBack {
   bool Ok = false;
   QString Format, VideoCodec, VideoTag, PixelFormat, FrameRate, AudioCodec;
+  QString ColorTags;  // primaries/transfer/matrix
   int Width = 0, Height = 0, SampleRate = 0, Channels = 0, AudioStreams = 0, VideoStreams = 0;
   QStringList SubtitleCodecs;
   int Chapters = 0;
@@ -40,7 +42,8 @@ TReadBack ReadBack(const QString& path) {
   QProcess process;
   process.start("ffprobe", {"-v", "error", "-show_chapters", "-show_entries",
                             "format=format_name,duration:format_tags:stream=codec_type,codec_name,codec_tag_string,"
-                            "width,height,pix_fmt,r_frame_rate,sample_rate,channels:stream_tags",
+                            "width,height,pix_fmt,r_frame_rate,sample_rate,channels,color_primaries,color_transfer,"
+                            "color_space:stream_tags",
                             "-of", "json", path});
   if (!process.waitForFinished(60000) || process.exitCode() != 0) return r;
   const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
@@ -69,6 +72,8 @@ TReadBack ReadBack(const QString& path) {
       r.Width = s["width"].toInt();
       r.Height = s["height"].toInt();
       r.FrameRate = s["r_frame_rate"].toString();
+      r.ColorTags = s["color_primaries"].toString() + "/" + s["color_transfer"].toString() + "/" +
+                    s["color_space"].toString();
     } else if (type == "audio") {
       ++r.AudioStreams;
       r.AudioCodec = s["codec_name"].toString();
@@ -165,6 +170,13 @@ class ModernProfileConversionTest : public QObject {
     QCOMPARE(Reference({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "ffv1",
                         "-pix_fmt", "yuv420p10le", Path("deep.mkv")}),
              QString());
+    // HDR as phones record it: 10-bit H.265 in BT.2020, PQ and HLG.
+    for (const auto& [name, transfer] : {std::pair{"pq.mkv", "smpte2084"}, std::pair{"hlg.mkv", "arib-std-b67"}})
+      QCOMPARE(Reference({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-pix_fmt",
+                          "yuv420p10le", "-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error",
+                          "-color_primaries", "bt2020", "-color_trc", transfer, "-colorspace", "bt2020nc",
+                          Path(name)}),
+               QString());
     QImage logo(40, 20, QImage::Format_ARGB32);
     logo.fill(Qt::red);
     QVERIFY(logo.save(Path("logo.png")));
@@ -282,6 +294,32 @@ class ModernProfileConversionTest : public QObject {
       if (!watermark) QCOMPARE(r.PixelFormat, pixelFormat);
       QVERIFY2(r.Duration > 0.8 && r.Duration < 1.3, qPrintable(QString::number(r.Duration)));
     }
+  }
+
+  // An HDR source into each profile that carries 10 bits keeps its pictures
+  // and its colour tags; without the tags players show it washed out.
+  void hdrKeepsItsTags_data() {
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("tags");
+    const QString pq = "bt2020/smpte2084/bt2020nc", hlg = "bt2020/arib-std-b67/bt2020nc";
+    for (const char* profile : {"mp4-h.265", "mkv-h.265", "mp4-av1", "webm-av1", "webm-vp9", "mkv-ffv1"}) {
+      QTest::newRow(qPrintable(QString(profile) + " pq")) << profile << "pq.mkv" << pq;
+      QTest::newRow(qPrintable(QString(profile) + " hlg")) << profile << "hlg.mkv" << hlg;
+    }
+  }
+  void hdrKeepsItsTags() {
+    QFETCH(QString, profile);
+    QFETCH(QString, source);
+    QFETCH(QString, tags);
+    vc::TCusOutputOptions record = Probed(Path(source));
+    record.FormatIndex = vc::FindProfile(profile);
+    const QString file = Convert(record, Path("hdr/" + profile));
+    QVERIFY(!file.isEmpty());
+    const TReadBack r = ReadBack(file);
+    QVERIFY(r.Ok);
+    QCOMPARE(r.PixelFormat, QString("yuv420p10le"));
+    QCOMPARE(r.ColorTags, tags);
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/argument_builder.h"
 #include "core/format_profiles.h"
+#include "core/hdr_rules.h"
 #include "core/modern_profiles.h"
 #include "core/preview_geometry.h"
 #include "core/profile_names.h"
@@ -52,8 +53,8 @@ class ModernArgumentsTest : public QObject {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("options");
     QTest::addColumn<QString>("file");
-    const QString hevc = " -c:v libx265 -crf 21 -preset superfast -x265-params log-level=error -aspect 1280:720";
-    const QString av1 = " -c:v libsvtav1 -crf 35 -preset 10 -aspect 1280:720 -vf \"scale=1280:720" + TenBit;
+    const QString hevc = " -c:v libx265 -crf 28 -preset superfast -x265-params log-level=error -aspect 1280:720";
+    const QString av1 = " -c:v libsvtav1 -crf 46 -preset 11 -aspect 1280:720 -vf \"scale=1280:720" + TenBit;
     QTest::newRow("mp4-h.265") << "mp4-h.265" << ""
                                << " -c:a aac -b:a 192k" + hevc + " -tag:v hvc1 -vf \"scale=1280:720" + TenBit + Keep
                                << "trip_new001.mp4";
@@ -64,7 +65,7 @@ class ModernArgumentsTest : public QObject {
     QTest::newRow("webm-av1") << "webm-av1" << "" << " -c:a libopus -b:a 160k -ar 48000" + av1 + Keep
                               << "trip_new001.webm";
     QTest::newRow("webm-vp9") << "webm-vp9" << ""
-                              << " -c:a libopus -b:a 160k -ar 48000 -c:v libvpx-vp9 -crf 30 -b:v 0 -deadline realtime"
+                              << " -c:a libopus -b:a 160k -ar 48000 -c:v libvpx-vp9 -crf 44 -b:v 0 -deadline realtime"
                                  " -cpu-used 8 -row-mt 1 -aspect 1280:720 -vf \"scale=1280:720" + TenBit + Keep
                               << "trip_new001.webm";
     QTest::newRow("mkv-ffv1") << "mkv-ffv1" << ""
@@ -72,7 +73,7 @@ class ModernArgumentsTest : public QObject {
                                  " -vf \"scale=1280:720\"" + Keep
                               << "trip_new001.mkv";
     QTest::newRow("gif") << "gif" << ""
-                         << " -an -c:v gif -vf \"scale=480:270,fps=10,split[all][again];[all]palettegen=stats_mode=diff"
+                         << " -an -c:v gif -vf \"scale=480:270,fps=10,split[all][again];[all]trim=end_frame=100,palettegen=stats_mode=diff"
                             "[palette];[again][palette]paletteuse=dither=bayer:bayer_scale=4:diff_mode=rectangle\"" + Keep
                          << "trip_new001.gif";
     QTest::newRow("m4a") << "m4a" << " -vn" << " -vn -c:a aac -b:a 192k" + Keep << "trip_new001.m4a";
@@ -90,6 +91,9 @@ class ModernArgumentsTest : public QObject {
     QCOMPARE(OptionsOf(r), options);
     vc::TBuildEnvironment environment;
     QCOMPARE(QString::fromStdString(vc::BuildOutputOptions(r, environment).FileName), "/out/" + file);
+    // The batch reserves the name first; the builder must write to that one.
+    environment.OutputFileName = "/out/reserved_new007." + vc::ProfileField(r.FormatIndex, 0);
+    QCOMPARE(QString::fromStdString(vc::BuildOutputOptions(r, environment).FileName), environment.OutputFileName);
   }
 
   // Each step gives the encoder's own rate factor; the bit-rate mode gives
@@ -101,26 +105,26 @@ class ModernArgumentsTest : public QObject {
     QTest::addColumn<QString>("bitRate");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("absent");
-    QTest::newRow("x265 high") << "mp4-h.265" << int(vc::qcHigh) << "" << " -crf 18 " << "-b:v";
-    QTest::newRow("x265 standard") << "mp4-h.265" << int(vc::qcStandard) << "" << " -crf 21 " << "-b:v";
-    QTest::newRow("x265 small") << "mp4-h.265" << int(vc::qcSmall) << "" << " -crf 25 " << "-b:v";
+    QTest::newRow("x265 high") << "mp4-h.265" << int(vc::qcHigh) << "" << " -crf 22 " << "-b:v";
+    QTest::newRow("x265 standard") << "mp4-h.265" << int(vc::qcStandard) << "" << " -crf 28 " << "-b:v";
+    QTest::newRow("x265 small") << "mp4-h.265" << int(vc::qcSmall) << "" << " -crf 33 " << "-b:v";
     QTest::newRow("x265 bit rate auto") << "mp4-h.265" << int(vc::qcBitRate) << "" << " -b:v 1150k " << "-crf";
     QTest::newRow("x265 bit rate chosen") << "mkv-h.265" << int(vc::qcBitRate) << "25000" << " -b:v 25000k " << "-crf";
-    QTest::newRow("x265 auto ignores rate") << "mkv-h.265" << int(vc::qcAuto) << "8000" << " -crf 21 " << "-b:v";
-    QTest::newRow("av1 high") << "webm-av1" << int(vc::qcHigh) << "" << " -crf 28 " << "-b:v";
-    QTest::newRow("av1 standard") << "mp4-av1" << int(vc::qcStandard) << "" << " -crf 35 " << "-b:v";
-    QTest::newRow("av1 small") << "mp4-av1" << int(vc::qcSmall) << "" << " -crf 45 " << "-b:v";
+    QTest::newRow("x265 auto ignores rate") << "mkv-h.265" << int(vc::qcAuto) << "8000" << " -crf 28 " << "-b:v";
+    QTest::newRow("av1 high") << "webm-av1" << int(vc::qcHigh) << "" << " -crf 39 " << "-b:v";
+    QTest::newRow("av1 standard") << "mp4-av1" << int(vc::qcStandard) << "" << " -crf 46 " << "-b:v";
+    QTest::newRow("av1 small") << "mp4-av1" << int(vc::qcSmall) << "" << " -crf 52 " << "-b:v";
     QTest::newRow("av1 bit rate") << "mp4-av1" << int(vc::qcBitRate) << "" << " -b:v 1040k " << "-crf";
-    QTest::newRow("vp9 high") << "webm-vp9" << int(vc::qcHigh) << "" << " -crf 25 -b:v 0 " << "";
-    QTest::newRow("vp9 standard") << "webm-vp9" << int(vc::qcStandard) << "" << " -crf 30 -b:v 0 " << "";
-    QTest::newRow("vp9 small") << "webm-vp9" << int(vc::qcSmall) << "" << " -crf 37 -b:v 0 " << "";
+    QTest::newRow("vp9 high") << "webm-vp9" << int(vc::qcHigh) << "" << " -crf 33 -b:v 0 " << "";
+    QTest::newRow("vp9 standard") << "webm-vp9" << int(vc::qcStandard) << "" << " -crf 44 -b:v 0 " << "";
+    QTest::newRow("vp9 small") << "webm-vp9" << int(vc::qcSmall) << "" << " -crf 53 -b:v 0 " << "";
     QTest::newRow("vp9 bit rate") << "webm-vp9" << int(vc::qcBitRate) << "" << " -b:v 1270k " << "-crf";
     QTest::newRow("ffv1 has no steps") << "mkv-ffv1" << int(vc::qcHigh) << "" << " -c:v ffv1 " << "-crf|-b:v";
     QTest::newRow("gif has no steps") << "gif" << int(vc::qcSmall) << "" << " -c:v gif " << "-crf|-b:v";
     QTest::newRow("x264 auto keeps the rate") << "mp4" << int(vc::qcAuto) << "" << " -b:v 2840k " << "-crf";
-    QTest::newRow("x264 high") << "mp4" << int(vc::qcHigh) << "" << " -b:a 192k -crf 19 -aspect " << "-b:v";
-    QTest::newRow("x264 standard") << "mkv" << int(vc::qcStandard) << "" << " -crf 23 " << "-b:v";
-    QTest::newRow("x264 small") << "flv" << int(vc::qcSmall) << "" << " -crf 28 " << "-b:v";
+    QTest::newRow("x264 high") << "mp4" << int(vc::qcHigh) << "" << " -b:a 192k -crf 24 -aspect " << "-b:v";
+    QTest::newRow("x264 standard") << "mkv" << int(vc::qcStandard) << "" << " -crf 30 " << "-b:v";
+    QTest::newRow("x264 small") << "flv" << int(vc::qcSmall) << "" << " -crf 35 " << "-b:v";
     QTest::newRow("mpeg4 has no steps") << "avi" << int(vc::qcHigh) << "" << " -b:v 3000k " << "-crf";
   }
   void qualitySteps() {
@@ -136,6 +140,36 @@ class ModernArgumentsTest : public QObject {
     QVERIFY2(options.contains(text), qPrintable(options));
     for (const QString& word : absent.split('|', Qt::SkipEmptyParts))
       QVERIFY2(!options.contains(" " + word + " "), qPrintable(options));
+  }
+
+  // An HDR source keeps its tags where the output carries 10 bits; a GIF
+  // gets the tone-mapped picture.
+  void hdrSources_data() {
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("absent");
+    const QString pq = " -color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc ";
+    const QString hlg = " -color_primaries bt2020 -color_trc arib-std-b67 -colorspace bt2020nc ";
+    QTest::newRow("h.265 pq") << "mp4-h.265" << vc::TransferPQ << " -aspect 1280:720" + pq + "-tag:v hvc1 "
+                              << "tonemap";
+    QTest::newRow("h.265 hlg") << "mkv-h.265" << vc::TransferHLG << hlg << "tonemap";
+    QTest::newRow("av1 pq") << "webm-av1" << vc::TransferPQ << pq << "tonemap";
+    QTest::newRow("vp9 hlg") << "webm-vp9" << vc::TransferHLG << hlg << "tonemap";
+    QTest::newRow("ffv1 keeps hdr") << "mkv-ffv1" << vc::TransferPQ << pq << "tonemap";
+    QTest::newRow("gif tone-maps") << "gif" << vc::TransferPQ << "tonemap=hable" << "-color_";
+    QTest::newRow("sdr untagged") << "mp4-av1" << 1 << " -aspect 1280:720 -vf " << "-color_";
+  }
+  void hdrSources() {
+    QFETCH(QString, profile);
+    QFETCH(int, transfer);
+    QFETCH(QString, text);
+    QFETCH(QString, absent);
+    TCusOutputOptions r = TripRecord(profile);
+    r.SrcColorTransfer = transfer;
+    const QString options = OptionsOf(r);
+    QVERIFY2(options.contains(text), qPrintable(options));
+    QVERIFY2(!options.contains(absent), qPrintable(options));
   }
 
   // Chosen settings: NTSC rate, 4K size, channels, an Opus rate.
