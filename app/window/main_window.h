@@ -121,6 +121,8 @@ class TMainWindow final : public QWidget {
   void BuildTitle();
   void BuildStatus();
   void WireHandlers();
+  // The preview, the simulated output and the clip marks, by signals.
+  void WirePreviewAndClip();
   void LoadSettings();
   void SaveLanguageSetting();
   void SetSuppressUpdates(bool on);
