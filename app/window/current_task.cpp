@@ -160,10 +160,12 @@ void TCurrentTask::StoreCurrentTask() {
     StoreTaskSettings(FCurrentItem->Record);
     return;
   }
-  // Its source is still opening: the panels do not show it yet. One never
-  // shown is stored as an unshown one; one shown before keeps its record.
-  if (!FCurrentItem->Record.SettingsSaved)
-    CompleteUnshownTask(FCurrentItem->Record, FCurrentFirstPTS);
+  // Its source is still opening: the panels hold its settings, the preview
+  // nothing yet. One never shown is completed as an unshown one.
+  TCusOutputOptions &record = FCurrentItem->Record;
+  if (!record.SettingsSaved)
+    CompleteUnshownTask(record, FCurrentFirstPTS);
+  FOutput->ReadSettings(record);
 }
 
 void TCurrentTask::AfterRemoval() {
@@ -223,6 +225,16 @@ void TCurrentTask::LoadSelected(TTaskItem *item) {
   FPreview->Open(item->Record.FileName);
   FLabelFile->setText(Messages().MS_InfoLocat);
   FLabelFile->setProperty("tag", 0);
+  // Its settings show at once, so what is changed meanwhile is its own.
+  {
+    const TUpdateSuppression::TScope quiet(*FGuard);
+    if (item->Record.SettingsSaved)
+      FOutput->WriteSettings(item->Record);
+    else
+      FOutput->CheckBoxCut->setChecked(false);
+  }
+  // Nothing to cut before the source is there.
+  FClip->SetCutPossible(false);
 }
 
 void TCurrentTask::SourceOpened(const TPreviewSource &source) {
@@ -245,6 +257,9 @@ void TCurrentTask::SourceOpened(const TPreviewSource &source) {
   FLabelFile->setText(QFileInfo(record.FileName).fileName());
   FLabelFile->setProperty("tag", 1);
   FLoaded = true;
+  // What the panels were given while it opened stays.
+  if (record.SettingsSaved)
+    FOutput->ReadSettings(record);
   LoadTaskSettings(record);
 }
 

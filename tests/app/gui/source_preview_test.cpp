@@ -4,6 +4,8 @@
 // track moves, the preview mode, and sources that never reach the preview.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -605,6 +607,37 @@ class SourcePreviewTest : public QObject {
     QCOMPARE(FWindow->LabelFile->text(), QFileInfo(other).fileName());
     Same(Shown(), otherFirst[0], "the row chosen last", 0);
     decoder.SetOnBeforeFindStreamInfo(nullptr);
+  }
+
+  // Settings chosen while the row's source still opens are that row's: the
+  // open ending does not put the old ones back, and leaving the row keeps them.
+  void settingsChosenWhileOpeningStay() {
+    const QString slow = Media("h264.mp4"), other = Media("mpeg4.avi");
+    Add({other, slow});
+    QTreeWidget* list = Source().ListViewFiles;
+    const int slowRow = TTaskItem::From(list->topLevelItem(0))->Record.FileName == slow ? 0 : 1;
+    Select(1 - slowRow);
+    QSemaphore entered, release;
+    engine::TFFDecoder& decoder = Preview().Decoder().DecoderForTests();
+    decoder.SetOnBeforeFindStreamInfo([&](engine::TObject*, AVFormatContext*) {
+      entered.release();
+      release.tryAcquire(1, 60000);
+    });
+    list->setCurrentItem(list->topLevelItem(slowRow));
+    list->topLevelItem(slowRow)->setSelected(true);
+    QTRY_VERIFY_WITH_TIMEOUT(entered.available() > 0, 30000);
+    QComboBox* format = FWindow->OutputPanel().ComboBoxFormat;
+    const int chosen = format->currentIndex() == 3 ? 4 : 3;
+    format->setCurrentIndex(chosen);
+    QVERIFY(!FWindow->OutputPanel().CheckBoxCut->isEnabled());  // nothing to cut yet
+    release.release();
+    Settle();
+    decoder.SetOnBeforeFindStreamInfo(nullptr);
+    QCOMPARE(FWindow->LabelFile->text(), QFileInfo(slow).fileName());
+    QCOMPARE(format->currentIndex(), chosen);
+    QVERIFY(FWindow->OutputPanel().CheckBoxCut->isEnabled());
+    Select(1 - slowRow);
+    QCOMPARE(TTaskItem::From(list->topLevelItem(slowRow))->Record.FormatIndex, chosen);
   }
 
   // Closing the window while a source blocks waits only for that open.
