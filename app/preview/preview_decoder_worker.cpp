@@ -112,7 +112,6 @@ TPreviewResult TPreviewDecoderWorker::OpenSource(const TPreviewRequest& request)
   source.AudioStream = decoder.FirstAudioStream();
   source.Duration = std::max<int64_t>(decoder.GetFileInfo().Duration, 0);
   source.Video = decoder.GetVideoInfo(source.VideoStream);
-  FillStreamFields(decoder, source.VideoStream, source.AudioStream, source.Streams);
   // An HDR source is shown tone-mapped, as an 8-bit output will show it.
   decoder.SetVideoFilter(SourcePictureFilter(source.Video.ColorTransfer).toStdString());
   // The time of the last picture: a seek to the end lands on the last key

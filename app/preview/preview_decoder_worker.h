@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/task_record.h"
 #include "preview/preview_results.h"
 
 namespace engine {

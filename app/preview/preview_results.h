@@ -7,7 +7,6 @@
 #include <QString>
 #include <cstdint>
 
-#include "core/task_record.h"
 #include "engine/decoder_info.h"
 
 namespace vc {
@@ -38,8 +37,6 @@ struct TPreviewSource {
   int64_t Duration = 0;  // the file's, µs; 0 when unknown
   engine::TVideoStreamInfo Video;
   int64_t LastFramePTS = -1;  // the picture a seek to the end finds
-  // The source's stream properties (the Src* fields) as a probe fills them.
-  TCusOutputOptions Streams;
 };
 
 struct TPreviewPicture {
@@ -60,10 +57,6 @@ struct TPreviewResult {
   int64_t SearchStart = 0;
   int64_t KeyFrame = 0;
 };
-
-// The stream fields an open found (as FillStreamFields sets them) into a
-// task's record; the rest of the record stays.
-void CopyStreamFields(const TCusOutputOptions& from, TCusOutputOptions& to);
 
 }  // namespace vc
 

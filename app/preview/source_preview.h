@@ -92,8 +92,6 @@ class TSourcePreview final : public QObject {
   int64_t TrackRange() const { return FTrackRange; }
   int VideoStreamIndex() const { return FSource.VideoStream; }
   int AudioStreamIndex() const { return FSource.AudioStream; }
-  // The open source's stream properties (the Src* fields).
-  const TCusOutputOptions& StreamFields() const { return FSource.Streams; }
   int SourceWidth() const { return FSourceWidth; }
   int SourceHeight() const { return FSourceHeight; }
   int64_t LastFramePTS() const { return FSource.LastFramePTS; }

@@ -285,9 +285,6 @@ void TCurrentTask::StoreTaskSettings(TCusOutputOptions &record) {
   FClip->StoreInto(record);
   record.CurrentPTS = FPreview->CurrentPTS();
 
-  if (FPreview->HasVideo())
-    CopyStreamFields(FPreview->StreamFields(), record);
-
   FOutput->ReadSettings(record);
   // Whether the source can be cut is the preview's to say, not the check box's
   // look.
