@@ -583,6 +583,10 @@ class SourcePreviewTest : public QObject {
     QVERIFY(Preview().Busy());
     QCOMPARE(FWindow->LabelFile->text(), Messages().MS_InfoLocat);
     QVERIFY(Source().PanelViewBk->isHidden());
+    if (const QString folder = qEnvironmentVariable("VC_SCREENSHOT_DIR"); !folder.isEmpty()) {
+      QDir().mkpath(folder);
+      FWindow->grab().save(QDir(folder).filePath(QStringLiteral("preview-locating.png")));
+    }
     // The window's own thread goes on: the timer ticks, the menu answers,
     // and another row can be chosen while the open still hangs.
     const int ticksBefore = ticks;
