@@ -7,7 +7,8 @@
 //   preview_step_bench [POSITIONS]     start positions per operation, 30 by default
 //
 // Every operation starts from a random picture reached by an accurate seek;
-// only the operation and the paint that follows are timed. Runs on the
+// only the operation (asked of the preview's decoder thread, until its
+// picture is shown) and the paint that follows are timed. Runs on the
 // offscreen platform unless QT_QPA_PLATFORM says otherwise. Prints median,
 // 95th percentile and mean in milliseconds.
 #include <time.h>
@@ -31,6 +32,7 @@
 #include "core/qt_main_thread_bridge.h"
 #include "engine/decoder.h"
 #include "engine/encoder.h"
+#include "preview/preview_decoder.h"
 #include "preview/source_preview.h"
 #include "tasks/source_panel.h"
 #include "long_gop_source.h"
@@ -77,7 +79,12 @@ int main(int argc, char** argv) {
   window.AddFiles({QString::fromStdString(source)});
   while (window.PendingProbes() > 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   TSourcePreview& preview = window.Preview();
-  if (preview.SourceFrame().Empty()) {
+  // Until the preview's thread has shown what was asked of it.
+  auto settle = [&preview] {
+    while (preview.Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  };
+  settle();
+  if (preview.SourceImage().isNull()) {
     std::fprintf(stderr, "the preview shows no picture of %s\n", source.c_str());
     return 1;
   }
@@ -99,8 +106,8 @@ int main(int argc, char** argv) {
     return pick(random) / 40000 * 40000;
   };
   auto goTo = [&](int64_t target) {
-    preview.SeekToTime(true, false, false, target);
-    preview.ShowDecodedFrame();
+    preview.SeekTo(target, true, false, false);
+    settle();
     paint();
   };
   using Clock = std::chrono::steady_clock;
@@ -118,9 +125,10 @@ int main(int argc, char** argv) {
   std::printf("%-44s %9s %9s %9s | %9s %9s %5s\n", "key press to picture painted (ms)", "median",
               "p95", "mean", "cpu med", "cpu p95", "n");
 
-  // The parts of one step forward, each alone.
+  // The parts of one step forward, each alone (the decoder used here while
+  // its thread waits for requests).
   {
-    engine::TFFDecoder& decoder = *window.FFEncoder().Decoder();
+    engine::TFFDecoder& decoder = preview.Decoder().DecoderForTests();
     preview.PM_OutputVideoClick(TSourcePreview::pmSource);
     TSamples decode, copy, show, repaint;
     engine::TBitmap scratch;
@@ -129,13 +137,16 @@ int main(int argc, char** argv) {
       goTo(randomTime());
       timed(decode, [&] { decoder.Decode(-1); });
       timed(copy, [&] { decoder.CopyToBitmap(scratch); });
-      timed(show, [&] { preview.ShowDecodedFrame(); });
+      timed(show, [&] {
+        preview.Step(TPreviewStep::NextFrame);
+        settle();
+      });
       timed(repaint, [&] { view->repaint(); });
     }
     std::printf("-- parts of one step forward (source mode)\n");
     Print("decoder: next picture", decode);
     Print("decoder: picture to bitmap", copy);
-    Print("ShowDecodedFrame (bitmap, labels, paint)", show);
+    Print("step asked to picture shown (thread, labels)", show);
     Print("repaint of the picture alone", repaint);
   }
 
@@ -146,19 +157,26 @@ int main(int argc, char** argv) {
     for (int i = 0; i < positions; ++i) {
       goTo(randomTime());
       const int64_t before = preview.CurrentPTS();
-      timed(forward, [&] { key(Qt::Key_Right, Qt::ShiftModifier); });
+      timed(forward, [&] {
+        key(Qt::Key_Right, Qt::ShiftModifier);
+        settle();
+      });
       if (preview.CurrentPTS() <= before) std::fprintf(stderr, "a step forward did not move\n");
       goTo(randomTime());
       timed(back, [&] {
         track->setValue(preview.LastTrackPos() - 1);
         preview.FlushTrackChange();
+        settle();
       });
       goTo(randomTime());
-      timed(keyBack, [&] { key(Qt::Key_Left, Qt::NoModifier); });
+      timed(keyBack, [&] {
+        key(Qt::Key_Left, Qt::NoModifier);
+        settle();
+      });
       const int64_t target = randomTime();
       timed(seek, [&] {
-        preview.SeekToTime(true, false, false, target);
-        preview.ShowDecodedFrame();
+        preview.SeekTo(target, true, false, false);
+        settle();
       });
       if (preview.CurrentPTS() != target) std::fprintf(stderr, "the seek missed %lld\n", (long long)target);
     }

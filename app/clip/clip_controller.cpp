@@ -14,7 +14,7 @@
 #include "core/message_texts.h"
 #include "core/time_text.h"
 #include "core/track_range.h"
-#include "engine/decoder.h"
+#include "preview/shown_picture.h"
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
 #include "tasks/task_item.h"
@@ -36,7 +36,7 @@ TClipController::TClipController(TLinks links, QObject* parent)
   TOutputPanel& output = *FLinks.Output;
   // Toggled, not clicked: the check box changing under program control
   // (loading a task, disabling the preview) updates the buttons too; the
-  // SuppressUpdates guard keeps the rest out of those changes.
+  // suppression guard keeps the rest out of those changes.
   connect(output.CheckBoxCut, &QCheckBox::toggled, this, [this] { CheckBoxCutClick(); });
   connect(output.BtnSetStart, &QPushButton::clicked, this, [this] { BtnSetStartClick(); });
   connect(output.BtnSetEnd, &QPushButton::clicked, this, [this] { BtnSetEndClick(); });
@@ -45,21 +45,11 @@ TClipController::TClipController(TLinks links, QObject* parent)
   connect(output.BtnAutoCut, &QPushButton::clicked, this, [this] { BtnAutoCutClick(); });
 }
 
-bool TClipController::Suppressed() const {
-  return FLinks.SuppressUpdates && FLinks.SuppressUpdates();
-}
+bool TClipController::Suppressed() const { return FLinks.Guard && FLinks.Guard->Active(); }
 
-int64_t TClipController::CurrentPTS() const {
-  return FLinks.CurrentPTS ? FLinks.CurrentPTS() : 0;
-}
+int64_t TClipController::CurrentPTS() const { return FLinks.Shown ? FLinks.Shown->PTS : 0; }
 
-int64_t TClipController::SourceDuration() const {
-  return FLinks.SourceDuration ? FLinks.SourceDuration() : 0;
-}
-
-void TClipController::FocusTrackBar() {
-  if (FLinks.FocusTrackBar) FLinks.FocusTrackBar();
-}
+int64_t TClipController::SourceDuration() const { return FLinks.Shown ? FLinks.Shown->SourceDuration : 0; }
 
 int TClipController::OneSecondSteps() const {
   const int64_t duration = SourceDuration();
@@ -82,6 +72,23 @@ void TClipController::Reset() {
 }
 
 void TClipController::ClearTrackSelection() { FSelection->SetSelection(0, 0); }
+
+void TClipController::SetCutPossible(bool possible) {
+  const TUpdateSuppression::TScope quiet(*FLinks.Guard);
+  TOutputPanel& output = *FLinks.Output;
+  FCutPossible = possible;
+  output.CheckBoxCut->setEnabled(possible);
+  if (!possible) {
+    ClearTrackSelection();
+    output.LabelStart->setText(NotAvailable());
+    output.LabelEnd->setText(NotAvailable());
+  }
+  const bool cut = possible && output.CheckBoxCut->isChecked();
+  for (QWidget* control : {static_cast<QWidget*>(output.BtnSetStart), static_cast<QWidget*>(output.BtnSetEnd),
+                           static_cast<QWidget*>(output.BtnGotoStart), static_cast<QWidget*>(output.BtnGotoEnd),
+                           static_cast<QWidget*>(output.LabelStart), static_cast<QWidget*>(output.LabelEnd)})
+    control->setEnabled(cut);
+}
 
 void TClipController::StoreInto(TCusOutputOptions& record) const {
   record.ClipStart = FClip.ClipStart;
@@ -143,7 +150,7 @@ void TClipController::CheckBoxCutClick() {
   } else {
     FSelection->SetSelection(0, 0);
   }
-  FocusTrackBar();
+  emit FocusWanted();
   UpdateClipColumn();
 }
 
@@ -162,16 +169,16 @@ void TClipController::BtnSetStartClick() {
   FClip.ClipSeek = current;
   ShowStart();
 
-  // An input-side seek starts at a key frame: remember the one at or before
-  // the start, then put the decoder back on the start picture.
-  engine::TFFDecoder* decoder = FLinks.Decoder;
-  if (decoder && decoder->PictureReady() && !decoder->KeyFrame() &&
-      decoder->Seek(engine::sfBackward, FClip.ClipStart)) {
-    if (decoder->Decode(-1)) FClip.ClipSeek = std::min(decoder->FramePTS(), FClip.ClipStart);
-    if (FLinks.SeekToTime) FLinks.SeekToTime(true, false, false, FClip.ClipStart);
-  }
-  FocusTrackBar();
+  // An input-side seek starts at a key frame: the one at or before the
+  // start is looked up unless the start is one.
+  if (FLinks.Shown && !FLinks.Shown->KeyFrame) emit KeyFrameWanted(FClip.ClipStart);
+  emit FocusWanted();
   UpdateClipColumn();
+}
+
+void TClipController::KeyFrameFound(qint64 start, qint64 keyFrame) {
+  // A start moved meanwhile waits for its own answer.
+  if (start == FClip.ClipStart) FClip.ClipSeek = std::min<int64_t>(keyFrame, FClip.ClipStart);
 }
 
 void TClipController::BtnSetEndClick() {
@@ -187,14 +194,13 @@ void TClipController::BtnSetEndClick() {
   FSelection->SetSelection(FClip.SelStartPos, FClip.SelEndPos);
   FClip.ClipEnd = current;
   ShowEnd();
-  FocusTrackBar();
+  emit FocusWanted();
   UpdateClipColumn();
 }
 
 void TClipController::SeekAndShow(int64_t target, bool showMessage) {
-  if (FLinks.SeekToTime) FLinks.SeekToTime(true, showMessage, target < CurrentPTS(), target);
-  if (FLinks.ShowDecodedFrame) FLinks.ShowDecodedFrame();
-  FocusTrackBar();
+  emit SeekWanted(target, target < CurrentPTS(), showMessage);
+  emit FocusWanted();
 }
 
 void TClipController::BtnGotoStartClick() {
@@ -211,12 +217,11 @@ void TClipController::BtnGotoEndClick() {
 }
 
 void TClipController::UpdateClipColumn() {
-  TTaskItem* item = FLinks.CurrentItem ? FLinks.CurrentItem() : nullptr;
+  TTaskItem* item = FCurrentItem;
   if (!item) return;
-  const QCheckBox* cut = FLinks.Output->CheckBoxCut;
   TCusOutputOptions shown;
-  shown.CutEnabled = cut->isEnabled();
-  shown.CutChecked = cut->isChecked();
+  shown.CutEnabled = FCutPossible;
+  shown.CutChecked = FLinks.Output->CheckBoxCut->isChecked();
   shown.ClipStart = FClip.ClipStart;
   shown.ClipEnd = FClip.ClipEnd;
   item->setText(TSourcePanel::ColClipTime, ClipTimeText(shown, item->text(TSourcePanel::ColTotalTime)));
@@ -224,10 +229,10 @@ void TClipController::UpdateClipColumn() {
 
 TClipController::TAutoCutAnswer TClipController::ShowAutoCutDialog(const QString& caption) {
   TFrmAutoCut form(FLinks.DialogParent);
-  if (FLinks.TranslateForm) FLinks.TranslateForm(form);
+  emit AutoCutFormOpening(&form);
   form.setWindowTitle(caption);
   form.CentreOn(FLinks.DialogParent);
-  const int result = FLinks.ExecAutoCut ? FLinks.ExecAutoCut(form) : form.exec();
+  const int result = form.exec();
   TAutoCutAnswer answer;
   answer.Ok = result == QDialog::Accepted;
   answer.HeadSeconds = form.HeadSeconds();
@@ -239,8 +244,8 @@ TClipController::TAutoCutAnswer TClipController::ShowAutoCutDialog(const QString
 void TClipController::BtnAutoCutClick() {
   const TAutoCutAnswer answer = ShowAutoCutDialog(FLinks.Output->BtnAutoCut->text());
   if (!answer.Ok) return;
-  TTaskItem* current = FLinks.CurrentItem ? FLinks.CurrentItem() : nullptr;
-  if (current && FLinks.StoreTaskSettings) FLinks.StoreTaskSettings(current->Record);
+  TTaskItem* current = FCurrentItem;
+  if (current) emit RecordWanted(current);
   const auto cut = [&answer](TTaskItem* item) {
     ApplyAutoCut(item->Record, answer.HeadSeconds, answer.TailSeconds);
     item->setText(TSourcePanel::ColClipTime,
@@ -251,7 +256,7 @@ void TClipController::BtnAutoCutClick() {
   } else if (current) {
     cut(current);
   }
-  if (current && FLinks.LoadTaskSettings) FLinks.LoadTaskSettings(current->Record);
+  if (current) emit RecordChanged(current);
 }
 
 }  // namespace vc

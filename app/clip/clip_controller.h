@@ -1,13 +1,11 @@
 #pragma once
 #include <QObject>
 #include <cstdint>
-#include <functional>
 
 #include "clip/clip_state.h"
+#include "window/update_suppression.h"
 
-namespace engine {
-class TFFDecoder;
-}
+class QWidget;
 
 namespace vc {
 
@@ -18,35 +16,23 @@ class TTaskItem;
 class TTaskList;
 class TTrackSelection;
 struct TCusOutputOptions;
+struct TShownPicture;
 
 // Clip selection of the shown task: the cut check box, setting and going to
 // start and end on the track bar, the "Clip Time" column and the auto cut.
-// The preview supplies seeking and showing pictures; the window supplies the
-// current task and storing/loading it.
+// It marks on the picture the preview shows and asks the preview, by
+// signals, to seek and to find a start's key frame; the window tells it the
+// current task and stores and loads that task's record when asked.
 class TClipController final : public QObject {
   Q_OBJECT
  public:
   struct TLinks {
     TSourcePanel* Source = nullptr;
     TOutputPanel* Output = nullptr;
-    engine::TFFDecoder* Decoder = nullptr;
     TTaskList* Tasks = nullptr;
     QWidget* DialogParent = nullptr;  // the main window
-    std::function<bool()> SuppressUpdates;
-    std::function<int64_t()> CurrentPTS;      // µs of the picture shown
-    std::function<int64_t()> SourceDuration;  // µs
-    // The preview's seek (accurate, show a message, moving back, target µs).
-    std::function<bool(bool, bool, bool, int64_t)> SeekToTime;
-    std::function<void()> ShowDecodedFrame;
-    std::function<void()> FocusTrackBar;
-    std::function<TTaskItem*()> CurrentItem;
-    std::function<void(TCusOutputOptions&)> StoreTaskSettings;
-    std::function<void(TCusOutputOptions&)> LoadTaskSettings;
-    // Puts the language file's texts (and font) on the auto-cut dialog; none
-    // keeps the built-in English texts.
-    std::function<void(QWidget& form)> TranslateForm;
-    // Runs the dialog modally; tests answer it here. None: QDialog::exec.
-    std::function<int(TFrmAutoCut& form)> ExecAutoCut;
+    const TShownPicture* Shown = nullptr;  // the preview's picture
+    TUpdateSuppressionRef Guard;
   };
 
   explicit TClipController(TLinks links, QObject* parent = nullptr);
@@ -55,15 +41,21 @@ class TClipController final : public QObject {
   const TClipState& Clip() const { return FClip; }
   TTrackSelection& Selection() { return *FSelection; }
 
+  // The task the panels show (none: nullptr); its "Clip Time" follows the clip.
+  void SetCurrentItem(TTaskItem* item) { FCurrentItem = item; }
   // A source was opened or closed: no clip, nothing marked.
   void Reset();
   // Nothing marked on the track bar (the clip times stay).
   void ClearTrackSelection();
+  // Whether the shown source can be cut: the cut box and its controls follow.
+  void SetCutPossible(bool possible);
   // The clip into a record and back (times and track marks).
   void StoreInto(TCusOutputOptions& record) const;
   void LoadFrom(const TCusOutputOptions& record);
   // After a task's settings were loaded: the cut controls, labels and column.
   void ShowLoadedClip();
+  // The answer to KeyFrameWanted.
+  void KeyFrameFound(qint64 start, qint64 keyFrame);
 
   // Handlers.
   void CheckBoxCutClick();
@@ -87,6 +79,20 @@ class TClipController final : public QObject {
   // One second in track steps.
   int OneSecondSteps() const;
 
+ signals:
+  // The preview shows the picture at target (accurate).
+  void SeekWanted(qint64 target, bool movingBack, bool showMessage);
+  // The key frame at or before a start that is none itself (KeyFrameFound).
+  void KeyFrameWanted(qint64 start);
+  void FocusWanted();
+  // The panels into the item's record, and the record back into the panels,
+  // around an auto cut that changes records.
+  void RecordWanted(vc::TTaskItem* item);
+  void RecordChanged(vc::TTaskItem* item);
+  // The auto-cut dialog is about to run: the language file's texts (and
+  // font) go on it here.
+  void AutoCutFormOpening(QWidget* form);
+
  private:
   bool Suppressed() const;
   int64_t CurrentPTS() const;
@@ -96,11 +102,12 @@ class TClipController final : public QObject {
   void ShowStart();
   void ShowEnd();
   void SeekAndShow(int64_t target, bool showMessage);
-  void FocusTrackBar();
 
   TLinks FLinks;
   TClipState FClip;
   TTrackSelection* FSelection;
+  TTaskItem* FCurrentItem = nullptr;
+  bool FCutPossible = false;
 };
 
 }  // namespace vc

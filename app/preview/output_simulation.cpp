@@ -12,6 +12,7 @@
 #include "core/format_profiles.h"
 #include "core/message_texts.h"
 #include "core/source_orientation.h"
+#include "core/task_record.h"
 #include "tasks/output_panel.h"
 #include "window/user_prompts.h"
 
@@ -49,59 +50,66 @@ void TOutputSimulation::Wire() {
   connect(panel->ComboBoxPostion, &QComboBox::currentIndexChanged, this, [this] { ComboBoxFrameSizeChange(); });
 }
 
-bool TOutputSimulation::WatermarkSwitchedOn() const {
-  const QCheckBox* box = FLinks.Output->CheckBoxWatermark;
-  // Its own shown state: the page it sits on may simply not be the one in front.
-  return !box->isHidden() && box->isEnabled() && box->isChecked();
+TCusOutputOptions TOutputSimulation::ShownSettings() const {
+  TCusOutputOptions settings;
+  FLinks.Output->ReadSettings(settings);
+  return settings;
 }
 
+bool TOutputSimulation::WatermarkSwitchedOn() const { return ShownSettings().WatermarkActive; }
+
 TWatermarkPlacement TOutputSimulation::Placement(int sourceWidth, int sourceHeight) const {
-  return Placement(sourceWidth, sourceHeight, FSourceRotation);
+  return Placement(ShownSettings(), sourceWidth, sourceHeight, FSourceRotation);
 }
 
 TWatermarkPlacement TOutputSimulation::Placement(int sourceWidth, int sourceHeight, int sourceRotation) const {
-  const TOutputPanel* panel = FLinks.Output;
+  return Placement(ShownSettings(), sourceWidth, sourceHeight, sourceRotation);
+}
+
+TWatermarkPlacement TOutputSimulation::Placement(const TCusOutputOptions& settings, int sourceWidth,
+                                                 int sourceHeight, int sourceRotation) const {
   TWatermarkPlacement placement;
-  placement.Active = WatermarkSwitchedOn();
+  placement.Active = settings.WatermarkActive;
   const QSize upright = UprightSize(sourceWidth, sourceHeight, sourceRotation);
   placement.SourceWidth = upright.width();
   placement.SourceHeight = upright.height();
   placement.PictureWidth = FWatermarkImage.width();
   placement.PictureHeight = FWatermarkImage.height();
-  placement.Scale = panel->SpinSizeScale->value();
-  placement.Position = qBound(0, panel->ComboBoxPostion->currentIndex(), 8);
-  placement.MarginX = panel->SpinEditX->value();
-  placement.MarginY = panel->SpinEditY->value();
+  placement.Scale = settings.WatermarkScale;
+  placement.Position = qBound(0, settings.WatermarkPosition, 8);
+  placement.MarginX = settings.WatermarkMarginX;
+  placement.MarginY = settings.WatermarkMarginY;
   return placement;
 }
 
 TPreviewSettings TOutputSimulation::Settings(int sourceWidth, int sourceHeight) const {
-  const TOutputPanel* panel = FLinks.Output;
+  const TCusOutputOptions settings = ShownSettings();
   TPreviewSettings s;
-  s.RotateEnabled = panel->ComboBoxRotate->isEnabled();
-  s.RotateText = panel->ComboBoxRotate->currentText();
-  s.FlipIndex = panel->ComboBoxFlip->currentIndex();
-  s.ResizeIndex = panel->ResizeIndex();
-  s.Watermark = Placement(sourceWidth, sourceHeight);
-  const int row = panel->ComboBoxFormat->currentIndex();
-  s.Container = ProfileField(row, 0);
-  s.Key = ProfileField(row, 1);
-  s.FrameSizeIndex = panel->ComboBoxFrameSize->currentIndex();
-  s.FrameSizeText = panel->ComboBoxFrameSize->currentText();
-  s.FrameSizeVisible = !panel->ComboBoxFrameSize->isHidden();
+  s.Container = ProfileField(settings.FormatIndex, 0);
+  s.Key = ProfileField(settings.FormatIndex, 1);
+  // The profile says whether the output turns; the record holds "0" when not.
+  s.RotateEnabled = RotateAllowed(s.Container, s.Key);
+  s.RotateText = settings.Rotate;
+  s.FlipIndex = settings.Flip;
+  s.ResizeIndex = settings.ResizeMode;
+  s.Watermark = Placement(settings, sourceWidth, sourceHeight, FSourceRotation);
+  // The record's size: empty for Auto.
+  s.FrameSizeIndex = settings.FrameSize.isEmpty() ? 0 : 1;
+  s.FrameSizeText = settings.FrameSize;
+  s.FrameSizeVisible = true;
   s.SourceSize = QSize(sourceWidth, sourceHeight);
   s.SourceRotation = FSourceRotation;
-  s.AspectText = TOutputPanel::SettingText(panel->ComboBoxAspectRatio);
+  s.AspectText = settings.AspectRatio;
   return s;
 }
 
 QImage TOutputSimulation::Render(const QImage& source) const {
   if (source.isNull()) return QImage();
-  const TPreviewGeometry geometry = PreviewGeometry(Settings(source.width(), source.height()));
+  const TPreviewSettings settings = Settings(source.width(), source.height());
+  const TPreviewGeometry geometry = PreviewGeometry(settings);
   // The same switch the task record takes: a mark the output would not get is not drawn.
-  const bool mark = WatermarkSwitchedOn() && !FWatermarkImage.isNull();
-  return RenderOutputPreview(source, geometry, mark ? FWatermarkImage : QImage(),
-                             FLinks.Output->SpinSizeScale->value());
+  const bool mark = settings.Watermark.Active && !FWatermarkImage.isNull();
+  return RenderOutputPreview(source, geometry, mark ? FWatermarkImage : QImage(), settings.Watermark.Scale);
 }
 
 bool TOutputSimulation::LoadWatermark(const QString& file) {
@@ -116,8 +124,8 @@ bool TOutputSimulation::LoadWatermark(const QString& file) {
 }
 
 void TOutputSimulation::Refresh() {
-  if (FLinks.SuppressUpdates && FLinks.SuppressUpdates()) return;
-  if (FLinks.RefreshPreview) FLinks.RefreshPreview();
+  if (FLinks.Guard && FLinks.Guard->Active()) return;
+  emit PreviewChanged();
 }
 
 void TOutputSimulation::EditPathWatermarkButtonClick() {
@@ -151,7 +159,9 @@ void TOutputSimulation::CheckBoxWatermarkClick() { Refresh(); }
 void TOutputSimulation::ComboBoxFrameSizeChange() { Refresh(); }
 
 void TOutputSimulation::ComboBoxRotateChange() {
-  if (FLinks.Output->ComboBoxRotate->isEnabled()) Refresh();
+  // A format that does not turn its output ignores the box.
+  const int row = FLinks.Output->ComboBoxFormat->currentIndex();
+  if (RotateAllowed(ProfileField(row, 0), ProfileField(row, 1))) Refresh();
 }
 
 }  // namespace vc

@@ -2,9 +2,9 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
-#include <functional>
 
 #include "core/preview_geometry.h"
+#include "window/update_suppression.h"
 
 class QWidget;
 
@@ -12,10 +12,12 @@ namespace vc {
 
 class IUserPrompts;
 class TOutputPanel;
+struct TCusOutputOptions;
 
-// The simulated output picture of the main window: reads the output panel's
-// settings, keeps the watermark picture chosen there and asks for a new
-// preview whenever a setting that changes the picture moves.
+// The simulated output picture of the main window: takes the output panel's
+// settings as the task record holds them, keeps the watermark picture chosen
+// there and asks for a new preview whenever a setting that changes the
+// picture moves.
 class TOutputSimulation final : public QObject {
   Q_OBJECT
  public:
@@ -23,8 +25,7 @@ class TOutputSimulation final : public QObject {
     TOutputPanel* Output = nullptr;
     IUserPrompts* Prompts = nullptr;
     QWidget* DialogParent = nullptr;
-    std::function<bool()> SuppressUpdates;
-    std::function<void()> RefreshPreview;
+    TUpdateSuppressionRef Guard;
   };
 
   explicit TOutputSimulation(TLinks links, QObject* parent = nullptr);
@@ -32,7 +33,7 @@ class TOutputSimulation final : public QObject {
   // The open dialog's filter for watermark pictures.
   static QString WatermarkOpenFilter();
 
-  // The watermark box is shown, enabled and checked.
+  // The task record's watermark switch, as the panel shows it now.
   bool WatermarkSwitchedOn() const;
   // The open source's rotation flag (degrees clockwise to stand upright).
   void SetSourceRotation(int rotation) { FSourceRotation = rotation; }
@@ -58,7 +59,15 @@ class TOutputSimulation final : public QObject {
   void ComboBoxFrameSizeChange();
   void ComboBoxRotateChange();
 
+ signals:
+  // A setting that changes the simulated picture moved.
+  void PreviewChanged();
+
  private:
+  // The panel's settings as the conversion will take them.
+  TCusOutputOptions ShownSettings() const;
+  TWatermarkPlacement Placement(const TCusOutputOptions& settings, int sourceWidth, int sourceHeight,
+                                int sourceRotation) const;
   void Wire();
   void Refresh();
   void EditPathWatermarkChange();

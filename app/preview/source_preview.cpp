@@ -1,23 +1,20 @@
 #include "preview/source_preview.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <algorithm>
+#include <cmath>
 
-#include "core/bitmap_image.h"
-#include "core/hdr_rules.h"
 #include "core/message_texts.h"
 #include "core/time_text.h"
 #include "core/track_range.h"
-#include "engine/decoder.h"
-#include "preview/busy_cursor.h"
 #include "preview/image_view.h"
-#include "tasks/output_panel.h"
+#include "preview/output_simulation.h"
+#include "preview/preview_decoder.h"
 #include "tasks/source_panel.h"
 #include "window/user_prompts.h"
 
@@ -38,27 +35,25 @@ class TFlagScope {
   bool FOld;
 };
 
-bool IsStillPictureFormat(const QString& format) {
-  return format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe"));
-}
-
 }  // namespace
 
 TSourcePreview::TSourcePreview(TLinks links, QObject* parent)
-    : QObject(parent), FLinks(std::move(links)) {
+    : QObject(parent), FLinks(std::move(links)), FDecoder(new TPreviewDecoder(this)) {
   FView = qobject_cast<TImageView*>(FLinks.Source->ImagePrev);
-  // The window's times (the picture's, the clip's) count from the file's
-  // start, as the converter's -ss does, whenever the video starts.
-  FLinks.Decoder->SetTimesFromFileStart(true);
   FTrackTimer.setSingleShot(true);
   FTrackTimer.setInterval(0);
   connect(&FTrackTimer, &QTimer::timeout, this, [this] { TrackBarPlayChange(); });
+  connect(FDecoder, &TPreviewDecoder::Opened, this, &TSourcePreview::Opened);
+  connect(FDecoder, &TPreviewDecoder::Picture, this, &TSourcePreview::ShowPicture);
+  connect(FDecoder, &TPreviewDecoder::SeekFailed, this, &TSourcePreview::SeekFailed);
+  connect(FDecoder, &TPreviewDecoder::KeyFrameFound, this, &TSourcePreview::KeyFrameFound);
+  connect(FDecoder, &TPreviewDecoder::BusyChanged, this, &TSourcePreview::ShowBusy);
   FLinks.Source->BtnPreview->setProperty("tag", FPreviewMode);
   WireControls();
 }
 
 TSourcePreview::~TSourcePreview() {
-  // The view must not paint over a bitmap that is about to go.
+  // The view must not keep painting a picture of a source that is gone.
   if (FView) FView.data()->ClearPicture();
 }
 
@@ -76,125 +71,82 @@ void TSourcePreview::WireControls() {
   if (FView) connect(FView, &TImageView::Clicked, this, [this] { ImagePrevClick(); });
 }
 
-bool TSourcePreview::Suppressed() const {
-  return FLinks.SuppressUpdates && FLinks.SuppressUpdates();
-}
+bool TSourcePreview::Suppressed() const { return FLinks.Guard && FLinks.Guard->Active(); }
 
-bool TSourcePreview::IsMp3() const { return FFormatName == QLatin1String("mp3"); }
+bool TSourcePreview::HasVideo() const { return FSource.VideoStream >= 0; }
 
-bool TSourcePreview::HasVideo() const { return FVideoStreamIndex >= 0; }
+bool TSourcePreview::Busy() const { return FDecoder->Busy(); }
 
 int64_t TSourcePreview::TrackTime(int position) const {
-  return TrackPositionTime(position, FLinks.Source->TrackBarPlay->maximum(), FSourceDuration);
+  return TrackPositionTime(position, FLinks.Source->TrackBarPlay->maximum(), FShown.SourceDuration);
 }
 
 QImage TSourcePreview::ShownImage() const { return FView ? FView->Picture() : QImage(); }
 
 void TSourcePreview::ResetPreview() {
   FTrackTimer.stop();
-  FLinks.Decoder->CloseFile();
-  FLinks.Decoder->SetVideoFilter(std::string());
+  FDecoder->Close();
   if (FView) FView->ClearPicture();
   FSourceImage = QImage();
   FPreviewImage = QImage();
-  FSourceFrame.SetSize(0, 0);
   FLinks.Source->PanelViewBk->hide();
-  FFormatName.clear();
-  FSourceDuration = 0;
+  FSource = TPreviewSource();
+  FShown = TShownPicture();
   FTrackRange = 0;
-  FCurrentPTS = 0;
   FLastTrackPos = 0;
   FSourceWidth = 0;
   FSourceHeight = 0;
-  FVideoStreamIndex = -1;
-  FAudioStreamIndex = -1;
-  FLastFramePTS = -1;
   FFirstPTS = UnsetPTS;
-  if (FLinks.ResetClip) FLinks.ResetClip();
+  emit SourceReset();
   EnablePreviewControls(false, false);
   FLinks.Source->LabelPTS->setText(FormatTime(0));
 }
 
+void TSourcePreview::Open(const QString& fileName) {
+  ResetPreview();
+  FDecoder->Open(fileName);
+}
+
 void TSourcePreview::EnablePreviewControls(bool enabled, bool frameButtons) {
-  const bool wasSuppressed = Suppressed();
-  if (FLinks.SetSuppressUpdates) FLinks.SetSuppressUpdates(true);
+  const TUpdateSuppression::TScope quiet(*FLinks.Guard);
   TSourcePanel& source = *FLinks.Source;
-  TOutputPanel* output = FLinks.Output;
   FCanCut = enabled;
   source.TrackBarPlay->setEnabled(enabled);
   source.LabelPTS->setEnabled(enabled);
-  if (output) output->CheckBoxCut->setEnabled(enabled);
   for (QWidget* button : {static_cast<QWidget*>(source.BtnPrvKeyFrame),
                           static_cast<QWidget*>(source.BtnNextFrame),
                           static_cast<QWidget*>(source.BtnNextKeyFrame)})
     button->setEnabled(enabled && frameButtons);
   if (!enabled) {
     source.TrackBarPlay->setValue(0);
-    if (FLinks.ClearTrackSelection) FLinks.ClearTrackSelection();
     source.LabelVideoSize->setText(Messages().MS_NotAvailable);
-    if (output) {
-      output->LabelStart->setText(Messages().MS_NotAvailable);
-      output->LabelEnd->setText(Messages().MS_NotAvailable);
-    }
-    if (FLinks.LabelFile) {
-      FLinks.LabelFile->setText(Messages().MS_Ready);
-      FLinks.LabelFile->setProperty("tag", 0);
-    }
   }
-  if (output) {
-    const bool cut = enabled && output->CheckBoxCut->isChecked();
-    for (QWidget* control :
-         {static_cast<QWidget*>(output->BtnSetStart), static_cast<QWidget*>(output->BtnSetEnd),
-          static_cast<QWidget*>(output->BtnGotoStart), static_cast<QWidget*>(output->BtnGotoEnd),
-          static_cast<QWidget*>(output->LabelStart), static_cast<QWidget*>(output->LabelEnd)})
-      control->setEnabled(cut);
-  }
-  if (FLinks.SetSuppressUpdates) FLinks.SetSuppressUpdates(wasSuppressed);
+  emit CutPossibleChanged(enabled);
 }
 
-void TSourcePreview::LoadSourceInfo() {
-  engine::TFFDecoder& decoder = *FLinks.Decoder;
-  FFormatName = QString::fromStdString(decoder.GetFormatName());
-  FVideoStreamIndex = decoder.FirstVideoStream();
-  FAudioStreamIndex = decoder.FirstAudioStream();
-  const bool video = decoder.VideoStreamCount() > 0 && FVideoStreamIndex >= 0;
-  if (!video) FVideoStreamIndex = -1;
-  const bool stepping = !IsStillPictureFormat(FFormatName) && video && !IsMp3();
-  EnablePreviewControls(stepping, stepping);
-  const int64_t duration = decoder.GetFileInfo().Duration;
-  FSourceDuration = duration > 0 ? duration : 0;
-
-  engine::TVideoStreamInfo info;
-  if (video) info = decoder.GetVideoInfo(FVideoStreamIndex);
-  FTrackRange = TrackRangeOf(!IsMp3() && video, info.DurationUs, FSourceDuration,
-                             info.FrameRateNum, info.FrameRateDen);
-  FSourceWidth = video ? std::max(info.Width, 0) : 0;
-  FSourceHeight = video ? std::max(info.Height, 0) : 0;
-  // An HDR source is shown tone-mapped, as an 8-bit output will show it.
-  decoder.SetVideoFilter(video ? SourcePictureFilter(info.ColorTransfer).toStdString() : std::string());
-
-  if (video) {
-    TBusyCursor busy;
-    // The time of the last picture: a seek to the end lands on the last key
-    // frame, and decoding on finds the picture there.
-    if (decoder.Seek(0, FSourceDuration) && decoder.Decode(-1)) {
-      FLastFramePTS = decoder.FramePTS();
-      decoder.Seek(engine::sfBackward, 0);
-    } else {
-      FLastFramePTS = -1;
-      decoder.Seek(engine::sfBackward, 0);
-    }
-    ShowNextFrame();
+void TSourcePreview::Opened(const TPreviewSource& found) {
+  if (found.Kind != 1) {
+    emit SourceOpened(found);
+    return;
   }
+  FSource = found;
+  // Only a video that steps picture by picture is opened here.
+  EnablePreviewControls(true, true);
+  FShown.SourceDuration = found.Duration;
+  FTrackRange = TrackRangeOf(true, found.Video.DurationUs, FShown.SourceDuration, found.Video.FrameRateNum,
+                             found.Video.FrameRateDen);
+  FSourceWidth = std::max(found.Video.Width, 0);
+  FSourceHeight = std::max(found.Video.Height, 0);
   UpdateTrackRange();
+  emit SourceOpened(found);
+  FocusTrackBar();
 }
 
 void TSourcePreview::UpdateTrackRange() {
   QSlider* track = FLinks.Source->TrackBarPlay;
   const bool wasEnabled = track->isEnabled();
-  const bool wasSuppressed = Suppressed();
   // The program moves the bar: its own change must not decode anything.
-  if (FLinks.SetSuppressUpdates) FLinks.SetSuppressUpdates(true);
+  const TUpdateSuppression::TScope quiet(*FLinks.Guard);
   track->setEnabled(false);
   const double ratio = track->maximum() > 0 ? double(track->value()) / track->maximum() : 0.0;
   if (FTrackRange > 0) track->setMaximum(TrackMaximumOf(FTrackRange));
@@ -202,110 +154,60 @@ void TSourcePreview::UpdateTrackRange() {
   track->setValue(int(std::lround(ratio * track->maximum())));
   FLastTrackPos = track->value();
   track->setEnabled(wasEnabled);
-  if (FLinks.SetSuppressUpdates) FLinks.SetSuppressUpdates(wasSuppressed);
   FTrackTimer.stop();
 }
 
-void TSourcePreview::ShowDecodedFrame() {
-  engine::TFFDecoder& decoder = *FLinks.Decoder;
-  if (!IsMp3()) {
-    FCurrentPTS = decoder.FramePTS();
-    if (FFirstPTS == UnsetPTS) FFirstPTS = FCurrentPTS;
-  } else {
-    FCurrentPTS = 0;
-  }
+void TSourcePreview::ShowPicture(const TPreviewPicture& picture) {
+  FShown.PTS = picture.PTS;
+  FShown.KeyFrame = picture.Key;
+  if (FFirstPTS == UnsetPTS) FFirstPTS = FShown.PTS;
   TSourcePanel& source = *FLinks.Source;
-  source.LabelPTS->setText(FormatTime(FCurrentPTS));
+  source.LabelPTS->setText(FormatTime(FShown.PTS));
   // While the user holds the handle it stays under the mouse; it goes to
   // the picture when released.
   if (!source.TrackBarPlay->isSliderDown()) MoveTrackToPicture();
-  // The view must never paint over memory the copy may have moved.
-  if (FView) FView->ClearPicture();
-  const bool copied = decoder.CopyToBitmap(FSourceFrame);
-  FSourceImage = BitmapImage(FSourceFrame);
-  if (copied && !FSourceImage.isNull()) source.PanelViewBk->show();
+  FSourceImage = picture.Image;
+  if (!FSourceImage.isNull()) source.PanelViewBk->show();
   RefreshPreview();
   UpdateVideoSizeLabel();
   emit PictureShown();
 }
 
-bool TSourcePreview::ShowNextFrame() {
-  if (!FLinks.Decoder->Decode(-1)) return false;
-  ShowDecodedFrame();
-  return true;
-}
-
-bool TSourcePreview::ShowNextKeyFrame() {
-  if (!FLinks.Decoder->DecodeNextKeyFrame(-1)) return false;
-  ShowDecodedFrame();
-  return true;
-}
-
-bool TSourcePreview::ShowPreviousKeyFrame() {
-  engine::TFFDecoder& decoder = *FLinks.Decoder;
-  const int64_t p = decoder.FramePTS();
-  if (!decoder.PictureReady() || p <= 0 || p == engine::DecoderNoTime) return false;
-  TBusyCursor busy;
-  if (decoder.Seek(engine::sfBackward, p)) {
-    if (!decoder.Decode(-1)) return false;
-    if (decoder.FramePTS() < p) {
-      ShowDecodedFrame();
-      return true;
-    }
-    // The picture shown was itself a key frame: look a second earlier.
-    if (!decoder.Seek(engine::sfBackward, decoder.FramePTS() - 1000000) || !decoder.Decode(-1))
-      return false;
-    if (decoder.FramePTS() < p) {
-      ShowDecodedFrame();
-      return true;
-    }
+void TSourcePreview::ShowBusy(bool busy) {
+  // The window answers meanwhile; the picture and the bar say it is coming.
+  for (QWidget* widget : {static_cast<QWidget*>(FLinks.Source->PanelViewBk),
+                          static_cast<QWidget*>(FLinks.Source->TrackBarPlay)}) {
+    if (busy)
+      widget->setCursor(Qt::BusyCursor);
+    else
+      widget->unsetCursor();
   }
-  if (!decoder.SeekPreviousKeyFrame(-1)) return false;
-  ShowDecodedFrame();
-  return true;
 }
 
-bool TSourcePreview::SeekToTime(bool accurate, bool showMessage, bool movingBack,
-                                int64_t target) {
-  engine::TFFDecoder& decoder = *FLinks.Decoder;
-  TBusyCursor busy;
-  bool result = false;
-  if (!accurate) {
-    const engine::TSeekFlags back[] = {engine::sfBackward, 0, engine::sfAny};
-    const engine::TSeekFlags ahead[] = {0, engine::sfBackward, engine::sfAny};
-    for (const engine::TSeekFlags flags : movingBack ? back : ahead)
-      if ((result = decoder.Seek(flags, target))) break;
-    if (result) result = decoder.Decode(-1);
-  } else {
-    // Before the first picture (a video that starts late) the first one is
-    // the picture wanted.
-    if (FFirstPTS != UnsetPTS && target < FFirstPTS) target = FFirstPTS;
-    for (const engine::TSeekFlags flags : {engine::TSeekFlags(0), engine::TSeekFlags(engine::sfBackward),
-                                           engine::TSeekFlags(engine::sfAny)}) {
-      result = decoder.Seek(flags, target) && decoder.Decode(-1) && decoder.FramePTS() <= target;
-      if (result) break;
-    }
-    if (result && decoder.FramePTS() != target) {
-      while (decoder.FramePTS() < target) {
-        if (!decoder.Decode(-1)) {
-          result = false;
-          break;
-        }
-      }
-    }
-  }
-  if (!result && showMessage && FLinks.Prompts)
+void TSourcePreview::Step(TPreviewStep step) {
+  if (HasVideo()) FDecoder->Step(step);
+}
+
+void TSourcePreview::SeekTo(int64_t target, bool accurate, bool movingBack, bool showMessage) {
+  if (HasVideo()) FDecoder->Seek(target, accurate, movingBack, showMessage);
+}
+
+void TSourcePreview::FindKeyFrame(int64_t start) {
+  if (HasVideo()) FDecoder->FindKeyFrame(start);
+}
+
+void TSourcePreview::SeekFailed() {
+  if (FLinks.Prompts)
     FLinks.Prompts->Message(FLinks.DialogParent, Messages().MS_InfoSeek, Messages().MS_Info,
                             QMessageBox::Information, QMessageBox::Ok);
-  return result;
 }
 
 void TSourcePreview::RefreshPreview() {
   if (!FLinks.Source->PanelViewBk->isVisibleTo(FLinks.Source)) return;
   if (!FView) return;
   QImage shown = FSourceImage;
-  if (FPreviewMode == pmOutput && FLinks.RenderOutput && !FSourceImage.isNull()) {
-    FPreviewImage = FLinks.RenderOutput(FSourceImage);
+  if (FPreviewMode == pmOutput && FLinks.Simulation && !FSourceImage.isNull()) {
+    FPreviewImage = FLinks.Simulation->Render(FSourceImage);
     if (!FPreviewImage.isNull()) shown = FPreviewImage;
   }
   FView->SetPicture(shown);
@@ -326,11 +228,11 @@ void TSourcePreview::FocusTrackBar() {
 }
 
 void TSourcePreview::MoveTrackToPicture() {
-  if (FSourceDuration <= 0) return;
+  if (FShown.SourceDuration <= 0) return;
   QSlider* track = FLinks.Source->TrackBarPlay;
   {
     TFlagScope syncing(FTrackSyncing, true);
-    track->setValue(TrackPositionOf(FCurrentPTS, track->maximum(), FSourceDuration));
+    track->setValue(TrackPositionOf(FShown.PTS, track->maximum(), FShown.SourceDuration));
   }
   // The bar now stands for this picture (a seek shows the nearest key frame,
   // not the time dropped on): a later one-step move is taken from here, and
@@ -341,7 +243,8 @@ void TSourcePreview::MoveTrackToPicture() {
 
 void TSourcePreview::TrackBarPlayReleased() {
   FlushTrackChange();
-  if (HasVideo() && !IsMp3() && FLinks.Decoder->PictureReady()) MoveTrackToPicture();
+  // A seek still running moves the handle when its picture comes.
+  if (HasVideo() && !FSourceImage.isNull() && !Busy()) MoveTrackToPicture();
 }
 
 void TSourcePreview::ScheduleTrackChange() {
@@ -360,29 +263,22 @@ void TSourcePreview::TrackBarPlayChange() {
   if (Suppressed()) return;
   QSlider* track = FLinks.Source->TrackBarPlay;
   const int position = track->value();
-  if (!HasVideo() || IsMp3()) {
-    FCurrentPTS = TrackTime(position);
-    FLinks.Source->LabelPTS->setText(FormatTime(FCurrentPTS));
+  if (!HasVideo()) {
+    FShown.PTS = TrackTime(position);
+    FLinks.Source->LabelPTS->setText(FormatTime(FShown.PTS));
     return;
   }
   if (FTrackSyncing || !track->isEnabled() || position == FLastTrackPos) return;
-  {
-    TFlagScope syncing(FTrackSyncing, true);
-    const int64_t target = TrackTime(position);
-    const int from = FLastTrackPos;
-    // A picture shown moves the handle (and this) to where it belongs.
-    FLastTrackPos = position;
-    engine::TFFDecoder& decoder = *FLinks.Decoder;
-    if (position == from + 1) {
-      if (decoder.Decode(-1)) ShowDecodedFrame();
-    } else if (position == from - 1) {
-      if (decoder.DecodePreviousFrame(-1)) ShowDecodedFrame();
-    } else {
-      SeekToTime(FLastFramePTS < target, false, position < from, target);
-      // A seek that found no picture at all keeps the one shown.
-      if (decoder.PictureReady()) ShowDecodedFrame();
-    }
-  }
+  const int64_t target = TrackTime(position);
+  const int from = FLastTrackPos;
+  // A picture shown moves the handle (and this) to where it belongs.
+  FLastTrackPos = position;
+  if (position == from + 1)
+    FDecoder->Step(TPreviewStep::NextFrame);
+  else if (position == from - 1)
+    FDecoder->Step(TPreviewStep::PreviousFrame);
+  else
+    FDecoder->Seek(target, FSource.LastFramePTS < target, position < from, false);
 }
 
 bool TSourcePreview::TrackBarPlayKeyDown(int key, Qt::KeyboardModifiers modifiers) {
@@ -408,17 +304,17 @@ bool TSourcePreview::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TSourcePreview::BtnPrvKeyFrameClick() {
-  ShowPreviousKeyFrame();
+  Step(TPreviewStep::PreviousKeyFrame);
   FocusTrackBar();
 }
 
 void TSourcePreview::BtnNextFrameClick() {
-  ShowNextFrame();
+  Step(TPreviewStep::NextFrame);
   FocusTrackBar();
 }
 
 void TSourcePreview::BtnNextKeyFrameClick() {
-  ShowNextKeyFrame();
+  Step(TPreviewStep::NextKeyFrame);
   FocusTrackBar();
 }
 

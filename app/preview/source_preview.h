@@ -4,29 +4,27 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdint>
-#include <functional>
 #include <limits>
 
-#include "engine/bitmap.h"
+#include "preview/preview_results.h"
+#include "preview/shown_picture.h"
+#include "window/update_suppression.h"
 
-class QLabel;
 class QWidget;
-
-namespace engine {
-class TFFDecoder;
-}
 
 namespace vc {
 
 class IUserPrompts;
 class TImageView;
-class TOutputPanel;
+class TOutputSimulation;
+class TPreviewDecoder;
 class TSourcePanel;
 
 // The source preview of the main window: one picture of the selected task's
 // source, its time and size, the track bar and the frame steps, and the
-// choice between the source picture and the simulated output. Everything
-// runs on the main thread through the window's decoder.
+// choice between the source picture and the simulated output. The decoding
+// runs on the preview decoder's thread; the pictures come back as queued
+// signals, so the window never waits for a source.
 class TSourcePreview final : public QObject {
   Q_OBJECT
  public:
@@ -34,20 +32,12 @@ class TSourcePreview final : public QObject {
   enum TPreviewMode { pmOutput = 0, pmSource = 1 };
 
   struct TLinks {
-    engine::TFFDecoder* Decoder = nullptr;
     TSourcePanel* Source = nullptr;
-    TOutputPanel* Output = nullptr;  // the cut controls follow the preview's state
-    QLabel* LabelFile = nullptr;
+    // Draws the simulated output of a source picture; none shows the source.
+    const TOutputSimulation* Simulation = nullptr;
     IUserPrompts* Prompts = nullptr;
     QWidget* DialogParent = nullptr;
-    std::function<bool()> SuppressUpdates;
-    std::function<void(bool)> SetSuppressUpdates;
-    // Clip times and the track bar's selection back to none.
-    std::function<void()> ResetClip;
-    // The track bar's selection back to 0 (the controls are disabled).
-    std::function<void()> ClearTrackSelection;
-    // The simulated output of a source picture; a null image shows the source.
-    std::function<QImage(const QImage& source)> RenderOutput;
+    TUpdateSuppressionRef Guard;
   };
 
   explicit TSourcePreview(TLinks links, QObject* parent = nullptr);
@@ -55,14 +45,16 @@ class TSourcePreview final : public QObject {
 
   // Operations other parts of the window call.
   void ResetPreview();
+  // Opens a video source: SourceOpened, then its first picture.
+  void Open(const QString& fileName);
   void EnablePreviewControls(bool enabled, bool frameButtons);
-  void LoadSourceInfo();
   void UpdateTrackRange();
-  void ShowDecodedFrame();
-  bool ShowNextFrame();
-  bool ShowNextKeyFrame();
-  bool ShowPreviousKeyFrame();
-  bool SeekToTime(bool accurate, bool showMessage, bool movingBack, int64_t target);
+  void Step(TPreviewStep step);
+  // To the picture at target (accurate) or a key frame near it; the picture
+  // found is shown. A failed accurate seek asked with a message says so.
+  void SeekTo(int64_t target, bool accurate, bool movingBack, bool showMessage);
+  // The key frame at or before start (KeyFrameFound); the picture shown stays.
+  void FindKeyFrame(int64_t start);
   void RefreshPreview();
   void UpdateVideoSizeLabel();
   void FocusTrackBar();
@@ -80,26 +72,33 @@ class TSourcePreview final : public QObject {
   void PM_OutputVideoClick(int tag);
   void ImagePrevClick();
 
-  // Track bar moves arrive here; the decoding waits for the event loop, so
+  // Track bar moves arrive here; the request waits for the event loop, so
   // moves made meanwhile merge into the last one.
   void ScheduleTrackChange();
   bool TrackChangePending() const { return FTrackTimer.isActive(); }
   // Runs a waiting track change now.
   void FlushTrackChange();
 
+  // The decoder's thread: requests waiting or running.
+  TPreviewDecoder& Decoder() { return *FDecoder; }
+  bool Busy() const;
+
   // Preview state.
-  const engine::TBitmap& SourceFrame() const { return FSourceFrame; }
+  // The source picture shown; null when none.
+  const QImage& SourceImage() const { return FSourceImage; }
   // The picture shown (source or simulated output); null when none.
   QImage ShownImage() const;
-  int64_t SourceDuration() const { return FSourceDuration; }
+  int64_t SourceDuration() const { return FShown.SourceDuration; }
   int64_t TrackRange() const { return FTrackRange; }
-  int VideoStreamIndex() const { return FVideoStreamIndex; }
-  int AudioStreamIndex() const { return FAudioStreamIndex; }
+  int VideoStreamIndex() const { return FSource.VideoStream; }
+  int AudioStreamIndex() const { return FSource.AudioStream; }
   int SourceWidth() const { return FSourceWidth; }
   int SourceHeight() const { return FSourceHeight; }
-  int64_t LastFramePTS() const { return FLastFramePTS; }
-  int64_t CurrentPTS() const { return FCurrentPTS; }
-  void SetCurrentPTS(int64_t pts) { FCurrentPTS = pts; }
+  int64_t LastFramePTS() const { return FSource.LastFramePTS; }
+  int64_t CurrentPTS() const { return FShown.PTS; }
+  void SetCurrentPTS(int64_t pts) { FShown.PTS = pts; }
+  // The picture shown, for the parts that mark on it.
+  const TShownPicture& Shown() const { return FShown; }
   int64_t FirstPTS() const { return FFirstPTS; }
   int LastTrackPos() const { return FLastTrackPos; }
   bool TrackSyncing() const { return FTrackSyncing; }
@@ -115,31 +114,39 @@ class TSourcePreview final : public QObject {
  signals:
   // A new picture was handed to the view (it paints on the next repaint).
   void PictureShown();
+  // An open ended (Kind 1: a video, its first picture follows); the
+  // rotation and settings the picture is drawn with are set from here.
+  void SourceOpened(const vc::TPreviewSource& source);
+  // The source is gone: no clip, nothing marked.
+  void SourceReset();
+  // Whether the shown source can be cut, and the track bar's marks go.
+  void CutPossibleChanged(bool possible);
+  // The key frame at or before a clip start (see FindKeyFrame).
+  void KeyFrameFound(qint64 start, qint64 keyFrame);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool Suppressed() const;
-  bool IsMp3() const;
   void WireControls();
+  void Opened(const TPreviewSource& source);
+  void ShowPicture(const TPreviewPicture& picture);
+  void ShowBusy(bool busy);
+  void SeekFailed();
   // The handle to the position of the picture shown.
   void MoveTrackToPicture();
 
   TLinks FLinks;
+  TPreviewDecoder* FDecoder;  // child
   QPointer<TImageView> FView;
-  engine::TBitmap FSourceFrame;
-  QImage FSourceImage;   // over FSourceFrame's memory
+  TPreviewSource FSource;
+  QImage FSourceImage;
   QImage FPreviewImage;  // the simulated output
-  QString FFormatName;
-  int64_t FSourceDuration = 0;
   int64_t FTrackRange = 0;
-  int FVideoStreamIndex = -1;
-  int FAudioStreamIndex = -1;
   int FSourceWidth = 0;
   int FSourceHeight = 0;
-  int64_t FLastFramePTS = -1;
-  int64_t FCurrentPTS = 0;
+  TShownPicture FShown;
   int64_t FFirstPTS = UnsetPTS;
   int FLastTrackPos = 0;
   bool FTrackSyncing = false;

@@ -14,8 +14,8 @@
 #include "core/task_record.h"
 #include "core/time_text.h"
 #include "core/watermark_offset.h"
-#include "engine/decoder.h"
 #include "preview/output_simulation.h"
+#include "preview/preview_results.h"
 #include "preview/source_preview.h"
 #include "tasks/output_panel.h"
 #include "tasks/regular_file.h"
@@ -43,10 +43,16 @@ void TCurrentTask::Attach(const TParts &parts) {
   FPreview = parts.Preview;
   FClip = parts.Clip;
   FSimulation = parts.Simulation;
-  FDecoder = parts.Decoder;
   FLabelFile = parts.LabelFile;
   FPrompts = parts.Prompts;
   FDialogParent = parts.DialogParent;
+  connect(FPreview, &TSourcePreview::SourceOpened, this, &TCurrentTask::SourceOpened);
+}
+
+void TCurrentTask::SetCurrent(TTaskItem *item) {
+  FCurrentItem = item;
+  FLoaded = false;
+  FClip->SetCurrentItem(item);
 }
 
 int TCurrentTask::PendingProbes() const { return FProbes->Pending(); }
@@ -54,7 +60,7 @@ int TCurrentTask::PendingProbes() const { return FProbes->Pending(); }
 void TCurrentTask::Close() {
   FClosed = true;
   FGuard->Close();
-  FCurrentItem = nullptr;
+  SetCurrent(nullptr);
 }
 
 void TCurrentTask::AddSources(const QStringList &fileNames,
@@ -126,12 +132,11 @@ void TCurrentTask::SourceProbed(const TProbedSource &result) {
     CompleteUnshownTask(record, result.FirstPTS);
     record.CutEnabled = record.CutEnabled && !audio;
   }
+  if (item == FCurrentItem)
+    FCurrentFirstPTS = result.FirstPTS;
   if (!record.Valid) {
-    FTasks->SetImage(item, tiOther);
+    MarkNotVideo(item);
     item->setText(TSourcePanel::ColTotalTime, QString());
-    item->setToolTip(TSourcePanel::ColFile,
-                     PlainToolTip(record.FileName + QLatin1Char('\n') +
-                                  Messages().MS_NotVideo));
   } else {
     FTasks->SetImage(item, audio ? tiAudio : tiVideo);
     // The media that is there, not what a header claims (late starts, cut-off
@@ -173,7 +178,16 @@ void TCurrentTask::StoreCurrentTask() {
     return;
   if (FSource->ListViewFiles->indexOfTopLevelItem(FCurrentItem) < 0)
     return;
-  StoreTaskSettings(FCurrentItem->Record);
+  if (FLoaded) {
+    StoreTaskSettings(FCurrentItem->Record);
+    return;
+  }
+  // Its source is still opening: the panels hold its settings, the preview
+  // nothing yet. One never shown is completed as an unshown one.
+  TCusOutputOptions &record = FCurrentItem->Record;
+  if (!record.SettingsSaved)
+    CompleteUnshownTask(record, FCurrentFirstPTS);
+  FOutput->ReadSettings(record);
 }
 
 void TCurrentTask::AfterRemoval() {
@@ -195,43 +209,7 @@ void TCurrentTask::NothingSelected() {
   FLabelFile->setText(Messages().MS_Ready);
   FLabelFile->setProperty("tag", 0);
   FOutput->ResetSettings();
-  FCurrentItem = nullptr;
-}
-
-int TCurrentTask::ProbeSource(const QString &fileName) {
-  engine::TFFDecoder &decoder = *FDecoder;
-  FPreview->ResetPreview(); // closes the decoder
-  // The preview's decoder opens on this thread: nothing that can block an open.
-  if (!IsRegularFile(fileName))
-    return -1;
-  if (!decoder.OpenFile(fileName.toStdString())) {
-    decoder.CloseFile();
-    return -1;
-  }
-  const QString format = QString::fromStdString(decoder.GetFormatName());
-  const bool picture = IsPictureFormat(format);
-  const TProbedSource::TKind kind =
-      SourceKindOf(decoder.VideoStreamCount() > 0,
-                   decoder.AudioStreamCount() > 0, picture, format);
-  if (kind == TProbedSource::skUnreadable)
-    decoder.CloseFile();
-  return kind;
-}
-
-int TCurrentTask::OpenSelectedSource(const QString &fileName) {
-  const int code = ProbeSource(fileName);
-  if (code != 1) {
-    FDecoder->CloseFile();
-    return code;
-  }
-  // Before the first picture is drawn: the simulated output stands it upright.
-  FSimulation->SetSourceRotation(
-      FDecoder->GetVideoInfo(FDecoder->FirstVideoStream()).Rotation);
-  FPreview->LoadSourceInfo();
-  FLabelFile->setText(QFileInfo(fileName).fileName());
-  FLabelFile->setProperty("tag", 1);
-  FPreview->FocusTrackBar();
-  return 1;
+  SetCurrent(nullptr);
 }
 
 void TCurrentTask::SelectionChanged() {
@@ -239,16 +217,15 @@ void TCurrentTask::SelectionChanged() {
     return;
   QTreeWidget *list = FSource->ListViewFiles;
   if (FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0)
-    FCurrentItem = nullptr;
+    SetCurrent(nullptr);
   TTaskItem *selected = FTasks->Selected();
   if (selected == FCurrentItem)
     return;
-  // The item losing the selection keeps what the panels show for it; the
-  // decoder still holds its source at this point.
+  // The item losing the selection keeps what the panels show for it.
   StoreCurrentTask();
   if (!selected)
     return;
-  FCurrentItem = selected;
+  SetCurrent(selected);
   if (selected->Pending()) {
     // Loaded when its probe comes back.
     FPreview->ResetPreview();
@@ -259,30 +236,77 @@ void TCurrentTask::SelectionChanged() {
 }
 
 void TCurrentTask::LoadSelected(TTaskItem *item) {
-  TCusOutputOptions &record = item->Record;
-  if (!record.Valid) {
+  FLoaded = false;
+  if (!item->Record.Valid) {
     FPreview->ResetPreview();
     FLabelFile->setText(Messages().MS_Ready);
+    FLabelFile->setProperty("tag", 0);
     return;
   }
-  const int code = OpenSelectedSource(record.FileName);
-  if (code == 2) {
+  // The window answers while the source opens; SourceOpened goes on.
+  FPreview->Open(item->Record.FileName);
+  FLabelFile->setText(Messages().MS_InfoLocat);
+  FLabelFile->setProperty("tag", 0);
+  // Its settings show at once, so what is changed meanwhile is its own.
+  {
+    const TUpdateSuppression::TScope quiet(*FGuard);
+    if (item->Record.SettingsSaved)
+      FOutput->WriteSettings(item->Record);
+    else
+      FOutput->CheckBoxCut->setChecked(false);
+  }
+  // Nothing to cut before the source is there.
+  FClip->SetCutPossible(false);
+}
+
+void TCurrentTask::SourceOpened(const TPreviewSource &source) {
+  // The preview drops what a replaced open found: this is the current row's.
+  TTaskItem *item = FCurrentItem;
+  if (FClosed || !item || FLoaded)
+    return;
+  TCusOutputOptions &record = item->Record;
+  if (source.Kind == TProbedSource::skAudio && record.Valid) {
     // Sound only: nothing to show, settings to load.
     FTasks->SetImage(item, tiAudio);
+    FPreview->ResetPreview();
     FLabelFile->setText(QFileInfo(record.FileName).fileName());
+    FLabelFile->setProperty("tag", 1);
+    FLoaded = true;
+    if (record.SettingsSaved)
+      FOutput->ReadSettings(record);
     LoadTaskSettings(record);
     return;
   }
-  if (code != 1) {
+  if (source.Kind != TProbedSource::skVideo) {
     record.Valid = false;
-    FTasks->SetImage(item, tiOther);
-    item->setToolTip(TSourcePanel::ColFile,
-                     PlainToolTip(record.FileName + QLatin1Char('\n') +
-                                  Messages().MS_NotVideo));
+    MarkNotVideo(item);
+    FPreview->ResetPreview();
+    FLabelFile->setText(Messages().MS_Ready);
+    FLabelFile->setProperty("tag", 0);
     return;
   }
   FTasks->SetImage(item, tiVideo);
+  // Before the first picture is drawn: the simulated output stands it upright.
+  FSimulation->SetSourceRotation(source.Video.Rotation);
+  FLabelFile->setText(QFileInfo(record.FileName).fileName());
+  FLabelFile->setProperty("tag", 1);
+  FLoaded = true;
+  // What the panels were given while it opened stays.
+  if (record.SettingsSaved)
+    FOutput->ReadSettings(record);
   LoadTaskSettings(record);
+}
+
+void TCurrentTask::MarkNotVideo(TTaskItem *item) {
+  FTasks->SetImage(item, tiOther);
+  item->setToolTip(TSourcePanel::ColFile,
+                   PlainToolTip(item->Record.FileName + QLatin1Char('\n') +
+                                Messages().MS_NotVideo));
+}
+
+void TCurrentTask::ReloadCurrentTask() {
+  if (FLoaded && FCurrentItem)
+    LoadTaskSettings(FCurrentItem->Record);
 }
 
 void TCurrentTask::StoreTaskSettings(TCusOutputOptions &record) {
@@ -295,12 +319,6 @@ void TCurrentTask::StoreTaskSettings(TCusOutputOptions &record) {
   FClip->StoreInto(record);
   record.CurrentPTS = FPreview->CurrentPTS();
 
-  // An audio source keeps the stream fields its probe found: the preview
-  // holds no stream of it.
-  if (FPreview->HasVideo())
-    FillStreamFields(*FDecoder, FPreview->VideoStreamIndex(),
-                     FPreview->AudioStreamIndex(), record);
-
   FOutput->ReadSettings(record);
   // Whether the source can be cut is the preview's to say, not the check box's
   // look.
@@ -309,11 +327,11 @@ void TCurrentTask::StoreTaskSettings(TCusOutputOptions &record) {
       ClipOutputStartOf(record.ClipStart, FPreview->FirstPTS());
 
   // The offset the preview shows, on the picture it shows it on.
-  const engine::TBitmap &frame = FPreview->SourceFrame();
-  const bool framed = !frame.Empty();
+  const QImage &frame = FPreview->SourceImage();
+  const bool framed = !frame.isNull();
   TWatermarkPlacement placement =
-      FSimulation->Placement(framed ? frame.Width() : record.SrcWidth,
-                             framed ? frame.Height() : record.SrcHeight);
+      FSimulation->Placement(framed ? frame.width() : record.SrcWidth,
+                             framed ? frame.height() : record.SrcHeight);
   placement.Active = placement.Active && record.WatermarkActive;
   const QPoint offset = ComputeWatermarkOffset(placement);
   record.WatermarkX = offset.x();
@@ -341,11 +359,8 @@ void TCurrentTask::LoadTaskSettings(TCusOutputOptions &record) {
   FSource->LabelPTS->setText(FormatTime(FPreview->CurrentPTS()));
   FClip->ShowLoadedClip();
   // The picture the task was left at comes back.
-  if (FPreview->HasVideo()) {
-    FPreview->SeekToTime(true, false, false, FPreview->CurrentPTS());
-    if (FDecoder->PictureReady())
-      FPreview->ShowDecodedFrame();
-  }
+  if (FPreview->HasVideo())
+    FPreview->SeekTo(FPreview->CurrentPTS(), true, false, false);
 }
 
 void TCurrentTask::FormatChanged() {

@@ -8,14 +8,11 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "core/task_record.h"
 #include "window/update_suppression.h"
 
 class QLabel;
 class QWidget;
-
-namespace engine {
-class TFFDecoder;
-}
 
 namespace vc {
 
@@ -29,6 +26,7 @@ class TSourceProbes;
 class TTaskItem;
 class TTaskList;
 struct TCusOutputOptions;
+struct TPreviewSource;
 struct TProbedSource;
 
 class TCurrentTask final : public QObject {
@@ -41,7 +39,6 @@ class TCurrentTask final : public QObject {
     TSourcePreview* Preview = nullptr;
     TClipController* Clip = nullptr;
     TOutputSimulation* Simulation = nullptr;
-    engine::TFFDecoder* Decoder = nullptr;  // the preview's
     QLabel* LabelFile = nullptr;
     IUserPrompts* Prompts = nullptr;
     QWidget* DialogParent = nullptr;
@@ -69,9 +66,8 @@ class TCurrentTask final : public QObject {
   void StoreCurrentTask();
   void StoreTaskSettings(TCusOutputOptions& record);
   void LoadTaskSettings(TCusOutputOptions& record);
-  // -1 cannot open / no streams, 0 still picture, 2 audio only, 1 video.
-  int ProbeSource(const QString& fileName);
-  int OpenSelectedSource(const QString& fileName);
+  // The current task's record back into the panels, once its source is open.
+  void ReloadCurrentTask();
   // The window closes: nothing is loaded or stored any more.
   void Close();
 
@@ -79,7 +75,11 @@ class TCurrentTask final : public QObject {
   void SourceProbed(const TProbedSource& result);
   // An added folder's files came back from the worker.
   void FolderListed(const QString& folder, const QStringList& files);
+  void SetCurrent(TTaskItem* item);
+  // Opens the row's source on the preview's thread; SourceOpened goes on.
   void LoadSelected(TTaskItem* item);
+  void SourceOpened(const TPreviewSource& source);
+  void MarkNotVideo(TTaskItem* item);
   void NothingSelected();
   // A probed task that was never shown: what showing and leaving it stored.
   void CompleteUnshownTask(TCusOutputOptions& record, int64_t firstPTS);
@@ -90,13 +90,16 @@ class TCurrentTask final : public QObject {
   TSourcePreview* FPreview = nullptr;
   TClipController* FClip = nullptr;
   TOutputSimulation* FSimulation = nullptr;
-  engine::TFFDecoder* FDecoder = nullptr;
   QLabel* FLabelFile = nullptr;
   IUserPrompts* FPrompts = nullptr;
   QWidget* FDialogParent = nullptr;
   TSourceProbes* FProbes = nullptr;  // child; its thread ends with it
 
   TTaskItem* FCurrentItem = nullptr;
+  // Its source is open and its record is in the panels: only then do the
+  // panels go back into its record.
+  bool FLoaded = false;
+  int64_t FCurrentFirstPTS = UnsetTime;  // its probe's first picture
   TUpdateSuppressionRef FGuard;
   bool FClosed = false;
 };

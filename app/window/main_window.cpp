@@ -43,6 +43,7 @@
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
 #include "tasks/task_file_kinds.h"
+#include "tasks/task_item.h"
 #include "tasks/task_list.h"
 #include "startup/remembered_settings.h"
 #include "startup/task_list_keeper.h"
@@ -95,7 +96,7 @@ TMainWindow::~TMainWindow() {
   // what still runs; the panels (children) go last.
   delete FBatch;
   FBatch = nullptr;
-  FPreview.reset();  // before the decoder it reads and the view it paints on
+  FPreview.reset();  // before the view it paints on; waits for a request running
   FEncoderDo.reset();
   FEncoder.reset();
 }
@@ -140,58 +141,31 @@ void TMainWindow::BuildWindow() {
     FCurrent->SetSuppressed(false);
   });
 
-  TClipController::TLinks clipLinks;
-  clipLinks.Source = FSource;
-  clipLinks.Output = FOutput;
-  clipLinks.Decoder = FEncoder->Decoder();
-  clipLinks.Tasks = FTasks;
-  clipLinks.DialogParent = this;
-  clipLinks.TranslateForm = [this](QWidget& form) {
-    if (!FPlaces.LanguagesFolder.isEmpty())
-      TranslateWindow(form, FPlaces.LanguagesFolder, FCurrentLanguage);
-  };
-  clipLinks.SuppressUpdates = [this] { return SuppressUpdates(); };
-  clipLinks.CurrentPTS = [this] { return FPreview->CurrentPTS(); };
-  clipLinks.SourceDuration = [this] { return FPreview->SourceDuration(); };
-  clipLinks.SeekToTime = [this](bool accurate, bool message, bool back, int64_t target) {
-    return FPreview->SeekToTime(accurate, message, back, target);
-  };
-  clipLinks.ShowDecodedFrame = [this] { FPreview->ShowDecodedFrame(); };
-  clipLinks.FocusTrackBar = [this] { FPreview->FocusTrackBar(); };
-  clipLinks.CurrentItem = [this] { return CurrentItem(); };
-  clipLinks.StoreTaskSettings = [this](TCusOutputOptions& record) { FCurrent->StoreTaskSettings(record); };
-  clipLinks.LoadTaskSettings = [this](TCusOutputOptions& record) { FCurrent->LoadTaskSettings(record); };
-  FClip = new TClipController(std::move(clipLinks), this);
-
-  TSourcePreview::TLinks previewLinks;
-  previewLinks.Decoder = FEncoder->Decoder();
-  previewLinks.Source = FSource;
-  previewLinks.Output = FOutput;
-  previewLinks.LabelFile = LabelFile;
-  previewLinks.Prompts = &FPrompts;
-  previewLinks.DialogParent = this;
-  previewLinks.SuppressUpdates = [this] { return SuppressUpdates(); };
-  previewLinks.SetSuppressUpdates = [this](bool on) { SetSuppressUpdates(on); };
-  previewLinks.ResetClip = [this] {
-    if (FClip) FClip->Reset();
-  };
-  previewLinks.ClearTrackSelection = [this] {
-    if (FClip) FClip->ClearTrackSelection();
-  };
-  previewLinks.RenderOutput = [this](const QImage& source) {
-    return FSimulation ? FSimulation->Render(source) : QImage();
-  };
-  FPreview = std::make_unique<TSourcePreview>(std::move(previewLinks));
-
   TOutputSimulation::TLinks simulationLinks;
   simulationLinks.Output = FOutput;
   simulationLinks.Prompts = &FPrompts;
   simulationLinks.DialogParent = this;
-  simulationLinks.SuppressUpdates = [this] { return SuppressUpdates(); };
-  simulationLinks.RefreshPreview = [this] {
-    if (FPreview) FPreview->RefreshPreview();
-  };
+  simulationLinks.Guard = FGuard;
   FSimulation = new TOutputSimulation(std::move(simulationLinks), this);
+
+  TSourcePreview::TLinks previewLinks;
+  previewLinks.Source = FSource;
+  previewLinks.Simulation = FSimulation;
+  previewLinks.Prompts = &FPrompts;
+  previewLinks.DialogParent = this;
+  previewLinks.Guard = FGuard;
+  FPreview = std::make_unique<TSourcePreview>(std::move(previewLinks));
+
+  TClipController::TLinks clipLinks;
+  clipLinks.Source = FSource;
+  clipLinks.Output = FOutput;
+  clipLinks.Tasks = FTasks;
+  clipLinks.DialogParent = this;
+  clipLinks.Shown = &FPreview->Shown();
+  clipLinks.Guard = FGuard;
+  FClip = new TClipController(std::move(clipLinks), this);
+  WirePreviewAndClip();
+
   TCurrentTask::TParts parts;
   parts.Source = FSource;
   parts.Output = FOutput;
@@ -199,7 +173,6 @@ void TMainWindow::BuildWindow() {
   parts.Preview = FPreview.get();
   parts.Clip = FClip;
   parts.Simulation = FSimulation;
-  parts.Decoder = FEncoder->Decoder();
   parts.LabelFile = LabelFile;
   parts.Prompts = &FPrompts;
   parts.DialogParent = this;
@@ -407,6 +380,24 @@ void TMainWindow::WireHandlers() {
   connect(FOutput->BtnPath, &QToolButton::clicked, this, [this] { ChooseOutputFolder(); });
   connect(FOutput->ComboBoxFormat, &QComboBox::currentIndexChanged, FCurrent,
           &TCurrentTask::FormatChanged);
+}
+
+void TMainWindow::WirePreviewAndClip() {
+  TSourcePreview* preview = FPreview.get();
+  connect(FSimulation, &TOutputSimulation::PreviewChanged, preview, &TSourcePreview::RefreshPreview);
+  connect(preview, &TSourcePreview::SourceReset, FClip, &TClipController::Reset);
+  connect(preview, &TSourcePreview::CutPossibleChanged, FClip, &TClipController::SetCutPossible);
+  connect(preview, &TSourcePreview::KeyFrameFound, FClip, &TClipController::KeyFrameFound);
+  connect(FClip, &TClipController::KeyFrameWanted, preview, &TSourcePreview::FindKeyFrame);
+  connect(FClip, &TClipController::SeekWanted, preview, [preview](qint64 target, bool back, bool message) {
+    preview->SeekTo(target, true, back, message);
+  });
+  connect(FClip, &TClipController::FocusWanted, preview, &TSourcePreview::FocusTrackBar);
+  connect(FClip, &TClipController::RecordWanted, FCurrent, &TCurrentTask::StoreCurrentTask);
+  connect(FClip, &TClipController::RecordChanged, FCurrent, &TCurrentTask::ReloadCurrentTask);
+  connect(FClip, &TClipController::AutoCutFormOpening, this, [this](QWidget* form) {
+    if (!FPlaces.LanguagesFolder.isEmpty()) TranslateWindow(*form, FPlaces.LanguagesFolder, FCurrentLanguage);
+  });
 }
 
 void TMainWindow::LoadSettings() {

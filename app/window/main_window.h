@@ -137,6 +137,8 @@ class TMainWindow final : public QWidget {
   void RestoreGeometry();
   void ToggleMaximized();
   void WireHandlers();
+  // The preview, the simulated output and the clip marks, by signals.
+  void WirePreviewAndClip();
   void LoadSettings();
   // The remembered choices (language, folder, format and settings).
   void SaveSettings();

@@ -131,7 +131,17 @@ class ClipConversionTest : public QObject {
     QSlider* track = FWindow->SourcePanel().TrackBarPlay;
     track->setValue(int(std::llround(double(t) / double(Preview().SourceDuration()) * track->maximum())));
     Preview().FlushTrackChange();
+    // Steps queue behind the seek on the preview's thread.
     for (int i = 0; i < steps; ++i) FWindow->SourcePanel().BtnNextFrame->click();
+    Settle();
+  }
+
+  // The preview's thread has shown what was asked of it.
+  void Settle() { QTRY_VERIFY_WITH_TIMEOUT(!Preview().Busy(), 60000); }
+
+  void Click(QPushButton* button) {
+    button->click();
+    Settle();
   }
 
   QImage Shown() { return Preview().ShownImage().copy(); }
@@ -205,6 +215,7 @@ class ClipConversionTest : public QObject {
     FPrompts->FilesToOpen = {file};
     FWindow->SourcePanel().BtnAdd->click();
     QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
+    Settle();
     QVERIFY(FWindow->CurrentItem());
     Preview().PM_OutputVideoClick(TSourcePreview::pmSource);
     QVERIFY(Output().CheckBoxCut->isEnabled());
@@ -223,11 +234,11 @@ class ClipConversionTest : public QObject {
   void output_side_seek_starts_at_the_shown_picture() {
     MoveTo(90 * Sec);
     QCOMPARE(Preview().CurrentPTS(), 90 * Sec);
-    Output().BtnSetEnd->click();
+    Click(Output().BtnSetEnd);
     MoveTo(30 * Sec);
     QCOMPARE(Preview().CurrentPTS(), 30 * Sec);
     const QImage atStart = Shown();
-    Output().BtnSetStart->click();
+    Click(Output().BtnSetStart);
     QCOMPARE(FWindow->Clip().Clip().ClipStart, 30 * Sec);
     QCOMPARE(FWindow->Clip().Clip().ClipEnd, 90 * Sec);
     QCOMPARE(FWindow->CurrentItem()->text(TSourcePanel::ColClipTime), QString("00:01:00.000"));
@@ -261,11 +272,11 @@ class ClipConversionTest : public QObject {
     MoveTo(184 * Sec, 15);
     QCOMPARE(Preview().CurrentPTS(), 185'500'000);
     const QImage atEnd = Shown();
-    Output().BtnSetEnd->click();
+    Click(Output().BtnSetEnd);
     MoveTo(124 * Sec, 15);
     QCOMPARE(Preview().CurrentPTS(), 125'500'000);
     const QImage atStart = Shown();
-    Output().BtnSetStart->click();
+    Click(Output().BtnSetStart);
     const TClipState& clip = FWindow->Clip().Clip();
     QCOMPARE(clip.ClipStart, 125'500'000);
     QCOMPARE(clip.ClipSeek, 124 * Sec);  // the key frame at or before the start
@@ -337,11 +348,11 @@ class ClipConversionTest : public QObject {
 
     const qint64 at = (outputSide ? 30 : 64) * Sec + lateSeconds * Sec;
     MoveTo(at + 20 * Sec, 3);
-    Output().BtnSetEnd->click();
+    Click(Output().BtnSetEnd);
     MoveTo(at, 5);
     const QImage atStart = Shown();
     const qint64 start = Preview().CurrentPTS();
-    Output().BtnSetStart->click();
+    Click(Output().BtnSetStart);
     const TClipState& clip = FWindow->Clip().Clip();
     QCOMPARE(clip.ClipStart, start);
     QVERIFY(clip.ClipSeek < start && start - clip.ClipSeek <= 2 * Sec);

@@ -20,6 +20,7 @@
 #include "clip/frm_auto_cut.h"
 #include "clip/track_selection.h"
 #include "core/time_text.h"
+#include "preview/shown_picture.h"
 #include "engine/decoder.h"
 #include "engine/loader.h"
 #include "tasks/output_panel.h"
@@ -49,15 +50,20 @@ struct THarness {
   TTaskList* Tasks;
   std::unique_ptr<TClipController> Clip;
   engine::TFFDecoder* Decoder = nullptr;
-  bool Suppress = false;
-  qint64 PTS = 0;
-  qint64 Duration = 600 * Sec;
+  TUpdateSuppressionRef Guard = std::make_shared<TUpdateSuppression>();
+  TShownPicture Picture;  // what the stand-in preview shows
+  qint64& PTS = Picture.PTS;
+  qint64& Duration = Picture.SourceDuration;
   TTaskItem* Current = nullptr;
   std::vector<TSeekCall> Seeks;
+  std::vector<qint64> KeyFrameSearches;
   int Shown = 0, Focused = 0, Translated = 0;
+  // Answers the auto-cut dialog once it runs; a negative answer leaves it to
+  // whatever the function did with it.
   std::function<int(TFrmAutoCut&)> Answer;
 
   explicit THarness(engine::TFFDecoder* decoder = nullptr) : Decoder(decoder) {
+    Duration = 600 * Sec;
     Window.resize(842, 544);
     Source = new TSourcePanel(&Window);
     Source->setGeometry(0, 0, 462, 480);
@@ -72,32 +78,46 @@ struct THarness {
     TClipController::TLinks links;
     links.Source = Source;
     links.Output = Output;
-    links.Decoder = decoder;
     links.Tasks = Tasks;
     links.DialogParent = &Window;
-    links.SuppressUpdates = [this] { return Suppress; };
-    links.CurrentPTS = [this] { return PTS; };
-    links.SourceDuration = [this] { return Duration; };
-    links.SeekToTime = [this](bool accurate, bool message, bool back, int64_t target) {
-      Seeks.push_back({accurate, message, back, target});
-      return Decoder ? SeekAccurately(target) : true;
-    };
-    links.ShowDecodedFrame = [this] {
+    links.Shown = &Picture;
+    links.Guard = Guard;
+    Clip = std::make_unique<TClipController>(std::move(links));
+    TClipController* clip = Clip.get();
+    // The preview's part: seek and show, find a start's key frame.
+    QObject::connect(clip, &TClipController::SeekWanted, clip, [this](qint64 target, bool back, bool message) {
+      Seeks.push_back({true, message, back, target});
+      if (Decoder) SeekAccurately(target);
       ++Shown;
       if (Decoder) PTS = Decoder->FramePTS();
-    };
-    links.FocusTrackBar = [this] { ++Focused; };
-    links.CurrentItem = [this] { return Current; };
-    links.StoreTaskSettings = [this](TCusOutputOptions& record) { Store(record); };
-    links.LoadTaskSettings = [this](TCusOutputOptions& record) { Load(record); };
-    links.TranslateForm = [this](QWidget& form) {
+    });
+    QObject::connect(clip, &TClipController::KeyFrameWanted, clip, [this](qint64 start) {
+      KeyFrameSearches.push_back(start);
+      if (!Decoder || !Decoder->Seek(engine::sfBackward, start) || !Decoder->Decode(-1)) return;
+      const qint64 key = Decoder->FramePTS();
+      SeekAccurately(start);
+      Clip->KeyFrameFound(start, key);
+    });
+    QObject::connect(clip, &TClipController::FocusWanted, clip, [this] { ++Focused; });
+    QObject::connect(clip, &TClipController::RecordWanted, clip, [this](TTaskItem* item) { Store(item->Record); });
+    QObject::connect(clip, &TClipController::RecordChanged, clip, [this](TTaskItem* item) { Load(item->Record); });
+    QObject::connect(clip, &TClipController::AutoCutFormOpening, clip, [this](QWidget* form) {
       ++Translated;
-      form.findChild<QLabel*>(QStringLiteral("LabelTop"))->setText(QStringLiteral("Kopf:"));
-    };
-    links.ExecAutoCut = [this](TFrmAutoCut& form) { return Answer ? Answer(form) : int(QDialog::Rejected); };
-    Clip = std::make_unique<TClipController>(std::move(links));
-    Output->CheckBoxCut->setEnabled(true);
+      form->findChild<QLabel*>(QStringLiteral("LabelTop"))->setText(QStringLiteral("Kopf:"));
+      if (!Answer) return;
+      QTimer::singleShot(0, form, [this, form] {
+        auto* dialog = static_cast<TFrmAutoCut*>(form);
+        const int result = Answer(*dialog);
+        if (result >= 0) dialog->done(result);
+      });
+    });
+    Clip->SetCutPossible(true);
     Track()->setMaximum(15000);
+  }
+
+  void SetCurrent(TTaskItem* item) {
+    Current = item;
+    Clip->SetCurrentItem(item);
   }
 
   QSlider* Track() const { return Source->TrackBarPlay; }
@@ -121,13 +141,13 @@ struct THarness {
     Clip->StoreInto(record);
   }
   void Load(TCusOutputOptions& record) {
-    Suppress = true;
+    Guard->Set(true);
     Clip->LoadFrom(record);
     Output->CheckBoxCut->setEnabled(record.CutEnabled);
     Output->CheckBoxCut->setChecked(record.CutEnabled && record.CutChecked);
     Track()->setMaximum(record.TrackMax);
     Track()->setValue(record.TrackPosition);
-    Suppress = false;
+    Guard->Set(false);
     Clip->ShowLoadedClip();
   }
 
@@ -177,7 +197,7 @@ class ClipSelectionTest : public QObject {
 
   void cut_on_takes_the_whole_source() {
     THarness h;
-    h.Current = h.ShownTask("a.mp4", 600 * Sec);
+    h.SetCurrent(h.ShownTask("a.mp4", 600 * Sec));
     h.Current->setText(TSourcePanel::ColClipTime, QStringLiteral("stale"));
     for (QWidget* button : {h.Output->BtnSetStart, h.Output->BtnSetEnd, h.Output->BtnGotoStart,
                             h.Output->BtnGotoEnd, h.Output->BtnAutoCut})
@@ -213,7 +233,7 @@ class ClipSelectionTest : public QObject {
     QCOMPARE(h.Current->text(TSourcePanel::ColClipTime), QString("00:08:20.000"));
 
     // While the window loads a task only the buttons follow the box.
-    h.Suppress = true;
+    h.Guard->Set(true);
     h.Output->CheckBoxCut->setChecked(false);
     QVERIFY(!h.Output->BtnAutoCut->isEnabled());
     QCOMPARE(h.Selection().SelEnd(), 15000);
@@ -248,7 +268,7 @@ class ClipSelectionTest : public QObject {
     QFETCH(int, selStart);
     QFETCH(int, selEnd);
     THarness h;
-    h.Current = h.ShownTask("a.mp4", 600 * Sec);
+    h.SetCurrent(h.ShownTask("a.mp4", 600 * Sec));
     h.Output->CheckBoxCut->click();
     // The clip start..end marked first with the two buttons.
     h.At(end);
@@ -291,24 +311,25 @@ class ClipSelectionTest : public QObject {
     THarness h(&decoder);
     h.Duration = decoder.GetFileInfo().Duration;
     h.Track()->setMaximum(250);
-    h.Current = h.ShownTask("gop.mp4", h.Duration);
+    h.SetCurrent(h.ShownTask("gop.mp4", h.Duration));
     h.Output->CheckBoxCut->click();
     QVERIFY(h.SeekAccurately(start));
     QCOMPARE(decoder.FramePTS(), start);
+    h.Picture.KeyFrame = decoder.KeyFrame();
     h.Seeks.clear();
     h.At(start);
     h.Output->BtnSetStart->click();
     QCOMPARE(h.Clip->Clip().ClipStart, start);
     QCOMPARE(h.Clip->Clip().ClipSeek, keyFrame);
     QCOMPARE(decoder.FramePTS(), start);
-    if (start == keyFrame) {
-      QVERIFY(h.Seeks.empty());
-    } else {
-      QCOMPARE(h.Seeks.size(), size_t(1));
-      QVERIFY(h.Seeks[0].Accurate);
-      QVERIFY(!h.Seeks[0].ShowMessage);
-      QCOMPARE(h.Seeks[0].Target, start);
-    }
+    QVERIFY(h.Seeks.empty());
+    if (start == keyFrame)
+      QVERIFY(h.KeyFrameSearches.empty());
+    else
+      QVERIFY(h.KeyFrameSearches == std::vector<qint64>{start});
+    // An answer for a start moved meanwhile is not taken.
+    h.Clip->KeyFrameFound(start - 40'000, 0);
+    QCOMPARE(h.Clip->Clip().ClipSeek, keyFrame);
   }
 
   void go_to_start_and_end() {
@@ -317,7 +338,7 @@ class ClipSelectionTest : public QObject {
     THarness h(&decoder);
     h.Duration = decoder.GetFileInfo().Duration;
     h.Track()->setMaximum(250);
-    h.Current = h.ShownTask("gop.mp4", h.Duration);
+    h.SetCurrent(h.ShownTask("gop.mp4", h.Duration));
     // Nothing to go to while the labels show no time.
     h.Output->BtnGotoStart->setEnabled(true);
     h.Output->BtnGotoStart->click();
@@ -380,7 +401,7 @@ class ClipSelectionTest : public QObject {
     THarness h;
     h.Duration = duration;
     h.Track()->setMaximum(int(duration / 40'000));
-    h.Current = h.ShownTask("a.mp4", duration);
+    h.SetCurrent(h.ShownTask("a.mp4", duration));
     h.Output->CheckBoxCut->click();
     h.Answer = [&](TFrmAutoCut& form) {
       form.SpinEditHead->setValue(head);
@@ -405,12 +426,12 @@ class ClipSelectionTest : public QObject {
     TTaskItem* other = h.ShownTask("other.mp4", 120 * Sec);
     h.Duration = 120 * Sec;
     h.Track()->setMaximum(3000);
-    h.Current = other;
+    h.SetCurrent(other);
     h.Store(other->Record);  // shown once, cut off
     TTaskItem* current = h.ShownTask("current.mp4", 600 * Sec);
     h.Duration = 600 * Sec;
     h.Track()->setMaximum(15000);
-    h.Current = current;
+    h.SetCurrent(current);
     h.Output->CheckBoxCut->click();
 
     // Cancel changes nothing.
@@ -452,7 +473,7 @@ class ClipSelectionTest : public QObject {
     h.Window.move(200, 150);
     h.Window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&h.Window));
-    h.Current = h.ShownTask("a.mp4", 600 * Sec);
+    h.SetCurrent(h.ShownTask("a.mp4", 600 * Sec));
     h.Output->CheckBoxCut->click();
     h.Output->BtnAutoCut->setText(QStringLiteral("Schnitt"));
     bool checked = false;
@@ -485,15 +506,11 @@ class ClipSelectionTest : public QObject {
                                  "LabelSec2", "CheckBoxApply", "BtnOk", "BtnCancel"})
           QVERIFY2(form.findChild<QWidget*>(name), name);
       }();
-      return form.exec();  // the real modal run, answered below
+      form.SpinEditHead->setValue(30);
+      QTest::keyClick(form.SpinEditEnd, Qt::Key_Up);  // one step: 10 s
+      form.BtnOk->click();
+      return -1;  // answered by its own button
     };
-    QTimer::singleShot(0, [] {
-      auto* form = qobject_cast<TFrmAutoCut*>(QApplication::activeModalWidget());
-      if (!form) return;
-      form->SpinEditHead->setValue(30);
-      QTest::keyClick(form->SpinEditEnd, Qt::Key_Up);  // one step: 10 s
-      form->BtnOk->click();
-    });
     h.Output->BtnAutoCut->click();
     QVERIFY(checked);
     QCOMPARE(h.StartText(), QString("00:00:30.000"));
@@ -506,7 +523,7 @@ class ClipSelectionTest : public QObject {
     THarness h;
     h.Window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&h.Window));
-    h.Current = h.ShownTask("a.mp4", 600 * Sec);
+    h.SetCurrent(h.ShownTask("a.mp4", 600 * Sec));
     h.Output->CheckBoxCut->click();
     h.At(150 * Sec);
     h.Output->BtnSetStart->click();

@@ -2,6 +2,7 @@
 // belongs to and comes back when that task is shown again, and the auto cut
 // runs from the window in the language in use.
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -67,9 +68,18 @@ class ClipWindowTest : public QObject {
   TTaskItem* Row(int i) { return TTaskItem::From(List()->topLevelItem(i)); }
   QSlider* Track() { return FWindow->SourcePanel().TrackBarPlay; }
 
+  // The preview's thread has shown what was asked of it.
+  void Settle() { QTRY_VERIFY_WITH_TIMEOUT(!FWindow->Preview().Busy(), 60000); }
+
   void Select(int row) {
     List()->setCurrentItem(Row(row));
     Row(row)->setSelected(true);
+    Settle();
+  }
+
+  void Click(QAbstractButton* button) {
+    button->click();
+    Settle();
   }
 
   // The user drags the handle to time t and lets go there: while held the
@@ -81,12 +91,15 @@ class ClipWindowTest : public QObject {
     Track()->setValue(dropped);
     FWindow->Preview().FlushTrackChange();
     QCOMPARE(Track()->value(), dropped);
+    Settle();
+    QCOMPARE(Track()->value(), dropped);
     Track()->setSliderDown(false);
   }
 
   void MoveTo(qint64 t) {
     Track()->setValue(int(std::llround(double(t) / double(FWindow->Preview().SourceDuration()) * Track()->maximum())));
     FWindow->Preview().FlushTrackChange();
+    Settle();
   }
 
   void Open(const QString& languagesFolder) {
@@ -103,6 +116,7 @@ class ClipWindowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
     QCOMPARE(List()->topLevelItemCount(), 2);
     QCOMPARE(FWindow->CurrentItem(), Row(1));
+    Settle();
   }
 
  private slots:
@@ -131,9 +145,9 @@ class ClipWindowTest : public QObject {
     QCOMPARE(FWindow->Preview().SourceDuration(), 20 * Sec);
     Output().CheckBoxCut->click();
     MoveTo(4 * Sec);  // track moves land on key frames (every 2 s)
-    Output().BtnSetStart->click();
+    Click(Output().BtnSetStart);
     MoveTo(12 * Sec);
-    Output().BtnSetEnd->click();
+    Click(Output().BtnSetEnd);
     const int selStart = Clip().Selection().SelStart(), selEnd = Clip().Selection().SelEnd();
     QVERIFY(selStart > 0 && selEnd > selStart && selEnd < Track()->maximum());
     QCOMPARE(Row(0)->text(TSourcePanel::ColClipTime), QString("00:00:08.000"));
@@ -161,9 +175,9 @@ class ClipWindowTest : public QObject {
     QCOMPARE(Output().LabelStart->text(), QString("00:00:04.000"));
     QCOMPARE(Output().LabelEnd->text(), QString("00:00:12.000"));
     QCOMPARE(Row(0)->text(TSourcePanel::ColClipTime), QString("00:00:08.000"));
-    Output().BtnGotoStart->click();
+    Click(Output().BtnGotoStart);
     QCOMPARE(FWindow->Preview().CurrentPTS(), 4 * Sec);
-    Output().BtnGotoEnd->click();
+    Click(Output().BtnGotoEnd);
     QCOMPARE(FWindow->Preview().CurrentPTS(), 12 * Sec);
   }
 
@@ -184,7 +198,7 @@ class ClipWindowTest : public QObject {
       DragTo(drop.At);
       QCOMPARE(preview.CurrentPTS(), drop.Shown);
       QCOMPARE(preview.TrackTime(Track()->value()), drop.Shown);
-      drop.Button->click();
+      Click(drop.Button);
     }
     QCOMPARE(Clip().Clip().ClipStart, 6 * Sec);
     QCOMPARE(Clip().Clip().ClipEnd, 16 * Sec);
@@ -198,6 +212,7 @@ class ClipWindowTest : public QObject {
     // the handle was dropped.
     Track()->setValue(Track()->value() + 1);
     FWindow->Preview().FlushTrackChange();
+    Settle();
     QCOMPARE(preview.CurrentPTS(), 16'100'000);
     QCOMPARE(preview.TrackTime(Track()->value()), 16'100'000);
   }
@@ -208,10 +223,10 @@ class ClipWindowTest : public QObject {
     Open(QString());
     Output().CheckBoxCut->click();
     QCOMPARE(Clip().Clip().ClipEnd, 30 * Sec);
-    Output().BtnGotoEnd->click();
+    Click(Output().BtnGotoEnd);
     QVERIFY2(FPrompts->Asked.isEmpty(), qPrintable(FPrompts->Asked.value(0).Text));
     QCOMPARE(FWindow->Preview().CurrentPTS(), 29'900'000);
-    Output().BtnGotoStart->click();
+    Click(Output().BtnGotoStart);
     QVERIFY(FPrompts->Asked.isEmpty());
     QCOMPARE(FWindow->Preview().CurrentPTS(), 0);
   }
@@ -241,7 +256,7 @@ class ClipWindowTest : public QObject {
       form->CheckBoxApply->setChecked(true);
       form->BtnOk->click();
     });
-    Output().BtnAutoCut->click();
+    Click(Output().BtnAutoCut);
     QCOMPARE(title, Output().BtnAutoCut->text());
     QVERIFY(title != QString("Auto Cut"));
     QVERIFY2(!head.isEmpty() && head != QString("Cut from head:"), qPrintable(head));

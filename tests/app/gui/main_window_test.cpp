@@ -50,6 +50,7 @@
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
 #include "tasks/source_probe_worker.h"
+#include "preview/source_preview.h"
 #include "window/main_window.h"
 #include "startup/remembered_settings.h"
 #include "startup/single_instance.h"
@@ -124,7 +125,10 @@ class MainWindowTest : public QObject {
   }
 
   // Added files are probed on a worker; the rows are complete once all came back.
-  void WaitForProbes() { QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 120000); }
+  void WaitForProbes() {
+    QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!FWindow->Preview().Busy(), 60000);  // the selected row's source opened
+  }
 
   void Add(const QStringList& files) {
     FPrompts->FilesToOpen = files;
@@ -135,6 +139,7 @@ class MainWindowTest : public QObject {
   void Select(int row) {
     List()->setCurrentItem(Row(row));
     Row(row)->setSelected(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!FWindow->Preview().Busy(), 60000);
   }
 
   void Drop(QWidget* target, const QStringList& files) {

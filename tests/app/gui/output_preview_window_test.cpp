@@ -103,6 +103,7 @@ class OutputPreviewWindowTest : public QObject {
     src.BtnAdd->click();
     QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
     QTRY_VERIFY(!window.Preview().ShownImage().isNull());
+    QTRY_VERIFY(!window.Preview().Busy());
     QCOMPARE(window.Preview().PreviewMode(), int(TSourcePreview::pmOutput));
     // MP4 at Auto: the output keeps the source's size.
     QCOMPARE(window.Preview().ShownImage().size(), QSize(640, 360));

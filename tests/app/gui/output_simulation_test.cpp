@@ -32,7 +32,7 @@ class OutputSimulationTest : public QObject {
   TAnsweringPrompts Prompts;
   std::unique_ptr<vc::TOutputSimulation> Simulation;
   int Refreshes = 0;
-  bool Suppress = false;
+  vc::TUpdateSuppressionRef Guard;
 
   QString Path(const QString& name) const { return Dir.path() + "/" + name; }
 
@@ -51,14 +51,14 @@ class OutputSimulationTest : public QObject {
     Panel->FillFormatList();
     Prompts = TAnsweringPrompts();
     Refreshes = 0;
-    Suppress = false;
+    Guard = std::make_shared<vc::TUpdateSuppression>();
     vc::TOutputSimulation::TLinks links;
     links.Output = Panel;
     links.Prompts = &Prompts;
     links.DialogParent = Window.get();
-    links.SuppressUpdates = [this] { return Suppress; };
-    links.RefreshPreview = [this] { ++Refreshes; };
+    links.Guard = Guard;
     Simulation = std::make_unique<vc::TOutputSimulation>(std::move(links));
+    connect(Simulation.get(), &vc::TOutputSimulation::PreviewChanged, this, [this] { ++Refreshes; });
     Window->show();
   }
   void cleanup() {
@@ -75,7 +75,7 @@ class OutputSimulationTest : public QObject {
                                                             Panel->SpinEditX, Panel->SpinEditY,
                                                             Panel->SpinSizeScale})
       QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
-    Suppress = true;
+    Guard->Set(true);
     Panel->CheckBoxWatermark->setChecked(false);
     QCOMPARE(Refreshes, 1);
     QVERIFY(!Panel->EditPathWatermark->isEnabled());
@@ -146,8 +146,11 @@ class OutputSimulationTest : public QObject {
     QTest::newRow("position") << Change([](vc::TOutputPanel& p) { p.ComboBoxPostion->setCurrentIndex(4); })
                               << true;
     QTest::newRow("rotation") << Change([](vc::TOutputPanel& p) { p.ComboBoxRotate->setCurrentIndex(1); }) << true;
-    QTest::newRow("rotation while the box is disabled") << Change([](vc::TOutputPanel& p) {
-      p.ComboBoxRotate->setEnabled(false);
+    // The profile decides, not how the box looks: a device row does not turn.
+    QTest::newRow("rotation on a format that does not turn") << Change([](vc::TOutputPanel& p) {
+      p.ComboBoxFormat->setCurrentIndex(6);
+      p.ApplyFormatLayout();
+      p.ComboBoxRotate->setEnabled(true);
       p.ComboBoxRotate->setCurrentIndex(1);
     }) << false;
     QTest::newRow("audio encoder") << Change([](vc::TOutputPanel& p) { p.ComboBoxAudioEncoder->setCurrentIndex(1); })
@@ -160,7 +163,7 @@ class OutputSimulationTest : public QObject {
     QCOMPARE(Refreshes > 0, redraws);
     // Never while the window moves its controls itself.
     Refreshes = 0;
-    Suppress = true;
+    Guard->Set(true);
     Panel->ComboBoxFrameSize->setCurrentIndex(1);
     Panel->SpinEditX->setValue(70);
     QCOMPARE(Refreshes, 0);

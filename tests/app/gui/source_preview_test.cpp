@@ -4,8 +4,14 @@
 // track moves, the preview mode, and sources that never reach the preview.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -15,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -24,6 +33,7 @@
 #include "core/track_range.h"
 #include "engine/decoder.h"
 #include "engine/encoder.h"
+#include "preview/preview_decoder.h"
 #include "preview/source_preview.h"
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
@@ -56,6 +66,13 @@ QString Generate(const QString& graph, const QStringList& outputOptions, const Q
 QByteArray PixelsHash(const engine::TBitmap& bitmap) {
   return QCryptographicHash::hash(
       QByteArrayView(reinterpret_cast<const char*>(bitmap.Bits()), qsizetype(bitmap.SizeInBytes())),
+      QCryptographicHash::Sha1);
+}
+
+// The same bytes seen through the image the preview holds.
+QByteArray PixelsHash(const QImage& image) {
+  return QCryptographicHash::hash(
+      QByteArrayView(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()),
       QCryptographicHash::Sha1);
 }
 
@@ -99,16 +116,33 @@ class SourcePreviewTest : public QObject {
     FPrompts->FilesToOpen = files;
     Source().BtnAdd->click();
     QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
+    Settle();
   }
+
+  // The preview's thread has shown what was asked of it.
+  void Settle() { QTRY_VERIFY_WITH_TIMEOUT(!Preview().Busy() && !Preview().TrackChangePending(), 60000); }
 
   // The picture the preview holds, as the forward sequence records it.
   TPicture Shown() const {
-    return {Preview().CurrentPTS(), false, PixelsHash(Preview().SourceFrame())};
+    return {Preview().CurrentPTS(), false, PixelsHash(Preview().SourceImage())};
   }
 
   void MoveTrack(int position) {
     Track()->setValue(position);
     Preview().FlushTrackChange();
+    Settle();
+  }
+
+  void Click(QAbstractButton* button) {
+    button->click();
+    Settle();
+  }
+
+  void Select(int row) {
+    QTreeWidget* list = Source().ListViewFiles;
+    list->setCurrentItem(list->topLevelItem(row));
+    list->topLevelItem(row)->setSelected(true);
+    Settle();
   }
 
   static void Same(const TPicture& shown, const TPicture& expected, const char* what, int index) {
@@ -123,7 +157,7 @@ class SourcePreviewTest : public QObject {
   void EmptyPreview() {
     QVERIFY(Source().PanelViewBk->isHidden());
     QVERIFY(Preview().ShownImage().isNull());
-    QVERIFY(Preview().SourceFrame().Empty());
+    QVERIFY(Preview().SourceImage().isNull());
     QVERIFY(!Track()->isEnabled());
     QVERIFY(!Source().BtnNextFrame->isEnabled());
     QVERIFY(!Source().BtnPrvKeyFrame->isEnabled());
@@ -272,10 +306,10 @@ class SourcePreviewTest : public QObject {
     // of the pixels, neither now nor after a step.
     Source().PM_SourceVideo->trigger();
     QCOMPARE(static_cast<const void*>(Preview().ShownImage().constBits()),
-             static_cast<const void*>(Preview().SourceFrame().Bits()));
-    Source().BtnNextFrame->click();
+             static_cast<const void*>(Preview().SourceImage().constBits()));
+    Click(Source().BtnNextFrame);
     QCOMPARE(static_cast<const void*>(Preview().ShownImage().constBits()),
-             static_cast<const void*>(Preview().SourceFrame().Bits()));
+             static_cast<const void*>(Preview().SourceImage().constBits()));
   }
 
   // One step forward and back on the track bar shows exactly the next and
@@ -295,7 +329,7 @@ class SourcePreviewTest : public QObject {
     QCOMPARE(int(expected.size()), Steps + 1);
     Add({file});
     Same(Shown(), expected[0], "first", 0);
-    engine::TFFDecoder& decoder = *FWindow->FFEncoder().Decoder();
+    engine::TFFDecoder& decoder = Preview().Decoder().DecoderForTests();
     for (int i = 1; i <= Steps; ++i) {
       const int64_t lastSeek = decoder.LastSeekTimestamp();
       MoveTrack(Preview().LastTrackPos() + 1);
@@ -310,7 +344,7 @@ class SourcePreviewTest : public QObject {
     }
     // The buttons step the same way and move the bar along.
     for (int i = 1; i <= 3; ++i) {
-      Source().BtnNextFrame->click();
+      Click(Source().BtnNextFrame);
       Same(Shown(), expected[i], "button", i);
     }
     QCOMPARE(Track()->value(), TrackPositionOf(expected[3].PTS, Track()->maximum(),
@@ -332,6 +366,7 @@ class SourcePreviewTest : public QObject {
     Add({file});
     auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
       QTest::keyClick(Track(), key, modifiers);
+      Settle();
     };
     press(Qt::Key_Right, Qt::ShiftModifier);
     Same(Shown(), expected[1], "Shift+Right", 1);
@@ -356,16 +391,17 @@ class SourcePreviewTest : public QObject {
     press(Qt::Key_Left);
     Same(Shown(), expected[0], "Left at the start", 0);
     // Keys other than the arrows move the bar itself.
-    press(Qt::Key_End);
+    QTest::keyClick(Track(), Qt::Key_End);
     QCOMPARE(Track()->value(), Track()->maximum());
     Preview().FlushTrackChange();
+    Settle();
     Same(Shown(), expected.back(), "End", int(expected.size()) - 1);
     // The bar then stands where the picture is.
     QCOMPARE(Preview().LastTrackPos(), Track()->value());
     QCOMPARE(Preview().TrackTime(Track()->value()), expected.back().PTS);
     // The step buttons give the track bar the focus back.
     Source().BtnPrvKeyFrame->setFocus();
-    Source().BtnPrvKeyFrame->click();
+    Click(Source().BtnPrvKeyFrame);
     Same(Shown(), expected[100], "button", 100);
     QVERIFY(Track()->hasFocus());
   }
@@ -375,12 +411,12 @@ class SourcePreviewTest : public QObject {
     const std::vector<TPicture> expected = ForwardSequence(file, 150);
     Add({file});
     // Fast: the key frame before, moving back or not.
-    QVERIFY(Preview().SeekToTime(false, false, true, 3000000));
-    Preview().ShowDecodedFrame();
+    Preview().SeekTo(3000000, false, true, false);
+    Settle();
     Same(Shown(), expected[50], "fast back", 50);
     // Accurate: exactly the picture at the time, between key frames.
-    QVERIFY(Preview().SeekToTime(true, true, false, 3960000));
-    Preview().ShowDecodedFrame();
+    Preview().SeekTo(3960000, true, false, true);
+    Settle();
     Same(Shown(), expected[99], "accurate", 99);
     QVERIFY(FPrompts->Asked.isEmpty());
     QCOMPARE(Preview().LastFramePTS(), expected[100].PTS);  // the last key frame
@@ -408,17 +444,16 @@ class SourcePreviewTest : public QObject {
     const std::vector<TPicture> expected = ForwardSequence(file, 80);
     Add({Media("mpeg4.avi"), file});
     QTreeWidget* list = Source().ListViewFiles;
-    auto select = [list](int row) {
-      list->setCurrentItem(list->topLevelItem(row));
-      list->topLevelItem(row)->setSelected(true);
-    };
+    auto select = [this](int row) { Select(row); };
     const int h264 = TTaskItem::From(list->topLevelItem(0))->Record.FileName == file ? 0 : 1;
     const int other = 1 - h264;
     select(other);
     select(h264);
     QCOMPARE(FWindow->CurrentItem()->Record.FileName, file);
     QTest::keyClick(Track(), Qt::Key_Right);
+    // Steps queue behind each other rather than replace one another.
     for (int i = 0; i < 27; ++i) QTest::keyClick(Track(), Qt::Key_Right, Qt::ShiftModifier);
+    Settle();
     Same(Shown(), expected[77], "left at", 77);
     select(other);
     QCOMPARE(Preview().SourceWidth(), 320);
@@ -434,18 +469,19 @@ class SourcePreviewTest : public QObject {
 
   void failedAccurateSeek() {
     Add({Media("h264.mp4")});
-    const QString shown = Source().LabelPTS->text();
     const int64_t beyond = Preview().SourceDuration() + 5000000;
-    QVERIFY(!Preview().SeekToTime(true, false, false, beyond));
+    Preview().SeekTo(beyond, true, false, false);
+    Settle();
     QVERIFY(FPrompts->Asked.isEmpty());
-    QVERIFY(!Preview().SeekToTime(true, true, false, beyond));
+    Preview().SeekTo(beyond, true, false, true);
+    Settle();
     QCOMPARE(FPrompts->Asked.size(), 1);
     QCOMPARE(FPrompts->Asked[0].Text, Messages().MS_InfoSeek);
     QCOMPARE(FPrompts->Asked[0].Caption, Messages().MS_Info);
     QCOMPARE(FPrompts->Asked[0].Icon, QMessageBox::Information);
-    // Nothing shown moved.
-    QCOMPARE(Source().LabelPTS->text(), shown);
-    QCOMPARE(Preview().CurrentPTS(), int64_t(0));
+    // The picture the search ended on (the last one) stays shown.
+    QVERIFY(!Preview().ShownImage().isNull());
+    QVERIFY(Preview().CurrentPTS() < beyond);
   }
 
   // Moves made while the program is busy merge into the last one.
@@ -459,7 +495,7 @@ class SourcePreviewTest : public QObject {
     Track()->setValue(120);
     QVERIFY(Preview().TrackChangePending());
     QCOMPARE(shown.count(), 0);
-    QTRY_VERIFY(!Preview().TrackChangePending());
+    Settle();
     QCOMPARE(shown.count(), 1);
     Same(Shown(), expected[120], "merged", 120);
     QCOMPARE(Preview().LastTrackPos(), 120);
@@ -497,11 +533,142 @@ class SourcePreviewTest : public QObject {
     // After a video was shown, choosing the other file empties the preview.
     Add({Media("mpeg4.avi")});
     QVERIFY(!Source().PanelViewBk->isHidden());
-    QTreeWidget* list = Source().ListViewFiles;
-    list->setCurrentItem(list->topLevelItem(0));
-    list->topLevelItem(0)->setSelected(true);
+    Select(0);
     EmptyPreview();
     QCOMPARE(FWindow->LabelFile->text(), Messages().MS_Ready);
+  }
+
+  // A source that blocks as it opens (a stalled mount: the decoder's hook
+  // holds the open) leaves the window answering: the open runs on the
+  // preview's thread, the window shows it is locating, another row can be
+  // chosen meanwhile and wins once the blocked open gives up.
+  void blockingSourceKeepsTheWindowAnswering() {
+    const QString blocked = Media("h264.mp4"), other = Media("mpeg4.avi");
+    Add({other, blocked});
+    QTreeWidget* list = Source().ListViewFiles;
+    const int blockedRow = TTaskItem::From(list->topLevelItem(0))->Record.FileName == blocked ? 0 : 1;
+    Select(1 - blockedRow);
+    const std::vector<TPicture> otherFirst = ForwardSequence(other, 1);
+
+    QSemaphore release;
+    std::atomic<bool> holding{false};
+    std::atomic<bool> once{false};
+    std::atomic<const QThread*> openThread{nullptr};
+    engine::TFFDecoder& decoder = Preview().Decoder().DecoderForTests();
+    decoder.SetOnBeforeFindStreamInfo([&](engine::TObject*, AVFormatContext*) {
+      openThread = QThread::currentThread();
+      if (once.exchange(true)) return;
+      holding = true;
+      release.tryAcquire(1, 60000);
+      holding = false;
+    });
+
+    QElapsedTimer clock;
+    qint64 last = 0, longestGap = 0;
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+      const qint64 now = clock.elapsed();
+      longestGap = std::max(longestGap, now - last);
+      last = now;
+      ++ticks;
+    });
+    clock.start();
+    ticker.start();
+
+    list->setCurrentItem(list->topLevelItem(blockedRow));
+    list->topLevelItem(blockedRow)->setSelected(true);
+    QTRY_VERIFY_WITH_TIMEOUT(holding.load(), 30000);
+    QVERIFY(Preview().Busy());
+    QCOMPARE(FWindow->LabelFile->text(), Messages().MS_InfoLocat);
+    QVERIFY(Source().PanelViewBk->isHidden());
+    if (const QString folder = qEnvironmentVariable("VC_SCREENSHOT_DIR"); !folder.isEmpty()) {
+      QDir().mkpath(folder);
+      FWindow->grab().save(QDir(folder).filePath(QStringLiteral("preview-locating.png")));
+    }
+    // The window's own thread goes on: the timer ticks, the menu answers,
+    // and another row can be chosen while the open still hangs.
+    const int ticksBefore = ticks;
+    QTest::qWait(1000);
+    QVERIFY2(ticks - ticksBefore >= 10, qPrintable(QString::number(ticks - ticksBefore)));
+    Source().PM_SourceVideo->trigger();
+    QCOMPARE(Preview().PreviewMode(), int(TSourcePreview::pmSource));
+    list->setCurrentItem(list->topLevelItem(1 - blockedRow));
+    list->topLevelItem(1 - blockedRow)->setSelected(true);
+    QCOMPARE(FWindow->CurrentItem()->Record.FileName, other);
+    QVERIFY(holding.load());
+    ticker.stop();
+    const QThread* ran = openThread.load();
+    QVERIFY(ran == Preview().Decoder().WorkerThread());
+    QVERIFY(ran != QThread::currentThread());
+    qInfo("longest gap of the window's thread while the source blocked: %lld ms (%d ticks)", longestGap,
+          ticks);
+
+    release.release();
+    Settle();
+    QCOMPARE(FWindow->CurrentItem()->Record.FileName, other);
+    QCOMPARE(FWindow->LabelFile->text(), QFileInfo(other).fileName());
+    Same(Shown(), otherFirst[0], "the row chosen last", 0);
+    decoder.SetOnBeforeFindStreamInfo(nullptr);
+  }
+
+  // Settings chosen while the row's source still opens are that row's: the
+  // open ending does not put the old ones back, and leaving the row keeps them.
+  void settingsChosenWhileOpeningStay() {
+    const QString slow = Media("h264.mp4"), other = Media("mpeg4.avi");
+    Add({other, slow});
+    QTreeWidget* list = Source().ListViewFiles;
+    const int slowRow = TTaskItem::From(list->topLevelItem(0))->Record.FileName == slow ? 0 : 1;
+    Select(1 - slowRow);
+    QSemaphore entered, release;
+    engine::TFFDecoder& decoder = Preview().Decoder().DecoderForTests();
+    decoder.SetOnBeforeFindStreamInfo([&](engine::TObject*, AVFormatContext*) {
+      entered.release();
+      release.tryAcquire(1, 60000);
+    });
+    list->setCurrentItem(list->topLevelItem(slowRow));
+    list->topLevelItem(slowRow)->setSelected(true);
+    QTRY_VERIFY_WITH_TIMEOUT(entered.available() > 0, 30000);
+    QComboBox* format = FWindow->OutputPanel().ComboBoxFormat;
+    const int chosen = format->currentIndex() == 3 ? 4 : 3;
+    format->setCurrentIndex(chosen);
+    QVERIFY(!FWindow->OutputPanel().CheckBoxCut->isEnabled());  // nothing to cut yet
+    release.release();
+    Settle();
+    decoder.SetOnBeforeFindStreamInfo(nullptr);
+    QCOMPARE(FWindow->LabelFile->text(), QFileInfo(slow).fileName());
+    QCOMPARE(format->currentIndex(), chosen);
+    QVERIFY(FWindow->OutputPanel().CheckBoxCut->isEnabled());
+    Select(1 - slowRow);
+    QCOMPARE(TTaskItem::From(list->topLevelItem(slowRow))->Record.FormatIndex, chosen);
+  }
+
+  // Closing the window while a source blocks waits only for that open.
+  void closingWhileASourceBlocks() {
+    const QString file = Media("mpeg4.avi");
+    QSemaphore entered;
+    QSemaphore release;
+    engine::TFFDecoder& decoder = Preview().Decoder().DecoderForTests();
+    decoder.SetOnBeforeFindStreamInfo([&](engine::TObject*, AVFormatContext*) {
+      entered.release();
+      release.tryAcquire(1, 60000);
+    });
+    FPrompts->FilesToOpen = {file};
+    Source().BtnAdd->click();
+    QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(entered.available() > 0, 30000);
+    // A step asked meanwhile waits behind the open and is dropped at the close.
+    Preview().Decoder().Step(TPreviewStep::NextFrame);
+    QVERIFY(Preview().Busy());
+    // The window's thread waits in the close below: the open ends from elsewhere.
+    std::thread releaser([&release] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      release.release();
+    });
+    FWindow.reset();
+    releaser.join();
+    QCOMPARE(release.available(), 0);  // the hook took it: the open had ended first
   }
 
   void screenshot() {
@@ -511,6 +678,7 @@ class SourcePreviewTest : public QObject {
     Source().PM_SourceVideo->trigger();
     QTest::keyClick(Track(), Qt::Key_Right);
     QTest::keyClick(Track(), Qt::Key_Right, Qt::ShiftModifier);
+    Settle();
     QDir().mkpath(folder);
     QVERIFY(FWindow->grab().save(QDir(folder).filePath(QStringLiteral("preview-source.png"))));
   }
