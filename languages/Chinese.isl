@@ -35,6 +35,13 @@ MS_NotRegular=不是普通文件（文件夹、设备或管道），未添加：
 MS_Probing=正在读取...
 MS_RestoreDropped=列表中有 %1 个任务无法读取，已略过。
 MS_StillReading=仍在读取中
+MS_Waiting=等待中
+MS_Converting=正在转换 %1%
+MS_Done=完成
+MS_NotifyTitle=转换完成
+MS_NotifyCounts=已转换 %1 个，失败 %2 个
+MS_NotifySkipped=跳过 %1 个
+MS_NotifyStopped=停止 %1 个
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=切换语言
@@ -98,6 +105,9 @@ BtnAutoCut.Caption=自动剪切
 BtnAutoCut.Hint=从开头和结尾剪去若干秒
 LabelQuality.Caption=质量：
 ComboBoxQuality.Items=自动||高||标准||小||码率
+PM_CancelTask.Caption=取消此任务
+PM_OpenFolder.Caption=打开输出文件夹
+PM_ShowInFolder.Caption=在文件管理器中显示
 
 [FrmPress]
 LabelCaption.Caption=正在转换...
@@ -108,6 +118,8 @@ LabelPaused.Caption=已暂停
 LabelFinished.Caption=已完成
 LabelTimeLeftTitle.Caption=剩余时间：
 LabelEstimating.Caption=正在估算...
+CheckBoxPreview.Caption=预览
+BtnOpenFolder.Caption=打开文件夹
 
 [FrmAutoCut]
 LabelTop.Caption=剪去开头：

@@ -37,6 +37,13 @@ MS_NotRegular=Not a regular file (a folder, device or pipe); not added:
 MS_Probing=Reading...
 MS_RestoreDropped=%1 task(s) of the list could not be read and were left out.
 MS_StillReading=still being read
+MS_Waiting=Waiting
+MS_Converting=Converting %1%
+MS_Done=Done
+MS_NotifyTitle=Conversion finished
+MS_NotifyCounts=%1 converted, %2 failed
+MS_NotifySkipped=%1 skipped
+MS_NotifyStopped=%1 stopped
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Change Language
@@ -100,6 +107,9 @@ BtnAutoCut.Caption=Auto Cut
 BtnAutoCut.Hint=Cut seconds off the head and the tail
 LabelQuality.Caption=Quality:
 ComboBoxQuality.Items=Auto||High||Standard||Small||Bit rate
+PM_CancelTask.Caption=Cancel this task
+PM_OpenFolder.Caption=Open output folder
+PM_ShowInFolder.Caption=Show in file manager
 
 [FrmPress]
 LabelCaption.Caption=Converting...
@@ -110,6 +120,8 @@ LabelPaused.Caption=Paused
 LabelFinished.Caption=Finished
 LabelTimeLeftTitle.Caption=Time left:
 LabelEstimating.Caption=estimating...
+CheckBoxPreview.Caption=Preview
+BtnOpenFolder.Caption=Open folder
 
 [FrmAutoCut]
 LabelTop.Caption=Cut from head:

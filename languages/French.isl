@@ -35,6 +35,13 @@ MS_NotRegular=Pas un fichier ordinaire (dossier, périphérique ou tube) ; non a
 MS_Probing=Lecture...
 MS_RestoreDropped=%1 tâche(s) de la liste n'ont pas pu être lues et ont été ignorées.
 MS_StillReading=encore en cours de lecture
+MS_Waiting=En attente
+MS_Converting=Conversion %1 %
+MS_Done=Terminé
+MS_NotifyTitle=Conversion terminée
+MS_NotifyCounts=%1 converti(s), %2 en échec
+MS_NotifySkipped=%1 ignoré(s)
+MS_NotifyStopped=%1 arrêté(s)
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Changer de langue
@@ -98,6 +105,9 @@ BtnAutoCut.Caption=Coupe auto
 BtnAutoCut.Hint=Couper des secondes au début et à la fin
 LabelQuality.Caption=Qualité :
 ComboBoxQuality.Items=Automatique||Haute||Standard||Petite||Débit
+PM_CancelTask.Caption=Annuler cette tâche
+PM_OpenFolder.Caption=Ouvrir le dossier de sortie
+PM_ShowInFolder.Caption=Afficher dans le gestionnaire de fichiers
 
 [FrmPress]
 LabelCaption.Caption=Conversion en cours...
@@ -108,6 +118,8 @@ LabelPaused.Caption=En pause
 LabelFinished.Caption=Terminé
 LabelTimeLeftTitle.Caption=Temps restant :
 LabelEstimating.Caption=estimation...
+CheckBoxPreview.Caption=Aperçu
+BtnOpenFolder.Caption=Ouvrir le dossier
 
 [FrmAutoCut]
 LabelTop.Caption=Couper au début :

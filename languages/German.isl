@@ -35,6 +35,13 @@ MS_NotRegular=Keine normale Datei (Ordner, Gerät oder Pipe); nicht hinzugefügt
 MS_Probing=Wird gelesen...
 MS_RestoreDropped=%1 Aufgabe(n) der Liste konnten nicht gelesen werden und wurden ausgelassen.
 MS_StillReading=wird noch gelesen
+MS_Waiting=Wartet
+MS_Converting=Konvertiere %1 %
+MS_Done=Fertig
+MS_NotifyTitle=Konvertierung abgeschlossen
+MS_NotifyCounts=%1 konvertiert, %2 fehlgeschlagen
+MS_NotifySkipped=%1 übersprungen
+MS_NotifyStopped=%1 abgebrochen
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Sprache wechseln
@@ -98,6 +105,9 @@ BtnAutoCut.Caption=Kürzen
 BtnAutoCut.Hint=Sekunden am Anfang und am Ende abschneiden
 LabelQuality.Caption=Qualität:
 ComboBoxQuality.Items=Automatisch||Hoch||Standard||Klein||Bitrate
+PM_CancelTask.Caption=Diese Aufgabe abbrechen
+PM_OpenFolder.Caption=Ausgabeordner öffnen
+PM_ShowInFolder.Caption=Im Dateimanager anzeigen
 
 [FrmPress]
 LabelCaption.Caption=Umwandlung läuft...
@@ -108,6 +118,8 @@ LabelPaused.Caption=Angehalten
 LabelFinished.Caption=Fertig
 LabelTimeLeftTitle.Caption=Restzeit:
 LabelEstimating.Caption=wird geschätzt...
+CheckBoxPreview.Caption=Vorschau
+BtnOpenFolder.Caption=Ordner öffnen
 
 [FrmAutoCut]
 LabelTop.Caption=Anfang kürzen:

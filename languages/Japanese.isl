@@ -35,6 +35,13 @@ MS_NotRegular=通常のファイルではありません（フォルダー、デ
 MS_Probing=読み込み中...
 MS_RestoreDropped=リストの %1 件のタスクを読み込めなかったため、除外しました。
 MS_StillReading=まだ読み込み中です
+MS_Waiting=待機中
+MS_Converting=変換中 %1%
+MS_Done=完了
+MS_NotifyTitle=変換が終了しました
+MS_NotifyCounts=%1 件変換、%2 件失敗
+MS_NotifySkipped=%1 件スキップ
+MS_NotifyStopped=%1 件中止
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=言語の切り替え
@@ -98,6 +105,9 @@ BtnAutoCut.Caption=自動カット
 BtnAutoCut.Hint=先頭と末尾から指定の秒数をカット
 LabelQuality.Caption=画質：
 ComboBoxQuality.Items=自動||高||標準||小||ビットレート
+PM_CancelTask.Caption=このタスクを取り消す
+PM_OpenFolder.Caption=出力フォルダーを開く
+PM_ShowInFolder.Caption=ファイルマネージャーで表示
 
 [FrmPress]
 LabelCaption.Caption=変換中...
@@ -108,6 +118,8 @@ LabelPaused.Caption=一時停止中
 LabelFinished.Caption=完了
 LabelTimeLeftTitle.Caption=残り時間：
 LabelEstimating.Caption=計算中...
+CheckBoxPreview.Caption=プレビュー
+BtnOpenFolder.Caption=フォルダーを開く
 
 [FrmAutoCut]
 LabelTop.Caption=先頭をカット：

@@ -35,6 +35,13 @@ MS_NotRegular=Не обычный файл (папка, устройство и�
 MS_Probing=Чтение...
 MS_RestoreDropped=Не удалось прочитать задач из списка: %1; они пропущены.
 MS_StillReading=ещё читается
+MS_Waiting=Ожидание
+MS_Converting=Конвертация %1 %
+MS_Done=Готово
+MS_NotifyTitle=Конвертация завершена
+MS_NotifyCounts=Сконвертировано: %1, с ошибкой: %2
+MS_NotifySkipped=пропущено: %1
+MS_NotifyStopped=остановлено: %1
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Сменить язык
@@ -98,6 +105,9 @@ BtnAutoCut.Caption=Обрезка
 BtnAutoCut.Hint=Отрезать секунды в начале и в конце
 LabelQuality.Caption=Качество:
 ComboBoxQuality.Items=Авто||Высокое||Стандартное||Малое||Битрейт
+PM_CancelTask.Caption=Отменить эту задачу
+PM_OpenFolder.Caption=Открыть папку с результатом
+PM_ShowInFolder.Caption=Показать в файловом менеджере
 
 [FrmPress]
 LabelCaption.Caption=Преобразование...
@@ -108,6 +118,8 @@ LabelPaused.Caption=Приостановлено
 LabelFinished.Caption=Завершено
 LabelTimeLeftTitle.Caption=Осталось:
 LabelEstimating.Caption=оценка...
+CheckBoxPreview.Caption=Просмотр
+BtnOpenFolder.Caption=Открыть папку
 
 [FrmAutoCut]
 LabelTop.Caption=Убрать в начале:

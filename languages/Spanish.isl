@@ -35,6 +35,13 @@ MS_NotRegular=No es un archivo normal (carpeta, dispositivo o tubería); no se a
 MS_Probing=Leyendo...
 MS_RestoreDropped=%1 tarea(s) de la lista no se pudieron leer y se omitieron.
 MS_StillReading=todavía se está leyendo
+MS_Waiting=En espera
+MS_Converting=Convirtiendo %1 %
+MS_Done=Hecho
+MS_NotifyTitle=Conversión terminada
+MS_NotifyCounts=%1 convertido(s), %2 con error
+MS_NotifySkipped=%1 omitido(s)
+MS_NotifyStopped=%1 detenido(s)
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Cambiar idioma
@@ -98,6 +105,9 @@ BtnAutoCut.Caption=Acortar
 BtnAutoCut.Hint=Quitar segundos del principio y del final
 LabelQuality.Caption=Calidad:
 ComboBoxQuality.Items=Automático||Alta||Estándar||Pequeña||Tasa de bits
+PM_CancelTask.Caption=Cancelar esta tarea
+PM_OpenFolder.Caption=Abrir la carpeta de salida
+PM_ShowInFolder.Caption=Mostrar en el gestor de archivos
 
 [FrmPress]
 LabelCaption.Caption=Convirtiendo...
@@ -108,6 +118,8 @@ LabelPaused.Caption=En pausa
 LabelFinished.Caption=Terminado
 LabelTimeLeftTitle.Caption=Tiempo restante:
 LabelEstimating.Caption=calculando...
+CheckBoxPreview.Caption=Vista previa
+BtnOpenFolder.Caption=Abrir carpeta
 
 [FrmAutoCut]
 LabelTop.Caption=Cortar al inicio:

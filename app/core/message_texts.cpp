@@ -39,6 +39,13 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
   m.MS_Probing = "Reading...";
   m.MS_RestoreDropped = "%1 task(s) of the list could not be read and were left out.";
   m.MS_StillReading = "still being read";
+  m.MS_Waiting = "Waiting";
+  m.MS_Converting = "Converting %1%";
+  m.MS_Done = "Done";
+  m.MS_NotifyTitle = "Conversion finished";
+  m.MS_NotifyCounts = "%1 converted, %2 failed";
+  m.MS_NotifySkipped = "%1 skipped";
+  m.MS_NotifyStopped = "%1 stopped";
   return m;
 }
 

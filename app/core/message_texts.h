@@ -16,6 +16,10 @@ struct TMessageTexts {
   // Added files: refused unopened, probing, crash-copy records left out,
   // and why a row whose probe has not come back is not converted.
   QString MS_NotRegular, MS_Probing, MS_RestoreDropped, MS_StillReading;
+  // A row while its batch runs ("Converting %1%": the percentage), and the
+  // notification at the batch's end (%1, %2: counts).
+  QString MS_Waiting, MS_Converting, MS_Done, MS_NotifyTitle, MS_NotifyCounts, MS_NotifySkipped,
+      MS_NotifyStopped;
 
   static TMessageTexts EnglishDefaults();
 };

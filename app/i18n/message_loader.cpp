@@ -29,6 +29,9 @@ constexpr TMessageKey MessageKeys[] = {
     VC_MESSAGE_KEY(MS_InfoSkipped),  VC_MESSAGE_KEY(MS_InfoCloseRunning),
     VC_MESSAGE_KEY(MS_NotRegular),   VC_MESSAGE_KEY(MS_Probing),     VC_MESSAGE_KEY(MS_RestoreDropped),
     VC_MESSAGE_KEY(MS_StillReading),
+    VC_MESSAGE_KEY(MS_Waiting),      VC_MESSAGE_KEY(MS_Converting),  VC_MESSAGE_KEY(MS_Done),
+    VC_MESSAGE_KEY(MS_NotifyTitle),  VC_MESSAGE_KEY(MS_NotifyCounts), VC_MESSAGE_KEY(MS_NotifySkipped),
+    VC_MESSAGE_KEY(MS_NotifyStopped),
 };
 #undef VC_MESSAGE_KEY
 
