@@ -155,12 +155,13 @@ void TFrmPress::FormCreate() {
   for (QLabel* words : {LabelPaused, LabelFinished, LabelTimeLeftTitle, LabelEstimating})
     words->hide();
 
-  BtnPause = MakeButton(PanelBk, "BtnPause", Messages().MS_Pause, 82, 78);
-  BtnCancel = MakeButton(PanelBk, "BtnCancel", QStringLiteral("Cancel"), 187, 78);
+  // The buttons leave the left of their row to the Preview check box.
+  BtnPause = MakeButton(PanelBk, "BtnPause", Messages().MS_Pause, 104, 78);
+  BtnCancel = MakeButton(PanelBk, "BtnCancel", QStringLiteral("Cancel"), 206, 78);
   BtnCancel->setEnabled(false);
   connect(BtnPause, &QPushButton::clicked, this, &TFrmPress::BtnPauseClick);
   connect(BtnCancel, &QPushButton::clicked, this, &TFrmPress::BtnCancelClick);
-  BtnOpenFolder = MakeButton(PanelBk, "BtnOpenFolder", QStringLiteral("Open folder"), 82, 78);
+  BtnOpenFolder = MakeButton(PanelBk, "BtnOpenFolder", QStringLiteral("Open folder"), 104, 78);
   BtnOpenFolder->hide();
   connect(BtnOpenFolder, &QPushButton::clicked, this, &TFrmPress::OpenFolderClicked);
 
@@ -227,7 +228,7 @@ void TFrmPress::ApplyFonts() {
   BtnCancel->setFont(buttonFont);
   BtnOpenFolder->setFont(buttonFont);
   // Left of Pause; a long word is cut rather than pushed under the button.
-  CheckBoxPreview->setGeometry(6, 82, std::min(CheckBoxPreview->sizeHint().width(), 82 - 6 - 2),
+  CheckBoxPreview->setGeometry(6, 82, std::min(CheckBoxPreview->sizeHint().width(), 104 - 6 - 2),
                                CheckBoxPreview->sizeHint().height());
 }
 
@@ -253,10 +254,9 @@ void TFrmPress::ShowPicture(const QImage& picture) {
 
 void TFrmPress::OfferOpenFolder() {
   // As wide as its words need, ending where Pause ended.
-  const int width = std::clamp(BtnOpenFolder->sizeHint().width() + 12, 100, 178);
-  BtnOpenFolder->setGeometry(182 - width, 78, width, 26);
+  const int width = std::clamp(BtnOpenFolder->sizeHint().width() + 12, 100, 198);
+  BtnOpenFolder->setGeometry(204 - width, 78, width, 26);
   BtnOpenFolder->show();
-  CheckBoxPreview->hide();
 }
 
 void TFrmPress::PlaceRightAligned(QLabel* label, int right, int y) {
@@ -321,6 +321,7 @@ void TFrmPress::ShowDone(int errorCount, int warningCount, const QString& detail
   LabelOutPut->setGeometry(30, 54, ClientWidth - 2 * 30, LabelOutPut->sizeHint().height());
   LabelOutPut->setVisible(true);
   BtnPause->setVisible(false);
+  CheckBoxPreview->setVisible(false);  // nothing more to watch; the last picture stays
   LabelCaption->setText(LabelFinished->text());
   BtnCancel->setText(Messages().MS_Close);
   FCancelTag = 1;

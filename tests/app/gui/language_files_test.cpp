@@ -79,6 +79,13 @@ QList<std::pair<QString, QString>> MessageDefaults() {
       {"MS_Probing", m.MS_Probing},
       {"MS_RestoreDropped", m.MS_RestoreDropped},
       {"MS_StillReading", m.MS_StillReading},
+      {"MS_Waiting", m.MS_Waiting},
+      {"MS_Converting", m.MS_Converting},
+      {"MS_Done", m.MS_Done},
+      {"MS_NotifyTitle", m.MS_NotifyTitle},
+      {"MS_NotifyCounts", m.MS_NotifyCounts},
+      {"MS_NotifySkipped", m.MS_NotifySkipped},
+      {"MS_NotifyStopped", m.MS_NotifyStopped},
   };
 }
 
