@@ -189,6 +189,14 @@ class BatchWindowTest : public QObject {
     QTRY_COMPARE(TFrmPress::Instance()->BtnCancel->text(), Messages().MS_Close);
   }
 
+  // As a person picks it from the language menu.
+  void SwitchLanguage(const QString& language) {
+    auto* item = FWindow->PopupMenuLanguage->findChild<QAction*>(QStringLiteral("PM_") + language);
+    QVERIFY2(item, qPrintable(language));
+    FWindow->Language().MenuItemClick(item);
+    QCOMPARE(FWindow->CurrentLanguage(), language);
+  }
+
   // The row's context menu as a right click opens it; the action named.
   QAction* MenuAction(int row, const char* name) {
     List()->setCurrentItem(Row(row));
@@ -216,7 +224,9 @@ class BatchWindowTest : public QObject {
     QVERIFY(FHome->isValid());
     QDir(FHome->path()).mkpath(QStringLiteral("out"));
     FPrompts = std::make_unique<TAnsweringPrompts>();
-    FWindow = std::make_unique<TMainWindow>(*FPrompts, TestWindowPlaces(FHome->path()));
+    TMainWindowPlaces places = TestWindowPlaces(FHome->path());
+    places.LanguagesFolder = qEnvironmentVariable("VC_TEST_BIN_DIR") + "/app/Languages/";
+    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
     FWindow->OutputPanel().EditPath->setText(OutFolder());
     FDesktop = {};
     FWindow->Batch().SetDesktop(&FDesktop);
@@ -439,8 +449,7 @@ class BatchWindowTest : public QObject {
     if (folder.isEmpty()) QSKIP("VC_SCREENSHOT_DIR not set");
     Add(FLong, {"Holiday at the sea.mkv"});
     for (const QString& language : {QStringLiteral("English"), QStringLiteral("German")}) {
-      for (QAction* item : FWindow->PopupMenuLanguage->actions())
-        if (item->text() == language) FWindow->Language().MenuItemClick(item);
+      SwitchLanguage(language);
       Row(0)->setCheckState(TSourcePanel::ColFile, Qt::Checked);
       Convert();
       TFrmPress* progress = TFrmPress::Instance();
@@ -467,8 +476,7 @@ class BatchWindowTest : public QObject {
     if (qEnvironmentVariable("VC_NOTIFY_ON_SESSION_BUS") != QLatin1String("1"))
       QSKIP("VC_NOTIFY_ON_SESSION_BUS not set");
     for (const QString& language : {QStringLiteral("English"), QStringLiteral("German")}) {
-      for (QAction* item : FWindow->PopupMenuLanguage->actions())
-        if (item->text() == language) FWindow->Language().MenuItemClick(item);
+      SwitchLanguage(language);
       std::vector<TBatchJob> jobs(4);
       jobs[0].State = jobs[1].State = TJobState::Done;
       jobs[2].State = TJobState::Failed;
