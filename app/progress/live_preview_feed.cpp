@@ -47,6 +47,9 @@ TLivePreviewFeed::~TLivePreviewFeed() {
 
 void TLivePreviewFeed::SetEnabled(bool on) {
   FEnabled = on;
+  // Five pictures a second are plenty for a small view, at half the cost
+  // of the engine's default ten.
+  if (on) FEncoder.SetPreviewInterval(PictureIntervalMs);
   FEncoder.SetPreviewBitmap(on);
   FEncoder.SetPreviewAudio(on);
 }

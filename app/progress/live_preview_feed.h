@@ -17,6 +17,8 @@ namespace vc {
 class TLivePreviewFeed final : public QObject {
   Q_OBJECT
  public:
+  static constexpr int PictureIntervalMs = 200;
+
   // The encoder must outlive the feed; the feed owns its preview handler.
   TLivePreviewFeed(engine::TFFEncoder& encoder, QSize pictureSize, QObject* parent = nullptr);
   ~TLivePreviewFeed() override;

@@ -11,13 +11,12 @@
 #include "progress/batch_progress_view.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_list_states.h"
-#include "tasks/batch_row_menu.h"
+#include "tasks/batch_rows.h"
 #include "tasks/confirm_text.h"
 #include "tasks/source_panel.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
 #include "window/current_task.h"
-#include "window/plain_tool_tip.h"
 #include "window/user_prompts.h"
 
 namespace vc {
@@ -26,7 +25,7 @@ TBatchRun::TBatchRun(TLinks links, QObject* parent)
     : QObject(parent),
       FLinks(std::move(links)),
       FRunner(std::make_unique<TBatchRunner>(*FLinks.FFEncoderDo)),
-      FRowMenu(new TBatchRowMenu(*FLinks.Source, *FRunner, this)),
+      FRows(new TBatchRows(*FLinks.Source, *FRunner, this)),
       FProgress(new TBatchProgressView(*FLinks.FFEncoderDo, *FRunner, this)) {
   SetDesktop(nullptr);
   connect(FProgress, &TBatchProgressView::Closed, this, &TBatchRun::UnlockRequested);
@@ -44,7 +43,7 @@ TLivePreviewFeed& TBatchRun::PreviewFeed() { return FProgress->PreviewFeed(); }
 void TBatchRun::SetDesktop(IDesktopServices* desktop) {
   if (!desktop && !FSystemDesktop) FSystemDesktop = std::make_unique<TSystemDesktop>();
   FDesktop = desktop ? desktop : FSystemDesktop.get();
-  FRowMenu->SetDesktop(FDesktop);
+  FRows->SetDesktop(FDesktop);
 }
 
 void TBatchRun::StartConversion() {
@@ -61,11 +60,11 @@ void TBatchRun::StartConversion() {
   QStringList names;
   for (int i = 0; i < tasks.Count(); ++i) {
     TTaskItem* item = tasks.Item(i);
-    TBatchRowMenu::SetJobId(*item, 0);
+    TBatchRows::SetJobId(*item, 0);
     if (item->checkState(TSourcePanel::ColFile) != Qt::Checked) continue;
     // A row whose probe has not come back has no settings yet: named, not converted.
     const QString skip = item->Pending() ? texts.MS_StillReading : SkipReasonOf(item->Record);
-    TBatchRowMenu::SetJobId(*item, FRunner->AddJob(item->Record, skip));
+    TBatchRows::SetJobId(*item, FRunner->AddJob(item->Record, skip));
     if (skip.isEmpty()) names << QFileInfo(item->Record.FileName).fileName();
   }
   if (FRunner->Jobs().empty()) {
@@ -89,8 +88,8 @@ void TBatchRun::StartConversion() {
   for (const TBatchJob& job : FRunner->Jobs()) {
     if (job.State != TJobState::Running)
       ShowJobEnd(job.Id);
-    else if (TTaskItem* row = RowOfJob(job.Id))
-      ShowRowState(*row, job.Id);
+    else
+      FRows->ShowState(job.Id);
   }
   if (!started) {
     prompts.Message(window, error.isEmpty() ? OutcomeList().trimmed() : error, texts.MS_Error,
@@ -120,44 +119,21 @@ bool TBatchRun::MayCloseWindow() {
   return true;
 }
 
-TTaskItem* TBatchRun::RowOfJob(int id) const {
-  for (int i = 0; i < FLinks.Tasks->Count(); ++i) {
-    TTaskItem* item = FLinks.Tasks->Item(i);
-    if (TBatchRowMenu::JobIdOf(*item) == id) return item;
-  }
-  return nullptr;
-}
-
 // The jobs that did not or will not give a plain result, one line each.
 QString TBatchRun::OutcomeList() const {
   const QString lines = JobReasonLines(FRunner->Jobs());
   return lines.isEmpty() ? lines : QStringLiteral("\n\n") + Messages().MS_InfoSkipped + QLatin1Char('\n') + lines;
 }
 
-void TBatchRun::ShowRowState(TTaskItem& row, int id) {
-  const TBatchJob* job = FRunner->Job(id);
-  if (!job) return;
-  const TRowState state = RowStateOf(*job);
-  row.setText(TSourcePanel::ColProgress, state.Text);
-  row.setToolTip(TSourcePanel::ColProgress, PlainToolTip(state.ToolTip));
-}
-
 void TBatchRun::ShowJobProgress(int id, int /*percent*/, qint64 currentUs, qint64 totalUs, int fps) {
-  if (TTaskItem* row = RowOfJob(id)) ShowRowState(*row, id);
+  FRows->ShowState(id);
   FProgress->JobProgress(id, currentUs, totalUs, fps);
 }
 
 void TBatchRun::ShowJobEnd(int id) {
   const TBatchJob* job = FRunner->Job(id);
   if (!job) return;
-  if (TTaskItem* row = RowOfJob(id)) {
-    ShowRowState(*row, id);
-    // Done: a second Convert leaves it alone unless it is checked again.
-    if (JobKeptOutput(*job)) {
-      row->setCheckState(TSourcePanel::ColFile, Qt::Unchecked);
-      TBatchRowMenu::SetOutput(*row, job->ShownName());
-    }
-  }
+  FRows->ShowEnd(id);
   FProgress->JobEnded(id);
   if (!job->Reason.isEmpty()) emit ResultLogged(QStringLiteral("%1: %2").arg(job->Task.FileName, job->Reason));
 }

@@ -14,13 +14,12 @@ namespace vc {
 class IDesktopServices;
 class IUserPrompts;
 class TBatchProgressView;
-class TBatchRowMenu;
+class TBatchRows;
 class TBatchRunner;
 class TCurrentTask;
 class TLivePreviewFeed;
 class TSourcePanel;
 class TTaskList;
-class TTaskItem;
 
 // The window's side of a batch: which rows go, the questions, the rows'
 // live states, the progress window and the desktop's notice at the end. The
@@ -49,7 +48,7 @@ class TBatchRun final : public QObject {
   // first; on Yes the batch stops and no partial output is left.
   bool MayCloseWindow();
   TBatchRunner& Runner() { return *FRunner; }
-  TBatchRowMenu& RowMenu() { return *FRowMenu; }
+  TBatchRows& Rows() { return *FRows; }
   TLivePreviewFeed& PreviewFeed();
   // Where folders open and notifications go (tests give a fake); nullptr:
   // the real desktop.
@@ -68,15 +67,13 @@ class TBatchRun final : public QObject {
   void ShowJobProgress(int id, int percent, qint64 currentUs, qint64 totalUs, int fps);
   void ShowJobEnd(int id);
   void ShowBatchEnd();
-  void ShowRowState(TTaskItem& row, int id);
-  TTaskItem* RowOfJob(int id) const;
   QString OutcomeList() const;
 
   TLinks FLinks;
   std::unique_ptr<TBatchRunner> FRunner;
   std::unique_ptr<IDesktopServices> FSystemDesktop;
   IDesktopServices* FDesktop = nullptr;
-  TBatchRowMenu* FRowMenu = nullptr;
+  TBatchRows* FRows = nullptr;
   TBatchProgressView* FProgress = nullptr;
 };
 

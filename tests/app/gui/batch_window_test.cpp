@@ -33,7 +33,7 @@
 #include "progress/frm_press.h"
 #include "progress/live_preview_feed.h"
 #include "tasks/batch_list_states.h"
-#include "tasks/batch_row_menu.h"
+#include "tasks/batch_rows.h"
 #include "tasks/batch_run.h"
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
@@ -189,6 +189,19 @@ class BatchWindowTest : public QObject {
     QTRY_COMPARE(TFrmPress::Instance()->BtnCancel->text(), Messages().MS_Close);
   }
 
+  // Converts and holds the batch still at its first progress report, so a
+  // busy machine cannot let a short task end before the test acts on it.
+  void ConvertAndPauseAtFirstProgress() {
+    bool paused = false;
+    const auto connection = connect(&FWindow->Batch().Runner(), &TBatchRunner::JobProgress, this, [&] {
+      if (!paused) Engine().Pause();
+      paused = true;
+    });
+    Convert();
+    QTRY_VERIFY_WITH_TIMEOUT(paused, 60000);
+    disconnect(connection);
+  }
+
   // As a person picks it from the language menu.
   void SwitchLanguage(const QString& language) {
     auto* item = FWindow->PopupMenuLanguage->findChild<QAction*>(QStringLiteral("PM_") + language);
@@ -216,7 +229,7 @@ class BatchWindowTest : public QObject {
     FClip = FMedia.filePath(QStringLiteral("clip.mkv"));
     QVERIFY2(MakeSource(FClip, 2, QStringLiteral("160x120")), "ffmpeg could not make the clip");
     FLong = FMedia.filePath(QStringLiteral("long.mkv"));
-    QVERIFY(MakeSource(FLong, 8, QStringLiteral("320x240")));
+    QVERIFY(MakeSource(FLong, 30, QStringLiteral("320x240")));
   }
 
   void init() {
@@ -309,9 +322,8 @@ class BatchWindowTest : public QObject {
   void cancelTheRunningTask() {
     Add(FLong, {"r1.mkv"});
     Add(FClip, {"r2.mkv"});
-    Convert();
-    QTRY_VERIFY_WITH_TIMEOUT(State(0).startsWith(QStringLiteral("Converting")), 60000);
-    Engine().Pause();
+    ConvertAndPauseAtFirstProgress();
+    QVERIFY(State(0).startsWith(QStringLiteral("Converting")));
     QAction* cancel = MenuAction(0, "PM_CancelTask");
     QVERIFY(cancel->isVisible());
     cancel->trigger();
@@ -413,17 +425,17 @@ class BatchWindowTest : public QObject {
     Add(FLong, {"p1.mkv"});
     int pictures = 0;
     connect(&FWindow->Batch().PreviewFeed(), &TLivePreviewFeed::Picture, this, [&] { ++pictures; });
-    Convert();
+    ConvertAndPauseAtFirstProgress();
     TFrmPress* progress = TFrmPress::Instance();
     QVERIFY(!progress->CheckBoxPreview->isChecked());
     QVERIFY(!Engine().PreviewBitmap());
     QVERIFY(!Engine().PreviewAudio());
-    QTRY_VERIFY_WITH_TIMEOUT(State(0).startsWith(QStringLiteral("Converting")), 60000);
     QCOMPARE(pictures, 0);
     QCOMPARE(progress->height(), TFrmPress::ClientHeight);
     QVERIFY(!progress->ImagePreview->isVisible());
 
     progress->CheckBoxPreview->click();
+    Engine().Resume();
     QVERIFY(Engine().PreviewBitmap());
     QVERIFY(Engine().PreviewAudio());
     QCOMPARE(progress->height(), TFrmPress::ClientHeight + TFrmPress::PreviewHeight);
@@ -437,6 +449,7 @@ class BatchWindowTest : public QObject {
     QVERIFY(!Engine().PreviewBitmap());
     QVERIFY(!Engine().PreviewAudio());
     QCOMPARE(progress->height(), TFrmPress::ClientHeight);
+    FWindow->Batch().Runner().Stop();  // the rest of the source adds nothing here
     WaitForBatch();
     QVERIFY(!Engine().PreviewBitmap());
   }
@@ -451,10 +464,9 @@ class BatchWindowTest : public QObject {
     for (const QString& language : {QStringLiteral("English"), QStringLiteral("German")}) {
       SwitchLanguage(language);
       Row(0)->setCheckState(TSourcePanel::ColFile, Qt::Checked);
-      Convert();
+      ConvertAndPauseAtFirstProgress();
       TFrmPress* progress = TFrmPress::Instance();
       QVERIFY(progress);
-      Engine().Pause();
       progress->CheckBoxPreview->click();
       Engine().Resume();
       QTRY_VERIFY_WITH_TIMEOUT(!progress->ImagePreview->pixmap().isNull(), 60000);
@@ -464,6 +476,7 @@ class BatchWindowTest : public QObject {
       QVERIFY(progress->grab().save(QDir(folder).filePath("progress-preview-" + language.toLower() + ".png")));
       QVERIFY(FWindow->grab().save(QDir(folder).filePath("live-list-" + language.toLower() + ".png")));
       Engine().Resume();
+      FWindow->Batch().Runner().Stop();
       WaitForBatch();
       TFrmPress::Instance()->BtnCancel->click();
       QTRY_VERIFY(!TFrmPress::Instance());

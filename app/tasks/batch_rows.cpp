@@ -1,4 +1,4 @@
-#include "tasks/batch_row_menu.h"
+#include "tasks/batch_rows.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -7,7 +7,9 @@
 
 #include "batch/batch_runner.h"
 #include "desktop/desktop_services.h"
+#include "tasks/batch_list_states.h"
 #include "tasks/source_panel.h"
+#include "window/plain_tool_tip.h"
 
 namespace vc {
 
@@ -26,13 +28,13 @@ QAction* NamedAction(QMenu& menu, const char* name, const QString& text) {
 
 }  // namespace
 
-TBatchRowMenu::TBatchRowMenu(TSourcePanel& panel, TBatchRunner& runner, QObject* parent)
+TBatchRows::TBatchRows(TSourcePanel& panel, TBatchRunner& runner, QObject* parent)
     : QObject(parent), FPanel(panel), FRunner(runner) {
   QMenu& menu = *FPanel.PopupMenuTask;
   PM_CancelTask = NamedAction(menu, "PM_CancelTask", QStringLiteral("Cancel this task"));
   PM_OpenFolder = NamedAction(menu, "PM_OpenFolder", QStringLiteral("Open output folder"));
   PM_ShowInFolder = NamedAction(menu, "PM_ShowInFolder", QStringLiteral("Show in file manager"));
-  connect(&menu, &QMenu::aboutToShow, this, &TBatchRowMenu::Prepare);
+  connect(&menu, &QMenu::aboutToShow, this, &TBatchRows::Prepare);
   connect(PM_CancelTask, &QAction::triggered, this, [this] {
     if (QTreeWidgetItem* row = Row()) CancelRow(*row);
   });
@@ -45,28 +47,53 @@ TBatchRowMenu::TBatchRowMenu(TSourcePanel& panel, TBatchRunner& runner, QObject*
   Prepare();
 }
 
-int TBatchRowMenu::JobIdOf(const QTreeWidgetItem& row) { return row.data(TSourcePanel::ColFile, JobIdRole).toInt(); }
+int TBatchRows::JobIdOf(const QTreeWidgetItem& row) { return row.data(TSourcePanel::ColFile, JobIdRole).toInt(); }
 
-void TBatchRowMenu::SetJobId(QTreeWidgetItem& row, int id) {
+void TBatchRows::SetJobId(QTreeWidgetItem& row, int id) {
   row.setData(TSourcePanel::ColFile, JobIdRole, id > 0 ? QVariant(id) : QVariant());
 }
 
-QString TBatchRowMenu::OutputOf(const QTreeWidgetItem& row) {
+QString TBatchRows::OutputOf(const QTreeWidgetItem& row) {
   return row.data(TSourcePanel::ColFile, OutputRole).toString();
 }
 
-void TBatchRowMenu::SetOutput(QTreeWidgetItem& row, const QString& file) {
+void TBatchRows::SetOutput(QTreeWidgetItem& row, const QString& file) {
   row.setData(TSourcePanel::ColFile, OutputRole, file.isEmpty() ? QVariant() : QVariant(file));
 }
 
-bool TBatchRowMenu::CancelRow(const QTreeWidgetItem& row) {
+QTreeWidgetItem* TBatchRows::RowOfJob(int id) const {
+  const QTreeWidget& list = *FPanel.ListViewFiles;
+  for (int i = 0; i < list.topLevelItemCount(); ++i)
+    if (JobIdOf(*list.topLevelItem(i)) == id) return list.topLevelItem(i);
+  return nullptr;
+}
+
+void TBatchRows::ShowState(int id) {
+  QTreeWidgetItem* row = RowOfJob(id);
+  const TBatchJob* job = FRunner.Job(id);
+  if (!row || !job) return;
+  const TRowState state = RowStateOf(*job);
+  row->setText(TSourcePanel::ColProgress, state.Text);
+  row->setToolTip(TSourcePanel::ColProgress, PlainToolTip(state.ToolTip));
+}
+
+void TBatchRows::ShowEnd(int id) {
+  ShowState(id);
+  QTreeWidgetItem* row = RowOfJob(id);
+  const TBatchJob* job = FRunner.Job(id);
+  if (!row || !job || !JobKeptOutput(*job)) return;
+  row->setCheckState(TSourcePanel::ColFile, Qt::Unchecked);
+  SetOutput(*row, job->ShownName());
+}
+
+bool TBatchRows::CancelRow(const QTreeWidgetItem& row) {
   const int id = JobIdOf(row);
   return id > 0 && FRunner.CancelJob(id);
 }
 
-QTreeWidgetItem* TBatchRowMenu::Row() const { return FPanel.ListViewFiles->currentItem(); }
+QTreeWidgetItem* TBatchRows::Row() const { return FPanel.ListViewFiles->currentItem(); }
 
-void TBatchRowMenu::Prepare() {
+void TBatchRows::Prepare() {
   const QTreeWidgetItem* row = Row();
   const TBatchJob* job = row && FRunner.Running() ? FRunner.Job(JobIdOf(*row)) : nullptr;
   PM_CancelTask->setVisible(job && job->State == TJobState::Running);
