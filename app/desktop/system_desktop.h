@@ -1,25 +1,25 @@
 #pragma once
 #include <QDBusConnection>
+#include <optional>
 
-#include "desktop/desktop_notification.h"
 #include "desktop/desktop_services.h"
-#include "desktop/file_manager.h"
 
 namespace vc {
 
-// The real desktop: Qt's URL opening and the session bus (tests give a
-// private bus).
+// The real desktop: Qt's URL opening and the session bus, reached only when
+// first needed (a window that never notifies never touches the bus); tests
+// give a private bus.
 class TSystemDesktop final : public IDesktopServices {
  public:
-  explicit TSystemDesktop(const QDBusConnection& bus = QDBusConnection::sessionBus())
-      : FNotification(bus), FFileManager(bus) {}
-  void OpenFolder(const QString& folder) override { TFileManager::OpenFolder(folder); }
-  void ShowInFileManager(const QString& file) override { FFileManager.ShowItem(file); }
+  TSystemDesktop() = default;
+  explicit TSystemDesktop(const QDBusConnection& bus) : FBus(bus) {}
+  void OpenFolder(const QString& folder) override;
+  void ShowInFileManager(const QString& file) override;
   void Notify(const QString& summary, const QString& body) override;
 
  private:
-  TDesktopNotification FNotification;
-  TFileManager FFileManager;
+  QDBusConnection Bus() const { return FBus ? *FBus : QDBusConnection::sessionBus(); }
+  std::optional<QDBusConnection> FBus;
 };
 
 }  // namespace vc
