@@ -2,7 +2,8 @@
 // (1080p H.264 + AAC source to 720p libx264 + AAC) with preview bitmaps on at
 // the default interval, against the same run with them off, in one process.
 //
-//   preview_bench [PAIRS] [SECONDS]    5 pairs of runs, a 20 s source by default
+//   preview_bench [PAIRS] [SECONDS] [INTERVAL_MS]
+//       5 pairs of runs, a 20 s source, the engine's preview interval by default
 //
 // The two kinds of run take turns going first; each prints its wall and CPU
 // time, and the medians and their ratio close the output. The handler copies
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", encoder.LastErrorText().c_str());
     return 1;
   }
+  if (argc > 3) encoder.SetPreviewInterval(std::atoi(argv[3]));
   std::printf("1080p H.264 -> 720p libx264 + AAC, %d s source, preview interval %d ms, %d pairs\n", seconds,
               encoder.PreviewInterval(), pairs);
   std::printf("%-6s %-8s %8s %8s %9s\n", "run", "preview", "wall s", "cpu s", "previews");

@@ -54,6 +54,13 @@ MS_CannotCreate=无法创建 %1：%2
 MS_NoFreeName=没有可用的输出文件名：%1
 MS_FolderNoVideos=此文件夹中没有视频文件：
 MS_InfoDelHighlighted=确定要移除选中的任务吗？
+MS_Waiting=等待中
+MS_Converting=正在转换 %1%
+MS_Done=完成
+MS_NotifyTitle=转换完成
+MS_NotifyCounts=已转换 %1 个，失败 %2 个
+MS_NotifySkipped=跳过 %1 个
+MS_NotifyStopped=停止 %1 个
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=切换语言
@@ -125,6 +132,9 @@ TrackBarPlay.AccessibleName=视频位置
 ImagePrev.AccessibleName=预览画面
 CheckBoxSameFolder.Caption=所有任务使用同一文件夹
 CheckBoxSameFolder.Hint=选择的输出文件夹将用于所有任务
+PM_CancelTask.Caption=取消此任务
+PM_OpenFolder.Caption=打开输出文件夹
+PM_ShowInFolder.Caption=在文件管理器中显示
 
 [FrmPress]
 LabelCaption.Caption=正在转换...
@@ -135,6 +145,8 @@ LabelPaused.Caption=已暂停
 LabelFinished.Caption=已完成
 LabelTimeLeftTitle.Caption=剩余时间：
 LabelEstimating.Caption=正在估算...
+CheckBoxPreview.Caption=预览
+BtnOpenFolder.Caption=打开文件夹
 
 [FrmAutoCut]
 LabelTop.Caption=剪去开头：

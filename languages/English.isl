@@ -56,6 +56,13 @@ MS_CannotCreate=Cannot create %1: %2
 MS_NoFreeName=No free output name for %1
 MS_FolderNoVideos=No video files in this folder:
 MS_InfoDelHighlighted=Remove the selected tasks, are you sure?
+MS_Waiting=Waiting
+MS_Converting=Converting %1%
+MS_Done=Done
+MS_NotifyTitle=Conversion finished
+MS_NotifyCounts=%1 converted, %2 failed
+MS_NotifySkipped=%1 skipped
+MS_NotifyStopped=%1 stopped
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Change Language
@@ -127,6 +134,9 @@ TrackBarPlay.AccessibleName=Position in the video
 ImagePrev.AccessibleName=Preview picture
 CheckBoxSameFolder.Caption=Same folder for all tasks
 CheckBoxSameFolder.Hint=A chosen output folder becomes the folder of every task
+PM_CancelTask.Caption=Cancel this task
+PM_OpenFolder.Caption=Open output folder
+PM_ShowInFolder.Caption=Show in file manager
 
 [FrmPress]
 LabelCaption.Caption=Converting...
@@ -137,6 +147,8 @@ LabelPaused.Caption=Paused
 LabelFinished.Caption=Finished
 LabelTimeLeftTitle.Caption=Time left:
 LabelEstimating.Caption=estimating...
+CheckBoxPreview.Caption=Preview
+BtnOpenFolder.Caption=Open folder
 
 [FrmAutoCut]
 LabelTop.Caption=Cut from head:

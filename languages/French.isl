@@ -54,6 +54,13 @@ MS_CannotCreate=Impossible de créer %1 : %2
 MS_NoFreeName=Aucun nom de sortie libre pour %1
 MS_FolderNoVideos=Aucun fichier vidéo dans ce dossier :
 MS_InfoDelHighlighted=Retirer les tâches choisies, êtes-vous sûr ?
+MS_Waiting=En attente
+MS_Converting=Conversion %1 %
+MS_Done=Terminé
+MS_NotifyTitle=Conversion terminée
+MS_NotifyCounts=%1 converti(s), %2 en échec
+MS_NotifySkipped=%1 ignoré(s)
+MS_NotifyStopped=%1 arrêté(s)
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Changer de langue
@@ -125,6 +132,9 @@ TrackBarPlay.AccessibleName=Position dans la vidéo
 ImagePrev.AccessibleName=Image d'aperçu
 CheckBoxSameFolder.Caption=Même dossier pour tout
 CheckBoxSameFolder.Hint=Le dossier de sortie choisi devient celui de toutes les tâches
+PM_CancelTask.Caption=Annuler cette tâche
+PM_OpenFolder.Caption=Ouvrir le dossier de sortie
+PM_ShowInFolder.Caption=Afficher dans le gestionnaire de fichiers
 
 [FrmPress]
 LabelCaption.Caption=Conversion en cours...
@@ -135,6 +145,8 @@ LabelPaused.Caption=En pause
 LabelFinished.Caption=Terminé
 LabelTimeLeftTitle.Caption=Temps restant :
 LabelEstimating.Caption=estimation...
+CheckBoxPreview.Caption=Aperçu
+BtnOpenFolder.Caption=Ouvrir le dossier
 
 [FrmAutoCut]
 LabelTop.Caption=Couper au début :

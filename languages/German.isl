@@ -54,6 +54,13 @@ MS_CannotCreate=%1 kann nicht angelegt werden: %2
 MS_NoFreeName=Kein freier Ausgabename für %1
 MS_FolderNoVideos=Keine Videodateien in diesem Ordner:
 MS_InfoDelHighlighted=Ausgewählte Aufgaben entfernen, sind Sie sicher?
+MS_Waiting=Wartet
+MS_Converting=Konvertiere %1 %
+MS_Done=Fertig
+MS_NotifyTitle=Konvertierung abgeschlossen
+MS_NotifyCounts=%1 konvertiert, %2 fehlgeschlagen
+MS_NotifySkipped=%1 übersprungen
+MS_NotifyStopped=%1 abgebrochen
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Sprache wechseln
@@ -125,6 +132,9 @@ TrackBarPlay.AccessibleName=Position im Video
 ImagePrev.AccessibleName=Vorschaubild
 CheckBoxSameFolder.Caption=Ein Ordner für alle
 CheckBoxSameFolder.Hint=Der gewählte Ausgabeordner gilt für alle Aufgaben
+PM_CancelTask.Caption=Diese Aufgabe abbrechen
+PM_OpenFolder.Caption=Ausgabeordner öffnen
+PM_ShowInFolder.Caption=Im Dateimanager anzeigen
 
 [FrmPress]
 LabelCaption.Caption=Umwandlung läuft...
@@ -135,6 +145,8 @@ LabelPaused.Caption=Angehalten
 LabelFinished.Caption=Fertig
 LabelTimeLeftTitle.Caption=Restzeit:
 LabelEstimating.Caption=wird geschätzt...
+CheckBoxPreview.Caption=Vorschau
+BtnOpenFolder.Caption=Ordner öffnen
 
 [FrmAutoCut]
 LabelTop.Caption=Anfang kürzen:

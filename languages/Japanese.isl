@@ -54,6 +54,13 @@ MS_CannotCreate=%1 を作成できません：%2
 MS_NoFreeName=%1 に使える出力名がありません
 MS_FolderNoVideos=このフォルダーに動画ファイルがありません：
 MS_InfoDelHighlighted=選択したタスクを削除しますか？
+MS_Waiting=待機中
+MS_Converting=変換中 %1%
+MS_Done=完了
+MS_NotifyTitle=変換が終了しました
+MS_NotifyCounts=%1 件変換、%2 件失敗
+MS_NotifySkipped=%1 件スキップ
+MS_NotifyStopped=%1 件中止
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=言語の切り替え
@@ -125,6 +132,9 @@ TrackBarPlay.AccessibleName=動画内の位置
 ImagePrev.AccessibleName=プレビュー画像
 CheckBoxSameFolder.Caption=全タスクで同じフォルダー
 CheckBoxSameFolder.Hint=選んだ保存先をすべてのタスクに使います
+PM_CancelTask.Caption=このタスクを取り消す
+PM_OpenFolder.Caption=出力フォルダーを開く
+PM_ShowInFolder.Caption=ファイルマネージャーで表示
 
 [FrmPress]
 LabelCaption.Caption=変換中...
@@ -135,6 +145,8 @@ LabelPaused.Caption=一時停止中
 LabelFinished.Caption=完了
 LabelTimeLeftTitle.Caption=残り時間：
 LabelEstimating.Caption=計算中...
+CheckBoxPreview.Caption=プレビュー
+BtnOpenFolder.Caption=フォルダーを開く
 
 [FrmAutoCut]
 LabelTop.Caption=先頭をカット：

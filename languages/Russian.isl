@@ -54,6 +54,13 @@ MS_CannotCreate=Не удаётся создать %1: %2
 MS_NoFreeName=Нет свободного имени выходного файла для %1
 MS_FolderNoVideos=В этой папке нет видеофайлов:
 MS_InfoDelHighlighted=Удалить выбранные задачи?
+MS_Waiting=Ожидание
+MS_Converting=Конвертация %1 %
+MS_Done=Готово
+MS_NotifyTitle=Конвертация завершена
+MS_NotifyCounts=Сконвертировано: %1, с ошибкой: %2
+MS_NotifySkipped=пропущено: %1
+MS_NotifyStopped=остановлено: %1
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Сменить язык
@@ -125,6 +132,9 @@ TrackBarPlay.AccessibleName=Позиция в видео
 ImagePrev.AccessibleName=Картинка предпросмотра
 CheckBoxSameFolder.Caption=Одна папка для всех
 CheckBoxSameFolder.Hint=Выбранная папка вывода станет папкой всех задач
+PM_CancelTask.Caption=Отменить эту задачу
+PM_OpenFolder.Caption=Открыть папку с результатом
+PM_ShowInFolder.Caption=Показать в файловом менеджере
 
 [FrmPress]
 LabelCaption.Caption=Преобразование...
@@ -135,6 +145,8 @@ LabelPaused.Caption=Приостановлено
 LabelFinished.Caption=Завершено
 LabelTimeLeftTitle.Caption=Осталось:
 LabelEstimating.Caption=оценка...
+CheckBoxPreview.Caption=Просмотр
+BtnOpenFolder.Caption=Открыть папку
 
 [FrmAutoCut]
 LabelTop.Caption=Убрать в начале:

@@ -54,6 +54,13 @@ MS_CannotCreate=No se puede crear %1: %2
 MS_NoFreeName=No hay un nombre de salida libre para %1
 MS_FolderNoVideos=No hay archivos de vídeo en esta carpeta:
 MS_InfoDelHighlighted=Se quitarán las tareas seleccionadas, ¿está seguro?
+MS_Waiting=En espera
+MS_Converting=Convirtiendo %1 %
+MS_Done=Hecho
+MS_NotifyTitle=Conversión terminada
+MS_NotifyCounts=%1 convertido(s), %2 con error
+MS_NotifySkipped=%1 omitido(s)
+MS_NotifyStopped=%1 detenido(s)
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Cambiar idioma
@@ -125,6 +132,9 @@ TrackBarPlay.AccessibleName=Posición en el vídeo
 ImagePrev.AccessibleName=Imagen de vista previa
 CheckBoxSameFolder.Caption=Una sola carpeta
 CheckBoxSameFolder.Hint=La carpeta de salida elegida pasa a ser la de todas las tareas
+PM_CancelTask.Caption=Cancelar esta tarea
+PM_OpenFolder.Caption=Abrir la carpeta de salida
+PM_ShowInFolder.Caption=Mostrar en el gestor de archivos
 
 [FrmPress]
 LabelCaption.Caption=Convirtiendo...
@@ -135,6 +145,8 @@ LabelPaused.Caption=En pausa
 LabelFinished.Caption=Terminado
 LabelTimeLeftTitle.Caption=Tiempo restante:
 LabelEstimating.Caption=calculando...
+CheckBoxPreview.Caption=Vista previa
+BtnOpenFolder.Caption=Abrir carpeta
 
 [FrmAutoCut]
 LabelTop.Caption=Cortar al inicio:

@@ -129,6 +129,7 @@ bool TBatchRunner::Start(QString* error) {
     FFinalNotice = false;
   }
   FErrorLog.Clear();  // lines of the probing and of the submitted tasks' opening
+  FCancelledIds.clear();
   FRunning = true;
   try {
     FEncoder.StartTask(1);
@@ -168,6 +169,15 @@ void TBatchRunner::StopAndWait() {
   lock.unlock();
   FRunning = false;
   FEncoder.ClearTasks();
+}
+
+bool TBatchRunner::CancelJob(int id) {
+  const TBatchJob* job = Job(id);
+  const int task = SubmittedIndex(id);
+  if (!FRunning || !job || job->State != TJobState::Running || task < 0) return false;
+  FCancelledIds.push_back(id);
+  FEncoder.StopTask(task);
+  return true;
 }
 
 const TBatchJob* TBatchRunner::Job(int id) const {
@@ -288,6 +298,10 @@ void TBatchRunner::JobTerminated(const TEnded& ended) {
   if (!job || job->State != TJobState::Running) return;
   job->State = ended.State;
   job->Reason = ended.Reason;
+  // Cancelled on its own before it got going: it was never converted.
+  if (job->State == TJobState::Stopped && !job->Started &&
+      std::find(FCancelledIds.begin(), FCancelledIds.end(), job->Id) != FCancelledIds.end())
+    job->State = TJobState::Skipped;
   job->PartialName = ended.PartialName;
   if (!ended.OutputName.isEmpty()) job->OutputName = ended.OutputName;
   if (JobKeptOutput(*job)) job->Percent = 100;

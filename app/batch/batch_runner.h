@@ -53,6 +53,10 @@ class TBatchRunner final : public QObject {
   // Stops and waits for the engine: on return no partial file is left under
   // an output name. For closing while a batch runs.
   void StopAndWait();
+  // Stops one submitted job while the others go on; false when it is not
+  // running. One that never reported progress ends Skipped, else Stopped;
+  // its output follows the same rule as any stopped job's.
+  bool CancelJob(int id);
   bool Running() const { return FRunning; }
 
   const std::vector<TBatchJob>& Jobs() const { return FJobs; }
@@ -118,6 +122,7 @@ class TBatchRunner final : public QObject {
   std::mutex FProgressLock;
   std::vector<engine::TProgressInfo> FLatestProgress;  // TaskIndex -1: nothing new
   bool FProgressPosted = false;
+  std::vector<int> FCancelledIds;  // CancelJob during this run
   int FNextId = 1;
   std::atomic<bool> FRunning{false};
 };

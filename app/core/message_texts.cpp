@@ -66,6 +66,13 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
   m.MS_NoFreeName = "No free output name for %1";
   m.MS_FolderNoVideos = "No video files in this folder:";
   m.MS_InfoDelHighlighted = "Remove the selected tasks, are you sure?";
+  m.MS_Waiting = "Waiting";
+  m.MS_Converting = "Converting %1%";
+  m.MS_Done = "Done";
+  m.MS_NotifyTitle = "Conversion finished";
+  m.MS_NotifyCounts = "%1 converted, %2 failed";
+  m.MS_NotifySkipped = "%1 skipped";
+  m.MS_NotifyStopped = "%1 stopped";
   return m;
 }
 
@@ -132,6 +139,13 @@ std::span<const TMessageKey> MessageKeys() {
       VC_MESSAGE_KEY(MS_NoFreeName),
       VC_MESSAGE_KEY(MS_FolderNoVideos),
       VC_MESSAGE_KEY(MS_InfoDelHighlighted),
+      VC_MESSAGE_KEY(MS_Waiting),
+      VC_MESSAGE_KEY(MS_Converting),
+      VC_MESSAGE_KEY(MS_Done),
+      VC_MESSAGE_KEY(MS_NotifyTitle),
+      VC_MESSAGE_KEY(MS_NotifyCounts),
+      VC_MESSAGE_KEY(MS_NotifySkipped),
+      VC_MESSAGE_KEY(MS_NotifyStopped),
   };
 #undef VC_MESSAGE_KEY
   return keys;

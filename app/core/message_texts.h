@@ -30,6 +30,10 @@ struct TMessageTexts {
   // An added folder without video files; the question before Delete removes
   // the highlighted rows.
   QString MS_FolderNoVideos, MS_InfoDelHighlighted;
+  // A row while its batch runs ("Converting %1%": the percentage), and the
+  // notification at the batch's end (%1, %2: counts).
+  QString MS_Waiting, MS_Converting, MS_Done, MS_NotifyTitle, MS_NotifyCounts, MS_NotifySkipped,
+      MS_NotifyStopped;
 
   static TMessageTexts EnglishDefaults();
 };

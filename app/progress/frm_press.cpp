@@ -1,5 +1,6 @@
 #include "progress/frm_press.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -47,7 +48,8 @@ const char* const SkinStyle = R"(
                               stop:0 rgba(255, 255, 255, 46), stop:1 rgba(255, 255, 255, 8));
 }
 /* The window's own labels only: a message box over it keeps its colours. */
-#PanelBk > QLabel { color: white; background: transparent; }
+#PanelBk > QLabel, #PanelBk > QCheckBox { color: white; background: transparent; }
+#ImagePreview { background: black; border: 1px solid rgba(10, 60, 110, 160); }
 #LabelTimeLeft, #LabelPercent { color: #e4f3ff; }
 #LabelCaption { font-weight: bold; }
 QProgressBar {
@@ -153,22 +155,37 @@ void TFrmPress::FormCreate() {
   for (QLabel* words : {LabelPaused, LabelFinished, LabelTimeLeftTitle, LabelEstimating})
     words->hide();
 
-  BtnPause = MakeButton(PanelBk, "BtnPause", Messages().MS_Pause, 82, 78);
-  BtnCancel = MakeButton(PanelBk, "BtnCancel", QStringLiteral("Cancel"), 187, 78);
+  // The buttons leave the left of their row to the Preview check box.
+  BtnPause = MakeButton(PanelBk, "BtnPause", Messages().MS_Pause, 104, 78);
+  BtnCancel = MakeButton(PanelBk, "BtnCancel", QStringLiteral("Cancel"), 206, 78);
   BtnCancel->setEnabled(false);
   connect(BtnPause, &QPushButton::clicked, this, &TFrmPress::BtnPauseClick);
   connect(BtnCancel, &QPushButton::clicked, this, &TFrmPress::BtnCancelClick);
+  BtnOpenFolder = MakeButton(PanelBk, "BtnOpenFolder", QStringLiteral("Open folder"), 104, 78);
+  BtnOpenFolder->hide();
+  connect(BtnOpenFolder, &QPushButton::clicked, this, &TFrmPress::OpenFolderClicked);
 
-  // Rounded outline: the panel's bounds, one pixel larger to the right and
-  // bottom, with 4 by 4 corner ellipses.
-  QPainterPath outline;
-  outline.addRoundedRect(QRectF(0, 0, ClientWidth + 1, ClientHeight + 1), 2, 2);
-  setMask(QRegion(outline.toFillPolygon().toPolygon()));
+  CheckBoxPreview = new QCheckBox(QStringLiteral("Preview"), PanelBk);
+  CheckBoxPreview->setObjectName(QStringLiteral("CheckBoxPreview"));
+  CheckBoxPreview->setFocusPolicy(Qt::NoFocus);
+  ImagePreview = MakeLabel(PanelBk, "ImagePreview");
+  ImagePreview->setAlignment(Qt::AlignCenter);
+  ImagePreview->setGeometry((ClientWidth - PreviewSize.width()) / 2, ClientHeight, PreviewSize.width(),
+                            PreviewSize.height());
+  ImagePreview->setAccessibleName(QStringLiteral("Picture being encoded"));
+  ImagePreview->hide();
+  connect(CheckBoxPreview, &QCheckBox::toggled, this, [this](bool on) {
+    SetPreviewShown(on);
+    emit PreviewToggled(on);
+  });
 
   FShadow = std::make_unique<TFormShadow>(this, QColor::fromRgb(ShadowColor));
+  SetPreviewShown(false);
 
-  if (FLinks.Translate) FLinks.Translate(this);
+  if (!FLinks.LanguagesFolder.isEmpty()) TranslateWindow(*this, FLinks.LanguagesFolder, FLinks.Language);
   ApplyFonts();
+  CheckBoxPreview->setAccessibleName(CheckBoxPreview->text());
+  BtnOpenFolder->setAccessibleName(BtnOpenFolder->text());
 
   // Labels are laid out after translation and fonts: their widths follow the texts.
   PlaceRightAligned(LabelOutPutTitle, 69, 41);
@@ -210,6 +227,37 @@ void TFrmPress::ApplyFonts() {
   setFont(windowFont);
   BtnPause->setFont(buttonFont);
   BtnCancel->setFont(buttonFont);
+  BtnOpenFolder->setFont(buttonFont);
+  // Left of Pause; a long word is cut rather than pushed under the button.
+  CheckBoxPreview->setGeometry(6, 82, std::min(CheckBoxPreview->sizeHint().width(), 104 - 6 - 2),
+                               CheckBoxPreview->sizeHint().height());
+}
+
+void TFrmPress::SetPreviewShown(bool shown) {
+  const int height = ClientHeight + (shown ? PreviewHeight : 0);
+  setFixedSize(ClientWidth, height);
+  PanelBk->setGeometry(0, 0, ClientWidth, height);
+  ImagePreview->setVisible(shown);
+  if (!shown) ImagePreview->clear();
+  // Rounded outline: the panel's bounds, one pixel larger to the right and
+  // bottom, with 4 by 4 corner ellipses.
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(0, 0, ClientWidth + 1, height + 1), 2, 2);
+  setMask(QRegion(outline.toFillPolygon().toPolygon()));
+  if (FShadow) FShadow->RefreshPicture();
+}
+
+void TFrmPress::ShowPicture(const QImage& picture) {
+  if (!ImagePreview->isVisible() || picture.isNull()) return;
+  ImagePreview->setPixmap(QPixmap::fromImage(
+      picture.scaled(PreviewSize - QSize(2, 2), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void TFrmPress::OfferOpenFolder() {
+  // As wide as its words need, ending where Pause ended.
+  const int width = std::clamp(BtnOpenFolder->sizeHint().width() + 12, 100, 198);
+  BtnOpenFolder->setGeometry(204 - width, 78, width, 26);
+  BtnOpenFolder->show();
 }
 
 void TFrmPress::PlaceRightAligned(QLabel* label, int right, int y) {
@@ -274,6 +322,7 @@ void TFrmPress::ShowDone(int errorCount, int warningCount, const QString& detail
   LabelOutPut->setGeometry(30, 54, ClientWidth - 2 * 30, LabelOutPut->sizeHint().height());
   LabelOutPut->setVisible(true);
   BtnPause->setVisible(false);
+  CheckBoxPreview->setVisible(false);  // nothing more to watch; the last picture stays
   LabelCaption->setText(LabelFinished->text());
   BtnCancel->setText(Messages().MS_Close);
   FCancelTag = 1;
@@ -360,7 +409,7 @@ void TFrmPress::closeEvent(QCloseEvent* event) {
   FShadow.reset();
   if (GProgressWindow == this) GProgressWindow = nullptr;
   event->accept();
-  if (FLinks.UnlockInterface) FLinks.UnlockInterface();
+  emit Closed();
 }
 
 // --- process-wide operations ------------------------------------------------
@@ -373,11 +422,7 @@ void ShowProgressWindow(const TProgressWindowLinks& links) {
 void ShowProgressWindow(int mainLeft, int mainTop, const TProgressWindowLinks& givenLinks) {
   TFrmPress* window = TFrmPress::Instance();
   if (!window) {
-    TProgressWindowLinks links = givenLinks;
-    if (!links.Translate && !links.LanguagesFolder.isEmpty())
-      links.Translate = [folder = links.LanguagesFolder, language = links.Language](QWidget* shown) {
-        TranslateWindow(*shown, folder, language);
-      };
+    const TProgressWindowLinks& links = givenLinks;
     window = new TFrmPress(links);
     // First placed centred on the main window.
     QRect over;

@@ -1,14 +1,14 @@
 #pragma once
-#include <QPointer>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/batch_time_estimate.h"
 
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -50,13 +50,10 @@ class TEncoderRunControl final : public IBatchRunControl {
 struct TProgressWindowLinks {
   IBatchRunControl* RunControl = nullptr;
   IUserPrompts* Prompts = nullptr;
-  // Called when the window closes through its Cancel/Ok button.
-  std::function<void()> UnlockInterface;
   // The current language: "Chinese" picks a CJK font.
   QString Language;
-  // Translates the window's texts when it is created (the language files).
-  std::function<void(QWidget*)> Translate;
-  // Without Translate: the folder of the language files to translate from.
+  // The folder of the language files the window's texts come from; empty:
+  // the English captions stay.
   QString LanguagesFolder;
   // Top-level window the progress window is placed over (centred at first).
   QWidget* MainWindow = nullptr;
@@ -65,14 +62,18 @@ struct TProgressWindowLinks {
 };
 
 // The small always-on-top window of a running batch: overall progress, the
-// file being written, the speed and time left, Pause/Resume and Cancel;
-// at the end the completion text and an Ok button. At most one exists
-// (Instance()); it deletes itself when closed.
+// file being written, the speed and time left, Pause/Resume and Cancel, and
+// a Preview check box that grows the window to show the picture being
+// encoded; at the end the completion text, Open folder and an Ok button. At
+// most one exists (Instance()); it deletes itself when closed.
 class TFrmPress final : public QWidget {
   Q_OBJECT
  public:
   static constexpr int ClientWidth = 312;
   static constexpr int ClientHeight = 112;
+  // The picture being encoded, under the controls while Preview is checked.
+  static constexpr QSize PreviewSize{296, 166};
+  static constexpr int PreviewHeight = 166 + 8;
 
   explicit TFrmPress(TProgressWindowLinks links);
   ~TFrmPress() override;
@@ -87,6 +88,10 @@ class TFrmPress final : public QWidget {
   // (the finished label's tool tip).
   void ShowDone(int errorCount, int warningCount = 0, const QString& details = QString());
   void FollowMain(int mainLeft, int mainTop);
+  // At the end: the Open folder button next to Ok.
+  void OfferOpenFolder();
+  // The picture being encoded (while Preview is checked).
+  void ShowPicture(const QImage& picture);
 
   // Time-left feed (from the batch's progress and terminate events).
   void StartBatchClock(int taskCount, const std::vector<int64_t>& knownTotals = {});
@@ -120,9 +125,18 @@ class TFrmPress final : public QWidget {
   QLabel* LabelEstimating = nullptr;    // "estimating..."
   QPushButton* BtnPause = nullptr;
   QPushButton* BtnCancel = nullptr;
+  QCheckBox* CheckBoxPreview = nullptr;  // unchecked: no pictures or sound are asked for
+  QLabel* ImagePreview = nullptr;        // the picture being encoded
+  QPushButton* BtnOpenFolder = nullptr;  // shown at the end when there is a folder
 
   void BtnPauseClick();
   void BtnCancelClick();
+
+ signals:
+  // Closed through Cancel/Ok or from outside once allowed: the main window unlocks.
+  void Closed();
+  void PreviewToggled(bool on);
+  void OpenFolderClicked();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -134,6 +148,7 @@ class TFrmPress final : public QWidget {
   void ApplyFonts();
   void SetOutPutText(const QString& text);
   void PlaceRightAligned(QLabel* label, int right, int y);
+  void SetPreviewShown(bool shown);
 
   TProgressWindowLinks FLinks;
   std::unique_ptr<TFormShadow> FShadow;

@@ -1,6 +1,5 @@
 #include "tasks/batch_run.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTreeWidget>
 
@@ -8,31 +7,30 @@
 #include "batch/job_admission.h"
 #include "batch/job_texts.h"
 #include "core/message_texts.h"
-#include "engine/encoder.h"
+#include "desktop/system_desktop.h"
+#include "progress/batch_progress_view.h"
 #include "progress/frm_press.h"
+#include "tasks/batch_list_states.h"
+#include "tasks/batch_rows.h"
 #include "tasks/confirm_text.h"
 #include "tasks/source_panel.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "window/plain_tool_tip.h"
+#include "window/current_task.h"
 #include "window/user_prompts.h"
 
 namespace vc {
-
-namespace {
-
-// Where a row keeps the id of its job: rows can go while their job ends.
-constexpr int JobIdRole = Qt::UserRole + 19;
-
-QString NameOf(const QString& path) { return QFileInfo(path).fileName(); }
-
-}  // namespace
 
 TBatchRun::TBatchRun(TLinks links, QObject* parent)
     : QObject(parent),
       FLinks(std::move(links)),
       FRunner(std::make_unique<TBatchRunner>(*FLinks.FFEncoderDo)),
-      FRunControl(std::make_unique<TEncoderRunControl>(*FLinks.FFEncoderDo)) {
+      FRows(new TBatchRows(*FLinks.Source, *FRunner, this)),
+      FProgress(new TBatchProgressView(*FLinks.FFEncoderDo, *FRunner, this)) {
+  SetDesktop(nullptr);
+  connect(FProgress, &TBatchProgressView::Closed, this, &TBatchRun::UnlockRequested);
+  connect(FProgress, &TBatchProgressView::OpenFolderClicked, this,
+          [this] { FDesktop->OpenFolder(BatchOutputFolder(FRunner->Jobs())); });
   connect(FRunner.get(), &TBatchRunner::JobProgress, this, &TBatchRun::ShowJobProgress);
   connect(FRunner.get(), &TBatchRunner::JobEnded, this, &TBatchRun::ShowJobEnd);
   connect(FRunner.get(), &TBatchRunner::BatchEnded, this, &TBatchRun::ShowBatchEnd);
@@ -40,12 +38,20 @@ TBatchRun::TBatchRun(TLinks links, QObject* parent)
 
 TBatchRun::~TBatchRun() = default;
 
+TLivePreviewFeed& TBatchRun::PreviewFeed() { return FProgress->PreviewFeed(); }
+
+void TBatchRun::SetDesktop(IDesktopServices* desktop) {
+  if (!desktop && !FSystemDesktop) FSystemDesktop = std::make_unique<TSystemDesktop>();
+  FDesktop = desktop ? desktop : FSystemDesktop.get();
+  FRows->SetDesktop(FDesktop);
+}
+
 void TBatchRun::StartConversion() {
   const TMessageTexts& texts = Messages();
   IUserPrompts& prompts = *FLinks.Prompts;
   TTaskList& tasks = *FLinks.Tasks;
   QWidget* window = FLinks.MainWindow;
-  if (FLinks.StoreCurrentTask) FLinks.StoreCurrentTask();
+  if (FLinks.Current) FLinks.Current->StoreCurrentTask();
   if (FRunner->Running()) {
     prompts.Message(window, texts.MS_InfoWait, texts.MS_Info, QMessageBox::Information, QMessageBox::Ok);
     return;
@@ -54,12 +60,12 @@ void TBatchRun::StartConversion() {
   QStringList names;
   for (int i = 0; i < tasks.Count(); ++i) {
     TTaskItem* item = tasks.Item(i);
-    item->setData(TSourcePanel::ColFile, JobIdRole, QVariant());
+    TBatchRows::SetJobId(*item, 0);
     if (item->checkState(TSourcePanel::ColFile) != Qt::Checked) continue;
     // A row whose probe has not come back has no settings yet: named, not converted.
     const QString skip = item->Pending() ? texts.MS_StillReading : SkipReasonOf(item->Record);
-    item->setData(TSourcePanel::ColFile, JobIdRole, FRunner->AddJob(item->Record, skip));
-    if (skip.isEmpty()) names << NameOf(item->Record.FileName);
+    TBatchRows::SetJobId(*item, FRunner->AddJob(item->Record, skip));
+    if (skip.isEmpty()) names << QFileInfo(item->Record.FileName).fileName();
   }
   if (FRunner->Jobs().empty()) {
     prompts.Message(window, texts.MS_InfoNoFile, texts.MS_Info, QMessageBox::Information, QMessageBox::Ok);
@@ -75,30 +81,32 @@ void TBatchRun::StartConversion() {
                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
 
-  for (int i = 0; i < tasks.Count(); ++i) {
-    tasks.Item(i)->setText(TSourcePanel::ColProgress, QString());
-    tasks.Item(i)->setToolTip(TSourcePanel::ColProgress, QString());
-  }
   FRunner->Submit(TBuildEnvironment());
   QString error;
   const bool started = FRunner->SubmittedCount() > 0 && FRunner->Start(&error);
-  for (const TBatchJob& job : FRunner->Jobs())
-    if (job.State != TJobState::Running) ShowJobEnd(job.Id);
+  // Rows left out of this batch keep what their last one showed.
+  for (const TBatchJob& job : FRunner->Jobs()) {
+    if (job.State != TJobState::Running)
+      ShowJobEnd(job.Id);
+    else
+      FRows->ShowState(job.Id);
+  }
   if (!started) {
     prompts.Message(window, error.isEmpty() ? OutcomeList().trimmed() : error, texts.MS_Error,
                     QMessageBox::Warning, QMessageBox::Ok);
     return;
   }
-  if (FLinks.LockInterface) FLinks.LockInterface();
+  emit LockRequested();
+  ShowProgress();
+}
+
+void TBatchRun::ShowProgress() {
   TProgressWindowLinks links;
-  links.RunControl = FRunControl.get();
   links.Prompts = FLinks.Prompts;
-  links.UnlockInterface = FLinks.UnlockInterface;
-  links.Language = FLinks.Language ? FLinks.Language() : QStringLiteral("English");
-  links.MainWindow = window;
+  links.Language = FLinks.Language ? *FLinks.Language : QStringLiteral("English");
+  links.MainWindow = FLinks.MainWindow;
   links.LanguagesFolder = FLinks.LanguagesFolder;
-  ShowProgressWindow(links);
-  StartProgressTimeLeft(FRunner->SubmittedCount(), FRunner->SubmittedExpectedDurations());
+  FProgress->Show(links);
 }
 
 bool TBatchRun::MayCloseWindow() {
@@ -111,49 +119,30 @@ bool TBatchRun::MayCloseWindow() {
   return true;
 }
 
-TTaskItem* TBatchRun::RowOfJob(int id) const {
-  for (int i = 0; i < FLinks.Tasks->Count(); ++i) {
-    TTaskItem* item = FLinks.Tasks->Item(i);
-    if (item->data(TSourcePanel::ColFile, JobIdRole).toInt() == id) return item;
-  }
-  return nullptr;
-}
-
 // The jobs that did not or will not give a plain result, one line each.
 QString TBatchRun::OutcomeList() const {
   const QString lines = JobReasonLines(FRunner->Jobs());
   return lines.isEmpty() ? lines : QStringLiteral("\n\n") + Messages().MS_InfoSkipped + QLatin1Char('\n') + lines;
 }
 
-void TBatchRun::ShowJobProgress(int id, int percent, qint64 currentUs, qint64 totalUs, int fps) {
-  if (TTaskItem* row = RowOfJob(id))
-    row->setText(TSourcePanel::ColProgress, QString::number(percent) + QLatin1Char('%'));
-  const TBatchJob* job = FRunner->Job(id);
-  // No video encoded (an audio output): no pictures per second to show.
-  const QString speed = fps >= 0 ? QString::number(fps) + QStringLiteral("FPS") : QString();
-  ReportProgressTime(FRunner->SubmittedIndex(id), currentUs, totalUs);
-  UpdateProgressWindow(FRunner->BatchPercent(), job ? NameOf(job->ShownName()) : QString(), speed);
+void TBatchRun::ShowJobProgress(int id, int /*percent*/, qint64 currentUs, qint64 totalUs, int fps) {
+  FRows->ShowState(id);
+  FProgress->JobProgress(id, currentUs, totalUs, fps);
 }
 
 void TBatchRun::ShowJobEnd(int id) {
   const TBatchJob* job = FRunner->Job(id);
   if (!job) return;
-  const QString text = JobStateText(*job);
-  if (text.isEmpty()) return;
-  if (TTaskItem* row = RowOfJob(id)) {
-    row->setText(TSourcePanel::ColProgress, text);
-    row->setToolTip(TSourcePanel::ColProgress, PlainToolTip(job->Reason));
-  }
-  const int index = FRunner->SubmittedIndex(id);
-  if (index >= 0) ReportProgressTaskEnded(index, JobKeptOutput(*job));
-  if (FLinks.Log && !job->Reason.isEmpty())
-    FLinks.Log(QStringLiteral("%1: %2").arg(job->Task.FileName, job->Reason));
+  FRows->ShowEnd(id);
+  FProgress->JobEnded(id);
+  if (!job->Reason.isEmpty()) emit ResultLogged(QStringLiteral("%1: %2").arg(job->Task.FileName, job->Reason));
 }
 
 void TBatchRun::ShowBatchEnd() {
-  SetProgressPercent(100);
-  ShowProgressDone(FRunner->CountIn(TJobState::Failed), FRunner->CountIn(TJobState::DoneWithWarning),
-                   OutcomeList().trimmed());
+  FProgress->BatchEnded(OutcomeList().trimmed(), !BatchOutputFolder(FRunner->Jobs()).isEmpty());
+  // Always, also with the window in front: a batch runs for minutes, and the
+  // desktop keeps the notice for a person who was away.
+  FDesktop->Notify(Messages().MS_NotifyTitle, BatchSummaryText(FRunner->Jobs()));
 }
 
 }  // namespace vc

@@ -1,7 +1,6 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace engine {
@@ -9,34 +8,35 @@ class TFFEncoder;
 }  // namespace engine
 
 class QWidget;
-class QTreeWidgetItem;
 
 namespace vc {
 
+class IDesktopServices;
 class IUserPrompts;
+class TBatchProgressView;
+class TBatchRows;
 class TBatchRunner;
-class TEncoderRunControl;
+class TCurrentTask;
+class TLivePreviewFeed;
+class TSourcePanel;
 class TTaskList;
-class TTaskItem;
 
-// The window's side of a batch: which rows go, the questions, the list's
-// Progress column and the progress window. The batch itself (jobs, output
-// names, checks, engine events) is TBatchRunner's; rows are found by job id.
+// The window's side of a batch: which rows go, the questions, the rows'
+// live states, the progress window and the desktop's notice at the end. The
+// batch itself (jobs, output names, checks, engine events) is
+// TBatchRunner's; rows are found by job id.
 class TBatchRun final : public QObject {
   Q_OBJECT
  public:
   struct TLinks {
     engine::TFFEncoder* FFEncoderDo = nullptr;
     TTaskList* Tasks = nullptr;
+    TSourcePanel* Source = nullptr;  // the rows' context menu
+    TCurrentTask* Current = nullptr;  // its panels go into the record before a batch
     IUserPrompts* Prompts = nullptr;
     QWidget* MainWindow = nullptr;
-    std::function<void()> StoreCurrentTask;  // panels into the current record
-    std::function<void()> LockInterface;
-    std::function<void()> UnlockInterface;
-    std::function<QString()> Language;
+    const QString* Language = nullptr;  // the window's current language
     QString LanguagesFolder;  // where the progress window's texts come from
-    // Where a task's result is logged (tests listen here too).
-    std::function<void(const QString&)> Log;
   };
 
   explicit TBatchRun(TLinks links, QObject* parent = nullptr);
@@ -48,17 +48,33 @@ class TBatchRun final : public QObject {
   // first; on Yes the batch stops and no partial output is left.
   bool MayCloseWindow();
   TBatchRunner& Runner() { return *FRunner; }
+  TBatchRows& Rows() { return *FRows; }
+  TLivePreviewFeed& PreviewFeed();
+  // Where folders open and notifications go (tests give a fake); nullptr:
+  // the real desktop.
+  void SetDesktop(IDesktopServices* desktop);
+
+ signals:
+  // The rest of the window is locked while the batch runs (the list stays
+  // readable) and unlocked when the progress window closes.
+  void LockRequested();
+  void UnlockRequested();
+  // A task's result, one line (the window logs it; tests listen).
+  void ResultLogged(const QString& line);
 
  private:
+  void ShowProgress();
   void ShowJobProgress(int id, int percent, qint64 currentUs, qint64 totalUs, int fps);
   void ShowJobEnd(int id);
   void ShowBatchEnd();
-  TTaskItem* RowOfJob(int id) const;
   QString OutcomeList() const;
 
   TLinks FLinks;
   std::unique_ptr<TBatchRunner> FRunner;
-  std::unique_ptr<TEncoderRunControl> FRunControl;
+  std::unique_ptr<IDesktopServices> FSystemDesktop;
+  IDesktopServices* FDesktop = nullptr;
+  TBatchRows* FRows = nullptr;
+  TBatchProgressView* FProgress = nullptr;
 };
 
 }  // namespace vc

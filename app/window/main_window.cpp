@@ -182,19 +182,17 @@ void TMainWindow::BuildWindow() {
   TBatchRun::TLinks batchLinks;
   batchLinks.FFEncoderDo = FEncoderDo.get();
   batchLinks.Tasks = FTasks;
+  batchLinks.Source = FSource;
+  batchLinks.Current = FCurrent;
   batchLinks.Prompts = &FPrompts;
   batchLinks.MainWindow = this;
-  batchLinks.StoreCurrentTask = [this] {
-    if (FCurrent) FCurrent->StoreCurrentTask();
-  };
-  batchLinks.LockInterface = [this] { LockInterface(); };
-  batchLinks.UnlockInterface = [this] { UnlockInterface(); };
-  batchLinks.Language = [this] { return FCurrentLanguage; };
+  batchLinks.Language = &FCurrentLanguage;
   batchLinks.LanguagesFolder = FPlaces.LanguagesFolder;
-  batchLinks.Log = [](const QString& text) {
-    engine::FFLogger().Log(nullptr, engine::llError, text.toStdString());
-  };
   FBatch = new TBatchRun(std::move(batchLinks), this);
+  connect(FBatch, &TBatchRun::LockRequested, this, &TMainWindow::LockInterface);
+  connect(FBatch, &TBatchRun::UnlockRequested, this, &TMainWindow::UnlockInterface);
+  connect(FBatch, &TBatchRun::ResultLogged, this,
+          [](const QString& text) { engine::FFLogger().Log(nullptr, engine::llError, text.toStdString()); });
 
   TTaskListKeeper::TLinks keeperLinks;
   keeperLinks.StorePath = FPlaces.TaskListStore;
@@ -541,9 +539,12 @@ void TMainWindow::ChooseOutputFolder() {
 void TMainWindow::LockInterface() {
   ImageLock->setPixmap(PanelFace->grab());
   ImageLock->setGeometry(PanelFace->rect());
+  // The task list shows through, live and scrollable: the batch writes each
+  // task's state there. The rest of the source panel sits under the picture.
+  const QWidget* list = FSource->ListViewFiles;
+  ImageLock->setMask(QRegion(ImageLock->rect()) - QRect(list->mapTo(PanelFace, QPoint(0, 0)), list->size()));
   ImageLock->show();
   ImageLock->raise();
-  FSource->hide();
   FOutput->hide();
   LabelLanguage->setEnabled(false);
   ImageLanguage->setEnabled(false);
@@ -551,7 +552,6 @@ void TMainWindow::LockInterface() {
 }
 
 void TMainWindow::UnlockInterface() {
-  FSource->show();
   FOutput->show();
   LabelLanguage->setEnabled(true);
   ImageLanguage->setEnabled(true);

@@ -119,6 +119,11 @@ public:
   // ran get their terminate notice. wait: until they have ended (main-thread
   // calls keep being served meanwhile).
   void Stop(bool wait);
+  // Stops one task and returns at once; the others go on. A running task is
+  // asked to stop; one still waiting its turn ends without running (its
+  // notice comes then, neither finished nor failed). Nothing for a task that
+  // ended or a freed slot.
+  void StopTask(int taskIndex);
 
   // True from StartTask until ClearTasks.
   bool Working() const { return FWorking; }

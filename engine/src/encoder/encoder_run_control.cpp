@@ -134,4 +134,8 @@ void TCustomEncoder::Stop(bool wait) {
   for (TFFmpeg* task : terminating) task->WaitTerminated();
 }
 
+void TCustomEncoder::StopTask(int taskIndex) {
+  if (const std::shared_ptr<TFFmpeg> task = FTasks->Ref(taskIndex)) task->StopAlone();
+}
+
 }  // namespace engine

@@ -64,6 +64,10 @@ public:
   // What Stop does to one task, decided in one step.
   enum TStopAction { saNone, saStopRequested, saTerminateStarted };
   TStopAction StopFromEncoder();
+  // One task stopped on its own: a running one is asked to stop; one that has
+  // not run yet ends without running when its turn comes, so the tasks after
+  // it still start in order.
+  void StopAlone();
   // Stop request; wait: until the run body has returned, serving main-thread
   // calls meanwhile (unless waiting here could never end).
   void StopRequest(bool wait);
@@ -101,6 +105,7 @@ private:
   bool FRunning = false;
   bool FTerminated = false;
   bool FTerminateClaimed = false;  // a never-run task's notice is on its way
+  bool FSkipWhenStarted = false;   // StopAlone before the run: Start only ends it
   int FPauseState = -1;
   int64_t FPauseStartTime = 0;
   std::atomic<uint32_t> FRunThreadId{0};

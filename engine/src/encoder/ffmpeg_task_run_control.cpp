@@ -29,17 +29,19 @@ int TFFmpeg::PauseState() const {
 }
 
 void TFFmpeg::Start(bool threaded, TThreadPriority priority) {
+  bool skip = false;
   {
     std::lock_guard<std::mutex> guard(FRunLock);
     // A task runs at most once; a never-run task being terminated stays so.
     if (FRunning || FTerminated || FTerminateClaimed) return;
     FRunning = true;
-    StopRequested = false;
+    StopRequested = FSkipWhenStarted;
     Finished = false;
+    skip = FSkipWhenStarted;
     FPauseState = 0;
     FPauseStartTime = 0;
     PausedTime = 0;
-    if (!OutputFiles.empty()) {
+    if (!OutputFiles.empty() && !skip) {
       // Reset before the worker exists, so a stop that waits right after
       // this cannot pass before the run has even begun.
       IdleEvent.ResetEvent();
@@ -50,11 +52,30 @@ void TFFmpeg::Start(bool threaded, TThreadPriority priority) {
       FRunThreadId = CurrentThreadId();
     }
   }
+  if (skip) {
+    // Stopped alone before its turn: the opened outputs are closed and the
+    // notice says stopped (neither finished nor failed).
+    TranscodeCleanup();
+    TerminateStep();
+    return;
+  }
   if (OutputFiles.empty()) {
     FailWithoutOutput();
     return;
   }
   RunBody();
+}
+
+void TFFmpeg::StopAlone() {
+  std::lock_guard<std::mutex> guard(FRunLock);
+  if (FTerminated || FTerminateClaimed) return;
+  if (!FRunning) {
+    FSkipWhenStarted = true;
+    return;
+  }
+  if (FPauseState == 1) FPauseState = 0;
+  StopRequested = true;
+  RunGate.SetEvent();
 }
 
 void TFFmpeg::FailWithoutOutput() {

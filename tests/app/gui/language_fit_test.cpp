@@ -296,7 +296,7 @@ class LanguageFitTest : public QObject {
     links.Prompts = &FPrompts;
     links.Language = language;
     links.MainWindow = &owner;
-    links.Translate = [&](QWidget* window) { TranslateWindow(*window, FFolder, language); };
+    links.LanguagesFolder = FFolder;
     ShowProgressWindow(0, 0, links);
     TFrmPress* progress = TFrmPress::Instance();
     QVERIFY(progress);

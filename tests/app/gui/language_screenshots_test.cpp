@@ -73,7 +73,7 @@ class LanguageScreenshotsTest : public QObject {
     links.Prompts = &prompts;
     links.Language = language;
     links.MainWindow = &window;
-    links.Translate = [&](QWidget* progress) { TranslateWindow(*progress, folder, language); };
+    links.LanguagesFolder = folder;
     ShowProgressWindow(window.x(), window.y(), links);
     QVERIFY(TFrmPress::Instance());
     TFrmPress::Instance()->UpdateProgress(42, "Holiday at the sea_new001.mp4", "2.50x");

@@ -622,7 +622,7 @@ LabelTwo.Font.Size=14
     links.Prompts = &FPrompts;
     links.Language = language;
     links.MainWindow = &owner;
-    links.Translate = [&](QWidget* window) { TranslateWindow(*window, Languages(), language); };
+    links.LanguagesFolder = Languages();
     ShowProgressWindow(0, 0, links);
     QVERIFY(TFrmPress::Instance());
     QCOMPARE(TFrmPress::Instance()->LabelCaption->text(), caption);

@@ -536,7 +536,9 @@ class MainWindowTest : public QObject {
     Convert();
     QVERIFY(TFrmPress::Instance());
     QVERIFY(FWindow->ImageLock->isVisible());
-    QVERIFY(FWindow->SourcePanel().isHidden());
+    // Locked, but the list stays readable: it shows the tasks' states.
+    QVERIFY(FWindow->OutputPanel().isHidden());
+    QVERIFY(List()->isVisible());
     // Two tasks at 50 % and 0 % make 25 % overall (paused: no real reports).
     FWindow->FFEncoderDo().Pause();
     engine::TProgressInfo half;
@@ -549,11 +551,11 @@ class MainWindowTest : public QObject {
     none.TotalDuration = 2'000'000;
     FWindow->Batch().Runner().ReportProgress(none);
     QTRY_COMPARE(TFrmPress::Instance()->ProgressBarTotal->value(), 25);
-    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("50%"));
+    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), Messages().MS_Converting.arg(50));
     FWindow->FFEncoderDo().Resume();
     WaitForBatch();
-    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
-    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
+    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), Messages().MS_Done);
+    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), Messages().MS_Done);
     QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("b1_new001.mp4")));
     QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("b2_new001.avi")));
     QCOMPARE(TFrmPress::Instance()->LabelOutPut->text(), QStringLiteral("Completed all the tasks."));
@@ -561,7 +563,14 @@ class MainWindowTest : public QObject {
     CloseProgressWindow();
     QVERIFY(!FWindow->ImageLock->isVisible());
     QVERIFY(FWindow->SourcePanel().isVisible());
-    // Convert works again.
+    // Finished tasks are unchecked: a second Convert has nothing new to do
+    // until they are checked again.
+    QCOMPARE(Row(0)->checkState(TSourcePanel::ColFile), Qt::Unchecked);
+    FPrompts->Asked.clear();
+    Convert();
+    QCOMPARE(FPrompts->Asked.size(), 1);
+    QCOMPARE(FPrompts->Asked[0].Text, Messages().MS_InfoNoFile);
+    for (int i = 0; i < 2; ++i) Row(i)->setCheckState(TSourcePanel::ColFile, Qt::Checked);
     FPrompts->Asked.clear();
     FPrompts->Answers = {QMessageBox::No};
     Convert();
@@ -584,9 +593,9 @@ class MainWindowTest : public QObject {
     FPrompts->Answers = {QMessageBox::Yes};
     Convert();
     WaitForBatch();
-    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("Warning"));
-    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
-    QCOMPARE(Row(2)->text(TSourcePanel::ColProgress), QStringLiteral("Warning"));
+    QVERIFY(Row(0)->text(TSourcePanel::ColProgress).startsWith(QStringLiteral("Warning: ")));
+    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), Messages().MS_Done);
+    QVERIFY(Row(2)->text(TSourcePanel::ColProgress).startsWith(QStringLiteral("Warning: ")));
     QVERIFY2(Row(0)->toolTip(TSourcePanel::ColProgress).contains(QStringLiteral("shorter")),
              qPrintable(Row(0)->toolTip(TSourcePanel::ColProgress)));
     QCOMPARE(FWindow->Batch().Runner().CountIn(TJobState::DoneWithWarning), 2);
@@ -615,8 +624,8 @@ class MainWindowTest : public QObject {
     FPrompts->Answers = {QMessageBox::Yes};
     Convert();
     WaitForBatch();
-    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("Error"));
-    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
+    QVERIFY(Row(0)->text(TSourcePanel::ColProgress).startsWith(QStringLiteral("Error: ")));
+    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), Messages().MS_Done);
     // The reason a user can act on, not the engine's generic text.
     QVERIFY2(Row(0)->toolTip(TSourcePanel::ColProgress).contains(QStringLiteral("No space left on device")),
              qPrintable(Row(0)->toolTip(TSourcePanel::ColProgress)));
@@ -1140,8 +1149,8 @@ class MainWindowTest : public QObject {
     QVERIFY(TFrmPress::Instance());
     QCOMPARE(TFrmPress::Instance()->LabelOutPut->textFormat(), Qt::PlainText);
     WaitForBatch();
-    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), Messages().MS_Skipped);
-    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
+    QVERIFY(Row(0)->text(TSourcePanel::ColProgress).startsWith(Messages().MS_Skipped));
+    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), Messages().MS_Done);
     const QStringList outputs = QDir(OutFolder()).entryList(QDir::Files);
     QCOMPARE(outputs, QStringList{QStringLiteral("ok_new001.mp4")});
     // Tool tips are rich text made from plain text: shown, they read as written.

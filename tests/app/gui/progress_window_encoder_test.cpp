@@ -61,10 +61,10 @@ class ProgressWindowEncoderTest : public QObject {
     TProgressWindowLinks links;
     links.RunControl = &control;
     links.Prompts = &prompts;
-    links.UnlockInterface = [&] { ++unlocks; };
     ShowProgressWindow(0, 0, links);
     QPointer<TFrmPress> window = TFrmPress::Instance();
     QVERIFY(window);
+    connect(window, &TFrmPress::Closed, this, [&] { ++unlocks; });
     StartProgressTimeLeft(1, {60'000'000});
     encoder.StartTask(1);
 

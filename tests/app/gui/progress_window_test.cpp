@@ -1,4 +1,7 @@
+#include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -78,7 +81,6 @@ class ProgressWindowTest : public QObject {
     TProgressWindowLinks links;
     links.RunControl = &FRun;
     links.Prompts = &FPrompts;
-    links.UnlockInterface = [this] { ++FUnlocks; };
     links.Language = language;
     links.MainWindow = FMain;
     links.Clock = [this] { return FNow; };
@@ -86,8 +88,15 @@ class ProgressWindowTest : public QObject {
   }
 
   TFrmPress* Open(const QString& language = QStringLiteral("English")) {
-    ShowProgressWindow(FMain->x(), FMain->y(), Links(language));
-    return TFrmPress::Instance();
+    return Show(Links(language));
+  }
+
+  // The window's close is counted as the main window would unlock.
+  TFrmPress* Show(const TProgressWindowLinks& links) {
+    ShowProgressWindow(FMain->x(), FMain->y(), links);
+    TFrmPress* window = TFrmPress::Instance();
+    if (window) connect(window, &TFrmPress::Closed, this, [this] { ++FUnlocks; });
+    return window;
   }
 
   static void Click(QPushButton* button) {
@@ -346,30 +355,35 @@ class ProgressWindowTest : public QObject {
     QVERIFY(window->BtnPause->font().bold());
   }
 
-  void translationHookSeesTheWindow() {
-    TProgressWindowLinks links = Links();
-    links.Translate = [](QWidget* window) {
-      window->findChild<QLabel*>(QStringLiteral("LabelOutPutTitle"))->setText(QStringLiteral("Ziel:"));
-    };
-    ShowProgressWindow(FMain->x(), FMain->y(), links);
+  // A language file in a scratch folder: the window reads its texts from it.
+  TProgressWindowLinks GermanLinks(QTemporaryDir& folder) {
+    QFile file(folder.filePath(QStringLiteral("German.isl")));
+    if (!file.open(QIODevice::WriteOnly)) return Links();
+    file.write("[FrmPress]\nLabelOutPutTitle.Caption=Ziel:\nLabelPaused.Caption=Angehalten\n"
+               "LabelFinished.Caption=Fertig\nLabelTimeLeftTitle.Caption=Restzeit:\n"
+               "LabelEstimating.Caption=wird gesch\xc3\xa4tzt...\nCheckBoxPreview.Caption=Vorschau\n"
+               "BtnOpenFolder.Caption=Ordner \xc3\xb6\x66\x66nen\n");
+    file.close();
+    TProgressWindowLinks links = Links(QStringLiteral("German"));
+    links.LanguagesFolder = folder.path() + QLatin1Char('/');
+    return links;
+  }
+
+  void translationSeesTheWindow() {
+    QTemporaryDir folder;
+    ShowProgressWindow(FMain->x(), FMain->y(), GermanLinks(folder));
     TFrmPress* window = TFrmPress::Instance();
     QCOMPARE(window->LabelOutPutTitle->text(), QStringLiteral("Ziel:"));
     QCOMPARE(window->LabelOutPutTitle->geometry().right() + 1, 69);
+    QCOMPARE(window->CheckBoxPreview->text(), QStringLiteral("Vorschau"));
+    QCOMPARE(window->BtnOpenFolder->text(), QString::fromUtf8("Ordner öffnen"));
   }
 
   // The words of the paused, finished and time-left states come from the
   // translation too, not only the captions shown at creation.
   void stateWordsFollowTheTranslation() {
-    TProgressWindowLinks links = Links();
-    links.Translate = [](QWidget* window) {
-      const QList<std::pair<const char*, const char*>> words{
-          {"LabelPaused", "Angehalten"},
-          {"LabelFinished", "Fertig"},
-          {"LabelTimeLeftTitle", "Restzeit:"},
-          {"LabelEstimating", "wird geschätzt..."}};
-      for (const auto& [name, text] : words)
-        window->findChild<QLabel*>(QLatin1String(name))->setText(QString::fromUtf8(text));
-    };
+    QTemporaryDir folder;
+    TProgressWindowLinks links = GermanLinks(folder);
     ShowProgressWindow(FMain->x(), FMain->y(), links);
     TFrmPress* window = TFrmPress::Instance();
     StartProgressTimeLeft(1, {});
