@@ -98,6 +98,8 @@ BtnAutoCut.Caption=Обрезка
 BtnAutoCut.Hint=Отрезать секунды в начале и в конце
 LabelQuality.Caption=Качество:
 ComboBoxQuality.Items=Авто||Высокое||Стандартное||Малое||Битрейт
+LabelParallel.Caption=Сразу:
+ComboBoxParallel.Hint=Параллельные преобразования: сколько файлов преобразуется одновременно. Авто выбирает по числу ядер процессора, кодировщику и свободной памяти.
 
 [FrmPress]
 LabelCaption.Caption=Преобразование...

@@ -98,6 +98,8 @@ BtnAutoCut.Caption=Acortar
 BtnAutoCut.Hint=Quitar segundos del principio y del final
 LabelQuality.Caption=Calidad:
 ComboBoxQuality.Items=Automático||Alta||Estándar||Pequeña||Tasa de bits
+LabelParallel.Caption=A la vez:
+ComboBoxParallel.Hint=Conversiones en paralelo: cuántos archivos se convierten a la vez. Automático elige según los núcleos del procesador, el codificador y la memoria libre.
 
 [FrmPress]
 LabelCaption.Caption=Convirtiendo...

@@ -159,11 +159,7 @@ void TFrmPress::FormCreate() {
   connect(BtnPause, &QPushButton::clicked, this, &TFrmPress::BtnPauseClick);
   connect(BtnCancel, &QPushButton::clicked, this, &TFrmPress::BtnCancelClick);
 
-  // Rounded outline: the panel's bounds, one pixel larger to the right and
-  // bottom, with 4 by 4 corner ellipses.
-  QPainterPath outline;
-  outline.addRoundedRect(QRectF(0, 0, ClientWidth + 1, ClientHeight + 1), 2, 2);
-  setMask(QRegion(outline.toFillPolygon().toPolygon()));
+  SetRoundedOutline(ClientHeight);
 
   FShadow = std::make_unique<TFormShadow>(this, QColor::fromRgb(ShadowColor));
 
@@ -219,13 +215,42 @@ void TFrmPress::PlaceRightAligned(QLabel* label, int right, int y) {
 }
 
 void TFrmPress::SetOutPutText(const QString& text) {
-  // Long file names are shortened in the middle; the whole name is the tool tip.
+  // Long file names are shortened in the middle; the whole name is the tool
+  // tip. Tasks side by side come one name a line.
   const int width = ClientWidth - 77 - 12;
   const QFontMetrics metrics(LabelOutPut->font());
-  LabelOutPut->setText(metrics.elidedText(text, Qt::ElideMiddle, width));
+  const QStringList names = text.split(QLatin1Char('\n'));
+  QStringList shown;
+  for (const QString& name : names) shown << metrics.elidedText(name, Qt::ElideMiddle, width);
+  LabelOutPut->setText(shown.join(QLatin1Char('\n')));
   LabelOutPut->setToolTip(LabelOutPut->text() == text ? QString() : PlainToolTip(text));
   LabelOutPut->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  LabelOutPut->setGeometry(77, 41, width, metrics.height() + 2);
+  LabelOutPut->setGeometry(77, 41, width, metrics.lineSpacing() * int(names.size()) + 2);
+  GrowForLines(int(names.size()));
+}
+
+void TFrmPress::GrowForLines(int lines) {
+  // Each name past the first pushes the speed row and the buttons down.
+  const int extra = QFontMetrics(LabelOutPut->font()).lineSpacing() * std::max(lines - 1, 0);
+  if (extra == FExtraHeight) return;
+  const int shift = extra - FExtraHeight;
+  FExtraHeight = extra;
+  for (QWidget* below : {static_cast<QWidget*>(LabelSpeedTitle), static_cast<QWidget*>(LabelSpeed),
+                         static_cast<QWidget*>(LabelTimeLeft), static_cast<QWidget*>(BtnPause),
+                         static_cast<QWidget*>(BtnCancel)})
+    below->move(below->x(), below->y() + shift);
+  RzPanel1->resize(RzPanel1->width(), RzPanel1->height() + shift);
+  PanelBk->resize(ClientWidth, ClientHeight + extra);
+  setFixedSize(ClientWidth, ClientHeight + extra);
+  SetRoundedOutline(ClientHeight + extra);
+}
+
+void TFrmPress::SetRoundedOutline(int height) {
+  // Rounded outline: the panel's bounds, one pixel larger to the right and
+  // bottom, with 4 by 4 corner ellipses.
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(0, 0, ClientWidth + 1, height + 1), 2, 2);
+  setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void TFrmPress::RecordOffset(int mainLeft, int mainTop) {
@@ -266,6 +291,7 @@ void TFrmPress::ShowDone(int errorCount, int warningCount, const QString& detail
   if (warningCount >= 1)
     text += QStringLiteral(" (") + QString::number(warningCount) + QLatin1Char(' ') + Messages().MS_Warning +
             QLatin1Char(')');
+  GrowForLines(1);
   LabelOutPut->setText(text);
   // Plain text: file names are never markup.
   LabelOutPut->setToolTip(PlainToolTip(details));

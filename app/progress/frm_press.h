@@ -133,6 +133,9 @@ class TFrmPress final : public QWidget {
   bool ConfirmCancel();
   void ApplyFonts();
   void SetOutPutText(const QString& text);
+  // Room for that many output names (one per running task).
+  void GrowForLines(int lines);
+  void SetRoundedOutline(int height);
   void PlaceRightAligned(QLabel* label, int right, int y);
 
   TProgressWindowLinks FLinks;
@@ -144,6 +147,7 @@ class TFrmPress final : public QWidget {
   QString FCaptionRunning;  // the running caption, as translated
   TBatchTimeEstimate FEstimate;
   QTimer* FTimeLeftTimer = nullptr;  // ticks the time left between progress events
+  int FExtraHeight = 0;  // below the usual height: lines for tasks side by side
 };
 
 // The process-wide operations of the progress window. All but

@@ -79,6 +79,7 @@ void TBatchRun::StartConversion() {
     tasks.Item(i)->setText(TSourcePanel::ColProgress, QString());
     tasks.Item(i)->setToolTip(TSourcePanel::ColProgress, QString());
   }
+  FRunner->SetParallel(FLinks.ParallelConversions ? FLinks.ParallelConversions() : 1);
   FRunner->Submit(TBuildEnvironment());
   QString error;
   const bool started = FRunner->SubmittedCount() > 0 && FRunner->Start(&error);
@@ -125,14 +126,25 @@ QString TBatchRun::OutcomeList() const {
   return lines.isEmpty() ? lines : QStringLiteral("\n\n") + Messages().MS_InfoSkipped + QLatin1Char('\n') + lines;
 }
 
-void TBatchRun::ShowJobProgress(int id, int percent, qint64 currentUs, qint64 totalUs, int fps) {
+void TBatchRun::ShowJobProgress(int id, int percent, qint64 currentUs, qint64 totalUs, int /*fps: all running jobs are shown*/) {
   if (TTaskItem* row = RowOfJob(id))
     row->setText(TSourcePanel::ColProgress, QString::number(percent) + QLatin1Char('%'));
-  const TBatchJob* job = FRunner->Job(id);
+  ReportProgressTime(FRunner->SubmittedIndex(id), currentUs, totalUs);
+  ShowRunningJobs();
+}
+
+void TBatchRun::ShowRunningJobs() {
+  QStringList names;
+  int fps = -1;  // side by side: the pictures per second of all together
+  for (int running : FRunner->RunningJobIds()) {
+    const TBatchJob* job = FRunner->Job(running);
+    names << NameOf(job->ShownName());
+    if (job->Fps >= 0) fps = std::max(fps, 0) + job->Fps;
+  }
+  if (names.isEmpty()) return;
   // No video encoded (an audio output): no pictures per second to show.
   const QString speed = fps >= 0 ? QString::number(fps) + QStringLiteral("FPS") : QString();
-  ReportProgressTime(FRunner->SubmittedIndex(id), currentUs, totalUs);
-  UpdateProgressWindow(FRunner->BatchPercent(), job ? NameOf(job->ShownName()) : QString(), speed);
+  UpdateProgressWindow(FRunner->BatchPercent(), names.join(QLatin1Char('\n')), speed);
 }
 
 void TBatchRun::ShowJobEnd(int id) {
@@ -146,6 +158,7 @@ void TBatchRun::ShowJobEnd(int id) {
   }
   const int index = FRunner->SubmittedIndex(id);
   if (index >= 0) ReportProgressTaskEnded(index, JobKeptOutput(*job));
+  if (FRunner->Running()) ShowRunningJobs();
   if (FLinks.Log && !job->Reason.isEmpty())
     FLinks.Log(QStringLiteral("%1: %2").arg(job->Task.FileName, job->Reason));
 }

@@ -37,6 +37,8 @@ class TBatchRun final : public QObject {
     QString LanguagesFolder;  // where the progress window's texts come from
     // Where a task's result is logged (tests listen here too).
     std::function<void(const QString&)> Log;
+    // The "Parallel conversions" choice: AutoParallel or a count; empty: one at a time.
+    std::function<int()> ParallelConversions;
   };
 
   explicit TBatchRun(TLinks links, QObject* parent = nullptr);
@@ -53,6 +55,8 @@ class TBatchRun final : public QObject {
   void ShowJobProgress(int id, int percent, qint64 currentUs, qint64 totalUs, int fps);
   void ShowJobEnd(int id);
   void ShowBatchEnd();
+  // The progress window's lines: every job converting now, and their speed.
+  void ShowRunningJobs();
   TTaskItem* RowOfJob(int id) const;
   QString OutcomeList() const;
 

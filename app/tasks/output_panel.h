@@ -16,6 +16,7 @@ class QToolButton;
 namespace vc {
 
 struct TCusOutputOptions;
+class TParallelChoice;
 
 // The right half of the main window: output folder, format and every
 // conversion setting of the current task, the clip controls and the Convert
@@ -56,6 +57,7 @@ class TOutputPanel final : public QFrame {
 
   QLabel* LabelOutput = nullptr;
   QPushButton* BtnSave = nullptr;
+  TParallelChoice* Parallel = nullptr;  // how many conversions run at once
   QToolButton* BtnHelp = nullptr;
   QLabel* LabelFormat = nullptr;
   QComboBox* ComboBoxFormat = nullptr;

@@ -23,6 +23,8 @@
 #include "core/app_folder.h"
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
+#include "batch/parallel_setting.h"
+#include "tasks/parallel_choice.h"
 #include "core/message_texts.h"
 #include "core/source_orientation.h"
 #include "core/task_list_store.h"
@@ -213,6 +215,7 @@ void TMainWindow::BuildWindow() {
   batchLinks.Log = [](const QString& text) {
     engine::FFLogger().Log(nullptr, engine::llError, text.toStdString());
   };
+  batchLinks.ParallelConversions = [this] { return FOutput->Parallel->Value(); };
   FBatch = new TBatchRun(std::move(batchLinks), this);
 
   TTaskListKeeper::TLinks keeperLinks;
@@ -298,6 +301,8 @@ void TMainWindow::WireHandlers() {
   connect(FSource->ListViewFiles, &QTreeWidget::itemSelectionChanged, FCurrent,
           &TCurrentTask::SelectionChanged);
   connect(FOutput->BtnSave, &QPushButton::clicked, FBatch, [this] { FBatch->StartConversion(); });
+  connect(FOutput->Parallel, &TParallelChoice::Changed, this,
+          [this](int parallel) { WriteParallelSetting(FPlaces.OptionsFile, parallel); });
   connect(FOutput->BtnHelp, &QToolButton::clicked, this, [this] { OpenHelp(); });
   connect(FOutput->BtnPath, &QToolButton::clicked, this, [this] { ChooseOutputFolder(); });
   connect(FOutput->ComboBoxFormat, &QComboBox::currentIndexChanged, FCurrent,
@@ -309,6 +314,7 @@ void TMainWindow::LoadSettings() {
   FTitlePrefixFlag = ReadTitlePrefixFlag(FPlaces.OptionsFile);
   FCurrentLanguage = ini.ReadString(QStringLiteral("LANGUAGE"), QStringLiteral("Default"),
                                     QStringLiteral("English"));
+  FOutput->Parallel->SetValue(ReadParallelSetting(FPlaces.OptionsFile));
 }
 
 void TMainWindow::SaveLanguageSetting() {
