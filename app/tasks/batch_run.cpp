@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "batch/batch_runner.h"
 #include "batch/job_admission.h"

@@ -112,7 +112,7 @@ class ParallelConversionsWindowTest : public QObject {
     prompts.Answers = {QMessageBox::Yes};
     window.OutputPanel().BtnSave->click();
     QVERIFY(TFrmPress::Instance());
-    QTRY_COMPARE_WITH_TIMEOUT(TFrmPress::Instance()->LabelOutPut->text().split('\n').size(), 2, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(TFrmPress::Instance()->LabelOutPut->text().split('\n').size()), 2, 60000);
     const QStringList names = TFrmPress::Instance()->LabelOutPut->text().split('\n');
     QCOMPARE(names, (QStringList{"long1_new001.avi", "long2_new001.avi"}));
     auto progressOf = [&](int row) {
@@ -153,7 +153,7 @@ class ParallelConversionsWindowTest : public QObject {
     const QString longName = QStringLiteral("a_very_long_holiday_recording_from_the_mountains_new001.mp4");
     UpdateProgressWindow(30, "trip_new001.mp4\n" + longName + "\nconcert_new001.mp4", QStringLiteral("240FPS"));
     const QStringList shown = window->LabelOutPut->text().split('\n');
-    QCOMPARE(shown.size(), 3);
+    QCOMPARE(int(shown.size()), 3);
     QCOMPARE(shown[0], QStringLiteral("trip_new001.mp4"));
     QVERIFY(shown[1].contains(QChar(0x2026)));  // shortened in the middle
     QVERIFY(window->LabelOutPut->toolTip().contains(longName));
