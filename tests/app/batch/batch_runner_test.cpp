@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "batch/batch_fixture.h"
 #include "batch/batch_runner.h"
 #include "batch/media_extent.h"
 #include "batch/output_name_reservation.h"
@@ -64,14 +65,7 @@ class BatchRunnerTest : public QObject {
   QString Path(const QString& name) const { return Dir.filePath(name); }
 
   vc::TCusOutputOptions Record(const QString& source, const QString& folder) {
-    vc::TCusOutputOptions record;
-    record.FileName = source;
-    record.FormatIndex = Mp4Profile;
-    record.OutputFolder = vc::WithTrailingSlash(folder);
-    record.SettingsSaved = true;
-    const vc::TSourceProbe probe = vc::ProbeSourceInto(*Encoder.Decoder(), record);
-    Encoder.Decoder()->CloseFile();
-    return probe.Opened ? record : vc::TCusOutputOptions();
+    return fixture::ProbedRecord(Encoder, source, folder, Mp4Profile);
   }
 
   // One batch to its end; the runner's jobs afterwards.

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <map>
 
+#include "batch/batch_fixture.h"
 #include "batch/batch_runner.h"
 #include "batch/parallel_plan.h"
 #include "batch/parallel_setting.h"
@@ -55,14 +56,7 @@ class ParallelBatchTest : public QObject {
   QString Path(const QString& name) const { return Dir.filePath(name); }
 
   vc::TCusOutputOptions Record(const QString& source, const QString& folder, int profile) {
-    vc::TCusOutputOptions record;
-    record.FileName = source;
-    record.FormatIndex = profile;
-    record.OutputFolder = vc::WithTrailingSlash(folder);
-    record.SettingsSaved = true;
-    const vc::TSourceProbe probe = vc::ProbeSourceInto(*Encoder.Decoder(), record);
-    Encoder.Decoder()->CloseFile();
-    return probe.Opened ? record : vc::TCusOutputOptions();
+    return fixture::ProbedRecord(Encoder, source, folder, profile);
   }
 
   QString Folder(const QString& name) {

@@ -32,6 +32,23 @@ struct TRun {
 
 QString ConvertProgram() { return fixture::BinDir() + "/app/video-convert"; }
 
+// Reads the started run's standard error until a line matches (at most two
+// minutes), waits settleMs, sends SIGINT and waits for the end; all it wrote.
+QString InterruptAfter(QProcess& process, const QRegularExpression& line, int settleMs) {
+  QString err;
+  if (!process.waitForStarted()) return "video-convert did not start";
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 120000 && process.state() == QProcess::Running && !err.contains(line)) {
+    process.waitForReadyRead(200);
+    err += QString::fromLocal8Bit(process.readAllStandardError());
+  }
+  QTest::qWait(settleMs);
+  ::kill(pid_t(process.processId()), SIGINT);
+  if (!process.waitForFinished(60000)) err += "\nstill running a minute after Ctrl-C";
+  return err + QString::fromLocal8Bit(process.readAllStandardError());
+}
+
 TRun Convert(const QStringList& arguments, const QString& folder = QString(), int timeoutMs = 300000) {
   QProcess process;
   if (!folder.isEmpty()) process.setWorkingDirectory(folder);
@@ -530,20 +547,8 @@ class VideoConvertTest : public QObject {
     const QString folder = Path("stopped");
     QProcess process;
     process.start(ConvertProgram(), {"--profile", "mkv", "--output-folder", folder, Path("long.mp4"), Path("clip.mp4")});
-    QVERIFY(process.waitForStarted());
-    QString err;
-    QElapsedTimer timer;
-    timer.start();
-    // Wait for a progress report past the start, then a little more.
-    while (timer.elapsed() < 120000 && !err.contains(QRegularExpression("\\[1/2\\] \\S+ \\[#"))) {
-      process.waitForReadyRead(200);
-      err += QString::fromLocal8Bit(process.readAllStandardError());
-      QVERIFY2(process.state() == QProcess::Running, qPrintable(err));
-    }
-    QTest::qWait(500);
-    QVERIFY(::kill(pid_t(process.processId()), SIGINT) == 0);
-    QVERIFY2(process.waitForFinished(60000), "still running a minute after Ctrl-C");
-    err += QString::fromLocal8Bit(process.readAllStandardError());
+    // A progress report past the start, then a little more.
+    QString err = InterruptAfter(process, QRegularExpression("\\[1/2\\] \\S+ \\[#"), 500);
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 130);
     QVERIFY2(err.contains("stopped by signal"), qPrintable(err));
@@ -564,20 +569,9 @@ class VideoConvertTest : public QObject {
     QProcess process;
     process.start(ConvertProgram(), {"--jobs", "2", "--profile", "mkv", "--output-folder", folder, Path("long.mp4"),
                                      Path("long.mp4"), Path("clip.mp4")});
-    QVERIFY(process.waitForStarted());
-    QString err;
-    QElapsedTimer timer;
-    timer.start();
-    // The progress line names both running tasks once both have started.
-    while (timer.elapsed() < 120000 && !err.contains(QRegularExpression("\\[1,2/3\\] \\S+ +\\d+% \\S+ +[1-9]"))) {
-      process.waitForReadyRead(200);
-      err += QString::fromLocal8Bit(process.readAllStandardError());
-      QVERIFY2(process.state() == QProcess::Running, qPrintable(err));
-    }
+    // The progress line names both running tasks once both have written.
+    const QString err = InterruptAfter(process, QRegularExpression("\\[1,2/3\\] \\S+ +\\d+% \\S+ +[1-9]"), 0);
     QVERIFY2(err.contains("[1,2/3]"), qPrintable(err));
-    QVERIFY(::kill(pid_t(process.processId()), SIGINT) == 0);
-    QVERIFY2(process.waitForFinished(60000), "still running a minute after Ctrl-C");
-    err += QString::fromLocal8Bit(process.readAllStandardError());
     QCOMPARE(process.exitCode(), 130);
     QCOMPARE(QDir(folder).entryList(QDir::Files),
              (QStringList{"long_new001.mkv.partial", "long_new002.mkv.partial"}));
