@@ -165,11 +165,12 @@ class TConvertRun {
     values.Name = ShownFileName(id);
     values.TaskPercent = percent;
     values.Fps = fps;
+    std::vector<TOtherRunningTask> others;
     for (int other : Runner.RunningJobIds())
-      if (other != id) values.Others.push_back({Runner.SubmittedIndex(other) + 1, ShownFileName(other), Runner.Job(other)->Percent});
+      if (other != id) others.push_back({Runner.SubmittedIndex(other) + 1, ShownFileName(other), Runner.Job(other)->Percent});
     values.BatchPercent = Runner.BatchPercent();
     values.TimeLeftUs = Estimate.TimeLeftUs();
-    Console.Progress(ProgressLineText(values).toStdString());
+    Console.Progress(ProgressLineText(values, others).toStdString());
   }
 
   QString ShownFileName(int id) const { return QFileInfo(Runner.Job(id)->ShownName()).fileName(); }

@@ -44,8 +44,8 @@ QString Fitted(QString line) {
   return line;
 }
 
-QString SideBySideLine(const TProgressLineValues& v) {
-  std::vector<TProgressLineValues::TOtherTask> tasks = v.Others;
+QString SideBySideLine(const TProgressLineValues& v, const std::vector<TOtherRunningTask>& others) {
+  std::vector<TOtherRunningTask> tasks = others;
   tasks.push_back({v.TaskNumber, v.Name, v.TaskPercent});
   std::sort(tasks.begin(), tasks.end(), [](const auto& a, const auto& b) { return a.TaskNumber < b.TaskNumber; });
   QStringList numbers;
@@ -53,19 +53,23 @@ QString SideBySideLine(const TProgressLineValues& v) {
   const QString head = QStringLiteral("[%1/%2]").arg(numbers.join(QLatin1Char(','))).arg(v.TaskCount);
   const QString tail = BatchTail(v);
   const int count = int(tasks.size());
-  // Each task: " NAME 100%"; the names share what is left.
-  const int room = ProgressLineWidth - int(head.size() + tail.size()) - count * 6;
-  const int nameWidth = std::max(room / count, 3);
+  const int room = ProgressLineWidth - int(head.size() + tail.size());
+  // Each task " NAME 100%" with the names sharing what is left; too many for
+  // names: " 100%" each; too many for that: how many run.
+  const int nameWidth = (room - count * 6) / count;
   QString middle;
-  for (const auto& task : tasks)
-    middle += QStringLiteral(" %1 %2%").arg(FittedName(task.Name, nameWidth)).arg(std::clamp(task.Percent, 0, 100), 3);
+  for (const auto& task : tasks) {
+    if (nameWidth >= ShortestName) middle += QLatin1Char(' ') + FittedName(task.Name, nameWidth);
+    middle += QStringLiteral(" %1%").arg(std::clamp(task.Percent, 0, 100), 3);
+  }
+  if (middle.size() > room) middle = QStringLiteral(" %1 running").arg(count);
   return Fitted(head + middle + tail);
 }
 
 }  // namespace
 
-QString ProgressLineText(const TProgressLineValues& v) {
-  if (!v.Others.empty()) return SideBySideLine(v);
+QString ProgressLineText(const TProgressLineValues& v, const std::vector<TOtherRunningTask>& others) {
+  if (!others.empty()) return SideBySideLine(v, others);
   const QString head = QStringLiteral("[%1/%2] ").arg(v.TaskNumber).arg(v.TaskCount);
   QString tail = QStringLiteral(" %1 %2%").arg(ProgressBar(v.TaskPercent, TaskBarCells)).arg(
       std::clamp(v.TaskPercent, 0, 100), 3);

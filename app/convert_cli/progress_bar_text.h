@@ -23,20 +23,21 @@ struct TProgressLineValues {
   int Fps = -1;                       // -1: not known yet
   int BatchPercent = 0;
   std::optional<int64_t> TimeLeftUs;  // none: not known yet
-  // Tasks running beside the one above (--jobs): then the line names each
-  // running task with its percentage instead of one task's bar and speed.
-  struct TOtherTask {
-    int TaskNumber = 1;
-    QString Name;
-    int Percent = 0;
-  };
-  std::vector<TOtherTask> Others;
+};
+
+// A task running beside the one a progress line is about (--jobs).
+struct TOtherRunningTask {
+  int TaskNumber = 1;
+  QString Name;
+  int Percent = 0;
 };
 
 // "[1/3] clip_new001.mp4 [#####-----]  50%  120 fps | batch  16% | 0:42 left";
 // a long name is shortened in the middle so that the line stays within
 // ProgressLineWidth characters. With tasks side by side, in task order:
 // "[2,3/8] a_new001.mp4  40% b_new001.mp4  12% | batch  31% | 1:10 left".
-QString ProgressLineText(const TProgressLineValues& values);
+// With others, the line names each running task with its percentage instead
+// of one task's bar and speed.
+QString ProgressLineText(const TProgressLineValues& values, const std::vector<TOtherRunningTask>& others = {});
 
 }  // namespace vc

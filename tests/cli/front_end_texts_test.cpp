@@ -60,17 +60,18 @@ class FrontEndTextsTest : public QObject {
   void sideBySideProgressLine() {
     const QString longName = QStringLiteral("a_very_long_holiday_recording_from_the_mountains_2026_new001.mp4");
     TProgressLineValues two{3, 8, "b_new001.mp4", 40, 120, 31, 70'000'000};
-    two.Others = {{2, "a_new001.mp4", 12}};
-    QCOMPARE(ProgressLineText(two), QStringLiteral("[2,3/8] a_new001.mp4  12% b_new001.mp4  40% | batch  31% | 1:10 left"));
-    TProgressLineValues many{1, 40, longName, 5, 30, 0, std::nullopt};
-    for (int n = 2; n <= 8; ++n) many.Others.push_back({n, longName, n * 10});
-    for (TProgressLineValues* values : {&two, &many}) {
-      values->Name = longName;
-      const QString line = ProgressLineText(*values);
+    const std::vector<TOtherRunningTask> first{{2, "a_new001.mp4", 12}};
+    QCOMPARE(ProgressLineText(two, first),
+             QStringLiteral("[2,3/8] a_new001.mp4  12% b_new001.mp4  40% | batch  31% | 1:10 left"));
+    const TProgressLineValues many{1, 40, longName, 5, 30, 0, std::nullopt};
+    std::vector<TOtherRunningTask> seven;
+    for (int n = 2; n <= 8; ++n) seven.push_back({n, longName, n * 10});
+    two.Name = longName;
+    for (const QString& line : {ProgressLineText(two, first), ProgressLineText(many, seven)}) {
       QVERIFY2(line.size() <= ProgressLineWidth, qPrintable(line));
       QVERIFY2(line.endsWith(QStringLiteral(" left")), qPrintable(line));
     }
-    QVERIFY(ProgressLineText(many).startsWith(QStringLiteral("[1,2,3,4,5,6,7,8/40] ")));
+    QVERIFY(ProgressLineText(many, seven).startsWith(QStringLiteral("[1,2,3,4,5,6,7,8/40] ")));
     // --jobs takes a count or auto; anything else is a bad command line.
     TConvertRequest request;
     QString error;

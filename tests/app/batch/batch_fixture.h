@@ -5,6 +5,7 @@
 
 #include "batch/source_probe.h"
 #include "core/task_record.h"
+#include "engine/decoder.h"
 #include "engine/encoder.h"
 
 namespace fixture {

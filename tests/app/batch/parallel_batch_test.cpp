@@ -159,7 +159,10 @@ class ParallelBatchTest : public QObject {
     QCOMPARE(a.size(), size_t(6));
     for (const auto& [name, sums] : a) {
       QVERIFY2(!sums.isEmpty(), qPrintable(name));
-      QVERIFY2(b.at(name) == sums, qPrintable(name + " differs between the runs"));
+      const QList<QByteArray> one = sums.split('\n'), two = b.at(name).split('\n');
+      for (qsizetype line = 0; line < std::max(one.size(), two.size()); ++line)
+        QVERIFY2(one.value(line) == two.value(line),
+                 qPrintable(QString("%1 differs: %2 | %3").arg(name, one.value(line), two.value(line))));
     }
   }
 
