@@ -278,9 +278,11 @@ class BatchRunnerTest : public QObject {
     QVERIFY(decoder.OpenFile(Path(name).toStdString()));
     const vc::TMediaExtent decoded = vc::MeasureMediaExtent(decoder);
     QVERIFY(packets.Known() && decoded.Known());
+    // The length is what the check compares; an AVI with B-frames stamps its
+    // decoded pictures one frame later than its packets, both ends alike.
     const double frame = 1.0 / 25;
-    QVERIFY2(qAbs(Seconds(packets.Start) - Seconds(decoded.Start)) < frame / 2 &&
-                 qAbs(Seconds(packets.End) - Seconds(decoded.End)) < frame,
+    QVERIFY2(qAbs(Seconds(packets.Length()) - Seconds(decoded.Length())) < frame / 2 &&
+                 qAbs(Seconds(packets.Start) - Seconds(decoded.Start)) < frame * 1.5,
              qPrintable(QString("packets %1..%2 s, decoded %3..%4 s")
                             .arg(Seconds(packets.Start)).arg(Seconds(packets.End))
                             .arg(Seconds(decoded.Start)).arg(Seconds(decoded.End))));
