@@ -79,7 +79,7 @@ def dry_run_tasks(options, files, folder):
                          check=True, capture_output=True, text=True).stdout
     tasks = []
     for block in re.split(r"^task \d+\n", out, flags=re.M)[1:]:
-        fields = dict(re.findall(r"^  ([a-z ]+):\s*(.*)$", block, flags=re.M))
+        fields = dict(re.findall(r"^  ([a-z ]+):[ \t]*(.*)$", block, flags=re.M))
         tasks.append(fields)
     return tasks
 

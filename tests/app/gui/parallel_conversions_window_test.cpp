@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTest>
 #include <thread>
@@ -114,7 +117,12 @@ class ParallelConversionsWindowTest : public QObject {
     QVERIFY(TFrmPress::Instance());
     QTRY_COMPARE_WITH_TIMEOUT(int(TFrmPress::Instance()->LabelOutPut->text().split('\n').size()), 2, 60000);
     const QStringList names = TFrmPress::Instance()->LabelOutPut->text().split('\n');
-    QCOMPARE(names, (QStringList{"long1_new001.avi", "long2_new001.avi"}));
+    // The first two rows run, in list order (rows come in as their probes end).
+    QStringList expected;
+    for (int i = 0; i < 2; ++i)
+      expected << QFileInfo(window.SourcePanel().ListViewFiles->topLevelItem(i)->text(0)).completeBaseName() +
+                      "_new001.avi";
+    QCOMPARE(names, expected);
     auto progressOf = [&](int row) {
       return window.SourcePanel().ListViewFiles->topLevelItem(row)->text(TSourcePanel::ColProgress);
     };
@@ -125,10 +133,13 @@ class ParallelConversionsWindowTest : public QObject {
     QVERIFY(window.FFEncoderDo().Paused());
     TFrmPress::Instance()->BtnPause->click();
     QVERIFY(!window.FFEncoderDo().Paused());
+    TFrmPress::Instance()->BtnPause->click();  // Cancel is offered while paused
     prompts.Answers = {QMessageBox::Yes};  // the Cancel question
     TFrmPress::Instance()->BtnCancel->click();
     QTRY_VERIFY_WITH_TIMEOUT(!window.FFEncoderDo().Working(), 60000);
-    QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"long1_new001.avi.partial", "long2_new001.avi.partial"}));
+    QStringList partial = expected.replaceInStrings(QRegularExpression("$"), ".partial");
+    partial.sort();
+    QVERIFY2(QDir(out).entryList(QDir::Files) == partial, qPrintable(QDir(out).entryList(QDir::Files).join(", ")));
     if (TFrmPress* progress = TFrmPress::Instance()) progress->BtnCancel->click();
     QTRY_VERIFY(!TFrmPress::Instance());
     QVERIFY(window.close());
