@@ -332,7 +332,7 @@ void TFrmPress::RefreshTimeLeft() {
   // No figure until the speed and the work left are known.
   LabelTimeLeft->setText(LabelTimeLeftTitle->text() + QLatin1Char(' ') +
                          (left ? FormatTimeLeft(*left) : LabelEstimating->text()));
-  PlaceRightAligned(LabelTimeLeft, 286, 57);
+  PlaceRightAligned(LabelTimeLeft, 286, 57 + FExtraHeight);
 }
 
 void TFrmPress::BtnPauseClick() {

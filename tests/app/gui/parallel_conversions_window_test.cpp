@@ -69,6 +69,7 @@ class ParallelConversionsWindowTest : public QObject {
     QVERIFY(!area.intersects(window->OutputPanel().BtnSave->geometry()));
     QVERIFY(!area.intersects(window->OutputPanel().BtnHelp->geometry()));
 
+    window->OutputPanel().grab(QRect(0, 0, 362, 100)).save(QDir::temp().filePath("parallel_choice.png"));
     box->setCurrentIndex(1);
     QCOMPARE(window->OutputPanel().Parallel->Value(), 1);
     QFile ini(places.OptionsFile);
@@ -173,6 +174,8 @@ class ParallelConversionsWindowTest : public QObject {
     QCOMPARE(window->BtnPause->y(), pauseTop + grown);
     QVERIFY(window->BtnCancel->geometry().bottom() < window->height());
     QVERIFY(window->LabelOutPut->geometry().bottom() < window->LabelSpeed->y());
+    window->RefreshTimeLeft();  // the time left stays on the speed's row
+    QCOMPARE(window->LabelTimeLeft->y(), window->LabelSpeed->y());
     window->grab().save(QDir::temp().filePath("parallel_progress_window.png"));
 
     UpdateProgressWindow(60, QStringLiteral("concert_new001.mp4"), QStringLiteral("90FPS"));
