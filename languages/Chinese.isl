@@ -99,6 +99,7 @@ BtnAutoCut.Hint=从开头和结尾剪去若干秒
 LabelQuality.Caption=质量：
 ComboBoxQuality.Items=自动||高||标准||小||码率
 LabelParallel.Caption=并行：
+ParallelAuto.Caption=自动
 ComboBoxParallel.Hint=并行转换：同时转换的文件数。自动：根据处理器核心数、编码器和可用内存选择。
 
 [FrmPress]

@@ -101,6 +101,7 @@ BtnAutoCut.Hint=Cut seconds off the head and the tail
 LabelQuality.Caption=Quality:
 ComboBoxQuality.Items=Auto||High||Standard||Small||Bit rate
 LabelParallel.Caption=Parallel:
+ParallelAuto.Caption=Auto
 ComboBoxParallel.Hint=Parallel conversions: how many files are converted at the same time. Auto chooses from the processor's cores, the encoder and the free memory.
 
 [FrmPress]

@@ -98,7 +98,8 @@ BtnAutoCut.Caption=Coupe auto
 BtnAutoCut.Hint=Couper des secondes au début et à la fin
 LabelQuality.Caption=Qualité :
 ComboBoxQuality.Items=Automatique||Haute||Standard||Petite||Débit
-LabelParallel.Caption=Simultané :
+LabelParallel.Caption=Parallèle:
+ParallelAuto.Caption=Autom.
 ComboBoxParallel.Hint=Conversions en parallèle : combien de fichiers sont convertis en même temps. Automatique choisit selon les cœurs du processeur, l'encodeur et la mémoire libre.
 
 [FrmPress]

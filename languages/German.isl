@@ -98,7 +98,8 @@ BtnAutoCut.Caption=Kürzen
 BtnAutoCut.Hint=Sekunden am Anfang und am Ende abschneiden
 LabelQuality.Caption=Qualität:
 ComboBoxQuality.Items=Automatisch||Hoch||Standard||Klein||Bitrate
-LabelParallel.Caption=Parallel:
+LabelParallel.Caption=Zugleich:
+ParallelAuto.Caption=Autom.
 ComboBoxParallel.Hint=Parallele Umwandlungen: wie viele Dateien gleichzeitig umgewandelt werden. Automatisch wählt nach den Prozessorkernen, dem Encoder und dem freien Speicher.
 
 [FrmPress]

@@ -99,6 +99,7 @@ BtnAutoCut.Hint=先頭と末尾から指定の秒数をカット
 LabelQuality.Caption=画質：
 ComboBoxQuality.Items=自動||高||標準||小||ビットレート
 LabelParallel.Caption=同時変換:
+ParallelAuto.Caption=自動
 ComboBoxParallel.Hint=同時変換数：同時に変換するファイルの数。自動では、プロセッサのコア数、エンコーダー、空きメモリから選びます。
 
 [FrmPress]

@@ -99,6 +99,7 @@ BtnAutoCut.Hint=Отрезать секунды в начале и в конце
 LabelQuality.Caption=Качество:
 ComboBoxQuality.Items=Авто||Высокое||Стандартное||Малое||Битрейт
 LabelParallel.Caption=Сразу:
+ParallelAuto.Caption=Авто
 ComboBoxParallel.Hint=Параллельные преобразования: сколько файлов преобразуется одновременно. Авто выбирает по числу ядер процессора, кодировщику и свободной памяти.
 
 [FrmPress]

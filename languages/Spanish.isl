@@ -99,6 +99,7 @@ BtnAutoCut.Hint=Quitar segundos del principio y del final
 LabelQuality.Caption=Calidad:
 ComboBoxQuality.Items=Automático||Alta||Estándar||Pequeña||Tasa de bits
 LabelParallel.Caption=A la vez:
+ParallelAuto.Caption=Autom.
 ComboBoxParallel.Hint=Conversiones en paralelo: cuántos archivos se convierten a la vez. Automático elige según los núcleos del procesador, el codificador y la memoria libre.
 
 [FrmPress]

@@ -64,9 +64,9 @@ TOutputPanel::TOutputPanel(QWidget* parent) : QFrame(parent) {
 
   LabelOutput = Named(new QLabel(tr("Output"), this), "LabelOutput");
   LabelOutput->setProperty("role", QStringLiteral("heading"));
-  LabelOutput->setGeometry(4, 4, 66, 24);
+  LabelOutput->setGeometry(4, 4, 88, 24);
   Parallel = new TParallelChoice(this);
-  Parallel->move(70, 2);
+  Parallel->move(92, 2);
   BtnHelp = Named(new QToolButton(this), "BtnHelp");
   BtnHelp->setText(QStringLiteral("?"));
   BtnHelp->setToolTip(tr("Help"));

@@ -1,19 +1,19 @@
 #include "tasks/parallel_choice.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <algorithm>
 
 #include "batch/parallel_plan.h"
-#include "core/message_texts.h"
 #include "window/named_widget.h"
 
 namespace vc {
 
 namespace {
 
-constexpr int CaptionWidth = 74;
-constexpr int BoxWidth = 70;
+constexpr int CaptionWidth = 56;
+constexpr int BoxWidth = 68;
 
 }  // namespace
 
@@ -29,7 +29,11 @@ TParallelChoice::TParallelChoice(QWidget* parent) : QWidget(parent) {
   ComboBoxParallel->setToolTip(
       tr("Parallel conversions: how many files are converted at the same time. Auto chooses from the "
          "processor's cores, the encoder and the free memory."));
-  ComboBoxParallel->addItem(Messages().MS_Auto, AutoParallel);
+  // A short word of its own for Auto (the language files translate it): the
+  // box sits in the heading row, where the long forms of "Auto" do not fit.
+  ParallelAuto = Named(new QAction(QStringLiteral("Auto"), this), "ParallelAuto");
+  connect(ParallelAuto, &QAction::changed, this, [this] { ComboBoxParallel->setItemText(0, ParallelAuto->text()); });
+  ComboBoxParallel->addItem(ParallelAuto->text(), AutoParallel);
   const int cores = TMachine::Current().Cores;
   for (int count = 1; count <= cores; ++count) ComboBoxParallel->addItem(QString::number(count), count);
   resize(CaptionWidth + 2 + BoxWidth, 28);

@@ -3,6 +3,7 @@
 // up to the processor's cores. The batch reads the choice when it starts.
 #include <QWidget>
 
+class QAction;
 class QComboBox;
 class QLabel;
 
@@ -20,6 +21,7 @@ class TParallelChoice final : public QWidget {
 
   QLabel* LabelParallel = nullptr;
   QComboBox* ComboBoxParallel = nullptr;
+  QAction* ParallelAuto = nullptr;  // never shown: the Auto item's word, for the language files
 
  signals:
   void Changed(int parallel);
