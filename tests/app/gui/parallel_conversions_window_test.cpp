@@ -19,6 +19,7 @@
 #include "answering_prompts.h"
 #include "batch/parallel_plan.h"
 #include "core/profile_names.h"
+#include "i18n/window_translation.h"
 #include "core/qt_main_thread_bridge.h"
 #include "engine/encoder.h"
 #include "progress/frm_press.h"
@@ -69,6 +70,12 @@ class ParallelConversionsWindowTest : public QObject {
     QVERIFY(!area.intersects(window->OutputPanel().BtnSave->geometry()));
     QVERIFY(!area.intersects(window->OutputPanel().BtnHelp->geometry()));
 
+    // The Auto item's word comes from the language files too.
+    const QString languages = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../languages/");
+    TranslateForm(*window, languages + "Russian.isl");
+    QCOMPARE(box->itemText(0), QString::fromUtf8("Авто"));
+    TranslateForm(*window, languages + "English.isl");
+    QCOMPARE(box->itemText(0), QStringLiteral("Auto"));
     window->OutputPanel().grab(QRect(0, 0, 362, 100)).save(QDir::temp().filePath("parallel_choice.png"));
     box->setCurrentIndex(1);
     QCOMPARE(window->OutputPanel().Parallel->Value(), 1);
