@@ -543,7 +543,7 @@ class VideoConvertTest : public QObject {
   // Ctrl-C in the first of two tasks: what it wrote is playable and renamed
   // "....partial", the second one is not left behind, the status is 130.
   void interruptLeavesPlayableOutput() {
-    QCOMPARE(fixture::MakeSource(Path("long.mp4"), 40, 640, 480), QString());
+    if (!QFile::exists(Path("long.mp4"))) QCOMPARE(fixture::MakeSource(Path("long.mp4"), 40, 640, 480), QString());
     const QString folder = Path("stopped");
     QProcess process;
     process.start(ConvertProgram(), {"--profile", "mkv", "--output-folder", folder, Path("long.mp4"), Path("clip.mp4")});
