@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include "batch/batch_runner.h"
+#include "batch/media_extent.h"
 #include "core/argument_builder.h"
 #include "core/qt_main_thread_bridge.h"
 #include "core/task_record.h"
@@ -131,6 +132,26 @@ TCost RunnerPath(engine::TFFEncoder& encoder, const vc::TCusOutputOptions& recor
   return cost;
 }
 
+// CPU seconds of reading an output's length: decoding its last group of
+// pictures (as the output check did) and from its packets' times.
+struct TCheckCost {
+  double Decoded = 0, Packets = 0;
+};
+
+TCheckCost OutputCheckCost(const QString& fileName) {
+  TCheckCost cost;
+  double start = CpuSeconds(RUSAGE_SELF);
+  {
+    engine::TFFDecoder decoder;
+    if (decoder.OpenFile(fileName.toStdString())) vc::MeasureMediaExtent(decoder);
+  }
+  cost.Decoded = CpuSeconds(RUSAGE_SELF) - start;
+  start = CpuSeconds(RUSAGE_SELF);
+  vc::MeasureFileExtent(fileName);
+  cost.Packets = CpuSeconds(RUSAGE_SELF) - start;
+  return cost;
+}
+
 TCost CommandLinePath(const QString& videoEncode, const QStringList& arguments, QString& error) {
   const double cpuStart = CpuSeconds(RUSAGE_CHILDREN);
   QElapsedTimer timer;
@@ -208,9 +229,11 @@ int main(int argc, char** argv) {
   std::printf("video-encode start-up (--version): %.3f s\n", startup);
   std::printf("wall: best wall time; cpu: best CPU time (user + system) of the conversion\n");
   std::printf("app: engine events on the main thread; runner: the batch runner in a Qt event loop\n");
-  std::printf("%-22s %9s %9s %9s %8s %8s %8s | %8s %8s %8s %8s %7s %9s\n", "profile", "app s", "runner s",
-              "cli s", "app/cli", "run/cli", "-startup", "app cpu", "run cpu", "cli cpu", "cpu max", "events",
-              "GUI blk ms");
+  std::printf("check: CPU ms of the output check's length reading, by decoding the last group of pictures\n"
+              "       (dec) and by the packets' times (pkt, what the runner does now)\n");
+  std::printf("%-22s %9s %9s %9s %8s %8s %8s | %8s %8s %8s %8s %7s %9s | %8s %8s\n", "profile", "app s",
+              "runner s", "cli s", "app/cli", "run/cli", "-startup", "app cpu", "run cpu", "cli cpu", "cpu max",
+              "events", "GUI blk ms", "chk dec", "chk pkt");
   for (const TCase& c : cases) {
     const QString appFolder = dir.path() + "/app/" + QString::number(c.Row);
     const QString cliFolder = dir.path() + "/cli/" + QString::number(c.Row);
@@ -225,6 +248,8 @@ int main(int argc, char** argv) {
     double cpuCli = std::numeric_limits<double>::max();
     int events = 0;
     double blocked = 0;  // worst of all runs
+    double checkDecoded = std::numeric_limits<double>::max();
+    double checkPackets = std::numeric_limits<double>::max();
     for (int run = 0; run < runs; ++run) {
       // The same texts for the command line, built the same way.
       vc::TCusOutputOptions cliRecord = record;
@@ -262,6 +287,9 @@ int main(int argc, char** argv) {
         if (error.isEmpty()) runCli();
       }
       if (!error.isEmpty()) return Fail(QString(c.Name) + ": " + error);
+      const TCheckCost check = OutputCheckCost(QString::fromStdString(output.FileName));
+      checkDecoded = std::min(checkDecoded, check.Decoded);
+      checkPackets = std::min(checkPackets, check.Packets);
       bestQt = std::min(bestQt, qtSeconds.Wall);
       bestApp = std::min(bestApp, appSeconds.Wall);
       bestCli = std::min(bestCli, cli.Wall);
@@ -275,9 +303,10 @@ int main(int argc, char** argv) {
       QDir().mkpath(cliFolder);
     }
     const double cliWork = std::max(1e-3, bestCli - startup);
-    std::printf("%-22s %9.3f %9.3f %9.3f %8.3f %8.3f %8.3f | %8.3f %8.3f %8.3f %8.3f %7d %9.1f\n", c.Name, bestApp,
-                bestQt, bestCli, bestApp / bestCli, bestQt / bestCli, std::max(bestApp, bestQt) / cliWork, cpuApp,
-                cpuQt, cpuCli, std::max(cpuApp, cpuQt) / cpuCli, events, blocked);
+    std::printf("%-22s %9.3f %9.3f %9.3f %8.3f %8.3f %8.3f | %8.3f %8.3f %8.3f %8.3f %7d %9.1f | %8.1f %8.1f\n",
+                c.Name, bestApp, bestQt, bestCli, bestApp / bestCli, bestQt / bestCli,
+                std::max(bestApp, bestQt) / cliWork, cpuApp, cpuQt, cpuCli, std::max(cpuApp, cpuQt) / cpuCli, events,
+                blocked, checkDecoded * 1e3, checkPackets * 1e3);
     std::fflush(stdout);
   }
   return 0;

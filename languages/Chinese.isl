@@ -135,6 +135,9 @@ CheckBoxSameFolder.Hint=选择的输出文件夹将用于所有任务
 PM_CancelTask.Caption=取消此任务
 PM_OpenFolder.Caption=打开输出文件夹
 PM_ShowInFolder.Caption=在文件管理器中显示
+LabelParallel.Caption=并行：
+ParallelAuto.Caption=自动
+ComboBoxParallel.Hint=并行转换：同时转换的文件数。自动：根据处理器核心数、编码器和可用内存选择。
 
 [FrmPress]
 LabelCaption.Caption=正在转换...

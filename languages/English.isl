@@ -137,6 +137,9 @@ CheckBoxSameFolder.Hint=A chosen output folder becomes the folder of every task
 PM_CancelTask.Caption=Cancel this task
 PM_OpenFolder.Caption=Open output folder
 PM_ShowInFolder.Caption=Show in file manager
+LabelParallel.Caption=Parallel:
+ParallelAuto.Caption=Auto
+ComboBoxParallel.Hint=Parallel conversions: how many files are converted at the same time. Auto chooses from the processor's cores, the encoder and the free memory.
 
 [FrmPress]
 LabelCaption.Caption=Converting...

@@ -135,6 +135,9 @@ CheckBoxSameFolder.Hint=Le dossier de sortie choisi devient celui de toutes les 
 PM_CancelTask.Caption=Annuler cette tâche
 PM_OpenFolder.Caption=Ouvrir le dossier de sortie
 PM_ShowInFolder.Caption=Afficher dans le gestionnaire de fichiers
+LabelParallel.Caption=Parallèle:
+ParallelAuto.Caption=Autom.
+ComboBoxParallel.Hint=Conversions en parallèle : combien de fichiers sont convertis en même temps. Automatique choisit selon les cœurs du processeur, l'encodeur et la mémoire libre.
 
 [FrmPress]
 LabelCaption.Caption=Conversion en cours...

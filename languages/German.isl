@@ -135,6 +135,9 @@ CheckBoxSameFolder.Hint=Der gewählte Ausgabeordner gilt für alle Aufgaben
 PM_CancelTask.Caption=Diese Aufgabe abbrechen
 PM_OpenFolder.Caption=Ausgabeordner öffnen
 PM_ShowInFolder.Caption=Im Dateimanager anzeigen
+LabelParallel.Caption=Zugleich:
+ParallelAuto.Caption=Autom.
+ComboBoxParallel.Hint=Parallele Umwandlungen: wie viele Dateien gleichzeitig umgewandelt werden. Automatisch wählt nach den Prozessorkernen, dem Encoder und dem freien Speicher.
 
 [FrmPress]
 LabelCaption.Caption=Umwandlung läuft...

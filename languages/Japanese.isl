@@ -135,6 +135,9 @@ CheckBoxSameFolder.Hint=選んだ保存先をすべてのタスクに使いま�
 PM_CancelTask.Caption=このタスクを取り消す
 PM_OpenFolder.Caption=出力フォルダーを開く
 PM_ShowInFolder.Caption=ファイルマネージャーで表示
+LabelParallel.Caption=同時変換:
+ParallelAuto.Caption=自動
+ComboBoxParallel.Hint=同時変換数：同時に変換するファイルの数。自動では、プロセッサのコア数、エンコーダー、空きメモリから選びます。
 
 [FrmPress]
 LabelCaption.Caption=変換中...

@@ -135,6 +135,9 @@ CheckBoxSameFolder.Hint=Выбранная папка вывода станет 
 PM_CancelTask.Caption=Отменить эту задачу
 PM_OpenFolder.Caption=Открыть папку с результатом
 PM_ShowInFolder.Caption=Показать в файловом менеджере
+LabelParallel.Caption=Сразу:
+ParallelAuto.Caption=Авто
+ComboBoxParallel.Hint=Параллельные преобразования: сколько файлов преобразуется одновременно. Авто выбирает по числу ядер процессора, кодировщику и свободной памяти.
 
 [FrmPress]
 LabelCaption.Caption=Преобразование...

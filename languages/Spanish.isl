@@ -135,6 +135,9 @@ CheckBoxSameFolder.Hint=La carpeta de salida elegida pasa a ser la de todas las 
 PM_CancelTask.Caption=Cancelar esta tarea
 PM_OpenFolder.Caption=Abrir la carpeta de salida
 PM_ShowInFolder.Caption=Mostrar en el gestor de archivos
+LabelParallel.Caption=A la vez:
+ParallelAuto.Caption=Autom.
+ComboBoxParallel.Hint=Conversiones en paralelo: cuántos archivos se convierten a la vez. Automático elige según los núcleos del procesador, el codificador y la memoria libre.
 
 [FrmPress]
 LabelCaption.Caption=Convirtiendo...

@@ -34,6 +34,7 @@ struct TBatchJob {
   TJobState State = TJobState::Waiting;
   QString Reason;      // for Skipped, DoneWithWarning, Failed
   int Percent = 0;     // 0..100
+  int Fps = -1;        // pictures per second of its last report; -1: none or no video
   bool Started = false;
 };
 

@@ -22,7 +22,10 @@ TBatchRunner::TBatchRunner(engine::TFFEncoder& encoder, QObject* parent)
   FEncoder.SetFreeTaskOnTerminate(true);
   FEncoder.SetOnProgress([link = FLink](engine::TObject*, engine::PProgressInfo info) {
     std::lock_guard<std::mutex> lock(link->Lock);
-    if (info && link->Runner) link->Runner->ReportProgress(*info);
+    if (!info || !link->Runner) return;
+    // Raised on the job's own worker: what this thread logs is this job's.
+    link->Runner->FErrorLog.TieThreadToJob(info->TaskIndex);
+    link->Runner->ReportProgress(*info);
   });
   FEncoder.SetOnTerminate(
       [link = FLink](engine::TObject*, const engine::TTerminateInfo& info) { TaskTerminated(link, info); });
@@ -70,6 +73,14 @@ int TBatchRunner::Submit(const TBuildEnvironment& environment) {
   FEncoder.ClearTasks();
   FTaskJob.clear();
   FTaskOutputs.clear();
+  std::vector<TCusOutputOptions> waiting;
+  for (const TBatchJob& job : FJobs)
+    if (job.State == TJobState::Waiting) waiting.push_back(job.Task);
+  FPlan = PlanParallel(waiting, FParallelRequest, FMachineSet ? FMachine : TMachine::Current());
+  TBuildEnvironment shared = environment;
+  shared.ThreadsPerTask = FPlan.ThreadsPerTask;
+  // Every name is taken here, in the jobs' order, before any job starts: a
+  // parallel run gives the names a sequential one would.
   for (size_t i = 0; i < FJobs.size(); ++i) {
     TBatchJob& job = FJobs[i];
     if (job.State != TJobState::Waiting) continue;
@@ -89,7 +100,7 @@ int TBatchRunner::Submit(const TBuildEnvironment& environment) {
       job.Reason = error;
       continue;
     }
-    TBuildEnvironment named = environment;
+    TBuildEnvironment named = shared;
     named.OutputFileName = job.OutputName;
     FErrorLog.Clear();
     error = SubmitTask(job.Task, FEncoder, named);
@@ -132,7 +143,7 @@ bool TBatchRunner::Start(QString* error) {
   FCancelledIds.clear();
   FRunning = true;
   try {
-    FEncoder.StartTask(1);
+    FEncoder.StartTask(std::clamp(FPlan.Jobs, 1, SubmittedCount()));
   } catch (const std::exception& failure) {
     FRunning = false;
     const std::string text = FEncoder.LastErrorText().empty() ? failure.what() : FEncoder.LastErrorText();
@@ -202,6 +213,13 @@ int TBatchRunner::CountIn(TJobState state) const {
       std::count_if(FJobs.begin(), FJobs.end(), [state](const TBatchJob& job) { return job.State == state; }));
 }
 
+std::vector<int> TBatchRunner::RunningJobIds() const {
+  std::vector<int> ids;
+  for (size_t index : FTaskJob)
+    if (FJobs[index].State == TJobState::Running && FJobs[index].Started) ids.push_back(FJobs[index].Id);
+  return ids;
+}
+
 int TBatchRunner::BatchPercent() const {
   if (FTaskJob.empty()) return 0;
   int sum = 0;
@@ -239,10 +257,9 @@ void TBatchRunner::TaskTerminated(const std::shared_ptr<TEventLink>& link, const
   const size_t task = static_cast<size_t>(info.TaskIndex);
   if (task >= runner->FTaskOutputs.size()) return;
   const TTaskOutput output = runner->FTaskOutputs[task];
-  // Jobs run one after another: the error lines since the last one ended are this one's.
-  const QStringList libraryLines = runner->FErrorLog.Take();
+  const QStringList libraryLines = runner->FErrorLog.TakeForJob(info.TaskIndex);
   // Opening and measuring the output happens here, off the GUI thread, and
-  // without the link: the next job's progress must not wait for it.
+  // without the link: the other jobs' progress must not wait for it.
   lock.unlock();
   TEnded ended{task, TJobState::Stopped, QString(), QString(), QString()};
   if (info.Finished) {
@@ -286,6 +303,7 @@ void TBatchRunner::DeliverProgress() {
     TBatchJob* job = JobOfTask(static_cast<size_t>(info.TaskIndex));
     if (!job || job->State != TJobState::Running) continue;
     job->Started = true;
+    job->Fps = info.CurrentFPS;
     const int64_t total = info.TotalDuration > 0 ? info.TotalDuration : ExpectedOutputDuration(job->Task);
     // Unknown length: no share can be told until the end.
     job->Percent = total > 0 ? static_cast<int>(std::clamp<int64_t>(info.CurrentDuration * 100 / total, 0, 100)) : 0;

@@ -4,8 +4,8 @@
 // the engine's own threads (the output check included) and only posted to
 // this object's thread, so a busy GUI thread never holds up a conversion.
 //
-// Jobs run one after another; the engine could run several at once, and the
-// bookkeeping here is per job, so a parallel batch only changes Start().
+// Jobs run one after another or several side by side (SetParallel); the
+// engine starts the next waiting job in order as one ends.
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -15,6 +15,7 @@
 
 #include "batch/batch_job.h"
 #include "batch/job_error_log.h"
+#include "batch/parallel_plan.h"
 #include "core/argument_builder.h"
 #include "engine/encoder_records.h"
 
@@ -39,6 +40,12 @@ class TBatchRunner final : public QObject {
   // A job written to outputName (absolute) instead of a fresh numbered
   // name; an existing file there fails the job unless overwrite.
   int AddNamedJob(const TCusOutputOptions& task, const QString& outputName, bool overwrite);
+  // AutoParallel or how many jobs run at once; for the next Submit.
+  void SetParallel(int requested) { FParallelRequest = requested; }
+  // The machine Auto plans for (tests); unset: this one at Submit.
+  void SetMachine(const TMachine& machine) { FMachine = machine; FMachineSet = true; }
+  // What Submit chose: jobs at once and each scaling encoder's threads.
+  const TParallelPlan& Plan() const { return FPlan; }
   // Reserves an output name for every waiting job and hands it to the
   // engine; a job the engine refuses ends Failed with the reason and its
   // reserved file goes. The number of jobs submitted.
@@ -67,6 +74,9 @@ class TBatchRunner final : public QObject {
   // The submitted jobs' expected lengths (µs, 0 or less unknown), in order.
   std::vector<int64_t> SubmittedExpectedDurations() const;
   int CountIn(TJobState state) const;
+  // Jobs that have reported progress and not ended, in submission order:
+  // the ones converting now.
+  std::vector<int> RunningJobIds() const;
   // Mean of the submitted jobs' percentages.
   int BatchPercent() const;
   // Any thread: where the engine's progress events arrive (tests feed it too).
@@ -124,6 +134,10 @@ class TBatchRunner final : public QObject {
   bool FProgressPosted = false;
   std::vector<int> FCancelledIds;  // CancelJob during this run
   int FNextId = 1;
+  int FParallelRequest = 1;
+  TMachine FMachine;
+  bool FMachineSet = false;
+  TParallelPlan FPlan;
   std::atomic<bool> FRunning{false};
 };
 

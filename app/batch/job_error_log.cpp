@@ -4,12 +4,15 @@
 #include <set>
 
 #include "engine/log_drain.h"
+#include "engine/main_thread.h"
 
 namespace vc {
 
 namespace {
 
 constexpr int KeptLines = 3;
+// Lines kept over all threads: enough for a few jobs failing at once.
+constexpr size_t KeptOverall = 64;
 
 }  // namespace
 
@@ -41,7 +44,7 @@ struct TJobErrorLog::TListeners {
                                                  const std::string& message) {
       if (previous) previous(sender, threadId, level, message);
       std::lock_guard<std::mutex> guard(Lock);
-      for (TJobErrorLog* listener : Logs) listener->Keep(level, message);
+      for (TJobErrorLog* listener : Logs) listener->Keep(threadId, level, message);
     });
   }
   void Remove(TJobErrorLog* log) {
@@ -59,27 +62,51 @@ TJobErrorLog::TJobErrorLog() { TListeners::Instance().Add(this); }
 
 TJobErrorLog::~TJobErrorLog() { TListeners::Instance().Remove(this); }
 
-void TJobErrorLog::Keep(engine::TLogLevel level, const std::string& line) {
+void TJobErrorLog::Keep(int threadId, engine::TLogLevel level, const std::string& line) {
   if (level == engine::llQuiet || level > engine::llError) return;
   const QString message = MessageOf(line);
   if (message.isEmpty()) return;
   std::lock_guard<std::mutex> lock(FLock);
-  FLines.removeAll(message);
-  FLines << message;
-  while (FLines.size() > KeptLines) FLines.removeFirst();
+  std::erase_if(FLines, [&](const TLine& kept) { return kept.Thread == threadId && kept.Message == message; });
+  FLines.push_back({threadId, message});
+  if (FLines.size() > KeptOverall) FLines.erase(FLines.begin());
 }
 
 void TJobErrorLog::Clear() {
   engine::WaitLogDrained(500);
   std::lock_guard<std::mutex> lock(FLock);
   FLines.clear();
+  FThreadJob.clear();
 }
 
 QStringList TJobErrorLog::Take() {
+  return TakeWhere([](int) { return true; });
+}
+
+void TJobErrorLog::TieThreadToJob(int job) {
+  const int thread = static_cast<int>(engine::CurrentThreadId());
+  std::lock_guard<std::mutex> lock(FLock);
+  FThreadJob[thread] = job;
+}
+
+QStringList TJobErrorLog::TakeForJob(int job) {
+  return TakeWhere([this, job](int thread) {
+    const auto tied = FThreadJob.find(thread);
+    return tied == FThreadJob.end() || tied->second == job;
+  });
+}
+
+QStringList TJobErrorLog::TakeWhere(const std::function<bool(int thread)>& wanted) {
   engine::WaitLogDrained(1000);
   std::lock_guard<std::mutex> lock(FLock);
   QStringList lines;
-  lines.swap(FLines);
+  std::erase_if(FLines, [&](const TLine& line) {
+    if (!wanted(line.Thread)) return false;
+    lines.removeAll(line.Message);
+    lines << line.Message;
+    return true;
+  });
+  while (lines.size() > KeptLines) lines.removeFirst();
   return lines;
 }
 

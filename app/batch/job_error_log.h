@@ -2,12 +2,16 @@
 // The libraries often give the real reason of a failure only in their log
 // ("PSP mode need one video and one audio stream"), while the task's own
 // error says "incorrect codec parameters ?". This keeps the last error-level
-// log lines so a failed job's reason can carry them. Jobs run one after
-// another, so the lines since the previous job ended belong to the job that
-// ends next.
+// log lines so a failed job's reason can carry them. Jobs may run side by
+// side: a line belongs to the job whose worker thread logged it (a thread is
+// tied to its job by the job's first progress report); a line of a thread
+// tied to no job goes to the first job that asks.
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <vector>
 
 #include "engine/logger.h"
 
@@ -29,6 +33,10 @@ class TJobErrorLog {
   // most the last few, each once), and forgets them. Waits briefly for lines
   // still queued in the logger.
   QStringList Take();
+  // On a job's worker thread: this thread's lines are the job's.
+  void TieThreadToJob(int job);
+  // Take, for one job: its own lines and those of threads tied to no job.
+  QStringList TakeForJob(int job);
 
   // The line's message without the logger's decorations: "[mp4 @ 0x…] text"
   // and "[Error] text" become "text".
@@ -36,10 +44,16 @@ class TJobErrorLog {
 
  private:
   struct TListeners;
-  void Keep(engine::TLogLevel level, const std::string& line);
+  struct TLine {
+    int Thread;
+    QString Message;
+  };
+  void Keep(int threadId, engine::TLogLevel level, const std::string& line);
+  QStringList TakeWhere(const std::function<bool(int thread)>& wanted);
 
-  std::mutex FLock;
-  QStringList FLines;  // guarded by FLock
+  std::mutex FLock;  // guards what follows
+  std::vector<TLine> FLines;
+  std::map<int, int> FThreadJob;
 };
 
 // reason, followed by the library's lines that say more than it does.

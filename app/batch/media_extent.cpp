@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
+#include "engine/custom_decoder.h"
 #include "engine/decoder.h"
+#include "engine/packet_times.h"
 
 namespace vc {
 
@@ -46,12 +49,39 @@ TMediaExtent AudioExtent(engine::TFFDecoder& decoder, int64_t headerStart, int64
   return extent;
 }
 
+int64_t HeaderStart(const engine::TFileStreamInfo& file) {
+  return file.StartTime >= 0 && file.StartTime != engine::DecoderNoTime ? file.StartTime : 0;
+}
+
+int64_t HeaderEnd(const engine::TFileStreamInfo& file) {
+  return file.Duration > 0 ? HeaderStart(file) + file.Duration : -1;
+}
+
+// A video file's extent from its packets' times: from the stream's start to
+// the end of the latest packet of its last group of pictures, read without
+// decoding. Nothing when the times do not tell (then it is decoded).
+std::optional<TMediaExtent> PacketExtent(const QString& fileName) {
+  engine::TCustomDecoder file;
+  if (!file.OpenFile(fileName.toStdString()) || file.VideoStreamCount() == 0) return std::nullopt;
+  const int stream = file.FirstVideoStream();
+  const int64_t start = file.GetVideoInfo(stream).StartTimeUs;
+  const int64_t headerEnd = HeaderEnd(file.GetFileInfo());
+  if (start < 0 || headerEnd <= start) return std::nullopt;
+  const int64_t end = engine::StreamEndFromPackets(file, stream, headerEnd);
+  if (end <= start) return std::nullopt;
+  TMediaExtent extent;
+  extent.Start = start;
+  extent.End = end;
+  extent.HeaderEnd = headerEnd;
+  return extent;
+}
+
 }  // namespace
 
 TMediaExtent MeasureMediaExtent(engine::TFFDecoder& decoder) {
   const engine::TFileStreamInfo file = decoder.GetFileInfo();
-  const int64_t headerStart = file.StartTime >= 0 && file.StartTime != engine::DecoderNoTime ? file.StartTime : 0;
-  const int64_t headerEnd = file.Duration > 0 ? headerStart + file.Duration : -1;
+  const int64_t headerStart = HeaderStart(file);
+  const int64_t headerEnd = HeaderEnd(file);
   TMediaExtent extent;
   if (decoder.VideoStreamCount() > 0)
     extent = VideoExtent(decoder, headerEnd);
@@ -63,6 +93,7 @@ TMediaExtent MeasureMediaExtent(engine::TFFDecoder& decoder) {
 
 TMediaExtent MeasureFileExtent(const QString& fileName) {
   try {
+    if (const std::optional<TMediaExtent> extent = PacketExtent(fileName)) return *extent;
     engine::TFFDecoder decoder;
     if (!decoder.OpenFile(fileName.toStdString())) return {};
     return MeasureMediaExtent(decoder);

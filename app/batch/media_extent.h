@@ -27,6 +27,8 @@ struct TMediaExtent {
 TMediaExtent MeasureMediaExtent(engine::TFFDecoder& decoder);
 
 // Opens fileName with a decoder of its own (any thread; libraries loaded).
+// A video file's end is read from its last packets' times, without decoding;
+// only a file whose packets carry no times, or that cannot seek, is decoded.
 TMediaExtent MeasureFileExtent(const QString& fileName);
 
 }  // namespace vc

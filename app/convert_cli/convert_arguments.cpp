@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "batch/parallel_plan.h"
 #include "core/clip_text.h"
 #include "core/profile_names.h"
 #include "core/quality_mode.h"
@@ -32,7 +33,7 @@ const QStringList ValueOptions = {
     "--profile",       "--encoder",       "--size",     "--resize",      "--video-bitrate", "--fps",
     "--aspect",        "--audio-encoder", "--audio-bitrate", "--sample-rate", "--channels",   "--rotate",
     "--flip",          "--watermark",     "--position", "--margin",      "--scale",         "--clip",
-    "--output-folder", "--show-profile", "--quality",    "--output",      "--name"};
+    "--output-folder", "--show-profile", "--quality",    "--output",      "--name",          "--jobs"};
 const QStringList VideoOptions = {"--encoder", "--size",   "--resize",    "--video-bitrate", "--fps",   "--aspect",
                                   "--rotate",  "--flip",   "--watermark", "--position",      "--margin", "--scale",
                                   "--quality"};
@@ -200,6 +201,10 @@ class TParser {
     R.OutputFolder = Values.value("--output-folder");
     if (Values.contains("--output-folder") && R.OutputFolder.isEmpty())
       return Fail(QStringLiteral("--output-folder needs a folder"));
+    if (Values.contains("--jobs")) {
+      R.Parallel = ParseParallelText(Values.value("--jobs"));
+      if (R.Parallel < 0) return Fail(QStringLiteral("--jobs takes a number of conversions (1 or more) or auto"));
+    }
     if (R.Files.isEmpty()) return Fail(QStringLiteral("no input file given"));
     return ApplyNaming();
   }

@@ -122,6 +122,7 @@ class TConvertRun {
   }
 
   void RunJobs(const TBuildEnvironment& environment) {
+    Runner.SetParallel(R.Parallel);
     Runner.Submit(environment);
     for (const TBatchJob& job : Runner.Jobs()) {
       if (job.State == TJobState::Failed) ShowEnd(job.Id);
@@ -147,7 +148,7 @@ class TConvertRun {
     if (Runner.Start(&error)) loop.exec();
     else Say(error);
     Console.EndProgress();
-    if (Interrupted) Say(QStringLiteral("stopped by signal; what the stopped task wrote is kept as NAME.partial"));
+    if (Interrupted) Say(QStringLiteral("stopped by signal; what the stopped tasks wrote is kept as NAME.partial"));
   }
 
   void ShowProgress(int id, int percent, int64_t current, int64_t total, int fps) {
@@ -161,13 +162,18 @@ class TConvertRun {
     TProgressLineValues values;
     values.TaskNumber = index + 1;
     values.TaskCount = Runner.SubmittedCount();
-    values.Name = QFileInfo(Runner.Job(id)->ShownName()).fileName();
+    values.Name = ShownFileName(id);
     values.TaskPercent = percent;
     values.Fps = fps;
+    std::vector<TOtherRunningTask> others;
+    for (int other : Runner.RunningJobIds())
+      if (other != id) others.push_back({Runner.SubmittedIndex(other) + 1, ShownFileName(other), Runner.Job(other)->Percent});
     values.BatchPercent = Runner.BatchPercent();
     values.TimeLeftUs = Estimate.TimeLeftUs();
-    Console.Progress(ProgressLineText(values).toStdString());
+    Console.Progress(ProgressLineText(values, others).toStdString());
   }
+
+  QString ShownFileName(int id) const { return QFileInfo(Runner.Job(id)->ShownName()).fileName(); }
 
   // --json: a job's start, once, before its first other event.
   void ShowStart(int id) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace vc {
 
@@ -24,9 +25,19 @@ struct TProgressLineValues {
   std::optional<int64_t> TimeLeftUs;  // none: not known yet
 };
 
+// A task running beside the one a progress line is about (--jobs).
+struct TOtherRunningTask {
+  int TaskNumber = 1;
+  QString Name;
+  int Percent = 0;
+};
+
 // "[1/3] clip_new001.mp4 [#####-----]  50%  120 fps | batch  16% | 0:42 left";
 // a long name is shortened in the middle so that the line stays within
-// ProgressLineWidth characters.
-QString ProgressLineText(const TProgressLineValues& values);
+// ProgressLineWidth characters. With tasks side by side, in task order:
+// "[2,3/8] a_new001.mp4  40% b_new001.mp4  12% | batch  31% | 1:10 left".
+// With others, the line names each running task with its percentage instead
+// of one task's bar and speed.
+QString ProgressLineText(const TProgressLineValues& values, const std::vector<TOtherRunningTask>& others = {});
 
 }  // namespace vc

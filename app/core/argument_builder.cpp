@@ -10,6 +10,7 @@
 #include "core/app_folder.h"
 #include "core/encoder_codec_names.h"
 #include "core/encoder_limits.h"
+#include "core/encoder_threads.h"
 #include "core/format_profiles.h"
 #include "core/hdr_rules.h"
 #include "core/message_texts.h"
@@ -263,7 +264,10 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
     Append(o, QStringLiteral("-c:v ") + v.VCodec);
     const QString chain = VideoFilterChain(record, v, environment);
     if (!chain.isEmpty()) Append(o, QStringLiteral("-vf ") + QuotedChain(chain));
-    if (v.VCodec == QLatin1String("libx264")) {
+    if (environment.ThreadsPerTask > 0 && EncoderScalesOverThreads(v.VCodec)) {
+      Append(o, QStringLiteral("-threads ") + QString::number(environment.ThreadsPerTask));
+      if (v.VCodec == QLatin1String("libx264")) Append(o, QStringLiteral("-pix_fmt yuv420p"));
+    } else if (v.VCodec == QLatin1String("libx264")) {
       const int processors = ProcessorCount(environment);
       if (processors >= 2) Append(o, QStringLiteral("-threads ") + QString::number(processors));
       Append(o, QStringLiteral("-pix_fmt yuv420p"));

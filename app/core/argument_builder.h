@@ -22,6 +22,9 @@ struct TBuildEnvironment {
   QString TmpFolder;
   // Logical processors; below 1: asks the system.
   int LogicalProcessors = 0;
+  // > 0: tasks run side by side and a video encoder that spreads over
+  // threads gets this many (its share of the cores) instead of every core.
+  int ThreadsPerTask = 0;
   // A name the caller has reserved (created empty); empty: the builder picks one.
   QString OutputFileName;
 };

@@ -1,6 +1,8 @@
 #include "progress/batch_progress_view.h"
 
 #include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
 
 #include "batch/batch_runner.h"
 #include "progress/frm_press.h"
@@ -32,18 +34,30 @@ void TBatchProgressView::Show(TProgressWindowLinks links) {
   connect(window, &TFrmPress::OpenFolderClicked, this, &TBatchProgressView::OpenFolderClicked);
 }
 
-void TBatchProgressView::JobProgress(int id, qint64 currentUs, qint64 totalUs, int fps) {
-  const TBatchJob* job = FRunner.Job(id);
-  // No video encoded (an audio output): no pictures per second to show.
-  const QString speed = fps >= 0 ? QString::number(fps) + QStringLiteral("FPS") : QString();
+void TBatchProgressView::JobProgress(int id, qint64 currentUs, qint64 totalUs, int /*fps: all running jobs are shown*/) {
   ReportProgressTime(FRunner.SubmittedIndex(id), currentUs, totalUs);
-  UpdateProgressWindow(FRunner.BatchPercent(), job ? QFileInfo(job->ShownName()).fileName() : QString(), speed);
+  ShowRunningJobs();
 }
 
 void TBatchProgressView::JobEnded(int id) {
   const TBatchJob* job = FRunner.Job(id);
   const int index = FRunner.SubmittedIndex(id);
   if (job && index >= 0) ReportProgressTaskEnded(index, JobKeptOutput(*job));
+  if (FRunner.Running()) ShowRunningJobs();
+}
+
+void TBatchProgressView::ShowRunningJobs() {
+  QStringList names;
+  int fps = -1;  // side by side: the pictures per second of all together
+  for (int running : FRunner.RunningJobIds()) {
+    const TBatchJob* job = FRunner.Job(running);
+    names << QFileInfo(job->ShownName()).fileName();
+    if (job->Fps >= 0) fps = std::max(fps, 0) + job->Fps;
+  }
+  if (names.isEmpty()) return;
+  // No video encoded (an audio output): no pictures per second to show.
+  const QString speed = fps >= 0 ? QString::number(fps) + QStringLiteral("FPS") : QString();
+  UpdateProgressWindow(FRunner.BatchPercent(), names.join(QLatin1Char('\n')), speed);
 }
 
 void TBatchProgressView::BatchEnded(const QString& details, bool withFolder) {

@@ -36,6 +36,9 @@ class TBatchProgressView final : public QObject {
   void OpenFolderClicked();
 
  private:
+  // The window's lines: every job converting now, and their speed together.
+  void ShowRunningJobs();
+
   const TBatchRunner& FRunner;
   std::unique_ptr<TEncoderRunControl> FRunControl;
   TLivePreviewFeed* FPreviewFeed = nullptr;

@@ -229,21 +229,25 @@ void TFrmPress::ApplyFonts() {
   BtnCancel->setFont(buttonFont);
   BtnOpenFolder->setFont(buttonFont);
   // Left of Pause; a long word is cut rather than pushed under the button.
-  CheckBoxPreview->setGeometry(6, 82, std::min(CheckBoxPreview->sizeHint().width(), 104 - 6 - 2),
+  CheckBoxPreview->setGeometry(6, 82 + FExtraHeight, std::min(CheckBoxPreview->sizeHint().width(), 104 - 6 - 2),
                                CheckBoxPreview->sizeHint().height());
 }
 
 void TFrmPress::SetPreviewShown(bool shown) {
-  const int height = ClientHeight + (shown ? PreviewHeight : 0);
-  setFixedSize(ClientWidth, height);
-  PanelBk->setGeometry(0, 0, ClientWidth, height);
+  FPreviewShown = shown;
   ImagePreview->setVisible(shown);
   if (!shown) ImagePreview->clear();
-  // Rounded outline: the panel's bounds, one pixel larger to the right and
-  // bottom, with 4 by 4 corner ellipses.
-  QPainterPath outline;
-  outline.addRoundedRect(QRectF(0, 0, ClientWidth + 1, height + 1), 2, 2);
-  setMask(QRegion(outline.toFillPolygon().toPolygon()));
+  ApplyHeight();
+}
+
+void TFrmPress::ApplyHeight() {
+  // The usual height, the lines of tasks side by side, then the preview.
+  const int top = ClientHeight + FExtraHeight;
+  const int height = top + (FPreviewShown ? PreviewHeight : 0);
+  setFixedSize(ClientWidth, height);
+  PanelBk->setGeometry(0, 0, ClientWidth, height);
+  ImagePreview->move(ImagePreview->x(), top);
+  SetRoundedOutline(height);
   if (FShadow) FShadow->RefreshPicture();
 }
 
@@ -256,7 +260,7 @@ void TFrmPress::ShowPicture(const QImage& picture) {
 void TFrmPress::OfferOpenFolder() {
   // As wide as its words need, ending where Pause ended.
   const int width = std::clamp(BtnOpenFolder->sizeHint().width() + 12, 100, 198);
-  BtnOpenFolder->setGeometry(204 - width, 78, width, 26);
+  BtnOpenFolder->setGeometry(204 - width, 78 + FExtraHeight, width, 26);
   BtnOpenFolder->show();
 }
 
@@ -268,13 +272,41 @@ void TFrmPress::PlaceRightAligned(QLabel* label, int right, int y) {
 }
 
 void TFrmPress::SetOutPutText(const QString& text) {
-  // Long file names are shortened in the middle; the whole name is the tool tip.
+  // Long file names are shortened in the middle; the whole name is the tool
+  // tip. Tasks side by side come one name a line.
   const int width = ClientWidth - 77 - 12;
   const QFontMetrics metrics(LabelOutPut->font());
-  LabelOutPut->setText(metrics.elidedText(text, Qt::ElideMiddle, width));
+  const QStringList names = text.split(QLatin1Char('\n'));
+  QStringList shown;
+  for (const QString& name : names) shown << metrics.elidedText(name, Qt::ElideMiddle, width);
+  LabelOutPut->setText(shown.join(QLatin1Char('\n')));
   LabelOutPut->setToolTip(LabelOutPut->text() == text ? QString() : PlainToolTip(text));
   LabelOutPut->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  LabelOutPut->setGeometry(77, 41, width, metrics.height() + 2);
+  LabelOutPut->setGeometry(77, 41, width, metrics.lineSpacing() * int(names.size()) + 2);
+  GrowForLines(int(names.size()));
+}
+
+void TFrmPress::GrowForLines(int lines) {
+  // Each name past the first pushes the speed row and the buttons down.
+  const int extra = QFontMetrics(LabelOutPut->font()).lineSpacing() * std::max(lines - 1, 0);
+  if (extra == FExtraHeight) return;
+  const int shift = extra - FExtraHeight;
+  FExtraHeight = extra;
+  for (QWidget* below : {static_cast<QWidget*>(LabelSpeedTitle), static_cast<QWidget*>(LabelSpeed),
+                         static_cast<QWidget*>(LabelTimeLeft), static_cast<QWidget*>(BtnPause),
+                         static_cast<QWidget*>(BtnCancel), static_cast<QWidget*>(CheckBoxPreview),
+                         static_cast<QWidget*>(BtnOpenFolder)})
+    below->move(below->x(), below->y() + shift);
+  RzPanel1->resize(RzPanel1->width(), RzPanel1->height() + shift);
+  ApplyHeight();
+}
+
+void TFrmPress::SetRoundedOutline(int height) {
+  // Rounded outline: the panel's bounds, one pixel larger to the right and
+  // bottom, with 4 by 4 corner ellipses.
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(0, 0, ClientWidth + 1, height + 1), 2, 2);
+  setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void TFrmPress::RecordOffset(int mainLeft, int mainTop) {
@@ -315,6 +347,7 @@ void TFrmPress::ShowDone(int errorCount, int warningCount, const QString& detail
   if (warningCount >= 1)
     text += QStringLiteral(" (") + QString::number(warningCount) + QLatin1Char(' ') + Messages().MS_Warning +
             QLatin1Char(')');
+  GrowForLines(1);
   LabelOutPut->setText(text);
   // Plain text: file names are never markup.
   LabelOutPut->setToolTip(PlainToolTip(details));
@@ -356,7 +389,7 @@ void TFrmPress::RefreshTimeLeft() {
   // No figure until the speed and the work left are known.
   LabelTimeLeft->setText(LabelTimeLeftTitle->text() + QLatin1Char(' ') +
                          (left ? FormatTimeLeft(*left) : LabelEstimating->text()));
-  PlaceRightAligned(LabelTimeLeft, 286, 57);
+  PlaceRightAligned(LabelTimeLeft, 286, 57 + FExtraHeight);
 }
 
 void TFrmPress::BtnPauseClick() {

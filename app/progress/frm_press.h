@@ -147,8 +147,13 @@ class TFrmPress final : public QWidget {
   bool ConfirmCancel();
   void ApplyFonts();
   void SetOutPutText(const QString& text);
+  // Room for that many output names (one per running task).
+  void GrowForLines(int lines);
+  void SetRoundedOutline(int height);
   void PlaceRightAligned(QLabel* label, int right, int y);
   void SetPreviewShown(bool shown);
+  // The window's height from the task lines and the preview.
+  void ApplyHeight();
 
   TProgressWindowLinks FLinks;
   std::unique_ptr<TFormShadow> FShadow;
@@ -159,6 +164,8 @@ class TFrmPress final : public QWidget {
   QString FCaptionRunning;  // the running caption, as translated
   TBatchTimeEstimate FEstimate;
   QTimer* FTimeLeftTimer = nullptr;  // ticks the time left between progress events
+  bool FPreviewShown = false;
+  int FExtraHeight = 0;  // below the usual height: lines for tasks side by side
 };
 
 // The process-wide operations of the progress window. All but

@@ -2,8 +2,10 @@
 
 #include <QFileInfo>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "batch/batch_runner.h"
+#include "tasks/parallel_choice.h"
 #include "batch/job_admission.h"
 #include "batch/job_texts.h"
 #include "core/message_texts.h"
@@ -81,6 +83,7 @@ void TBatchRun::StartConversion() {
                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
 
+  FRunner->SetParallel(FLinks.Parallel ? FLinks.Parallel->Value() : 1);
   FRunner->Submit(TBuildEnvironment());
   QString error;
   const bool started = FRunner->SubmittedCount() > 0 && FRunner->Start(&error);

@@ -18,6 +18,7 @@ class TBatchRows;
 class TBatchRunner;
 class TCurrentTask;
 class TLivePreviewFeed;
+class TParallelChoice;
 class TSourcePanel;
 class TTaskList;
 
@@ -37,6 +38,7 @@ class TBatchRun final : public QObject {
     QWidget* MainWindow = nullptr;
     const QString* Language = nullptr;  // the window's current language
     QString LanguagesFolder;  // where the progress window's texts come from
+    const TParallelChoice* Parallel = nullptr;  // the "Parallel conversions" choice; none: one at a time
   };
 
   explicit TBatchRun(TLinks links, QObject* parent = nullptr);

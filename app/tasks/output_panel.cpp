@@ -21,6 +21,7 @@
 #include "core/message_texts.h"
 #include "core/task_record.h"
 #include "startup/remembered_settings.h"
+#include "tasks/parallel_choice.h"
 #include "window/named_widget.h"
 
 namespace vc {
@@ -64,7 +65,9 @@ TOutputPanel::TOutputPanel(QWidget* parent) : QFrame(parent) {
 
   LabelOutput = Named(new QLabel(tr("Output"), this), "LabelOutput");
   LabelOutput->setProperty("role", QStringLiteral("heading"));
-  LabelOutput->setGeometry(4, 4, 120, 24);
+  LabelOutput->setGeometry(4, 4, 88, 24);
+  Parallel = new TParallelChoice(this);
+  Parallel->move(92, 2);
   BtnHelp = Named(new QToolButton(this), "BtnHelp");
   BtnHelp->setText(QStringLiteral("?"));
   BtnHelp->setToolTip(tr("Help"));

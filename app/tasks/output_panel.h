@@ -17,6 +17,7 @@ namespace vc {
 
 struct TCusOutputOptions;
 struct TRememberedChoices;
+class TParallelChoice;
 
 // The right half of the main window: output folder, format and every
 // conversion setting of the current task, the clip controls and the Convert
@@ -64,6 +65,7 @@ class TOutputPanel final : public QFrame {
 
   QLabel* LabelOutput = nullptr;
   QPushButton* BtnSave = nullptr;
+  TParallelChoice* Parallel = nullptr;  // how many conversions run at once
   QToolButton* BtnHelp = nullptr;
   QLabel* LabelFormat = nullptr;
   QComboBox* ComboBoxFormat = nullptr;

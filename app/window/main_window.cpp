@@ -26,6 +26,8 @@
 #include "core/app_folder.h"
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
+#include "batch/parallel_setting.h"
+#include "tasks/parallel_choice.h"
 #include "core/message_texts.h"
 #include "core/source_orientation.h"
 #include "core/task_list_store.h"
@@ -188,6 +190,7 @@ void TMainWindow::BuildWindow() {
   batchLinks.MainWindow = this;
   batchLinks.Language = &FCurrentLanguage;
   batchLinks.LanguagesFolder = FPlaces.LanguagesFolder;
+  batchLinks.Parallel = FOutput->Parallel;
   FBatch = new TBatchRun(std::move(batchLinks), this);
   connect(FBatch, &TBatchRun::LockRequested, this, &TMainWindow::LockInterface);
   connect(FBatch, &TBatchRun::UnlockRequested, this, &TMainWindow::UnlockInterface);
@@ -374,6 +377,8 @@ void TMainWindow::WireHandlers() {
   connect(FSource->ListViewFiles, &QTreeWidget::itemSelectionChanged, FCurrent,
           &TCurrentTask::SelectionChanged);
   connect(FOutput->BtnSave, &QPushButton::clicked, FBatch, [this] { FBatch->StartConversion(); });
+  connect(FOutput->Parallel, &TParallelChoice::Changed, this,
+          [this](int parallel) { WriteParallelSetting(FPlaces.OptionsFile, parallel); });
   connect(FOutput->BtnHelp, &QToolButton::clicked, this, [this] { OpenHelp(); });
   connect(FOutput->BtnPath, &QToolButton::clicked, this, [this] { ChooseOutputFolder(); });
   connect(FOutput->ComboBoxFormat, &QComboBox::currentIndexChanged, FCurrent,
@@ -404,6 +409,7 @@ void TMainWindow::LoadSettings() {
   FCurrentLanguage = choices.Language;
   FSource->CheckBoxSameFolder->setChecked(choices.SameFolderForAll);
   FOutput->ApplyRemembered(choices);
+  FOutput->Parallel->SetValue(ReadParallelSetting(FPlaces.OptionsFile));
 }
 
 void TMainWindow::SaveSettings() {

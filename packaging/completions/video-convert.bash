@@ -20,6 +20,9 @@ _video_convert() {
         --watermark)
             _filedir '@(png|jpg|jpeg|bmp|gif|PNG|JPG|JPEG|BMP|GIF)'
             return ;;
+        --jobs)
+            COMPREPLY=($(compgen -W "auto $(seq 1 "$(nproc 2>/dev/null || echo 4)")" -- "$cur"))
+            return ;;
         --resize)
             COMPREPLY=($(compgen -W "auto stretch cut fit" -- "$cur"))
             return ;;
@@ -51,7 +54,7 @@ _video_convert() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "--profile --output-folder --output --name --overwrite --no-clobber --clip --encoder --size --resize --video-bitrate
             --quality --fps --aspect --rotate --flip --watermark --position --margin --scale --audio-encoder
-            --audio-bitrate --sample-rate --channels --dry-run --quiet --json --list-profiles --show-profile
+            --audio-bitrate --sample-rate --channels --dry-run --quiet --json --jobs --list-profiles --show-profile
             --help --version" -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

@@ -55,6 +55,38 @@ class FrontEndTextsTest : public QObject {
     QVERIFY(ProgressLineText(cases[4].Values).contains(QStringLiteral("[############] 100%")));
   }
 
+  // --jobs: the line names every running task in task order, and still
+  // fits however many run.
+  void sideBySideProgressLine() {
+    const QString longName = QStringLiteral("a_very_long_holiday_recording_from_the_mountains_2026_new001.mp4");
+    TProgressLineValues two{3, 8, "b_new001.mp4", 40, 120, 31, 70'000'000};
+    const std::vector<TOtherRunningTask> first{{2, "a_new001.mp4", 12}};
+    QCOMPARE(ProgressLineText(two, first),
+             QStringLiteral("[2,3/8] a_new001.mp4  12% b_new001.mp4  40% | batch  31% | 1:10 left"));
+    const TProgressLineValues many{1, 40, longName, 5, 30, 0, std::nullopt};
+    std::vector<TOtherRunningTask> seven;
+    for (int n = 2; n <= 8; ++n) seven.push_back({n, longName, n * 10});
+    two.Name = longName;
+    for (const QString& line : {ProgressLineText(two, first), ProgressLineText(many, seven)}) {
+      QVERIFY2(line.size() <= ProgressLineWidth, qPrintable(line));
+      QVERIFY2(line.endsWith(QStringLiteral(" left")), qPrintable(line));
+    }
+    QVERIFY(ProgressLineText(many, seven).startsWith(QStringLiteral("[1,2,3,4,5,6,7,8/40] ")));
+    // --jobs takes a count or auto; anything else is a bad command line.
+    TConvertRequest request;
+    QString error;
+    QVERIFY(ParseConvertArguments({"x.mp4"}, request, error));
+    QCOMPARE(request.Parallel, 1);
+    QVERIFY(ParseConvertArguments({"--jobs", "auto", "x.mp4"}, request, error));
+    QCOMPARE(request.Parallel, 0);
+    QVERIFY(ParseConvertArguments({"--jobs=3", "x.mp4"}, request, error));
+    QCOMPARE(request.Parallel, 3);
+    for (const char* bad : {"0", "many", "-1"}) {
+      QVERIFY(!ParseConvertArguments({"--jobs", bad, "x.mp4"}, request, error));
+      QVERIFY2(error.contains("--jobs"), qPrintable(error));
+    }
+  }
+
   void versionAndShowProfileArguments() {
     struct Case {
       QStringList Arguments;

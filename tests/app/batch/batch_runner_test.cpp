@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "batch/batch_fixture.h"
 #include "batch/batch_runner.h"
 #include "batch/media_extent.h"
 #include "batch/output_name_reservation.h"
@@ -17,6 +18,7 @@
 #include "core/app_folder.h"
 #include "core/media_fixture.h"
 #include "core/qt_main_thread_bridge.h"
+#include "engine/decoder.h"
 
 Q_DECLARE_METATYPE(vc::TJobState)
 
@@ -63,14 +65,7 @@ class BatchRunnerTest : public QObject {
   QString Path(const QString& name) const { return Dir.filePath(name); }
 
   vc::TCusOutputOptions Record(const QString& source, const QString& folder) {
-    vc::TCusOutputOptions record;
-    record.FileName = source;
-    record.FormatIndex = Mp4Profile;
-    record.OutputFolder = vc::WithTrailingSlash(folder);
-    record.SettingsSaved = true;
-    const vc::TSourceProbe probe = vc::ProbeSourceInto(*Encoder.Decoder(), record);
-    Encoder.Decoder()->CloseFile();
-    return probe.Opened ? record : vc::TCusOutputOptions();
+    return fixture::ProbedRecord(Encoder, source, folder, Mp4Profile);
   }
 
   // One batch to its end; the runner's jobs afterwards.
@@ -256,6 +251,41 @@ class BatchRunnerTest : public QObject {
     r.ClipStart = 1'000'000;
     r.ClipEnd = 3'500'000;
     QCOMPARE(vc::ExpectedOutputDuration(r), int64_t(2'500'000));
+  }
+
+  // The output check reads an output's end from its packets' times; that
+  // must be what decoding it finds, in every container the profiles write
+  // (B-frames, decoding-time-only packets, no packet durations).
+  void packetTimesGiveTheDecodedExtent_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("MP4 x264 B-frames") << QStringList{"-c:v", "libx264", "-preset", "veryfast", "-g", "50"} << "x264.mp4";
+    QTest::newRow("AVI MPEG-4 B-frames") << QStringList{"-c:v", "mpeg4", "-bf", "2", "-g", "30"} << "bframes.avi";
+    QTest::newRow("AVI XviD") << QStringList{"-c:v", "libxvid"} << "xvid.avi";
+    QTest::newRow("MKV") << QStringList{"-c:v", "mpeg4", "-g", "300"} << "long_gop.mkv";
+    QTest::newRow("WMV") << QStringList{"-c:v", "wmv2", "-c:a", "wmav2"} << "w.wmv";
+    QTest::newRow("FLV") << QStringList{"-c:v", "flv1", "-c:a", "libmp3lame", "-ar", "44100"} << "f.flv";
+    QTest::newRow("MPEG-2 PS") << QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"} << "m.mpg";
+    QTest::newRow("3GP H.263") << QStringList{"-c:v", "h263", "-s", "352x288", "-c:a", "aac", "-ar", "8000", "-ac", "1"} << "h.3gp";
+    QTest::newRow("NTSC MP4") << QStringList{"-r", "30000/1001", "-c:v", "libx264", "-preset", "veryfast"} << "ntsc.mp4";
+  }
+  void packetTimesGiveTheDecodedExtent() {
+    QFETCH(QStringList, options);
+    QFETCH(QString, name);
+    QCOMPARE(Ffmpeg(Picture(5) + Tone(5) + QStringList{"-c:a", "aac"} + options + QStringList{Path(name)}), QString());
+    const vc::TMediaExtent packets = vc::MeasureFileExtent(Path(name));
+    engine::TFFDecoder decoder;
+    QVERIFY(decoder.OpenFile(Path(name).toStdString()));
+    const vc::TMediaExtent decoded = vc::MeasureMediaExtent(decoder);
+    QVERIFY(packets.Known() && decoded.Known());
+    // The length is what the check compares; an AVI with B-frames stamps its
+    // decoded pictures one frame later than its packets, both ends alike.
+    const double frame = 1.0 / 25;
+    QVERIFY2(qAbs(Seconds(packets.Length()) - Seconds(decoded.Length())) < frame / 2 &&
+                 qAbs(Seconds(packets.Start) - Seconds(decoded.Start)) < frame * 1.5,
+             qPrintable(QString("packets %1..%2 s, decoded %3..%4 s")
+                            .arg(Seconds(packets.Start)).arg(Seconds(packets.End))
+                            .arg(Seconds(decoded.Start)).arg(Seconds(decoded.End))));
   }
 
   void unreadableOutputs() {

@@ -32,6 +32,23 @@ struct TRun {
 
 QString ConvertProgram() { return fixture::BinDir() + "/app/video-convert"; }
 
+// Reads the started run's standard error until a line matches (at most two
+// minutes), waits settleMs, sends SIGINT and waits for the end; all it wrote.
+QString InterruptAfter(QProcess& process, const QRegularExpression& line, int settleMs) {
+  QString err;
+  if (!process.waitForStarted()) return "video-convert did not start";
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 120000 && process.state() == QProcess::Running && !err.contains(line)) {
+    process.waitForReadyRead(200);
+    err += QString::fromLocal8Bit(process.readAllStandardError());
+  }
+  QTest::qWait(settleMs);
+  ::kill(pid_t(process.processId()), SIGINT);
+  if (!process.waitForFinished(60000)) err += "\nstill running a minute after Ctrl-C";
+  return err + QString::fromLocal8Bit(process.readAllStandardError());
+}
+
 TRun Convert(const QStringList& arguments, const QString& folder = QString(), int timeoutMs = 300000) {
   QProcess process;
   if (!folder.isEmpty()) process.setWorkingDirectory(folder);
@@ -526,24 +543,12 @@ class VideoConvertTest : public QObject {
   // Ctrl-C in the first of two tasks: what it wrote is playable and renamed
   // "....partial", the second one is not left behind, the status is 130.
   void interruptLeavesPlayableOutput() {
-    QCOMPARE(fixture::MakeSource(Path("long.mp4"), 40, 640, 480), QString());
+    if (!QFile::exists(Path("long.mp4"))) QCOMPARE(fixture::MakeSource(Path("long.mp4"), 40, 640, 480), QString());
     const QString folder = Path("stopped");
     QProcess process;
     process.start(ConvertProgram(), {"--profile", "mkv", "--output-folder", folder, Path("long.mp4"), Path("clip.mp4")});
-    QVERIFY(process.waitForStarted());
-    QString err;
-    QElapsedTimer timer;
-    timer.start();
-    // Wait for a progress report past the start, then a little more.
-    while (timer.elapsed() < 120000 && !err.contains(QRegularExpression("\\[1/2\\] \\S+ \\[#"))) {
-      process.waitForReadyRead(200);
-      err += QString::fromLocal8Bit(process.readAllStandardError());
-      QVERIFY2(process.state() == QProcess::Running, qPrintable(err));
-    }
-    QTest::qWait(500);
-    QVERIFY(::kill(pid_t(process.processId()), SIGINT) == 0);
-    QVERIFY2(process.waitForFinished(60000), "still running a minute after Ctrl-C");
-    err += QString::fromLocal8Bit(process.readAllStandardError());
+    // A progress report past the start, then a little more.
+    QString err = InterruptAfter(process, QRegularExpression("\\[1/2\\] \\S+ \\[#"), 500);
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 130);
     QVERIFY2(err.contains("stopped by signal"), qPrintable(err));
@@ -553,6 +558,33 @@ class VideoConvertTest : public QObject {
     QVERIFY2(probe.Ok && probe.VideoStreams == 1, qPrintable(err));
     QVERIFY2(probe.Duration > 0.2 && probe.Duration < 39, qPrintable(QString::number(probe.Duration)));
     QVERIFY2(!QFile::exists(folder + "/clip_new001.mkv"), "the task that never ran left a file");
+  }
+
+  // --jobs 2: Ctrl-C while two tasks run side by side stops both; each one's
+  // file is kept as NAME.partial, reads and decodes to its end; the third
+  // task, never started, leaves nothing.
+  void interruptWithTwoJobsLeavesEveryOutputPlayable() {
+    if (!QFile::exists(Path("long.mp4"))) QCOMPARE(fixture::MakeSource(Path("long.mp4"), 40, 640, 480), QString());
+    const QString folder = Path("stopped_jobs");
+    QProcess process;
+    process.start(ConvertProgram(), {"--jobs", "2", "--profile", "mkv", "--output-folder", folder, Path("long.mp4"),
+                                     Path("long.mp4"), Path("clip.mp4")});
+    // The progress line names both running tasks once both have written.
+    const QString err = InterruptAfter(process, QRegularExpression("\\[1,2/3\\] \\S+ +\\d+% \\S+ +[1-9]"), 0);
+    QVERIFY2(err.contains("[1,2/3]"), qPrintable(err));
+    QCOMPARE(process.exitCode(), 130);
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{"long_new001.mkv.partial", "long_new002.mkv.partial"}));
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+      const QString partial = QDir(folder).filePath(name);
+      const fixture::TProbe probe = fixture::Probe(partial);
+      QVERIFY2(probe.Ok && probe.VideoStreams == 1 && probe.AudioStreams == 1, qPrintable(name));
+      QVERIFY2(probe.Duration > 0.2 && probe.Duration < 39, qPrintable(QString::number(probe.Duration)));
+      QProcess decode;
+      decode.start("ffmpeg", {"-v", "error", "-xerror", "-i", partial, "-f", "null", "-"});
+      QVERIFY(decode.waitForFinished(120000));
+      QVERIFY2(decode.exitCode() == 0 && decode.readAllStandardError().isEmpty(), qPrintable(name + " does not decode"));
+    }
   }
 };
 

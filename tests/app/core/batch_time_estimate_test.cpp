@@ -134,6 +134,24 @@ class BatchTimeEstimateTest : public QObject {
       QCOMPARE(left, std::optional<int64_t>(expected));
   }
 
+  // Tasks side by side: the media written by all of them per second of
+  // running time is the batch's speed, so two at once halve the time left.
+  void tasksSideBySide() {
+    TManualClock clock;
+    TBatchTimeEstimate estimate(clock.Fn());
+    estimate.Start(3, {10 * S, 10 * S, 10 * S});
+    clock.Now += 2 * S;
+    estimate.Progress(0, 2 * S, 10 * S);
+    estimate.Progress(1, 2 * S, 10 * S);
+    // 26 s of media left at 2 s of media per second.
+    QCOMPARE(estimate.TimeLeftUs(), std::optional<int64_t>(13 * S));
+    clock.Now += 8 * S;
+    estimate.TaskEnded(0, true);
+    estimate.TaskEnded(1, true);
+    // The third starts beside nothing: the speed so far still counts both.
+    QCOMPARE(estimate.TimeLeftUs(), std::optional<int64_t>(5 * S));
+  }
+
   void knownTotalsGivenAtStart() {
     TManualClock clock;
     TBatchTimeEstimate estimate(clock.Fn());

@@ -1,0 +1,30 @@
+#pragma once
+// The "Parallel conversions" box beside the Convert button: Auto, 1, 2, ...
+// up to the processor's cores. The batch reads the choice when it starts.
+#include <QWidget>
+
+class QAction;
+class QComboBox;
+class QLabel;
+
+namespace vc {
+
+class TParallelChoice final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TParallelChoice(QWidget* parent);
+
+  // AutoParallel or a count.
+  int Value() const;
+  // A count above the cores is shown as the cores.
+  void SetValue(int parallel);
+
+  QLabel* LabelParallel = nullptr;
+  QComboBox* ComboBoxParallel = nullptr;
+  QAction* ParallelAuto = nullptr;  // never shown: the Auto item's word, for the language files
+
+ signals:
+  void Changed(int parallel);
+};
+
+}  // namespace vc
