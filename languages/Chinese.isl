@@ -150,6 +150,7 @@ LabelTimeLeftTitle.Caption=剩余时间：
 LabelEstimating.Caption=正在估算...
 CheckBoxPreview.Caption=预览
 BtnOpenFolder.Caption=打开文件夹
+ImagePreview.AccessibleName=正在编码的画面
 
 [FrmAutoCut]
 LabelTop.Caption=剪去开头：

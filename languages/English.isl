@@ -152,6 +152,7 @@ LabelTimeLeftTitle.Caption=Time left:
 LabelEstimating.Caption=estimating...
 CheckBoxPreview.Caption=Preview
 BtnOpenFolder.Caption=Open folder
+ImagePreview.AccessibleName=Picture being encoded
 
 [FrmAutoCut]
 LabelTop.Caption=Cut from head:

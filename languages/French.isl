@@ -150,6 +150,7 @@ LabelTimeLeftTitle.Caption=Temps restant :
 LabelEstimating.Caption=estimation...
 CheckBoxPreview.Caption=Aperçu
 BtnOpenFolder.Caption=Ouvrir le dossier
+ImagePreview.AccessibleName=Image en cours d'encodage
 
 [FrmAutoCut]
 LabelTop.Caption=Couper au début :

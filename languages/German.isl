@@ -150,6 +150,7 @@ LabelTimeLeftTitle.Caption=Restzeit:
 LabelEstimating.Caption=wird geschätzt...
 CheckBoxPreview.Caption=Vorschau
 BtnOpenFolder.Caption=Ordner öffnen
+ImagePreview.AccessibleName=Bild, das gerade kodiert wird
 
 [FrmAutoCut]
 LabelTop.Caption=Anfang kürzen:

@@ -150,6 +150,7 @@ LabelTimeLeftTitle.Caption=残り時間：
 LabelEstimating.Caption=計算中...
 CheckBoxPreview.Caption=プレビュー
 BtnOpenFolder.Caption=フォルダーを開く
+ImagePreview.AccessibleName=エンコード中の画像
 
 [FrmAutoCut]
 LabelTop.Caption=先頭をカット：

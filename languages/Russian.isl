@@ -150,6 +150,7 @@ LabelTimeLeftTitle.Caption=Осталось:
 LabelEstimating.Caption=оценка...
 CheckBoxPreview.Caption=Просмотр
 BtnOpenFolder.Caption=Открыть папку
+ImagePreview.AccessibleName=Кодируемый кадр
 
 [FrmAutoCut]
 LabelTop.Caption=Убрать в начале:

@@ -150,6 +150,7 @@ LabelTimeLeftTitle.Caption=Tiempo restante:
 LabelEstimating.Caption=calculando...
 CheckBoxPreview.Caption=Vista previa
 BtnOpenFolder.Caption=Abrir carpeta
+ImagePreview.AccessibleName=Imagen que se está codificando
 
 [FrmAutoCut]
 LabelTop.Caption=Cortar al inicio:

@@ -34,7 +34,7 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
 
   LabelSource = Named(new QLabel(tr("Source"), this), "LabelSource");
   LabelSource->setProperty("role", QStringLiteral("heading"));
-  LabelSource->setGeometry(4, 4, 120, 24);
+  LabelSource->setGeometry(4, 4, 84, 24);  // the check box follows it
 
   // Beside the list it rules: the folder field's row has no room for it.
   CheckBoxSameFolder = Named(new QCheckBox(tr("Same folder for all tasks"), this), "CheckBoxSameFolder");

@@ -376,6 +376,10 @@ void TMainWindow::WireHandlers() {
   connect(FOutput->BtnSave, &QPushButton::clicked, this, [this] { SaveSettings(); });
   connect(FSource->ListViewFiles, &QTreeWidget::itemSelectionChanged, FCurrent,
           &TCurrentTask::SelectionChanged);
+  // With several rows highlighted the focus frame names the task shown, and
+  // it moves among them without any change of the highlight.
+  connect(FSource->ListViewFiles, &QTreeWidget::currentItemChanged, FCurrent,
+          &TCurrentTask::SelectionChanged);
   connect(FOutput->BtnSave, &QPushButton::clicked, FBatch, [this] { FBatch->StartConversion(); });
   connect(FOutput->Parallel, &TParallelChoice::Changed, this,
           [this](int parallel) { WriteParallelSetting(FPlaces.OptionsFile, parallel); });

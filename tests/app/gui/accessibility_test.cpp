@@ -20,6 +20,7 @@
 #include "answering_prompts.h"
 #include "clip/frm_auto_cut.h"
 #include "core/ini_file.h"
+#include "core/message_texts.h"
 #include "core/qt_main_thread_bridge.h"
 #include "i18n/language_switch.h"
 #include "progress/frm_press.h"
@@ -255,7 +256,7 @@ class AccessibilityTest : public QObject {
     QAccessibleInterface* cell = tree->tableInterface()->cellAt(0, TSourcePanel::ColFile);
     QVERIFY(cell);
     const QString description = cell->text(QAccessible::Description);
-    QVERIFY2(description.contains(QStringLiteral("Not a video source")), qPrintable(description));
+    QVERIFY2(description.contains(Messages().MS_NotVideo), qPrintable(description));  // in the language last chosen
     QVERIFY2(!description.contains(QLatin1Char('<')), qPrintable(description));  // plain text
   }
 

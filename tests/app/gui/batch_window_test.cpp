@@ -33,6 +33,7 @@
 #include "progress/frm_press.h"
 #include "progress/live_preview_feed.h"
 #include "tasks/batch_list_states.h"
+#include "tasks/parallel_choice.h"
 #include "tasks/batch_rows.h"
 #include "tasks/batch_run.h"
 #include "tasks/output_panel.h"
@@ -241,6 +242,8 @@ class BatchWindowTest : public QObject {
     places.LanguagesFolder = qEnvironmentVariable("VC_TEST_BIN_DIR") + "/app/Languages/";
     FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
     FWindow->OutputPanel().EditPath->setText(OutFolder());
+    // One at a time: these cases cancel a task that is still waiting.
+    FWindow->OutputPanel().Parallel->SetValue(1);
     FDesktop = {};
     FWindow->Batch().SetDesktop(&FDesktop);
     FWindow->show();

@@ -872,7 +872,7 @@ class MainWindowTest : public QObject {
     QVERIFY2(FPrompts->Asked.size() == 1 && FPrompts->Asked[0].Text.startsWith(QStringLiteral("1 conversion")),
              qPrintable(FPrompts->Asked.value(0).Text));
     WaitForBatch();
-    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), QStringLiteral("100%"));
+    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), Messages().MS_Done);
     const QString output = QDir(OutFolder()).filePath(QStringLiteral("tone_new001.mp3"));
     QVERIFY(QFileInfo(output).size() > 1000);
     CloseProgressWindow();

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "answering_prompts.h"
+#include "core/message_texts.h"
 #include "batch/parallel_plan.h"
 #include "core/profile_names.h"
 #include "i18n/window_translation.h"
@@ -135,7 +136,7 @@ class ParallelConversionsWindowTest : public QObject {
       return window.SourcePanel().ListViewFiles->topLevelItem(row)->text(TSourcePanel::ColProgress);
     };
     QTRY_VERIFY_WITH_TIMEOUT(progressOf(0).endsWith('%') && progressOf(1).endsWith('%'), 30000);
-    QVERIFY(progressOf(2).isEmpty());
+    QCOMPARE(progressOf(2), Messages().MS_Waiting);  // the third waits its turn
 
     TFrmPress::Instance()->BtnPause->click();
     QVERIFY(window.FFEncoderDo().Paused());

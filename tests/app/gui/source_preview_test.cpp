@@ -519,23 +519,27 @@ class SourcePreviewTest : public QObject {
   }
 
   // Still pictures and audio-only files never reach the preview: it stays
-  // (or becomes) empty.
+  // (or becomes) empty. A sound file is still a task (an audio profile
+  // converts it) and the status line names it; a picture is no task.
   void stillPicturesAndAudioStayOutOfThePreview_data() {
     QTest::addColumn<QString>("name");
-    QTest::newRow("PNG") << QStringLiteral("still.png");
-    QTest::newRow("audio only") << QStringLiteral("tone.mka");
+    QTest::addColumn<bool>("task");
+    QTest::newRow("PNG") << QStringLiteral("still.png") << false;
+    QTest::newRow("audio only") << QStringLiteral("tone.mka") << true;
   }
   void stillPicturesAndAudioStayOutOfThePreview() {
     QFETCH(QString, name);
+    QFETCH(bool, task);
     Add({Media(name)});
     EmptyPreview();
-    QVERIFY(!FWindow->Tasks().Selected() || !FWindow->Tasks().Selected()->Record.Valid);
+    QVERIFY(FWindow->Tasks().Selected());
+    QCOMPARE(FWindow->Tasks().Selected()->Record.Valid, task);
     // After a video was shown, choosing the other file empties the preview.
     Add({Media("mpeg4.avi")});
     QVERIFY(!Source().PanelViewBk->isHidden());
     Select(0);
     EmptyPreview();
-    QCOMPARE(FWindow->LabelFile->text(), Messages().MS_Ready);
+    QCOMPARE(FWindow->LabelFile->text(), task ? name : Messages().MS_Ready);
   }
 
   // A source that blocks as it opens (a stalled mount: the decoder's hook
