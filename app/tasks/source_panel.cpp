@@ -117,10 +117,13 @@ void TSourcePanel::resizeEvent(QResizeEvent* event) {
   BtnAdd->move(w - 200, 2);
   BtnClear->move(w - 98, 2);
   ListViewFiles->setGeometry(0, 34, w, listHeight);
-  // The format name gets room to show whole; the file name takes the rest.
+  // The format name and a running task's state ("Converting 42%") get room
+  // to show whole; the file name takes the rest.
   const int formatMore = qMin((w - 462) / 3, 80);
+  const int progressMore = qMin((w - 462) / 3, 60);
   ListViewFiles->setColumnWidth(ColFormat, 92 + formatMore);
-  ListViewFiles->setColumnWidth(ColFile, 126 + w - 462 - formatMore);
+  ListViewFiles->setColumnWidth(ColProgress, 62 + progressMore);
+  ListViewFiles->setColumnWidth(ColFile, 126 + w - 462 - formatMore - progressMore);
   PanelViewBk->setGeometry(0, 34 + listHeight + 6, w, viewHeight);
   ImagePrev->setGeometry(1, 1, w - 2, viewHeight - 2);
   TrackBarPlay->setGeometry(0, bottom - 58, w, 22);

@@ -130,11 +130,13 @@ class MainWindowSizeTest : public QObject {
     QVERIFY(view.height() - 214 >= list.height() - 164);
     QVERIFY(list.height() >= 164);
     QCOMPARE(InWindow(*window, "ImagePrev").size(), view.size() - QSize(2, 2));
-    // The format column shows whole names; the file name takes the rest of the width.
+    // The format and progress columns show whole texts; the file name takes the rest of the width.
     const int formatMore = qMin(extraWidth / 3, 80);
+    const int progressMore = qMin(extraWidth / 3, 60);
     QCOMPARE(window->SourcePanel().ListViewFiles->columnWidth(TSourcePanel::ColFormat), 92 + formatMore);
+    QCOMPARE(window->SourcePanel().ListViewFiles->columnWidth(TSourcePanel::ColProgress), 62 + progressMore);
     QCOMPARE(window->SourcePanel().ListViewFiles->columnWidth(TSourcePanel::ColFile),
-             126 + extraWidth - formatMore);
+             126 + extraWidth - formatMore - progressMore);
     // The title's controls keep to the right, the status line to the bottom.
     QCOMPARE(InWindow(*window, "BtnSysClose"), QRect(w - 34, 5, 28, 22));
     QCOMPARE(InWindow(*window, "LabelFile"), QRect(30, h - 20, w - 62, 18));
