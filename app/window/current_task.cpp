@@ -265,19 +265,8 @@ void TCurrentTask::SourceOpened(const TPreviewSource &source) {
   if (FClosed || !item || FLoaded)
     return;
   TCusOutputOptions &record = item->Record;
-  if (source.Kind == TProbedSource::skAudio && record.Valid) {
-    // Sound only: nothing to show, settings to load.
-    FTasks->SetImage(item, tiAudio);
-    FPreview->ResetPreview();
-    FLabelFile->setText(QFileInfo(record.FileName).fileName());
-    FLabelFile->setProperty("tag", 1);
-    FLoaded = true;
-    if (record.SettingsSaved)
-      FOutput->ReadSettings(record);
-    LoadTaskSettings(record);
-    return;
-  }
-  if (source.Kind != TProbedSource::skVideo) {
+  const bool sound = source.Kind == TProbedSource::skAudio && record.Valid;
+  if (source.Kind != TProbedSource::skVideo && !sound) {
     record.Valid = false;
     MarkNotVideo(item);
     FPreview->ResetPreview();
@@ -285,9 +274,15 @@ void TCurrentTask::SourceOpened(const TPreviewSource &source) {
     FLabelFile->setProperty("tag", 0);
     return;
   }
-  FTasks->SetImage(item, tiVideo);
-  // Before the first picture is drawn: the simulated output stands it upright.
-  FSimulation->SetSourceRotation(source.Video.Rotation);
+  if (sound) {
+    // Sound only: nothing to show, settings to load.
+    FTasks->SetImage(item, tiAudio);
+    FPreview->ResetPreview();
+  } else {
+    FTasks->SetImage(item, tiVideo);
+    // Before the first picture is drawn: the simulated output stands it upright.
+    FSimulation->SetSourceRotation(source.Video.Rotation);
+  }
   FLabelFile->setText(QFileInfo(record.FileName).fileName());
   FLabelFile->setProperty("tag", 1);
   FLoaded = true;
