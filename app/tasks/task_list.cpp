@@ -42,7 +42,8 @@ TTaskList::TTaskList(TSourcePanel& panel, TLinks links)
   FList->setDropIndicatorShown(true);
   FList->invisibleRootItem()->setFlags(FList->invisibleRootItem()->flags() | Qt::ItemIsDropEnabled);
   FList->installEventFilter(this);
-  FList->viewport()->installEventFilter(this);
+  FViewport = FList->viewport();
+  FViewport->installEventFilter(this);
   FPanel.installEventFilter(this);
 }
 
@@ -62,14 +63,14 @@ bool TTaskList::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   const bool dragging = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
-  if (watched == FList->viewport() && dragging) {
+  if (watched == FViewport && dragging) {
     // Rows of another list would come in as bare rows without a task.
     auto* drag = static_cast<QDropEvent*>(event);
     if (drag->source() == FList || drag->mimeData()->hasUrls()) return false;
     drag->ignore();
     return true;
   }
-  if (watched == FList->viewport() && event->type() == QEvent::Drop) {
+  if (watched == FViewport && event->type() == QEvent::Drop) {
     // Rows dragged inside the list move as whole rows with their records;
     // files from elsewhere are the window's.
     auto* drop = static_cast<QDropEvent*>(event);

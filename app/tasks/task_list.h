@@ -81,6 +81,9 @@ class TTaskList final : public QObject {
 
   TSourcePanel& FPanel;
   QTreeWidget* FList;
+  // Compared with, never called: the filter also sees the list's own
+  // destruction, when it is no longer a scroll area.
+  QWidget* FViewport = nullptr;
   TLinks FLinks;
 };
 
