@@ -138,6 +138,7 @@ PM_ShowInFolder.Caption=在文件管理器中显示
 LabelParallel.Caption=并行：
 ParallelAuto.Caption=自动
 ComboBoxParallel.Hint=并行转换：同时转换的文件数。自动：根据处理器核心数、编码器和可用内存选择。
+PM_AddFolder.Caption=添加文件夹...
 
 [FrmPress]
 LabelCaption.Caption=正在转换...

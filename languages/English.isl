@@ -140,6 +140,7 @@ PM_ShowInFolder.Caption=Show in file manager
 LabelParallel.Caption=Parallel:
 ParallelAuto.Caption=Auto
 ComboBoxParallel.Hint=Parallel conversions: how many files are converted at the same time. Auto chooses from the processor's cores, the encoder and the free memory.
+PM_AddFolder.Caption=Add Folder...
 
 [FrmPress]
 LabelCaption.Caption=Converting...

@@ -138,6 +138,7 @@ PM_ShowInFolder.Caption=Afficher dans le gestionnaire de fichiers
 LabelParallel.Caption=Parallèle:
 ParallelAuto.Caption=Autom.
 ComboBoxParallel.Hint=Conversions en parallèle : combien de fichiers sont convertis en même temps. Automatique choisit selon les cœurs du processeur, l'encodeur et la mémoire libre.
+PM_AddFolder.Caption=Ajouter un dossier...
 
 [FrmPress]
 LabelCaption.Caption=Conversion en cours...

@@ -138,6 +138,7 @@ PM_ShowInFolder.Caption=Im Dateimanager anzeigen
 LabelParallel.Caption=Zugleich:
 ParallelAuto.Caption=Autom.
 ComboBoxParallel.Hint=Parallele Umwandlungen: wie viele Dateien gleichzeitig umgewandelt werden. Automatisch wählt nach den Prozessorkernen, dem Encoder und dem freien Speicher.
+PM_AddFolder.Caption=Ordner hinzufügen...
 
 [FrmPress]
 LabelCaption.Caption=Umwandlung läuft...

@@ -138,6 +138,7 @@ PM_ShowInFolder.Caption=ファイルマネージャーで表示
 LabelParallel.Caption=同時変換:
 ParallelAuto.Caption=自動
 ComboBoxParallel.Hint=同時変換数：同時に変換するファイルの数。自動では、プロセッサのコア数、エンコーダー、空きメモリから選びます。
+PM_AddFolder.Caption=フォルダーを追加...
 
 [FrmPress]
 LabelCaption.Caption=変換中...

@@ -138,6 +138,7 @@ PM_ShowInFolder.Caption=Показать в файловом менеджере
 LabelParallel.Caption=Сразу:
 ParallelAuto.Caption=Авто
 ComboBoxParallel.Hint=Параллельные преобразования: сколько файлов преобразуется одновременно. Авто выбирает по числу ядер процессора, кодировщику и свободной памяти.
+PM_AddFolder.Caption=Добавить папку...
 
 [FrmPress]
 LabelCaption.Caption=Преобразование...

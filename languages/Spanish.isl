@@ -138,6 +138,7 @@ PM_ShowInFolder.Caption=Mostrar en el gestor de archivos
 LabelParallel.Caption=A la vez:
 ParallelAuto.Caption=Autom.
 ComboBoxParallel.Hint=Conversiones en paralelo: cuántos archivos se convierten a la vez. Automático elige según los núcleos del procesador, el codificador y la memoria libre.
+PM_AddFolder.Caption=Añadir carpeta...
 
 [FrmPress]
 LabelCaption.Caption=Convirtiendo...

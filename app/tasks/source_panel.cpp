@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
@@ -99,6 +100,9 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
 
   PopupMenuTask = Named(new QMenu(this), "PopupMenuTask");
   PM_RemoveSel = Named(PopupMenuTask->addAction(tr("Remove selected")), "PM_RemoveSel");
+  // The Add dialog picks files only; a folder's videos come from here.
+  PM_AddFolder = Named(PopupMenuTask->addAction(tr("Add Folder...")), "PM_AddFolder");
+  PM_AddFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
 
   PopupMenuPreview = Named(new QMenu(this), "PopupMenuPreview");
   PM_OutputVideo = Named(PopupMenuPreview->addAction(tr("Output Video")), "PM_OutputVideo");

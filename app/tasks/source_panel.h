@@ -44,6 +44,7 @@ class TSourcePanel final : public QFrame {
   QAction* PM_RemoveSelected = nullptr;    // tag 0: the checked tasks
   QAction* PM_RemoveUnselected = nullptr;  // tag 1: the unchecked tasks
   QMenu* PopupMenuTask = nullptr;
+  QAction* PM_AddFolder = nullptr;
   QAction* PM_RemoveSel = nullptr;
   QMenu* PopupMenuPreview = nullptr;
   QAction* PM_OutputVideo = nullptr;

@@ -367,6 +367,9 @@ void TMainWindow::WireHandlers() {
     if (!FSource->isHidden()) FSource->BtnAdd->click();  // not while the batch holds the window
   });
   connect(FTasks, &TTaskList::ConvertRequested, FOutput->BtnSave, &QPushButton::click);
+  // The menu's entry, and its key anywhere in the window.
+  addAction(FSource->PM_AddFolder);
+  connect(FSource->PM_AddFolder, &QAction::triggered, this, [this] { AddFolderFromDialog(); });
   connect(FOutput, &TOutputPanel::FolderChosen, this, [this](const QString& folder) {
     if (FSource->CheckBoxSameFolder->isChecked()) FTasks->SetOutputFolderOfAll(folder);
     SaveSettings();
@@ -526,6 +529,13 @@ void TMainWindow::AddFromDialog() {
   const QStringList files =
       FPrompts.OpenFileNames(this, QString(), QString(), VideoOpenFilter(Messages().MS_Video));
   FCurrent->AddSources(files, files.size() - 1);
+}
+
+void TMainWindow::AddFolderFromDialog() {
+  // Not while the batch holds the window.
+  if (FSource->isHidden() || !FSource->BtnAdd->isEnabled() || !EnsureLibrariesLoaded()) return;
+  const QString folder = FPrompts.ExistingFolder(this, FSource->PM_AddFolder->text(), QString());
+  if (!folder.isEmpty()) FCurrent->AddSources({folder}, 0);
 }
 
 void TMainWindow::OpenHelp() {

@@ -74,6 +74,8 @@ class TMainWindow final : public QWidget {
 
   // Handlers.
   void AddFromDialog();
+  // A folder browser; the folder's videos (or sounds, for an audio format) are added.
+  void AddFolderFromDialog();
   void OpenHelp();
   void ChooseOutputFolder();
 

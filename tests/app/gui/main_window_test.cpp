@@ -808,6 +808,23 @@ class MainWindowTest : public QObject {
   }
 
   // A dropped folder stands for the videos in it, in the order names are read.
+  // The Add dialog picks files; a folder comes from the list's menu (or
+  // Ctrl+Shift+O), and a cancelled browser adds nothing.
+  void folderFromTheMenu() {
+    const QString folder = FHome->filePath(QStringLiteral("trip"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const char* name : {"b.mp4", "a.mkv"})
+      QVERIFY(QFile::copy(FClip, QDir(folder).filePath(QString::fromLatin1(name))));
+    FPrompts->FolderToPick.clear();
+    FWindow->SourcePanel().PM_AddFolder->trigger();
+    QCOMPARE(List()->topLevelItemCount(), 0);
+    FPrompts->FolderToPick = folder;
+    FWindow->SourcePanel().PM_AddFolder->trigger();
+    WaitForProbes();
+    QCOMPARE(Names(), QStringList({"a.mkv", "b.mp4"}));
+    QVERIFY(FPrompts->Asked.isEmpty());
+  }
+
   void droppedFolderAddsItsVideos() {
     const QString folder = FHome->filePath(QStringLiteral("holiday"));
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/inner")));
