@@ -124,7 +124,7 @@ void TSourcePanel::resizeEvent(QResizeEvent* event) {
   // The format name and a running task's state ("Converting 42%") get room
   // to show whole; the file name takes the rest.
   const int formatMore = qMin((w - 462) / 3, 80);
-  const int progressMore = qMin((w - 462) / 3, 60);
+  const int progressMore = qMin((w - 462) / 3, 70);
   ListViewFiles->setColumnWidth(ColFormat, 92 + formatMore);
   ListViewFiles->setColumnWidth(ColProgress, 62 + progressMore);
   ListViewFiles->setColumnWidth(ColFile, 126 + w - 462 - formatMore - progressMore);

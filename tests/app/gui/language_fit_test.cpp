@@ -288,6 +288,12 @@ class LanguageFitTest : public QObject {
       check.Label(*window.OutputPanel().LabelStart, texts.MS_NotAvailable);
       check.Label(*window.OutputPanel().LabelEnd, texts.MS_NotAvailable);
       check.Label(*window.SourcePanel().LabelVideoSize, texts.MS_NotAvailable);
+      // A common laptop size: the window grew, and a running task's state
+      // gets the room a wider list gives its column.
+      window.resize(1280, 800);
+      QCoreApplication::processEvents();
+      check.Window(window);
+      check.Cell(list, TSourcePanel::ColProgress, texts.MS_Converting.arg(100));
     }
 
     QWidget owner;

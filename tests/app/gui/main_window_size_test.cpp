@@ -132,7 +132,7 @@ class MainWindowSizeTest : public QObject {
     QCOMPARE(InWindow(*window, "ImagePrev").size(), view.size() - QSize(2, 2));
     // The format and progress columns show whole texts; the file name takes the rest of the width.
     const int formatMore = qMin(extraWidth / 3, 80);
-    const int progressMore = qMin(extraWidth / 3, 60);
+    const int progressMore = qMin(extraWidth / 3, 70);
     QCOMPARE(window->SourcePanel().ListViewFiles->columnWidth(TSourcePanel::ColFormat), 92 + formatMore);
     QCOMPARE(window->SourcePanel().ListViewFiles->columnWidth(TSourcePanel::ColProgress), 62 + progressMore);
     QCOMPARE(window->SourcePanel().ListViewFiles->columnWidth(TSourcePanel::ColFile),
