@@ -2,6 +2,7 @@
 // to look at (CJK glyphs drawn, nothing cut off). Written only when
 // VC_SCREENSHOT_DIR names a folder; the windows are built and shown either way.
 #include <QDir>
+#include <QMenu>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -68,6 +69,12 @@ class LanguageScreenshotsTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Save(window, "main-window-" + language.toLower() + ".png");
+    // The list's menu, where a folder is added.
+    QMenu* menu = window.SourcePanel().PopupMenuTask;
+    menu->popup(window.mapToGlobal(QPoint(100, 120)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    Save(*menu, "task-menu-" + language.toLower() + ".png");
+    menu->hide();
 
     TProgressWindowLinks links;
     links.Prompts = &prompts;
