@@ -21,6 +21,10 @@ Standard for the new ones) or at the step after the colon; per profile:
   psnr/ssim against the source (the reference tool's psnr and ssim filters),
   goal     for H.265 and AV1 at Standard: the H.264 profile's SSIM at no more
            than 60 % of its size.
+With VC_BENCH_PARITY=1, each goal profile is also run in bit-rate mode at the
+rate that gives the H.264 profile's SSIM (found by halving the interval
+from a quarter to three times the H.264 profile's rate, 100 kbit/s apart): the share of the H.264 profile's size at equal quality,
+which tells the encoder's worth apart from where a named step lands.
 Then the GIF profile on a 10 s 640x360 clip: size (goal: under 5 MB) and the
 largest resident memory of video-convert, also on a 60 s 1080p source.
 
@@ -43,6 +47,7 @@ PROFILES = sys.argv[2:] or ["mp4", "mp4:standard", "mp4-h.265", "mp4-h.265:small
 SECONDS = int(os.environ.get("VC_BENCH_SECONDS", "20"))
 SOURCES = os.environ.get("VC_BENCH_SOURCES", "grainy camera").split()
 GOAL_PROFILES = ("mp4-h.265", "mkv-h.265", "mp4-av1", "webm-av1")
+PARITY = os.environ.get("VC_BENCH_PARITY") == "1"
 
 # The camera's own storage of a source: fast, high rate, short key-frame distance.
 CAMERA_STORAGE = ["-c:v", "libx264", "-preset", "veryfast", "-crf", "14", "-maxrate", "35M", "-bufsize", "70M",
@@ -140,6 +145,32 @@ def profile_table(folder, kind):
             goal = "met" if met else "NOT met"
         print(f"{name:16} {SECONDS / wall:6.2f}x {cpu / SECONDS:6.2f} {size / 1e6:8.2f} "
               f"{100 * size / base_size:5.0f}% {psnr:>7} {ssim:7.4f}  {goal}", flush=True)
+        if PARITY and goal:
+            parity(profile, source, folder, base_size, base_ssim)
+
+
+def parity(profile, source, folder, base_size, base_ssim):
+    """The lowest bit rate (kbit/s, 100 apart) at which the profile reaches base_ssim."""
+    # Equal quality lies within a quarter and three times the H.264 profile's rate.
+    base_rate = base_size * 8 / SECONDS / 1000
+    low, high = max(100, int(base_rate / 4) // 100 * 100), min(50000, int(base_rate * 3) // 100 * 100 + 100)
+    best = None
+    while high - low > 100:
+        rate = (low + high) // 200 * 100
+        output, wall, cpu, _ = convert(profile, source, os.path.join(folder, "out"),
+                                       ["--quality", "bit rate", "--video-bitrate", str(rate)])
+        size = os.path.getsize(output)
+        psnr, ssim = quality(output, source)
+        if ssim >= base_ssim:
+            high, best = rate, (rate, wall, cpu, size, psnr, ssim)
+        else:
+            low = rate
+    if best is None:
+        print(f"  {profile} at equal quality: not reached below {high} kbit/s")
+        return
+    rate, wall, cpu, size, psnr, ssim = best
+    print(f"  {(profile + '@' + str(rate) + 'k'):14} {SECONDS / wall:6.2f}x {cpu / SECONDS:6.2f} {size / 1e6:8.2f} "
+          f"{100 * size / base_size:5.0f}% {psnr:>7} {ssim:7.4f}  (equal quality)", flush=True)
 
 
 def gif_figures(folder):

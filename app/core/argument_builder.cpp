@@ -82,10 +82,6 @@ QString AudioCodecFor(const TCusOutputOptions& record, const QString& ext) {
   return QStringLiteral("libmp3lame");
 }
 
-int ProcessorCount(const TBuildEnvironment& environment) {
-  return environment.LogicalProcessors >= 1 ? environment.LogicalProcessors : QThread::idealThreadCount();
-}
-
 QString EffectiveTmpFolder(const TBuildEnvironment& environment) {
   return environment.TmpFolder.isEmpty() ? TmpFolder() : WithTrailingSlash(environment.TmpFolder);
 }
@@ -106,6 +102,14 @@ QString AutoSampleRateFor(const QString& audioCodec, const QString& ext, const Q
 }
 
 }  // namespace
+
+int ProcessorCount(const TBuildEnvironment& environment) {
+  return environment.LogicalProcessors >= 1 ? environment.LogicalProcessors : QThread::idealThreadCount();
+}
+
+int EncoderThreads(const TBuildEnvironment& environment) {
+  return environment.ThreadsPerTask > 0 ? environment.ThreadsPerTask : ProcessorCount(environment);
+}
 
 TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
   TOutputValues v;

@@ -29,6 +29,11 @@ struct TBuildEnvironment {
   QString OutputFileName;
 };
 
+// The processors the builder plans for, and the threads one task's video
+// encoder may use (its share when tasks run side by side).
+int ProcessorCount(const TBuildEnvironment& environment);
+int EncoderThreads(const TBuildEnvironment& environment);
+
 // The working values derived from a record, before the texts are written.
 struct TOutputValues {
   QString Container, Key, Ext;

@@ -12,10 +12,11 @@ namespace vc {
 // source are empty: FpsText, SRateText, ChanText).
 TOutputValues ComputeModernOutputValues(const TCusOutputOptions& record);
 
-// The encoder's speed options: fast presets that still compress better than
-// the old H.264 profiles (bench/profiles_quality_bench.py prints the speed),
-// and the lossless codec's archive settings.
-QString EncoderSpeedOptions(const QString& videoCodec);
+// The encoder's speed options: the fastest presets that keep each encoder's
+// compression worth having, chosen for 1080p at about real time on two
+// processors (bench/profiles_quality_bench.py prints speed, size and quality),
+// and the lossless codec's archive settings. threads: what the encoder may use.
+QString EncoderSpeedOptions(const QString& videoCodec, int threads);
 
 // Filters after the size/flip/rotation chain: the pixel formats the encoder
 // gets (8 or 10 bits, whichever the source has) and GIF's palette passes.

@@ -142,6 +142,34 @@ class ModernArgumentsTest : public QObject {
       QVERIFY2(!options.contains(" " + word + " "), qPrintable(options));
   }
 
+  // x265 codes two pictures at once on two or three processors (its own
+  // choice there is one, which leaves a processor idle); a task's share of
+  // the processors when tasks run side by side counts, not the machine's.
+  void x265PicturesAtOnce_data() {
+    QTest::addColumn<int>("processors");
+    QTest::addColumn<int>("threadsPerTask");
+    QTest::addColumn<bool>("twoAtOnce");
+    QTest::newRow("one processor") << 1 << 0 << false;
+    QTest::newRow("two processors") << 2 << 0 << true;
+    QTest::newRow("three processors") << 3 << 0 << true;
+    QTest::newRow("four processors: x265 decides") << 4 << 0 << false;
+    QTest::newRow("two side by side on two") << 2 << 1 << false;
+    QTest::newRow("two side by side on four") << 4 << 2 << true;
+  }
+  void x265PicturesAtOnce() {
+    QFETCH(int, processors);
+    QFETCH(int, threadsPerTask);
+    QFETCH(bool, twoAtOnce);
+    vc::TBuildEnvironment environment;
+    environment.LogicalProcessors = processors;
+    environment.ThreadsPerTask = threadsPerTask;
+    environment.TmpFolder = QStringLiteral("/nonexistent/");
+    const QString options =
+        QString::fromStdString(vc::BuildOutputOptions(TripRecord("mkv-h.265"), environment).Options);
+    const QString params = twoAtOnce ? " -x265-params log-level=error:frame-threads=2 " : " -x265-params log-level=error ";
+    QVERIFY2(options.contains(" -preset superfast" + params), qPrintable(options));
+  }
+
   // An HDR source keeps its tags where the output carries 10 bits; a GIF
   // gets the tone-mapped picture.
   void hdrSources_data() {
