@@ -8,6 +8,9 @@ namespace vc {
 QList<int> AcceptedSampleRates(const QString& audioCodec, const QString& ext) {
   // The container stores MP3 only at these rates.
   if (ext == QLatin1String(".flv") && audioCodec == QLatin1String("libmp3lame")) return {11025, 22050, 44100};
+  // MP4 refuses MP3 below 16000 Hz (MOV takes every rate).
+  if (ext == QLatin1String(".mp4") && audioCodec == QLatin1String("libmp3lame"))
+    return {16000, 22050, 24000, 32000, 44100, 48000};
   // The encoders' own lists in the media libraries (Debian 12).
   if (audioCodec == QLatin1String("ac3") || audioCodec == QLatin1String("eac3")) return {32000, 44100, 48000};
   if (audioCodec == QLatin1String("mp2")) return {16000, 22050, 24000, 32000, 44100, 48000};

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int Avi = 1, Flv = 2, Mkv = 3, Mp4 = 5, Mpg = 12, Wmv = 13, Ac3 = 15;
+constexpr int Avi = 1, Flv = 2, Mkv = 3, Mov = 4, Mp4 = 5, IphoneH264 = 6, Mpg = 12, Wmv = 13, Ac3 = 15;
 
 }  // namespace
 
@@ -52,6 +52,12 @@ class EncoderLimitsTest : public QObject {
     QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", graph, "-c:v", "mpeg4", "-q:v", "3",
                                    "-c:a", "pcm_s16le", Path("odd.mkv")}),
              QString());
+    // A voice recorder's sound: 11025 Hz, one channel.
+    const QString low = "testsrc2=size=320x180:rate=25:duration=1[out0];"
+                        "sine=frequency=440:sample_rate=11025:duration=1[out1]";
+    QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", low, "-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le",
+                                   "-ac", "1", Path("low.mkv")}),
+             QString());
     QCOMPARE(fixture::Probe(Path("odd.mkv")).Width, 333);
   }
 
@@ -68,6 +74,11 @@ class EncoderLimitsTest : public QObject {
     QTest::newRow("mp3 in flv 8000") << "libmp3lame" << ".flv" << 8000 << 11025;
     QTest::newRow("mp3 in mkv 8000") << "libmp3lame" << ".mkv" << 8000 << 8000;
     QTest::newRow("mp3 96000") << "libmp3lame" << ".mp3" << 96000 << 48000;
+    // MP4 stores MP3 only from 16000 Hz; MOV takes the low rates.
+    QTest::newRow("mp3 in mp4 11025") << "libmp3lame" << ".mp4" << 11025 << 16000;
+    QTest::newRow("mp3 in mp4 8000") << "libmp3lame" << ".mp4" << 8000 << 16000;
+    QTest::newRow("mp3 in mp4 22050") << "libmp3lame" << ".mp4" << 22050 << 22050;
+    QTest::newRow("mp3 in mov 11025") << "libmp3lame" << ".mov" << 11025 << 11025;
     QTest::newRow("aac 22050") << "aac" << ".mp4" << 22050 << 22050;
     QTest::newRow("wma takes any") << "wmav2" << ".wma" << 11025 << 11025;
   }
@@ -95,6 +106,8 @@ class EncoderLimitsTest : public QObject {
     QTest::newRow("avi MP3 8000") << Avi << "MP3" << "8000" << "" << "";
     QTest::newRow("flv MP3 8000") << Flv << "MP3" << "8000" << "" << "libmp3lame|8000|11025, 22050, 44100";
     QTest::newRow("mp4 AAC 8000") << Mp4 << "AAC" << "8000" << "" << "";
+    QTest::newRow("mp4 MP3 11025") << Mp4 << "" << "11025" << "" << "libmp3lame|11025|16000, 22050";
+    QTest::newRow("mov MP3 11025") << Mov << "" << "11025" << "" << "";
     QTest::newRow("wmv 8000") << Wmv << "" << "8000" << "" << "";
     QTest::newRow("mkv odd size") << Mkv << "" << "" << "333x187" << "libx264|333x187|332x186";
     QTest::newRow("mkv even size") << Mkv << "" << "" << "320x240" << "";
@@ -129,29 +142,34 @@ class EncoderLimitsTest : public QObject {
 
   // The sources that failed at run time convert at Auto.
   void autoSettingsConvert_data() {
+    QTest::addColumn<QString>("source");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("videoCodec");
     QTest::addColumn<QString>("audioCodec");
     QTest::addColumn<int>("sampleRate");
-    QTest::newRow("mpg: ac3 at 22050 Hz source, odd size") << Mpg << "mpeg1video" << "ac3" << 32000;
-    QTest::newRow("ac3 profile at 22050 Hz source") << Ac3 << "" << "ac3" << 32000;
-    QTest::newRow("avi: XviD, odd size") << Avi << "mpeg4" << "mp3" << 22050;
-    QTest::newRow("mkv: x264, odd size") << Mkv << "h264" << "mp3" << 22050;
-    QTest::newRow("wmv: odd size") << Wmv << "wmv2" << "wmav2" << 22050;
+    QTest::newRow("mpg: ac3 at 22050 Hz source, odd size") << "odd.mkv" << Mpg << "mpeg1video" << "ac3" << 32000;
+    QTest::newRow("ac3 profile at 22050 Hz source") << "odd.mkv" << Ac3 << "" << "ac3" << 32000;
+    QTest::newRow("avi: XviD, odd size") << "odd.mkv" << Avi << "mpeg4" << "mp3" << 22050;
+    QTest::newRow("mkv: x264, odd size") << "odd.mkv" << Mkv << "h264" << "mp3" << 22050;
+    QTest::newRow("wmv: odd size") << "odd.mkv" << Wmv << "wmv2" << "wmav2" << 22050;
+    QTest::newRow("mp4: mp3 from 11025 Hz") << "low.mkv" << Mp4 << "h264" << "mp3" << 16000;
+    QTest::newRow("iphone: mp3 from 11025 Hz") << "low.mkv" << IphoneH264 << "h264" << "mp3" << 16000;
+    QTest::newRow("mov: mp3 at 11025 Hz") << "low.mkv" << Mov << "h264" << "mp3" << 11025;
   }
   void autoSettingsConvert() {
+    QFETCH(QString, source);
     QFETCH(int, row);
     QFETCH(QString, videoCodec);
     QFETCH(QString, audioCodec);
     QFETCH(int, sampleRate);
-    const QString output = Convert(Path("odd.mkv"), row, "out" + QString::number(row));
+    const QString output = Convert(Path(source), row, "out" + QString::number(row) + source);
     QVERIFY2(QFileInfo::exists(output), qPrintable(output));
     const fixture::TProbe probe = fixture::Probe(output);
     QVERIFY(probe.Ok);
     QCOMPARE(probe.AudioCodec, audioCodec);
     QCOMPARE(probe.SampleRate, sampleRate);
     QCOMPARE(probe.VideoCodec, videoCodec);
-    if (!videoCodec.isEmpty()) {
+    if (!videoCodec.isEmpty() && source == "odd.mkv") {
       QCOMPARE(probe.Width, 332);
       QCOMPARE(probe.Height, 186);
     }
