@@ -139,12 +139,14 @@ TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
       }
     }
 
+    v.VCodec = VideoCodecFor(record, v.Ext, v.Key);
     int fps = IntegerValue(record.FrameRate);
-    if (fps == 0) fps = static_cast<int>(RoundEven(record.SrcFrameRate));
+    // At Auto the encoder gets the nearest rate it takes (a 15 fps screen
+    // recording or a variable-rate phone clip into MPEG-1).
+    if (fps == 0) fps = NearestAcceptedFrameRate(v.VCodec, static_cast<int>(RoundEven(record.SrcFrameRate)));
     if (v.Ext == QLatin1String(".3gp") && fps > 15) fps = 15;
     v.FpsText = QString::number(fps);
 
-    v.VCodec = VideoCodecFor(record, v.Ext, v.Key);
     v.VRateText = record.VideoBitRate;
     if (v.VRateText.isEmpty()) v.VRateText = EstimateVideoBitRate(v.SizeText, v.FpsText, v.VCodec, v.Ext);
   }

@@ -22,15 +22,33 @@ QList<int> AcceptedSampleRates(const QString& audioCodec, const QString& ext) {
   return {};
 }
 
-int NearestAcceptedSampleRate(const QString& audioCodec, const QString& ext, int rate) {
-  const QList<int> rates = AcceptedSampleRates(audioCodec, ext);
-  if (rates.isEmpty() || rates.contains(rate)) return rate;
-  int best = rates.first();
-  for (const int candidate : rates) {
-    const int distance = std::abs(candidate - rate), bestDistance = std::abs(best - rate);
+namespace {
+
+int Nearest(const QList<int>& taken, int value) {
+  if (taken.isEmpty() || taken.contains(value)) return value;
+  int best = taken.first();
+  for (const int candidate : taken) {
+    const int distance = std::abs(candidate - value), bestDistance = std::abs(best - value);
     if (distance < bestDistance || (distance == bestDistance && candidate > best)) best = candidate;
   }
   return best;
+}
+
+}  // namespace
+
+int NearestAcceptedSampleRate(const QString& audioCodec, const QString& ext, int rate) {
+  return Nearest(AcceptedSampleRates(audioCodec, ext), rate);
+}
+
+QList<int> AcceptedFrameRates(const QString& videoCodec) {
+  // The standards' table (the NTSC rates aside: the builder writes whole rates).
+  if (videoCodec == QLatin1String("mpeg1video") || videoCodec == QLatin1String("mpeg2video"))
+    return {24, 25, 30, 50, 60};
+  return {};
+}
+
+int NearestAcceptedFrameRate(const QString& videoCodec, int fps) {
+  return Nearest(AcceptedFrameRates(videoCodec), fps);
 }
 
 bool NeedsEvenFrameSize(const QString& videoCodec) {

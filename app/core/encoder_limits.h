@@ -14,6 +14,13 @@ QList<int> AcceptedSampleRates(const QString& audioCodec, const QString& ext);
 // one on a tie).
 int NearestAcceptedSampleRate(const QString& audioCodec, const QString& ext, int rate);
 
+// The whole frame rates the video encoder takes (MPEG-1 and MPEG-2: the
+// standard rates only); empty when it takes any.
+QList<int> AcceptedFrameRates(const QString& videoCodec);
+// fps itself when it is taken, else the nearest rate taken (the higher one
+// on a tie).
+int NearestAcceptedFrameRate(const QString& videoCodec, int fps);
+
 // The video encoder works on 4:2:0 pictures: both sides must be even.
 bool NeedsEvenFrameSize(const QString& videoCodec);
 // The size itself, or each odd side one pixel smaller (at least 2).

@@ -32,6 +32,8 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
                            "2% Hz; it takes 3% Hz.";
   m.MS_RefusedFrameSize = "The video encoder 1% does not take the frame size "
                           "2%; it needs even sides, such as 3%.";
+  m.MS_RefusedFrameRate = "The video encoder 1% does not take the frame rate "
+                          "2% fps; it takes 3% fps.";
   m.MS_Warning = "Warning";
   m.MS_Skipped = "Skipped";
   m.MS_Stopped = "Stopped";
@@ -111,6 +113,7 @@ std::span<const TMessageKey> MessageKeys() {
       VC_MESSAGE_KEY(MS_Audio),
       VC_MESSAGE_KEY(MS_RefusedSampleRate),
       VC_MESSAGE_KEY(MS_RefusedFrameSize),
+      VC_MESSAGE_KEY(MS_RefusedFrameRate),
       VC_MESSAGE_KEY(MS_Warning),
       VC_MESSAGE_KEY(MS_Skipped),
       VC_MESSAGE_KEY(MS_Stopped),

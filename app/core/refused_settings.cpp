@@ -31,6 +31,14 @@ QStringList RefusedSettingReasons(const TCusOutputOptions& record) {
                       accepted.join(QStringLiteral(", ")));
   }
 
+  const int fps = record.FrameRate.trimmed().toInt(&ok);
+  if (!v.AudioOnly && ok && fps > 0 && NearestAcceptedFrameRate(v.VCodec, fps) != fps) {
+    QStringList accepted;
+    for (const int taken : AcceptedFrameRates(v.VCodec)) accepted << QString::number(taken);
+    reasons << Filled(Messages().MS_RefusedFrameRate, v.VCodec, QString::number(fps),
+                      accepted.join(QStringLiteral(", ")));
+  }
+
   if (!v.AudioOnly && !record.FrameSize.isEmpty()) {
     const int x = v.SizeText.indexOf(QLatin1Char('x'));
     const QSize size(v.SizeText.left(x).toInt(), v.SizeText.mid(x + 1).toInt());

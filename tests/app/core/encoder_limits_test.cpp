@@ -52,8 +52,8 @@ class EncoderLimitsTest : public QObject {
     QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", graph, "-c:v", "mpeg4", "-q:v", "3",
                                    "-c:a", "pcm_s16le", Path("odd.mkv")}),
              QString());
-    // A voice recorder's sound: 11025 Hz, one channel.
-    const QString low = "testsrc2=size=320x180:rate=25:duration=1[out0];"
+    // A screen recording at 15 fps with a voice recorder's sound: 11025 Hz, one channel.
+    const QString low = "testsrc2=size=320x180:rate=15:duration=1[out0];"
                         "sine=frequency=440:sample_rate=11025:duration=1[out1]";
     QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", low, "-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le",
                                    "-ac", "1", Path("low.mkv")}),
@@ -82,6 +82,27 @@ class EncoderLimitsTest : public QObject {
     QTest::newRow("aac 22050") << "aac" << ".mp4" << 22050 << 22050;
     QTest::newRow("wma takes any") << "wmav2" << ".wma" << 11025 << 11025;
   }
+
+  // MPEG-1 and MPEG-2 take the standard frame rates only.
+  void nearestFrameRateTheEncoderTakes_data() {
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<int>("taken");
+    QTest::newRow("mpeg1 15") << "mpeg1video" << 15 << 24;
+    QTest::newRow("mpeg1 18 (variable rate)") << "mpeg1video" << 18 << 24;
+    QTest::newRow("mpeg1 27") << "mpeg1video" << 27 << 25;
+    QTest::newRow("mpeg1 25") << "mpeg1video" << 25 << 25;
+    QTest::newRow("mpeg2 40") << "mpeg2video" << 40 << 50;
+    QTest::newRow("mpeg2 120") << "mpeg2video" << 120 << 60;
+    QTest::newRow("x264 takes any") << "libx264" << 15 << 15;
+    QTest::newRow("h263 takes any") << "h263" << 2 << 2;
+  }
+  void nearestFrameRateTheEncoderTakes() {
+    QFETCH(QString, codec);
+    QFETCH(int, fps);
+    QFETCH(int, taken);
+    QCOMPARE(vc::NearestAcceptedFrameRate(codec, fps), taken);
+  }
   void nearestRateTheEncoderTakes() {
     QFETCH(QString, codec);
     QFETCH(QString, ext);
@@ -97,21 +118,25 @@ class EncoderLimitsTest : public QObject {
     QTest::addColumn<QString>("sampleRate");
     QTest::addColumn<QString>("frameSize");
     QTest::addColumn<QString>("reason");  // "" = accepted
-    QTest::newRow("mpg 22050") << Mpg << "" << "22050" << "" << "ac3|22050|32000, 44100, 48000";
-    QTest::newRow("mpg 11025") << Mpg << "" << "11025" << "" << "ac3|11025";
-    QTest::newRow("mpg 8000") << Mpg << "" << "8000" << "" << "ac3|8000";
-    QTest::newRow("mpg 44100") << Mpg << "" << "44100" << "" << "";
-    QTest::newRow("ac3 profile 22050") << Ac3 << "" << "22050" << "" << "ac3|22050";
-    QTest::newRow("avi AC3 8000") << Avi << "AC3" << "8000" << "" << "ac3|8000";
-    QTest::newRow("avi MP3 8000") << Avi << "MP3" << "8000" << "" << "";
-    QTest::newRow("flv MP3 8000") << Flv << "MP3" << "8000" << "" << "libmp3lame|8000|11025, 22050, 44100";
-    QTest::newRow("mp4 AAC 8000") << Mp4 << "AAC" << "8000" << "" << "";
-    QTest::newRow("mp4 MP3 11025") << Mp4 << "" << "11025" << "" << "libmp3lame|11025|16000, 22050";
-    QTest::newRow("mov MP3 11025") << Mov << "" << "11025" << "" << "";
-    QTest::newRow("wmv 8000") << Wmv << "" << "8000" << "" << "";
-    QTest::newRow("mkv odd size") << Mkv << "" << "" << "333x187" << "libx264|333x187|332x186";
-    QTest::newRow("mkv even size") << Mkv << "" << "" << "320x240" << "";
-    QTest::newRow("Auto everything") << Mpg << "" << "" << "" << "";
+    QTest::addColumn<QString>("frameRate");
+    QTest::newRow("mpg 22050") << Mpg << "" << "22050" << "" << "ac3|22050|32000, 44100, 48000" << "";
+    QTest::newRow("mpg 11025") << Mpg << "" << "11025" << "" << "ac3|11025" << "";
+    QTest::newRow("mpg 8000") << Mpg << "" << "8000" << "" << "ac3|8000" << "";
+    QTest::newRow("mpg 44100") << Mpg << "" << "44100" << "" << "" << "";
+    QTest::newRow("ac3 profile 22050") << Ac3 << "" << "22050" << "" << "ac3|22050" << "";
+    QTest::newRow("avi AC3 8000") << Avi << "AC3" << "8000" << "" << "ac3|8000" << "";
+    QTest::newRow("avi MP3 8000") << Avi << "MP3" << "8000" << "" << "" << "";
+    QTest::newRow("flv MP3 8000") << Flv << "MP3" << "8000" << "" << "libmp3lame|8000|11025, 22050, 44100" << "";
+    QTest::newRow("mp4 AAC 8000") << Mp4 << "AAC" << "8000" << "" << "" << "";
+    QTest::newRow("mp4 MP3 11025") << Mp4 << "" << "11025" << "" << "libmp3lame|11025|16000, 22050" << "";
+    QTest::newRow("mov MP3 11025") << Mov << "" << "11025" << "" << "" << "";
+    QTest::newRow("mpg 15 fps") << Mpg << "" << "" << "" << "mpeg1video|15|24, 25, 30, 50, 60" << "15";
+    QTest::newRow("mpg 25 fps") << Mpg << "" << "" << "" << "" << "25";
+    QTest::newRow("mkv 15 fps") << Mkv << "" << "" << "" << "" << "15";
+    QTest::newRow("wmv 8000") << Wmv << "" << "8000" << "" << "" << "";
+    QTest::newRow("mkv odd size") << Mkv << "" << "" << "333x187" << "libx264|333x187|332x186" << "";
+    QTest::newRow("mkv even size") << Mkv << "" << "" << "320x240" << "" << "";
+    QTest::newRow("Auto everything") << Mpg << "" << "" << "" << "" << "";
   }
   void refusedChoices() {
     QFETCH(int, row);
@@ -119,6 +144,7 @@ class EncoderLimitsTest : public QObject {
     QFETCH(QString, sampleRate);
     QFETCH(QString, frameSize);
     QFETCH(QString, reason);
+    QFETCH(QString, frameRate);
     vc::TCusOutputOptions r;
     r.FileName = "/videos/odd.mkv";
     r.SrcWidth = 333;
@@ -131,6 +157,7 @@ class EncoderLimitsTest : public QObject {
     r.AudioEncoder = audioEncoder;
     r.SampleRate = sampleRate;
     r.FrameSize = frameSize;
+    r.FrameRate = frameRate;
     const QStringList reasons = vc::RefusedSettingReasons(r);
     if (reason.isEmpty()) {
       QVERIFY2(reasons.isEmpty(), qPrintable(reasons.join('\n')));
@@ -155,6 +182,7 @@ class EncoderLimitsTest : public QObject {
     QTest::newRow("mp4: mp3 from 11025 Hz") << "low.mkv" << Mp4 << "h264" << "mp3" << 16000;
     QTest::newRow("iphone: mp3 from 11025 Hz") << "low.mkv" << IphoneH264 << "h264" << "mp3" << 16000;
     QTest::newRow("mov: mp3 at 11025 Hz") << "low.mkv" << Mov << "h264" << "mp3" << 11025;
+    QTest::newRow("mpg: 15 fps source") << "low.mkv" << Mpg << "mpeg1video" << "ac3" << 32000;
   }
   void autoSettingsConvert() {
     QFETCH(QString, source);
@@ -169,6 +197,7 @@ class EncoderLimitsTest : public QObject {
     QCOMPARE(probe.AudioCodec, audioCodec);
     QCOMPARE(probe.SampleRate, sampleRate);
     QCOMPARE(probe.VideoCodec, videoCodec);
+    if (videoCodec == "mpeg1video") QCOMPARE(probe.FrameRate, source == "low.mkv" ? "24/1" : "25/1");
     if (!videoCodec.isEmpty() && source == "odd.mkv") {
       QCOMPARE(probe.Width, 332);
       QCOMPARE(probe.Height, 186);
