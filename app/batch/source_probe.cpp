@@ -36,6 +36,9 @@ void FillStreamFields(engine::TFFDecoder& decoder, int videoStream, int audioStr
     const engine::TVideoStreamInfo video = decoder.GetVideoInfo(videoStream);
     record.SrcWidth = video.Width;
     record.SrcHeight = video.Height;
+    const bool shaped = video.SampleAspectNum > 0 && video.SampleAspectDen > 0;
+    record.SrcSarNum = shaped ? video.SampleAspectNum : 1;
+    record.SrcSarDen = shaped ? video.SampleAspectDen : 1;
     record.SrcFrameRate =
         video.FrameRateDen != 0 ? double(video.FrameRateNum) / double(video.FrameRateDen) : 0.0;
     record.SrcVideoBitRate = static_cast<int32_t>(video.BitRate);

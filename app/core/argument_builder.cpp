@@ -193,8 +193,16 @@ QString ClipOutputOptions(const TCusOutputOptions& record) {
          SecondsText(record.ClipEnd - record.ClipStart);
 }
 
+bool HasNonSquarePixels(const TCusOutputOptions& record) {
+  return record.SrcSarNum > 0 && record.SrcSarDen > 0 && record.SrcSarNum != record.SrcSarDen;
+}
+
 QSize UprightSourceSize(const TCusOutputOptions& record) {
-  return UprightSize(record.SrcWidth, record.SrcHeight, record.SrcRotation);
+  // Narrow or wide pixels count at the width they are shown (height kept, even).
+  int width = record.SrcWidth;
+  if (width > 0 && HasNonSquarePixels(record))
+    width = std::max(2, 2 * qRound(double(width) * record.SrcSarNum / record.SrcSarDen / 2));
+  return UprightSize(width, record.SrcHeight, record.SrcRotation);
 }
 
 engine::TInputOptions BuildInputOptions(const TCusOutputOptions& record) {
@@ -220,6 +228,9 @@ QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& v
   int w = 0, h = 0;
   ParseSize(v.SizeText, w, h);
   const QSize upright = UprightSourceSize(record);
+  // Cutting and padding measure in shown pixels: square them first.
+  if (HasNonSquarePixels(record) && (record.ResizeMode == rmCut || record.ResizeMode == rmFit))
+    add(QStringLiteral("scale=%1:%2,setsar=1").arg(upright.width()).arg(upright.height()));
   if (record.ResizeMode == rmCut)
     add(CropFilter(upright.width(), upright.height(), w, h));
   else if (record.ResizeMode == rmFit)

@@ -50,8 +50,11 @@ bool UseOutputSeek(const TCusOutputOptions& record);
 // empty when no clip is in force.
 QString ClipOutputOptions(const TCusOutputOptions& record);
 
-// The source's size as the engine hands it to the filters: upright.
+// The source's picture as it is shown: upright (the engine turns it before
+// the filters), and as wide as its pixels' shape makes it.
 QSize UprightSourceSize(const TCusOutputOptions& record);
+// The source stores pixels that are not square (DVD, DV, HDV).
+bool HasNonSquarePixels(const TCusOutputOptions& record);
 
 engine::TInputOptions BuildInputOptions(const TCusOutputOptions& record);
 engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildEnvironment& environment);

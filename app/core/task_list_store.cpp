@@ -40,6 +40,8 @@ QJsonObject RecordObject(const TCusOutputOptions& r) {
   o["SrcMissingEnd"] = Int64(r.SrcMissingEnd);
   o["SrcWidth"] = r.SrcWidth;
   o["SrcHeight"] = r.SrcHeight;
+  o["SrcSarNum"] = r.SrcSarNum;
+  o["SrcSarDen"] = r.SrcSarDen;
   o["SrcFrameRate"] = r.SrcFrameRate;
   o["SrcVideoBitRate"] = r.SrcVideoBitRate;
   o["SrcAudioBitRate"] = r.SrcAudioBitRate;
@@ -96,6 +98,8 @@ bool ReadRecord(const QJsonObject& o, TCusOutputOptions& r) {
   text("InputFormat", read.InputFormat);
   i32("SrcWidth", read.SrcWidth);
   i32("SrcHeight", read.SrcHeight);
+  i32("SrcSarNum", read.SrcSarNum);
+  i32("SrcSarDen", read.SrcSarDen);
   read.SrcFrameRate = o.value("SrcFrameRate").toDouble(read.SrcFrameRate);
   i32("SrcVideoBitRate", read.SrcVideoBitRate);
   i32("SrcAudioBitRate", read.SrcAudioBitRate);

@@ -43,6 +43,8 @@ void CopySourceProperties(const TCusOutputOptions& from, TCusOutputOptions& to) 
   to.SrcChannels = from.SrcChannels;
   to.SrcSubtitleCodecs = from.SrcSubtitleCodecs;
   to.SrcRotation = from.SrcRotation;
+  to.SrcSarNum = from.SrcSarNum;
+  to.SrcSarDen = from.SrcSarDen;
   to.SrcColorTransfer = from.SrcColorTransfer;
   to.SrcMediaDuration = from.SrcMediaDuration;
   to.SrcMissingEnd = from.SrcMissingEnd;

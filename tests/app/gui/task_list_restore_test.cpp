@@ -360,9 +360,18 @@ class TaskListRestoreTest : public QObject {
     r.WatermarkPosition = 8;
     r.Flip = fmHorizontal;
     r.Rotate = "270";
+    r.SrcSarNum = 32;
+    r.SrcSarDen = 27;
     TCusOutputOptions back;
     QVERIFY(RecordFromJson(RecordToJson(r), back));
     QCOMPARE(RecordToJson(back), RecordToJson(r));
+    QCOMPARE(back.SrcSarNum, 32);
+    QCOMPARE(back.SrcSarDen, 27);
+    // A list stored before pixel shapes were kept reads them as square.
+    TCusOutputOptions older;
+    QVERIFY(RecordFromJson(R"({"FileName": "/a.mp4", "SrcWidth": 720, "SrcHeight": 480})", older));
+    QCOMPARE(older.SrcSarNum, 1);
+    QCOMPARE(older.SrcSarDen, 1);
     QCOMPARE(back.ClipStart, UnsetTime);
     QCOMPARE(back.ClipEnd, NoTime);
     QCOMPARE(back.ClipSeek, r.ClipSeek);

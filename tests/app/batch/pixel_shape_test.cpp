@@ -1,0 +1,146 @@
+// Sources that store wide pictures in narrow pixels (DVD, HDV, DV) keep
+// the shape they are shown at: each source holds a white box that is square
+// on screen, and the box must still be square in every output, whatever
+// the profile, the frame size or the resize mode.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "batch/batch_fixture.h"
+#include "core/conversion_fixture.h"
+#include "core/profile_names.h"
+
+namespace {
+
+constexpr int AviProfile = 1, MkvProfile = 3, Mp4Profile = 5;
+
+// Runs a program; its standard output, or "" when it failed.
+QByteArray Run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(120000) || process.exitCode() != 0) return QByteArray();
+  return process.readAllStandardOutput();
+}
+
+struct TShownPicture {
+  int Width = 0, Height = 0;
+  double PixelShape = 0;  // sample aspect ratio
+  QRect Box;              // the white box, in stored pixels
+};
+
+// The output's first picture as the reference decoder gives it.
+TShownPicture Measure(const QString& file) {
+  TShownPicture shown;
+  const QStringList fields = QString::fromLatin1(Run("ffprobe", {"-v", "error", "-select_streams", "v:0",
+                                                                 "-show_entries", "stream=width,height,sample_aspect_ratio",
+                                                                 "-of", "csv=p=0", file}))
+                                 .trimmed()
+                                 .split(',');
+  if (fields.size() < 3) return shown;
+  shown.Width = fields[0].toInt();
+  shown.Height = fields[1].toInt();
+  const QStringList shape = fields[2].split(':');
+  shown.PixelShape = shape.size() == 2 && shape[1].toInt() > 0 ? shape[0].toDouble() / shape[1].toDouble() : 1.0;
+  const QByteArray gray =
+      Run("ffmpeg", {"-v", "error", "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+  if (gray.size() != qsizetype(shown.Width) * shown.Height) return shown;
+  int left = shown.Width, right = -1, top = shown.Height, bottom = -1;
+  for (int y = 0; y < shown.Height; ++y)
+    for (int x = 0; x < shown.Width; ++x)
+      if (static_cast<unsigned char>(gray[y * shown.Width + x]) > 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (right >= left) shown.Box = QRect(QPoint(left, top), QPoint(right, bottom));
+  return shown;
+}
+
+}  // namespace
+
+class PixelShapeTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir Dir;
+  engine::TFFEncoder Encoder;
+
+  QString Path(const QString& name) const { return Dir.filePath(name); }
+
+  // One second of black with a box that is square on screen: boxWidth
+  // stored pixels of the given shape are as wide as boxHeight lines.
+  QString MakeSource(const QString& name, QSize size, const QString& shape, QSize box,
+                     const QStringList& codec) {
+    const QString graph = QString("color=black:size=%1x%2:rate=25:duration=1,"
+                                  "drawbox=x=%3:y=%4:w=%5:h=%6:color=white:t=fill,setsar=%7")
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg((size.width() - box.width()) / 2)
+                              .arg((size.height() - box.height()) / 2)
+                              .arg(box.width())
+                              .arg(box.height())
+                              .arg(shape);
+    return fixture::ReferenceFfmpeg(QStringList{"-f", "lavfi", "-i", graph} + codec + QStringList{Path(name)});
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(Dir.isValid());
+    QVERIFY2(Encoder.LoadLibraries(""), Encoder.LastErrorText().c_str());
+    // NTSC DVD, 16:9: 720x480 shown as 854x480.
+    QCOMPARE(MakeSource("dvd.mpg", {720, 480}, "32/27", {216, 256}, {"-c:v", "mpeg2video", "-q:v", "2"}),
+             QString());
+    // HDV: 1440x1080 shown as 1920x1080.
+    QCOMPARE(MakeSource("hdv.ts", {1440, 1080}, "4/3", {360, 480},
+                        {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+             QString());
+    // PAL DV, 4:3: 720x576 shown as 768x576.
+    QCOMPARE(MakeSource("pal.avi", {720, 576}, "16/15", {270, 288}, {"-c:v", "mpeg4", "-q:v", "2"}), QString());
+  }
+
+  void boxStaysSquare_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<QString>("frameSize");
+    QTest::addColumn<int>("resizeMode");
+    QTest::addColumn<double>("shownAspect");  // width to height of the whole output on screen
+    using vc::rmCut, vc::rmFit, vc::rmStretch;
+    QTest::newRow("DVD into MP4") << "dvd.mpg" << Mp4Profile << "" << int(rmStretch) << 16.0 / 9;
+    QTest::newRow("DVD into H.265 MKV") << "dvd.mpg" << vc::FindProfile("mkv-h.265") << "" << int(rmStretch)
+                                        << 16.0 / 9;
+    QTest::newRow("HDV into MKV") << "hdv.ts" << MkvProfile << "" << int(rmStretch) << 16.0 / 9;
+    QTest::newRow("PAL DV into AVI") << "pal.avi" << AviProfile << "" << int(rmStretch) << 4.0 / 3;
+    QTest::newRow("DVD cut to 640x480") << "dvd.mpg" << Mp4Profile << "640x480" << int(rmCut) << 4.0 / 3;
+    QTest::newRow("DVD fit into 640x480") << "dvd.mpg" << Mp4Profile << "640x480" << int(rmFit) << 4.0 / 3;
+    QTest::newRow("PAL DV fit into 640x360") << "pal.avi" << Mp4Profile << "640x360" << int(rmFit) << 16.0 / 9;
+  }
+  void boxStaysSquare() {
+    QFETCH(QString, source);
+    QFETCH(int, profile);
+    QFETCH(QString, frameSize);
+    QFETCH(int, resizeMode);
+    QFETCH(double, shownAspect);
+    vc::TCusOutputOptions record = fixture::ProbedRecord(Encoder, Path(source), Dir.path(), profile);
+    QVERIFY(!record.FileName.isEmpty());
+    QVERIFY(vc::HasNonSquarePixels(record));
+    record.FrameSize = frameSize;
+    record.ResizeMode = resizeMode;
+    vc::TBuildEnvironment environment;
+    environment.TmpFolder = vc::WithTrailingSlash(Dir.path());
+    QString output;
+    QCOMPARE(fixture::ConvertOne(Encoder, record, environment, output), QString());
+
+    const TShownPicture shown = Measure(output);
+    QVERIFY2(shown.Box.isValid(), qPrintable(output));
+    const double aspect = shown.Width * shown.PixelShape / shown.Height;
+    const double box = shown.Box.width() * shown.PixelShape / shown.Box.height();
+    qInfo("%s: %dx%d, pixels %.3f, shown %.3f; box %dx%d, shown %.3f", QTest::currentDataTag(), shown.Width,
+          shown.Height, shown.PixelShape, aspect, shown.Box.width(), shown.Box.height(), box);
+    QVERIFY2(qAbs(aspect / shownAspect - 1) < 0.01, qPrintable(QString::number(aspect)));
+    // A few pixels of the box's blurred edge either way.
+    QVERIFY2(qAbs(box - 1) < 0.04, qPrintable(QString::number(box)));
+  }
+};
+
+QTEST_GUILESS_MAIN(PixelShapeTest)
+#include "pixel_shape_test.moc"
