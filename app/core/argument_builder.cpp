@@ -177,6 +177,10 @@ TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
   if (v.Ext == QLatin1String(".3gp")) v.ChanText = QStringLiteral("1");
 
   v.ACodec = AudioCodecFor(record, v.Ext);
+  // At Auto a 5.1 or 7.1 source is mixed down for an encoder that stops at stereo.
+  const int maxChannels = MaxAudioChannels(v.ACodec);
+  if (v.ChanText.isEmpty() && maxChannels > 0 && record.SrcChannels > maxChannels)
+    v.ChanText = QString::number(maxChannels);
   if (record.SampleRate.isEmpty()) v.SRateText = AutoSampleRateFor(v.ACodec, v.Ext, v.SRateText);
   return v;
 }

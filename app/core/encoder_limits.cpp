@@ -40,6 +40,11 @@ int NearestAcceptedSampleRate(const QString& audioCodec, const QString& ext, int
   return Nearest(AcceptedSampleRates(audioCodec, ext), rate);
 }
 
+int MaxAudioChannels(const QString& audioCodec) {
+  if (audioCodec == QLatin1String("wmav1") || audioCodec == QLatin1String("wmav2")) return 2;
+  return 0;
+}
+
 QList<int> AcceptedFrameRates(const QString& videoCodec) {
   // The standards' table (the NTSC rates aside: the builder writes whole rates).
   if (videoCodec == QLatin1String("mpeg1video") || videoCodec == QLatin1String("mpeg2video"))

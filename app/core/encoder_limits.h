@@ -14,6 +14,10 @@ QList<int> AcceptedSampleRates(const QString& audioCodec, const QString& ext);
 // one on a tie).
 int NearestAcceptedSampleRate(const QString& audioCodec, const QString& ext, int rate);
 
+// The most channels the audio encoder codes (Windows Media Audio: two, and it
+// does not mix down by itself); 0 when the engine finds a layout it takes.
+int MaxAudioChannels(const QString& audioCodec);
+
 // The whole frame rates the video encoder takes (MPEG-1 and MPEG-2: the
 // standard rates only); empty when it takes any.
 QList<int> AcceptedFrameRates(const QString& videoCodec);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int Avi = 1, Flv = 2, Mkv = 3, Mov = 4, Mp4 = 5, IphoneH264 = 6, Mpg = 12, Wmv = 13, Ac3 = 15;
+constexpr int Avi = 1, Flv = 2, Mkv = 3, Mov = 4, Mp4 = 5, IphoneH264 = 6, Mpg = 12, Wmv = 13, Ac3 = 15, Wma = 18;
 
 }  // namespace
 
@@ -57,6 +57,13 @@ class EncoderLimitsTest : public QObject {
                         "sine=frequency=440:sample_rate=11025:duration=1[out1]";
     QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", low, "-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le",
                                    "-ac", "1", Path("low.mkv")}),
+             QString());
+    // A film's 5.1 sound.
+    const QString surround = "testsrc2=size=320x180:rate=25:duration=1[out0];"
+                             "sine=frequency=440:sample_rate=48000:duration=1,"
+                             "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0[out1]";
+    QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", surround, "-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le",
+                                   Path("surround.mkv")}),
              QString());
     QCOMPARE(fixture::Probe(Path("odd.mkv")).Width, 333);
   }
@@ -174,15 +181,20 @@ class EncoderLimitsTest : public QObject {
     QTest::addColumn<QString>("videoCodec");
     QTest::addColumn<QString>("audioCodec");
     QTest::addColumn<int>("sampleRate");
-    QTest::newRow("mpg: ac3 at 22050 Hz source, odd size") << "odd.mkv" << Mpg << "mpeg1video" << "ac3" << 32000;
-    QTest::newRow("ac3 profile at 22050 Hz source") << "odd.mkv" << Ac3 << "" << "ac3" << 32000;
-    QTest::newRow("avi: XviD, odd size") << "odd.mkv" << Avi << "mpeg4" << "mp3" << 22050;
-    QTest::newRow("mkv: x264, odd size") << "odd.mkv" << Mkv << "h264" << "mp3" << 22050;
-    QTest::newRow("wmv: odd size") << "odd.mkv" << Wmv << "wmv2" << "wmav2" << 22050;
-    QTest::newRow("mp4: mp3 from 11025 Hz") << "low.mkv" << Mp4 << "h264" << "mp3" << 16000;
-    QTest::newRow("iphone: mp3 from 11025 Hz") << "low.mkv" << IphoneH264 << "h264" << "mp3" << 16000;
-    QTest::newRow("mov: mp3 at 11025 Hz") << "low.mkv" << Mov << "h264" << "mp3" << 11025;
-    QTest::newRow("mpg: 15 fps source") << "low.mkv" << Mpg << "mpeg1video" << "ac3" << 32000;
+    QTest::addColumn<int>("channels");  // 0: not checked
+    QTest::newRow("mpg: ac3 at 22050 Hz source, odd size") << "odd.mkv" << Mpg << "mpeg1video" << "ac3" << 32000 << 0;
+    QTest::newRow("ac3 profile at 22050 Hz source") << "odd.mkv" << Ac3 << "" << "ac3" << 32000 << 0;
+    QTest::newRow("avi: XviD, odd size") << "odd.mkv" << Avi << "mpeg4" << "mp3" << 22050 << 0;
+    QTest::newRow("mkv: x264, odd size") << "odd.mkv" << Mkv << "h264" << "mp3" << 22050 << 0;
+    QTest::newRow("wmv: odd size") << "odd.mkv" << Wmv << "wmv2" << "wmav2" << 22050 << 0;
+    QTest::newRow("mp4: mp3 from 11025 Hz") << "low.mkv" << Mp4 << "h264" << "mp3" << 16000 << 0;
+    QTest::newRow("iphone: mp3 from 11025 Hz") << "low.mkv" << IphoneH264 << "h264" << "mp3" << 16000 << 0;
+    QTest::newRow("mov: mp3 at 11025 Hz") << "low.mkv" << Mov << "h264" << "mp3" << 11025 << 0;
+    QTest::newRow("mpg: 15 fps source") << "low.mkv" << Mpg << "mpeg1video" << "ac3" << 32000 << 0;
+    // Windows Media Audio codes two channels at most and does not mix down.
+    QTest::newRow("wmv: 5.1 source") << "surround.mkv" << Wmv << "wmv2" << "wmav2" << 48000 << 2;
+    QTest::newRow("wma: 5.1 source") << "surround.mkv" << Wma << "" << "wmav2" << 48000 << 2;
+    QTest::newRow("mpg: 5.1 source keeps 5.1") << "surround.mkv" << Mpg << "mpeg1video" << "ac3" << 48000 << 6;
   }
   void autoSettingsConvert() {
     QFETCH(QString, source);
@@ -190,12 +202,14 @@ class EncoderLimitsTest : public QObject {
     QFETCH(QString, videoCodec);
     QFETCH(QString, audioCodec);
     QFETCH(int, sampleRate);
+    QFETCH(int, channels);
     const QString output = Convert(Path(source), row, "out" + QString::number(row) + source);
     QVERIFY2(QFileInfo::exists(output), qPrintable(output));
     const fixture::TProbe probe = fixture::Probe(output);
     QVERIFY(probe.Ok);
     QCOMPARE(probe.AudioCodec, audioCodec);
     QCOMPARE(probe.SampleRate, sampleRate);
+    if (channels > 0) QCOMPARE(probe.Channels, channels);
     QCOMPARE(probe.VideoCodec, videoCodec);
     if (videoCodec == "mpeg1video") QCOMPARE(probe.FrameRate, source == "low.mkv" ? "24/1" : "25/1");
     if (!videoCodec.isEmpty() && source == "odd.mkv") {
