@@ -22,8 +22,9 @@ Standard for the new ones) or at the step after the colon; per profile:
   goal     for H.265 and AV1 at Standard: the H.264 profile's SSIM at no more
            than 60 % of its size.
 With VC_BENCH_PARITY=1, each goal profile is also run in bit-rate mode at the
-rate that gives the H.264 profile's SSIM (found by halving the interval
-from a quarter to three times the H.264 profile's rate, 100 kbit/s apart): the share of the H.264 profile's size at equal quality,
+rates of its list that bracket the H.264 profile's SSIM (found by halving),
+and the size at that SSIM is interpolated: the share of the H.264
+profile's size at equal quality,
 which tells the encoder's worth apart from where a named step lands.
 Then the GIF profile on a 10 s 640x360 clip: size (goal: under 5 MB) and the
 largest resident memory of video-convert, also on a 60 s 1080p source.
@@ -34,6 +35,7 @@ VC_BENCH_SECONDS shortens the sources (default 20) on a busy machine;
 VC_BENCH_SOURCES picks sources (default "grainy camera").
 """
 import json
+import math
 import os
 import re
 import subprocess
@@ -150,27 +152,42 @@ def profile_table(folder, kind):
 
 
 def parity(profile, source, folder, base_size, base_ssim):
-    """The lowest bit rate (kbit/s, 100 apart) at which the profile reaches base_ssim."""
-    # Equal quality lies within a quarter and three times the H.264 profile's rate.
-    base_rate = base_size * 8 / SECONDS / 1000
-    low, high = max(100, int(base_rate / 4) // 100 * 100), min(50000, int(base_rate * 3) // 100 * 100 + 100)
-    best = None
-    while high - low > 100:
-        rate = (low + high) // 200 * 100
-        output, wall, cpu, _ = convert(profile, source, os.path.join(folder, "out"),
-                                       ["--quality", "bit rate", "--video-bitrate", str(rate)])
-        size = os.path.getsize(output)
-        psnr, ssim = quality(output, source)
-        if ssim >= base_ssim:
-            high, best = rate, (rate, wall, cpu, size, psnr, ssim)
-        else:
-            low = rate
-    if best is None:
-        print(f"  {profile} at equal quality: not reached below {high} kbit/s")
+    """The size at which the profile reaches base_ssim, in bit-rate mode.
+
+    The rates are the profile's own list; between the two rates that
+    bracket base_ssim the size is interpolated (log size against SSIM)."""
+    # The part of the list around the H.264 profile's 3000 kbit/s.
+    rates = [1000, 1500, 2000, 2500, 3000, 4000, 5000, 6000, 8000, 10000, 12000, 15000]
+    measured = {}
+
+    def measure(index):
+        if index not in measured:
+            output, wall, cpu, _ = convert(profile, source, os.path.join(folder, "out"),
+                                           ["--quality", "bit rate", "--video-bitrate", str(rates[index])])
+            measured[index] = (os.path.getsize(output), quality(output, source)[1], wall)
+        return measured[index]
+
+    low, high = 0, len(rates) - 1
+    if measure(high)[1] < base_ssim:
+        print(f"  {profile} at equal quality: not reached at {rates[high]} kbit/s")
         return
-    rate, wall, cpu, size, psnr, ssim = best
-    print(f"  {(profile + '@' + str(rate) + 'k'):14} {SECONDS / wall:6.2f}x {cpu / SECONDS:6.2f} {size / 1e6:8.2f} "
-          f"{100 * size / base_size:5.0f}% {psnr:>7} {ssim:7.4f}  (equal quality)", flush=True)
+    if measure(low)[1] >= base_ssim:
+        high = low
+    while high - low > 1:
+        middle = (low + high) // 2
+        if measure(middle)[1] >= base_ssim:
+            high = middle
+        else:
+            low = middle
+    size_high, ssim_high, wall = measure(high)
+    size = size_high
+    if high != low:
+        size_low, ssim_low, _ = measured[low]
+        part = (base_ssim - ssim_low) / (ssim_high - ssim_low) if ssim_high > ssim_low else 1.0
+        size = math.exp(math.log(size_low) + part * (math.log(size_high) - math.log(size_low)))
+    print(f"  {profile} at equal quality: {size / 1e6:.2f} MB, {100 * size / base_size:.0f}% of the H.264 profile "
+          f"(between {rates[low]} and {rates[high]} kbit/s; {SECONDS / wall:.2f}x real time at {rates[high]})",
+          flush=True)
 
 
 def gif_figures(folder):

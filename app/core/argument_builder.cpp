@@ -10,6 +10,7 @@
 #include "core/app_folder.h"
 #include "core/encoder_codec_names.h"
 #include "core/encoder_limits.h"
+#include "core/pixel_shape.h"
 #include "core/encoder_threads.h"
 #include "core/format_profiles.h"
 #include "core/hdr_rules.h"
@@ -197,16 +198,11 @@ QString ClipOutputOptions(const TCusOutputOptions& record) {
          SecondsText(record.ClipEnd - record.ClipStart);
 }
 
-bool HasNonSquarePixels(const TCusOutputOptions& record) {
-  return record.SrcSarNum > 0 && record.SrcSarDen > 0 && record.SrcSarNum != record.SrcSarDen;
-}
+bool HasNonSquarePixels(const TCusOutputOptions& record) { return IsNonSquarePixel(record.SrcSarNum, record.SrcSarDen); }
 
 QSize UprightSourceSize(const TCusOutputOptions& record) {
-  // Narrow or wide pixels count at the width they are shown (height kept, even).
-  int width = record.SrcWidth;
-  if (width > 0 && HasNonSquarePixels(record))
-    width = std::max(2, 2 * qRound(double(width) * record.SrcSarNum / record.SrcSarDen / 2));
-  return UprightSize(width, record.SrcHeight, record.SrcRotation);
+  return UprightSize(ShownWidth(record.SrcWidth, record.SrcSarNum, record.SrcSarDen), record.SrcHeight,
+                     record.SrcRotation);
 }
 
 engine::TInputOptions BuildInputOptions(const TCusOutputOptions& record) {

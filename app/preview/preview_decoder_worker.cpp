@@ -6,6 +6,7 @@
 #include "batch/source_probe.h"
 #include "core/bitmap_image.h"
 #include "core/hdr_rules.h"
+#include "core/pixel_shape.h"
 #include "engine/decoder.h"
 #include "tasks/regular_file.h"
 #include "tasks/source_probe_worker.h"
@@ -112,8 +113,12 @@ TPreviewResult TPreviewDecoderWorker::OpenSource(const TPreviewRequest& request)
   source.AudioStream = decoder.FirstAudioStream();
   source.Duration = std::max<int64_t>(decoder.GetFileInfo().Duration, 0);
   source.Video = decoder.GetVideoInfo(source.VideoStream);
-  // An HDR source is shown tone-mapped, as an 8-bit output will show it.
-  decoder.SetVideoFilter(SourcePictureFilter(source.Video.ColorTransfer).toStdString());
+  // An HDR source is shown tone-mapped, as an 8-bit output will show it;
+  // narrow or wide pixels are shown squared, at the picture's shape.
+  QString filter = SourcePictureFilter(source.Video.ColorTransfer);
+  const QString square = SquarePixelsFilter(source.Video.SampleAspectNum, source.Video.SampleAspectDen);
+  if (!square.isEmpty()) filter = filter.isEmpty() ? square : filter + QLatin1Char(',') + square;
+  decoder.SetVideoFilter(filter.toStdString());
   // The time of the last picture: a seek to the end lands on the last key
   // frame, and decoding on finds the picture there.
   if (decoder.Seek(0, source.Duration) && decoder.Decode(-1)) source.LastFramePTS = decoder.FramePTS();

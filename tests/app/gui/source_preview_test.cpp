@@ -193,6 +193,10 @@ class SourcePreviewTest : public QObject {
     failure = Generate(picture, {"-c:v", "mpeg2video", "-g", "15", "-q:v", "4", "-f", "mpegts"},
                        Media("mpeg2.ts"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // Stored 240 pixels wide, each pixel 4:3 wide: shown 320x240, like a DVD.
+    failure = Generate(QStringLiteral("testsrc2=size=240x240:rate=25:duration=2,setsar=4/3"),
+                       {"-c:v", "mpeg2video", "-q:v", "4"}, Media("wide_pixels.mpg"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     failure = Generate(QStringLiteral("sine=frequency=440:duration=3"), {"-c:a", "mp2"},
                        Media("tone.mka"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -516,6 +520,23 @@ class SourcePreviewTest : public QObject {
     QCOMPARE(Source().BtnPreview->text(),
              Messages().MS_Preview + QStringLiteral(" - ") + Source().PM_OutputVideo->text());
     QVERIFY(!Preview().ShownImage().isNull());
+  }
+
+  // Narrow or wide pixels are shown at the picture's shape, in both modes
+  // and after a step.
+  void nonSquarePixelsShowAtTheirShape() {
+    Add({Media("wide_pixels.mpg")});
+    Source().PM_SourceVideo->trigger();
+    QCOMPARE(Preview().SourceImage().size(), QSize(320, 240));
+    QCOMPARE(Preview().ShownImage().size(), QSize(320, 240));
+    Click(Source().BtnNextFrame);
+    Settle();
+    QCOMPARE(Preview().SourceImage().size(), QSize(320, 240));
+    Source().PM_OutputVideo->trigger();
+    QVERIFY(!Preview().ShownImage().isNull());
+    const QSize output = Preview().ShownImage().size();
+    QVERIFY2(qAbs(double(output.width()) / output.height() - 4.0 / 3) < 0.02,
+             qPrintable(QString("%1x%2").arg(output.width()).arg(output.height())));
   }
 
   // Still pictures and audio-only files never reach the preview: it stays
