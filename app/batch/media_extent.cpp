@@ -91,6 +91,24 @@ TMediaExtent MeasureMediaExtent(engine::TFFDecoder& decoder) {
   return extent;
 }
 
+TMediaExtent MeasureSoundExtent(const QString& fileName) {
+  try {
+    engine::TCustomDecoder file;
+    if (!file.OpenFile(fileName.toStdString()) || file.AudioStreamCount() == 0) return {};
+    const int stream = file.FirstAudioStream();
+    const int64_t start = file.GetAudioInfo(stream).StartTimeUs;
+    const int64_t headerEnd = HeaderEnd(file.GetFileInfo());
+    if (start < 0 || headerEnd <= start) return {};
+    TMediaExtent extent;
+    extent.Start = start;
+    extent.End = engine::StreamEndFromPackets(file, stream, headerEnd);
+    extent.HeaderEnd = headerEnd;
+    return extent.Known() ? extent : TMediaExtent();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 TMediaExtent MeasureFileExtent(const QString& fileName) {
   try {
     if (const std::optional<TMediaExtent> extent = PacketExtent(fileName)) return *extent;

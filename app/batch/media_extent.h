@@ -26,6 +26,11 @@ struct TMediaExtent {
 // Moves the decoder's position.
 TMediaExtent MeasureMediaExtent(engine::TFFDecoder& decoder);
 
+// The first sound stream's extent in fileName, from its packets' times (any
+// thread; libraries loaded): a film's sound may start after its pictures or
+// stop before them. Unknown when the times do not tell.
+TMediaExtent MeasureSoundExtent(const QString& fileName);
+
 // Opens fileName with a decoder of its own (any thread; libraries loaded).
 // A video file's end is read from its last packets' times, without decoding;
 // only a file whose packets carry no times, or that cannot seek, is decoded.

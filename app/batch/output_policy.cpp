@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "batch/media_extent.h"
+#include "core/format_profiles.h"
 #include "core/message_texts.h"
 
 namespace vc {
@@ -35,8 +36,16 @@ TOutputVerdict JudgeFinishedOutput(const QString& fileName, const TCusOutputOpti
   const TMediaExtent output = MeasureFileExtent(fileName);
   if (!output.Known())
     return {TJobState::DoneWithWarning, texts.MS_OutputUnreadable.arg(shown)};
-  const int64_t expected = ExpectedOutputDuration(task);
-  if (expected > 0 && output.Length() < expected - ShortfallTolerance(expected))
+  int64_t expected = ExpectedOutputDuration(task);
+  const auto isShort = [&output](int64_t length) { return length > 0 && output.Length() < length - ShortfallTolerance(length); };
+  // A sound-only output of a film holds the film's sound, which may start
+  // after the pictures or stop before them: that much is expected.
+  if (isShort(expected) && !ClipInForce(task) && task.SrcWidth > 0 &&
+      IsAudioOnlyKey(ProfileField(task.FormatIndex, 1))) {
+    const TMediaExtent sound = MeasureSoundExtent(task.FileName);
+    if (sound.Known()) expected = std::min(expected, sound.Length());
+  }
+  if (isShort(expected))
     return {TJobState::DoneWithWarning,
             texts.MS_OutputShort.arg(shown, Seconds(output.Length()), Seconds(expected))};
   // The output holds all there is, but the source's data ends before the

@@ -16,6 +16,7 @@
 #include "batch/output_policy.h"
 #include "batch/source_probe.h"
 #include "core/app_folder.h"
+#include "core/profile_names.h"
 #include "core/media_fixture.h"
 #include "core/qt_main_thread_bridge.h"
 #include "engine/decoder.h"
@@ -89,6 +90,9 @@ class BatchRunnerTest : public QObject {
     QCOMPARE(Ffmpeg(Picture(6) + QStringList{"-itsoffset", "3"} + Tone(3) +
                     QStringList{"-map", "0:v", "-map", "1:a", "-fps_mode", "passthrough"} + Codecs + QStringList{Path("late_audio.mp4")}),
              QString());
+    QCOMPARE(Ffmpeg(Picture(6) + QStringList{"-itsoffset", "3"} + Tone(3) +
+                    QStringList{"-map", "0:v", "-map", "1:a", "-fps_mode", "passthrough"} + Codecs + QStringList{Path("late_audio.mkv")}),
+             QString());
     QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{Path("whole.mkv")}), QString());
     QVERIFY(KeepFirstPart(Path("whole.mkv"), Path("cut.mkv"), 0.6));
     QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{"-movflags", "+faststart", Path("whole.mp4")}),
@@ -160,6 +164,30 @@ class BatchRunnerTest : public QObject {
           Seconds(output.Length()), referenceLength, job.Reason.isEmpty() ? "done" : "kept with a warning");
     QVERIFY2(qAbs(Seconds(output.Length()) - referenceLength) <= 0.1,
              qPrintable(QString("ours %1 s, reference %2 s").arg(Seconds(output.Length())).arg(referenceLength)));
+  }
+
+  // The sound of a film whose sound starts 3 s after its pictures: the
+  // output holds the 3 s there are, and that is no shortfall.
+  void soundOfAFilmWithALateSoundTrack_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("profile");
+    QTest::newRow("MP4 into MP3") << "late_audio.mp4" << "mp3";
+    QTest::newRow("MKV into M4A") << "late_audio.mkv" << "m4a";
+    QTest::newRow("MKV into Opus") << "late_audio.mkv" << "opus";
+  }
+  void soundOfAFilmWithALateSoundTrack() {
+    QFETCH(QString, source);
+    QFETCH(QString, profile);
+    const QString folder = Path(QString("sound ") + QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(folder));
+    vc::TCusOutputOptions record = Record(Path(source), folder);
+    record.FormatIndex = vc::FindProfile(profile);
+    QVERIFY(record.FormatIndex >= 0);
+    const std::vector<vc::TBatchJob> jobs = RunJobs({record});
+    QCOMPARE(int(jobs.size()), 1);
+    QVERIFY2(jobs[0].State == vc::TJobState::Done, qPrintable(jobs[0].Reason));
+    const double length = Seconds(vc::MeasureFileExtent(jobs[0].OutputName).Length());
+    QVERIFY2(length >= 2.8, qPrintable(QString::number(length)));
   }
 
   // A source gone after it was added fails alone: the others convert and
