@@ -6,6 +6,7 @@
 
 #include "engine/custom_decoder.h"
 #include "engine/decoder.h"
+#include "batch/source_probe.h"
 #include "engine/packet_times.h"
 
 namespace vc {
@@ -62,7 +63,7 @@ int64_t HeaderEnd(const engine::TFileStreamInfo& file) {
 // decoding. Nothing when the times do not tell (then it is decoded).
 std::optional<TMediaExtent> PacketExtent(const QString& fileName) {
   engine::TCustomDecoder file;
-  if (!file.OpenFile(fileName.toStdString()) || file.VideoStreamCount() == 0) return std::nullopt;
+  if (!file.OpenFile(fileName.toStdString()) || !HasMovingPictures(file)) return std::nullopt;
   const int stream = file.FirstVideoStream();
   const int64_t start = file.GetVideoInfo(stream).StartTimeUs;
   const int64_t headerEnd = HeaderEnd(file.GetFileInfo());
@@ -83,7 +84,7 @@ TMediaExtent MeasureMediaExtent(engine::TFFDecoder& decoder) {
   const int64_t headerStart = HeaderStart(file);
   const int64_t headerEnd = HeaderEnd(file);
   TMediaExtent extent;
-  if (decoder.VideoStreamCount() > 0)
+  if (HasMovingPictures(decoder))
     extent = VideoExtent(decoder, headerEnd);
   else if (decoder.AudioStreamCount() > 0)
     extent = AudioExtent(decoder, headerStart, file.Duration);

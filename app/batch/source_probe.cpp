@@ -17,7 +17,7 @@ TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& rec
     return probe;
   }
   probe.Opened = true;
-  probe.HasVideo = decoder.VideoStreamCount() > 0;
+  probe.HasVideo = HasMovingPictures(decoder);
   probe.HasAudio = decoder.AudioStreamCount() > 0;
   probe.Picture = IsPictureFormat(QString::fromStdString(decoder.GetFormatName()));
   record.SrcSubtitleCodecs = SubtitleCodecsOf(decoder);
@@ -55,12 +55,16 @@ void FillStreamFields(engine::TFFDecoder& decoder, int videoStream, int audioStr
   }
 }
 
+bool HasMovingPictures(engine::TCustomDecoder& decoder) {
+  return decoder.VideoStreamCount() > 0 && !decoder.GetVideoInfo(decoder.FirstVideoStream()).AttachedPicture;
+}
+
 bool IsPictureFormat(const QString& formatName) {
   return formatName == QLatin1String("image2") || formatName.endsWith(QLatin1String("_pipe"));
 }
 
 int64_t KeyFrameAtOrBefore(engine::TFFDecoder& decoder, int64_t time) {
-  if (decoder.VideoStreamCount() == 0) return time;
+  if (!HasMovingPictures(decoder)) return time;
   if (!decoder.Seek(engine::sfBackward, time) || !decoder.Decode()) return time;
   const int64_t found = decoder.FramePTS();
   return found >= 0 && found <= time ? found : time;

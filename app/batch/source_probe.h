@@ -7,6 +7,7 @@
 #include "core/task_record.h"
 
 namespace engine {
+class TCustomDecoder;
 class TFFDecoder;
 }
 
@@ -30,6 +31,11 @@ TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& rec
 // the given streams of the open source, reading no picture; audioStream < 0:
 // no audio. What the probe and the window's store of the shown task share.
 void FillStreamFields(engine::TFFDecoder& decoder, int videoStream, int audioStream, TCusOutputOptions& record);
+
+// The open file has moving pictures: a video stream that is not a still
+// attached to the file (the cover of a song is no video; the song is a
+// sound file).
+bool HasMovingPictures(engine::TCustomDecoder& decoder);
 
 // Single pictures open through the image readers ("image2", or a "*_pipe"
 // reader picked by content); they are not a video to convert.

@@ -102,7 +102,7 @@ TPreviewResult TPreviewDecoderWorker::OpenSource(const TPreviewRequest& request)
     return result;
   }
   source.FormatName = QString::fromStdString(decoder.GetFormatName());
-  source.Kind = SourceKindOf(decoder.VideoStreamCount() > 0, decoder.AudioStreamCount() > 0,
+  source.Kind = SourceKindOf(HasMovingPictures(decoder), decoder.AudioStreamCount() > 0,
                              IsPictureFormat(source.FormatName), source.FormatName);
   if (source.Kind != TProbedSource::skVideo) {
     // Only a video is shown; the rest needs no open file.

@@ -64,6 +64,8 @@ struct TVideoStreamInfo {
   int ColorTransfer = 2;
   int ColorPrimaries = 2;
   int ColorSpace = 2;
+  // The stream is one still picture attached to the file (a song's cover).
+  bool AttachedPicture = false;
 };
 
 // Seek flags; the values are the libraries' AVSEEK_FLAG_* bits.

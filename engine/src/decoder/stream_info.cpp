@@ -120,6 +120,7 @@ TVideoStreamInfo TCustomDecoder::GetVideoInfo(int streamIndex) {
   info.Height = par->height;
   info.Width = par->width;
   info.PixelFormat = par->format;
+  info.AttachedPicture = (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
 
   const AVRational sar = st->sample_aspect_ratio.num != 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
   if (sar.num != 0 && sar.den != 0) {

@@ -11,11 +11,13 @@
 
 #include "batch/batch_fixture.h"
 #include "batch/batch_runner.h"
+#include "batch/job_admission.h"
 #include "batch/media_extent.h"
 #include "batch/output_name_reservation.h"
 #include "batch/output_policy.h"
 #include "batch/source_probe.h"
 #include "core/app_folder.h"
+#include "core/message_texts.h"
 #include "core/profile_names.h"
 #include "core/media_fixture.h"
 #include "core/qt_main_thread_bridge.h"
@@ -94,6 +96,15 @@ class BatchRunnerTest : public QObject {
                     QStringList{"-map", "0:v", "-map", "1:a", "-fps_mode", "passthrough"} + Codecs + QStringList{Path("late_audio.mkv")}),
              QString());
     QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{Path("whole.mkv")}), QString());
+    // Songs with their cover: a still attached to the file, no video.
+    QCOMPARE(Ffmpeg(Tone(4) + QStringList{"-f", "lavfi", "-i", "testsrc2=size=300x300:rate=1:duration=1", "-frames:v", "1",
+                                          "-map", "0", "-map", "1", "-c:a", "libmp3lame", "-c:v", "mjpeg",
+                                          "-disposition:v", "attached_pic", Path("song_cover.mp3")}),
+             QString());
+    QCOMPARE(Ffmpeg(Tone(4) + QStringList{"-f", "lavfi", "-i", "testsrc2=size=300x300:rate=1:duration=1", "-frames:v", "1",
+                                          "-map", "0", "-map", "1", "-c:a", "aac", "-c:v", "png",
+                                          "-disposition:v", "attached_pic", Path("tune_cover.m4a")}),
+             QString());
     QVERIFY(KeepFirstPart(Path("whole.mkv"), Path("cut.mkv"), 0.6));
     QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{"-movflags", "+faststart", Path("whole.mp4")}),
              QString());
@@ -188,6 +199,47 @@ class BatchRunnerTest : public QObject {
     QVERIFY2(jobs[0].State == vc::TJobState::Done, qPrintable(jobs[0].Reason));
     const double length = Seconds(vc::MeasureFileExtent(jobs[0].OutputName).Length());
     QVERIFY2(length >= 2.8, qPrintable(QString::number(length)));
+  }
+
+  // A song with its cover is a sound file: an audio profile converts all of
+  // it without a warning, a video profile skips it as no video (the cover
+  // made it a one-picture video, or a failure in MP4).
+  void songsWithTheirCover_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<vc::TJobState>("state");
+    using S = vc::TJobState;
+    QTest::newRow("MP3 with cover into MP3") << "song_cover.mp3" << "mp3" << S::Done;
+    QTest::newRow("M4A with cover into MP3") << "tune_cover.m4a" << "mp3" << S::Done;
+    QTest::newRow("M4A with cover into Opus") << "tune_cover.m4a" << "opus" << S::Done;
+    QTest::newRow("MP3 with cover into MP4") << "song_cover.mp3" << "mp4" << S::Skipped;
+    QTest::newRow("M4A with cover into AVI") << "tune_cover.m4a" << "avi" << S::Skipped;
+  }
+  void songsWithTheirCover() {
+    QFETCH(QString, source);
+    QFETCH(QString, profile);
+    QFETCH(vc::TJobState, state);
+    const QString folder = Path(QString("cover ") + QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(folder));
+    vc::TCusOutputOptions record;
+    record.FileName = Path(source);
+    const vc::TSourceProbe probe = vc::ProbeSourceInto(*Encoder.Decoder(), record);
+    Encoder.Decoder()->CloseFile();
+    QVERIFY(probe.Opened && probe.HasAudio && !probe.HasVideo);
+    record = Record(Path(source), folder);
+    record.FormatIndex = vc::FindProfile(profile);
+    // What both front ends ask before a job is run.
+    const QString skip = vc::SkipReasonOf(record);
+    if (state == vc::TJobState::Skipped) {
+      QCOMPARE(skip, vc::Messages().MS_SkipNotVideo);
+      return;
+    }
+    QCOMPARE(skip, QString());
+    const std::vector<vc::TBatchJob> jobs = RunJobs({record});
+    QCOMPARE(int(jobs.size()), 1);
+    QVERIFY2(jobs[0].State == state, qPrintable(QString("state %1: %2").arg(int(jobs[0].State)).arg(jobs[0].Reason)));
+    const double length = Seconds(vc::MeasureFileExtent(jobs[0].OutputName).Length());
+    QVERIFY2(qAbs(length - 4.0) < 0.2, qPrintable(QString::number(length)));
   }
 
   // A source gone after it was added fails alone: the others convert and
