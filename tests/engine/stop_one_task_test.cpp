@@ -3,6 +3,7 @@
 // start one after another.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "encoder/ffmpeg_task.h"
@@ -24,6 +25,14 @@ TEST_F(StopOneTask, AWaitingTaskIsSkippedAndTheRunningOneStoppedWhileTheLastStil
   ASSERT_EQ(AddGeneratedTask(60, "-c:v mpeg4 -f null", true), 0);  // read in real time: still running
   ASSERT_EQ(AddGeneratedTask(0.4, "-c:v mpeg4 -f matroska"), 1);
   ASSERT_EQ(AddGeneratedTask(0.4), 2);
+  // Whether the first task still ran when the last one started. (The order
+  // of the two notices proves nothing: a terminate notice travels on a
+  // thread of its own and may arrive after the next task's start.)
+  std::atomic<int> firstRanAtLastStart{-1};
+  Encoder.SetOnStart([this, &firstRanAtLastStart](engine::TObject*, int index) {
+    RecordStart(index);
+    if (index == 2) firstRanAtLastStart = Encoder.GetTask(0) && Encoder.GetTask(0)->Running() ? 1 : 0;
+  });
   Encoder.StartTask(1);
   ASSERT_TRUE(PumpUntil([this] { return Encoder.GetTask(0) && Encoder.GetTask(0)->Running(); }));
   Encoder.StopTask(1);  // waiting
@@ -42,7 +51,8 @@ TEST_F(StopOneTask, AWaitingTaskIsSkippedAndTheRunningOneStoppedWhileTheLastStil
   EXPECT_FALSE(skipped->Failed) << skipped->ErrorMessage;
   EXPECT_TRUE(last->Finished) << last->ErrorMessage;
   // One at a time, in order: the last starts after the first has ended.
-  EXPECT_LT(Place(events, TRecordedEvent::Terminate, 0), Place(events, TRecordedEvent::Start, 2));
+  EXPECT_EQ(firstRanAtLastStart.load(), 0);
+  EXPECT_LT(Place(events, TRecordedEvent::Start, 0), Place(events, TRecordedEvent::Start, 2));
   // The skipped task's output was opened but never written: it is gone.
   EXPECT_FALSE(std::filesystem::exists(Path("out1.out")));
 }
