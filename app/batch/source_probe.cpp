@@ -39,6 +39,7 @@ void FillStreamFields(engine::TFFDecoder& decoder, int videoStream, int audioStr
     const bool shaped = video.SampleAspectNum > 0 && video.SampleAspectDen > 0;
     record.SrcSarNum = shaped ? video.SampleAspectNum : 1;
     record.SrcSarDen = shaped ? video.SampleAspectDen : 1;
+    record.SrcInterlaced = video.Interlaced;
     record.SrcFrameRate =
         video.FrameRateDen != 0 ? double(video.FrameRateNum) / double(video.FrameRateDen) : 0.0;
     record.SrcVideoBitRate = static_cast<int32_t>(video.BitRate);

@@ -228,6 +228,12 @@ QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& v
   int w = 0, h = 0;
   ParseSize(v.SizeText, w, h);
   const QSize upright = UprightSourceSize(record);
+  // Two fields taken from different moments comb on every moving edge once
+  // the picture is one frame (and worse once it is scaled): they are made
+  // into whole pictures first, at the same rate. The lossless archive keeps
+  // them as they are.
+  if (record.SrcInterlaced && !IsLosslessProfile(v.Key))
+    add(QStringLiteral("bwdif=mode=send_frame:deint=interlaced"));
   // Cutting and padding measure in shown pixels: square them first.
   if (HasNonSquarePixels(record) && (record.ResizeMode == rmCut || record.ResizeMode == rmFit))
     add(QStringLiteral("scale=%1:%2,setsar=1").arg(upright.width()).arg(upright.height()));

@@ -42,6 +42,7 @@ QJsonObject RecordObject(const TCusOutputOptions& r) {
   o["SrcHeight"] = r.SrcHeight;
   o["SrcSarNum"] = r.SrcSarNum;
   o["SrcSarDen"] = r.SrcSarDen;
+  o["SrcInterlaced"] = r.SrcInterlaced;
   o["SrcFrameRate"] = r.SrcFrameRate;
   o["SrcVideoBitRate"] = r.SrcVideoBitRate;
   o["SrcAudioBitRate"] = r.SrcAudioBitRate;
@@ -100,6 +101,7 @@ bool ReadRecord(const QJsonObject& o, TCusOutputOptions& r) {
   i32("SrcHeight", read.SrcHeight);
   i32("SrcSarNum", read.SrcSarNum);
   i32("SrcSarDen", read.SrcSarDen);
+  flag("SrcInterlaced", read.SrcInterlaced);
   read.SrcFrameRate = o.value("SrcFrameRate").toDouble(read.SrcFrameRate);
   i32("SrcVideoBitRate", read.SrcVideoBitRate);
   i32("SrcAudioBitRate", read.SrcAudioBitRate);

@@ -45,6 +45,7 @@ void CopySourceProperties(const TCusOutputOptions& from, TCusOutputOptions& to) 
   to.SrcRotation = from.SrcRotation;
   to.SrcSarNum = from.SrcSarNum;
   to.SrcSarDen = from.SrcSarDen;
+  to.SrcInterlaced = from.SrcInterlaced;
   to.SrcColorTransfer = from.SrcColorTransfer;
   to.SrcMediaDuration = from.SrcMediaDuration;
   to.SrcMissingEnd = from.SrcMissingEnd;

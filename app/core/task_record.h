@@ -30,6 +30,7 @@ struct TCusOutputOptions {
   // The shape of a stored pixel, width to height: DVD, DV and HDV store wide
   // pictures in narrow pixels (720x480 at 32:27 is shown 16:9).
   int32_t SrcSarNum = 1, SrcSarDen = 1;
+  bool SrcInterlaced = false;  // stored as two fields (TV, DVD, HDV)
   double SrcFrameRate = 0;
   int32_t SrcVideoBitRate = 0;  // bit/s
   int32_t SrcAudioBitRate = 0;  // bit/s, -1 without audio

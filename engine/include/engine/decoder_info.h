@@ -66,6 +66,8 @@ struct TVideoStreamInfo {
   int ColorSpace = 2;
   // The stream is one still picture attached to the file (a song's cover).
   bool AttachedPicture = false;
+  // The pictures are stored as two interlaced fields (TV, DVD, HDV).
+  bool Interlaced = false;
 };
 
 // Seek flags; the values are the libraries' AVSEEK_FLAG_* bits.

@@ -121,6 +121,8 @@ TVideoStreamInfo TCustomDecoder::GetVideoInfo(int streamIndex) {
   info.Width = par->width;
   info.PixelFormat = par->format;
   info.AttachedPicture = (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+  info.Interlaced = par->field_order == AV_FIELD_TT || par->field_order == AV_FIELD_BB ||
+                    par->field_order == AV_FIELD_TB || par->field_order == AV_FIELD_BT;
 
   const AVRational sar = st->sample_aspect_ratio.num != 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
   if (sar.num != 0 && sar.den != 0) {

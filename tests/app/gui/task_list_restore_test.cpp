@@ -362,11 +362,13 @@ class TaskListRestoreTest : public QObject {
     r.Rotate = "270";
     r.SrcSarNum = 32;
     r.SrcSarDen = 27;
+    r.SrcInterlaced = true;
     TCusOutputOptions back;
     QVERIFY(RecordFromJson(RecordToJson(r), back));
     QCOMPARE(RecordToJson(back), RecordToJson(r));
     QCOMPARE(back.SrcSarNum, 32);
     QCOMPARE(back.SrcSarDen, 27);
+    QVERIFY(back.SrcInterlaced);
     // A list stored before pixel shapes were kept reads them as square.
     TCusOutputOptions older;
     QVERIFY(RecordFromJson(R"({"FileName": "/a.mp4", "SrcWidth": 720, "SrcHeight": 480})", older));
