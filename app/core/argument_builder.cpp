@@ -217,8 +217,25 @@ engine::TInputOptions BuildInputOptions(const TCusOutputOptions& record) {
   return input;
 }
 
-QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& v,
-                         const TBuildEnvironment& environment) {
+QString SourcePictureSteps(const TCusOutputOptions& record, const TOutputValues& v) {
+  QStringList steps;
+  if (NeedsToneMapping(record, v.VCodec)) steps << ToneMapChain();
+  // Two fields taken from different moments comb on every moving edge once
+  // the picture is one frame (and worse once it is scaled): they are made
+  // into whole pictures first, at the same rate. The lossless archive keeps
+  // them as they are.
+  if (record.SrcInterlaced && !IsLosslessProfile(v.Key)) steps << QStringLiteral("bwdif=mode=send_frame:deint=interlaced");
+  // Cutting and padding measure in shown pixels, and a watermark is laid on
+  // the picture as it is shown: square the pixels first.
+  if (HasNonSquarePixels(record) &&
+      (record.ResizeMode == rmCut || record.ResizeMode == rmFit || record.WatermarkActive)) {
+    const QSize upright = UprightSourceSize(record);
+    steps << QStringLiteral("scale=%1:%2,setsar=1").arg(upright.width()).arg(upright.height());
+  }
+  return steps.join(QLatin1Char(','));
+}
+
+QString SizingChain(const TCusOutputOptions& record, const TOutputValues& v) {
   QString chain;
   auto add = [&chain](const QString& filter) {
     if (filter.isEmpty()) return;
@@ -228,15 +245,6 @@ QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& v
   int w = 0, h = 0;
   ParseSize(v.SizeText, w, h);
   const QSize upright = UprightSourceSize(record);
-  // Two fields taken from different moments comb on every moving edge once
-  // the picture is one frame (and worse once it is scaled): they are made
-  // into whole pictures first, at the same rate. The lossless archive keeps
-  // them as they are.
-  if (record.SrcInterlaced && !IsLosslessProfile(v.Key))
-    add(QStringLiteral("bwdif=mode=send_frame:deint=interlaced"));
-  // Cutting and padding measure in shown pixels: square them first.
-  if (HasNonSquarePixels(record) && (record.ResizeMode == rmCut || record.ResizeMode == rmFit))
-    add(QStringLiteral("scale=%1:%2,setsar=1").arg(upright.width()).arg(upright.height()));
   if (record.ResizeMode == rmCut)
     add(CropFilter(upright.width(), upright.height(), w, h));
   else if (record.ResizeMode == rmFit)
@@ -257,10 +265,19 @@ QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& v
     add(QStringLiteral("rotate=") + DecimalText(radians));
   }
 
-  const QString toneMap = NeedsToneMapping(record, v.VCodec) ? ToneMapChain() : QString();
-  if (record.WatermarkActive) return WatermarkChain(chain, record, EffectiveTmpFolder(environment), toneMap);
-  if (toneMap.isEmpty()) return chain;
-  return chain.isEmpty() ? toneMap : toneMap + QLatin1Char(',') + chain;
+  return chain;
+}
+
+QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& v,
+                         const TBuildEnvironment& environment) {
+  return JoinedChain(record, SourcePictureSteps(record, v), SizingChain(record, v), EffectiveTmpFolder(environment));
+}
+
+QString JoinedChain(const TCusOutputOptions& record, const QString& first, const QString& chain,
+                    const QString& tmpFolder) {
+  if (record.WatermarkActive) return WatermarkChain(chain, record, tmpFolder, first);
+  if (first.isEmpty()) return chain;
+  return chain.isEmpty() ? first : first + QLatin1Char(',') + chain;
 }
 
 engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildEnvironment& environment) {

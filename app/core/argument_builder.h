@@ -62,6 +62,14 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
 // The video filter chain (resize, scale, flip, rotate, watermark).
 QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& values,
                          const TBuildEnvironment& environment);
+// Its parts. The steps on the source's own pictures, before a watermark is
+// laid over them: tone mapping, deinterlacing, squaring the pixels.
+QString SourcePictureSteps(const TCusOutputOptions& record, const TOutputValues& values);
+// Cut or pad, scale, flips and rotation.
+QString SizingChain(const TCusOutputOptions& record, const TOutputValues& values);
+// first, the watermark when the record has one, then chain.
+QString JoinedChain(const TCusOutputOptions& record, const QString& first, const QString& chain,
+                    const QString& tmpFolder);
 
 // Source W x H to target w x h; empty when nothing is cut or padded.
 QString CropFilter(int sourceWidth, int sourceHeight, int width, int height);

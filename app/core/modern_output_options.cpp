@@ -125,14 +125,12 @@ engine::TOutputOptions BuildModernOutputOptions(const TCusOutputOptions& record,
     // Players on phones and Macs open H.265 in MP4 only under this tag.
     if (v.VCodec == QLatin1String("libx265") && v.Container == QLatin1String("mp4"))
       Append(o, QStringLiteral("-tag:v hvc1"));
-    TCusOutputOptions plain = record;
-    plain.WatermarkActive = false;
-    QString chain = VideoFilterChain(plain, v, environment);
+    // The pixel formats and GIF's palette come after everything else.
+    QString chain = SizingChain(record, v);
     const QString tail = ModernFilterTail(v);
     if (!tail.isEmpty()) chain += (chain.isEmpty() ? QString() : QStringLiteral(",")) + tail;
-    if (record.WatermarkActive)
-      chain = WatermarkChain(chain, record,
-                             environment.TmpFolder.isEmpty() ? TmpFolder() : WithTrailingSlash(environment.TmpFolder));
+    chain = JoinedChain(record, SourcePictureSteps(record, v), chain,
+                        environment.TmpFolder.isEmpty() ? TmpFolder() : WithTrailingSlash(environment.TmpFolder));
     if (!chain.isEmpty()) Append(o, QStringLiteral("-vf ") + QuotedChain(chain));
   }
   Append(o, SubtitleAndMetadataOptions(v.Container, v.Key, record.SrcSubtitleCodecs));

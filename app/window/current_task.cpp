@@ -9,6 +9,7 @@
 
 #include "batch/source_probe.h"
 #include "clip/clip_controller.h"
+#include "core/pixel_shape.h"
 #include "core/format_profiles.h"
 #include "core/message_texts.h"
 #include "core/task_record.h"
@@ -164,8 +165,9 @@ void TCurrentTask::CompleteUnshownTask(TCusOutputOptions &record,
   const bool known = firstPTS != UnsetTime && firstPTS != NoTime;
   record.CurrentPTS = known ? firstPTS : 0;
   record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, firstPTS);
+  // The watermark is laid on the picture as it is shown (pixels squared).
   TWatermarkPlacement placement = FSimulation->Placement(
-      record.SrcWidth, record.SrcHeight, record.SrcRotation);
+      ShownWidth(record.SrcWidth, record.SrcSarNum, record.SrcSarDen), record.SrcHeight, record.SrcRotation);
   placement.Active = placement.Active && record.WatermarkActive;
   const QPoint offset = ComputeWatermarkOffset(placement);
   record.WatermarkX = offset.x();
@@ -325,7 +327,7 @@ void TCurrentTask::StoreTaskSettings(TCusOutputOptions &record) {
   const QImage &frame = FPreview->SourceImage();
   const bool framed = !frame.isNull();
   TWatermarkPlacement placement =
-      FSimulation->Placement(framed ? frame.width() : record.SrcWidth,
+      FSimulation->Placement(framed ? frame.width() : ShownWidth(record.SrcWidth, record.SrcSarNum, record.SrcSarDen),
                              framed ? frame.height() : record.SrcHeight);
   placement.Active = placement.Active && record.WatermarkActive;
   const QPoint offset = ComputeWatermarkOffset(placement);

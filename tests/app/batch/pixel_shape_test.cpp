@@ -3,6 +3,7 @@
 // on screen, and the box must still be square in every output, whatever
 // the profile, the frame size or the resize mode.
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include "batch/batch_fixture.h"
 #include "core/conversion_fixture.h"
 #include "core/profile_names.h"
+#include "core/watermark_offset.h"
 
 namespace {
 
@@ -140,7 +142,57 @@ class PixelShapeTest : public QObject {
     // A few pixels of the box's blurred edge either way.
     QVERIFY2(qAbs(box - 1) < 0.04, qPrintable(QString::number(box)));
   }
+
+  // A watermark is laid on the picture as it is shown: a square mark in the
+  // bottom right corner stays square and sits 10 pixels from both edges.
+  void watermarkSitsOnTheShownPicture() {
+    QImage mark(40, 40, QImage::Format_ARGB32);
+    mark.fill(Qt::white);
+    QVERIFY(mark.save(Path("mark.png")));
+    vc::TCusOutputOptions record = fixture::ProbedRecord(Encoder, Path("dvd.mpg"), Dir.path(), Mp4Profile);
+    QVERIFY(!record.FileName.isEmpty());
+    record.WatermarkActive = true;
+    record.WatermarkFile = Path("mark.png");
+    record.WatermarkScale = 1.0;
+    record.WatermarkPosition = 8;  // right, bottom
+    record.WatermarkMarginX = record.WatermarkMarginY = 10;
+    // What the window stores for the task.
+    vc::TWatermarkPlacement placement;
+    placement.Active = true;
+    const QSize shown = vc::UprightSourceSize(record);
+    placement.SourceWidth = shown.width();
+    placement.SourceHeight = shown.height();
+    placement.PictureWidth = placement.PictureHeight = 40;
+    placement.Position = 8;
+    placement.MarginX = placement.MarginY = 10;
+    const QPoint offset = vc::ComputeWatermarkOffset(placement);
+    record.WatermarkX = offset.x();
+    record.WatermarkY = offset.y();
+    vc::TBuildEnvironment environment;
+    environment.TmpFolder = vc::WithTrailingSlash(Dir.path());
+    QString output;
+    QCOMPARE(fixture::ConvertOne(Encoder, record, environment, output), QString());
+
+    // The source's own box ends at x 555 of 854: the right quarter holds the mark alone.
+    const QByteArray gray =
+        Run("ffmpeg", {"-v", "error", "-i", output, "-frames:v", "1", "-vf", "crop=214:480:640:0", "-f", "rawvideo",
+                       "-pix_fmt", "gray", "-"});
+    QCOMPARE(gray.size(), 214 * 480);
+    int left = 214, right = -1, top = 480, bottom = -1;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 214; ++x)
+        if (static_cast<unsigned char>(gray[y * 214 + x]) > 128) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    qInfo("mark at x %d..%d, y %d..%d of 854x480", 640 + left, 640 + right, top, bottom);
+    QVERIFY(right >= left);
+    QVERIFY2(qAbs(640 + right - (854 - 10 - 1)) <= 2 && qAbs(bottom - (480 - 10 - 1)) <= 2, "not in the corner");
+    QVERIFY2(qAbs(right - left + 1 - 40) <= 2 && qAbs(bottom - top + 1 - 40) <= 2, "not square");
+  }
 };
 
-QTEST_GUILESS_MAIN(PixelShapeTest)
+QTEST_MAIN(PixelShapeTest)
 #include "pixel_shape_test.moc"
