@@ -58,14 +58,10 @@ int64_t HeaderEnd(const engine::TFileStreamInfo& file) {
   return file.Duration > 0 ? HeaderStart(file) + file.Duration : -1;
 }
 
-// A video file's extent from its packets' times: from the stream's start to
-// the end of the latest packet of its last group of pictures, read without
-// decoding. Nothing when the times do not tell (then it is decoded).
-std::optional<TMediaExtent> PacketExtent(const QString& fileName) {
-  engine::TCustomDecoder file;
-  if (!file.OpenFile(fileName.toStdString()) || !HasMovingPictures(file)) return std::nullopt;
-  const int stream = file.FirstVideoStream();
-  const int64_t start = file.GetVideoInfo(stream).StartTimeUs;
+// A stream's extent from its packets' times: from its start (µs) to the end
+// of its latest packet (for video, of its last group of pictures), read
+// without decoding. Nothing when the times do not tell.
+std::optional<TMediaExtent> PacketExtent(engine::TCustomDecoder& file, int stream, int64_t start) {
   const int64_t headerEnd = HeaderEnd(file.GetFileInfo());
   if (start < 0 || headerEnd <= start) return std::nullopt;
   const int64_t end = engine::StreamEndFromPackets(file, stream, headerEnd);
@@ -75,6 +71,14 @@ std::optional<TMediaExtent> PacketExtent(const QString& fileName) {
   extent.End = end;
   extent.HeaderEnd = headerEnd;
   return extent;
+}
+
+// A video file's extent from its packets (nothing: then it is decoded).
+std::optional<TMediaExtent> VideoPacketExtent(const QString& fileName) {
+  engine::TCustomDecoder file;
+  if (!file.OpenFile(fileName.toStdString()) || !HasMovingPictures(file)) return std::nullopt;
+  const int stream = file.FirstVideoStream();
+  return PacketExtent(file, stream, file.GetVideoInfo(stream).StartTimeUs);
 }
 
 }  // namespace
@@ -97,14 +101,7 @@ TMediaExtent MeasureSoundExtent(const QString& fileName) {
     engine::TCustomDecoder file;
     if (!file.OpenFile(fileName.toStdString()) || file.AudioStreamCount() == 0) return {};
     const int stream = file.FirstAudioStream();
-    const int64_t start = file.GetAudioInfo(stream).StartTimeUs;
-    const int64_t headerEnd = HeaderEnd(file.GetFileInfo());
-    if (start < 0 || headerEnd <= start) return {};
-    TMediaExtent extent;
-    extent.Start = start;
-    extent.End = engine::StreamEndFromPackets(file, stream, headerEnd);
-    extent.HeaderEnd = headerEnd;
-    return extent.Known() ? extent : TMediaExtent();
+    return PacketExtent(file, stream, file.GetAudioInfo(stream).StartTimeUs).value_or(TMediaExtent());
   } catch (const std::exception&) {
     return {};
   }
@@ -112,7 +109,7 @@ TMediaExtent MeasureSoundExtent(const QString& fileName) {
 
 TMediaExtent MeasureFileExtent(const QString& fileName) {
   try {
-    if (const std::optional<TMediaExtent> extent = PacketExtent(fileName)) return *extent;
+    if (const std::optional<TMediaExtent> extent = VideoPacketExtent(fileName)) return *extent;
     engine::TFFDecoder decoder;
     if (!decoder.OpenFile(fileName.toStdString())) return {};
     return MeasureMediaExtent(decoder);

@@ -31,6 +31,21 @@ struct TShownPicture {
   QRect Box;              // the white box, in stored pixels
 };
 
+// The bounding box of the pixels brighter than mid-grey in a grey picture;
+// an invalid rectangle when there are none.
+QRect BrightBox(const QByteArray& gray, int width, int height) {
+  int left = width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (static_cast<unsigned char>(gray[y * width + x]) > 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  return right >= left ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
+}
+
 // The output's first picture as the reference decoder gives it.
 TShownPicture Measure(const QString& file) {
   TShownPicture shown;
@@ -46,17 +61,7 @@ TShownPicture Measure(const QString& file) {
   shown.PixelShape = shape.size() == 2 && shape[1].toInt() > 0 ? shape[0].toDouble() / shape[1].toDouble() : 1.0;
   const QByteArray gray =
       Run("ffmpeg", {"-v", "error", "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
-  if (gray.size() != qsizetype(shown.Width) * shown.Height) return shown;
-  int left = shown.Width, right = -1, top = shown.Height, bottom = -1;
-  for (int y = 0; y < shown.Height; ++y)
-    for (int x = 0; x < shown.Width; ++x)
-      if (static_cast<unsigned char>(gray[y * shown.Width + x]) > 128) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  if (right >= left) shown.Box = QRect(QPoint(left, top), QPoint(right, bottom));
+  if (gray.size() == qsizetype(shown.Width) * shown.Height) shown.Box = BrightBox(gray, shown.Width, shown.Height);
   return shown;
 }
 
@@ -178,17 +183,10 @@ class PixelShapeTest : public QObject {
         Run("ffmpeg", {"-v", "error", "-i", output, "-frames:v", "1", "-vf", "crop=214:480:640:0", "-f", "rawvideo",
                        "-pix_fmt", "gray", "-"});
     QCOMPARE(gray.size(), 214 * 480);
-    int left = 214, right = -1, top = 480, bottom = -1;
-    for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 214; ++x)
-        if (static_cast<unsigned char>(gray[y * 214 + x]) > 128) {
-          left = std::min(left, x);
-          right = std::max(right, x);
-          top = std::min(top, y);
-          bottom = std::max(bottom, y);
-        }
+    const QRect box = BrightBox(gray, 214, 480);
+    const int left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
     qInfo("mark at x %d..%d, y %d..%d of 854x480", 640 + left, 640 + right, top, bottom);
-    QVERIFY(right >= left);
+    QVERIFY(box.isValid());
     QVERIFY2(qAbs(640 + right - (854 - 10 - 1)) <= 2 && qAbs(bottom - (480 - 10 - 1)) <= 2, "not in the corner");
     QVERIFY2(qAbs(right - left + 1 - 40) <= 2 && qAbs(bottom - top + 1 - 40) <= 2, "not square");
   }
