@@ -52,11 +52,12 @@ TEST(LoggerLifetime, ReplacingTheAutomaticLoggerKeepsItUsableByThreadsHoldingIt)
       lines.push_back(text);
     });
     std::this_thread::sleep_for(50ms);
-    // A reference taken before the replacement still logs, and its line
-    // reaches the logger now in charge.
-    automatic.Log(nullptr, llWarning, "through the old reference");
     stop = true;
     for (std::thread& thread : threads) thread.join();
+    // A reference taken before the replacement still logs, and its line
+    // reaches the logger now in charge. (Logged once the threads are done:
+    // while they flood it, the bounded queue may drop it as its oldest line.)
+    automatic.Log(nullptr, llWarning, "through the old reference");
     EXPECT_TRUE(WaitLogDrained(10000));
     replacement.SetOnLog(nullptr);
   }
