@@ -94,6 +94,8 @@ def with_rotation(path, degrees):
     flat = path + ".flat" + os.path.splitext(path)[1]
     os.replace(path, flat)
     ffmpeg("-i", flat, "-c", "copy", "-metadata:s:v:0", f"rotate={degrees}", path)
+    if not any(rotation(s) for s in probe(path) or []):  # newer ffmpeg: the flag is an input option
+        ffmpeg("-display_rotation:v:0", str(degrees), "-i", flat, "-c", "copy", path)
     os.remove(flat)
 
 
@@ -531,6 +533,23 @@ def check(profile, kind, source, source_starts, end, options, codecs, has_sox):
     return failures
 
 
+EXTENSIBLE = 0xFFFE
+
+
+def extensible_pcm(path):
+    """True when the WAV file's format chunk is the extensible one with the PCM sub-format."""
+    data = open(path, "rb").read(1 << 16)
+    at = 12
+    while at + 8 <= len(data):
+        size = int.from_bytes(data[at + 4:at + 8], "little")
+        if data[at:at + 4] == b"fmt ":
+            chunk = data[at + 8:at + 8 + size]
+            return (len(chunk) >= 40 and int.from_bytes(chunk[0:2], "little") == EXTENSIBLE and
+                    int.from_bytes(chunk[24:26], "little") == 1)
+        at += 8 + size + (size & 1)
+    return False
+
+
 def check_wav(output, src_audio, out_audio, has_sox):
     failures = []
     try:
@@ -538,7 +557,10 @@ def check_wav(output, src_audio, out_audio, has_sox):
             if w.getnframes() <= 0:
                 failures.append(("wave", "Python's wave module reads no samples"))
     except (wave.Error, EOFError) as e:
-        failures.append(("wave", f"Python's wave module refuses it: {e}"))
+        # Before 3.12 the module reads only the plain header, which WAV files of more than 16 bits or two
+        # channels do not have: those count when their extensible header says PCM.
+        if not (sys.version_info < (3, 12) and str(e).endswith(str(EXTENSIBLE)) and extensible_pcm(output)):
+            failures.append(("wave", f"Python's wave module refuses it: {e}"))
     if has_sox:
         code, _, err = run(["sox", output, "-n", "stat"], timeout=120)
         if code != 0 or "FAIL" in err:
@@ -557,13 +579,14 @@ def check_wav(output, src_audio, out_audio, has_sox):
 
 # ---------------------------------------------------------------- the table
 
-CODES = {"fail": "the task failed", "warn": "a warning for a sound source", "done": "done for a damaged source",
-         "skip": "skipped, though the pair applies", "state": "no reason that the source cannot be read",
-         "crash": "video-convert died or hung", "out": "no output file", "dec": "the output does not decode cleanly",
-         "len": "length", "dar": "shown aspect", "sync": "sound and picture start apart", "lay": "no channel layout",
-         "codec": "codec or stream missing",
-         "pix": "the lossless archive does not store the source's pixels", "wave": "Python's wave refuses the WAV", "sox": "sox refuses the WAV",
-         "rate": "sample rate not kept", "bits": "not PCM of the source's depth", "check": "the check itself failed"}
+CODES = {"fail": "the task failed", "crash": "video-convert died or hung",
+         "state": "no reason that the source cannot be read", "warn": "a warning for a sound source",
+         "done": "done for a damaged source", "skip": "skipped, though the pair applies", "out": "no output file",
+         "dec": "the output does not decode cleanly", "wave": "Python's wave refuses the WAV",
+         "sox": "sox refuses the WAV", "rate": "sample rate not kept", "bits": "not PCM of the source's depth",
+         "codec": "codec or stream missing", "len": "length", "dar": "shown aspect",
+         "pix": "the lossless archive does not store the source's pixels",
+         "sync": "sound and picture start apart", "lay": "no channel layout", "check": "the check itself failed"}
 
 def print_table(kinds, profile_names, cells):
     print("\nprofiles: " + "  ".join(f"{i + 1}={p}" for i, p in enumerate(profile_names)))
@@ -580,10 +603,8 @@ def print_table(kinds, profile_names, cells):
             elif not result:
                 text = "✔"
             else:
-                codes = []
+                codes = sorted({code for code, _ in result}, key=list(CODES).index)
                 for code, why in result:
-                    if code not in codes:
-                        codes.append(code)
                     legend.append(f"  {kind['name']} × {profile}: {code}: {why}")
                 text = "+".join(codes)
                 if len(text) > column - 1:
@@ -685,7 +706,8 @@ def sweep(folder, has_sox, began):
     count = sum(1 for v in cells.values() if v is not None)
     print(f"\n{count} conversions of {len(kinds)} sources × {len(profile_names)} profiles: "
           f"sources {made - began:.0f} s, conversions and checks {converted - made:.0f} s, "
-          f"total {time.monotonic() - began:.0f} s")
+          f"total {time.monotonic() - began:.0f} s (processor time of the programs run: "
+          f"{os.times().children_user + os.times().children_system:.0f} s)")
     if failed:
         print(f"{sum(1 for v in cells.values() if v)} cells failed")
     return 1 if failed else 0
