@@ -128,7 +128,7 @@ def make(folder, kind):
     """Makes the source of one kind; returns its path."""
     name, ext = kind["name"], kind["ext"]
     path = os.path.join(folder, name + ext)
-    kind["make"](path, folder)
+    kind["make"](path)
     return path
 
 
@@ -148,88 +148,88 @@ def av(path, video, audio, codecs, extra=()):
 
 
 SOURCES = [
-    K("plain", ".mp4", lambda p, f: av(p, picture(), tone(), X264 + ["-c:a", "aac"])),
-    K("rotated90-h264", ".mp4", lambda p, f: (av(p, picture("320x180", 30), tone(), X264 + ["-c:a", "aac"]),
+    K("plain", ".mp4", lambda p: av(p, picture(), tone(), X264 + ["-c:a", "aac"])),
+    K("rotated90-h264", ".mp4", lambda p: (av(p, picture("320x180", 30), tone(), X264 + ["-c:a", "aac"]),
                                               with_rotation(p, 90))),
-    K("rotated270-hevc", ".mp4", lambda p, f: (av(p, picture("320x180", 30), tone(), X265 + [
+    K("rotated270-hevc", ".mp4", lambda p: (av(p, picture("320x180", 30), tone(), X265 + [
         "-pix_fmt", "yuv420p", "-tag:v", "hvc1", "-c:a", "aac"]), with_rotation(p, 270))),
-    K("video-late", ".mkv", lambda p, f: av(p, ["-itsoffset", "0.5"] + picture(), tone(seconds=SECONDS + 0.5),
+    K("video-late", ".mkv", lambda p: av(p, ["-itsoffset", "0.5"] + picture(), tone(seconds=SECONDS + 0.5),
                                             X264 + ["-c:a", "aac"]), late=True),
-    K("sound-late", ".mp4", lambda p, f: av(p, picture(seconds=SECONDS + 0.5), ["-itsoffset", "0.5"] + tone(),
+    K("sound-late", ".mp4", lambda p: av(p, picture(seconds=SECONDS + 0.5), ["-itsoffset", "0.5"] + tone(),
                                             X264 + ["-c:a", "aac"])),
     # The streams start 10 s into the file: nothing is missing.
-    K("streams-at-10s", ".mkv", lambda p, f: av(p, picture(), tone(), X264 + ["-c:a", "aac"],
+    K("streams-at-10s", ".mkv", lambda p: av(p, picture(), tone(), X264 + ["-c:a", "aac"],
                                                 ["-output_ts_offset", "10"])),
-    K("cutoff-mp4", ".mp4", lambda p, f: (av(p, picture(), tone(), X264 + ["-c:a", "aac"],
+    K("cutoff-mp4", ".mp4", lambda p: (av(p, picture(), tone(), X264 + ["-c:a", "aac"],
                                              ["-movflags", "+faststart"]), truncate(p, 0.6)), states={"warning"}),
-    K("cutoff-mp4-no-index", ".mp4", lambda p, f: (av(p, picture(), tone(), X264 + ["-c:a", "aac"]),
+    K("cutoff-mp4-no-index", ".mp4", lambda p: (av(p, picture(), tone(), X264 + ["-c:a", "aac"]),
                                                    truncate(p, 0.6)), refused=r"damaged|cut off"),
     # A recording still being written: what is there converts.
-    K("cutoff-ts", ".ts", lambda p, f: (av(p, picture(), tone(), X264 + ["-c:a", "aac"]), truncate(p, 0.6)),
+    K("cutoff-ts", ".ts", lambda p: (av(p, picture(), tone(), X264 + ["-c:a", "aac"]), truncate(p, 0.6)),
       states={"done", "warning"}),
-    K("odd-322x181", ".webm", lambda p, f: av(p, picture("322x181", 30), tone(), [
+    K("odd-322x181", ".webm", lambda p: av(p, picture("322x181", 30), tone(), [
         "-c:v", "libvpx", "-deadline", "realtime", "-b:v", "300k", "-c:a", "libopus"])),
-    K("ntsc-29.97", ".mp4", lambda p, f: av(p, picture(rate="30000/1001"), tone(), X264 + ["-c:a", "aac"])),
-    K("film-23.976", ".mkv", lambda p, f: av(p, picture("320x136", "24000/1001"), tone(),
+    K("ntsc-29.97", ".mp4", lambda p: av(p, picture(rate="30000/1001"), tone(), X264 + ["-c:a", "aac"])),
+    K("film-23.976", ".mkv", lambda p: av(p, picture("320x136", "24000/1001"), tone(),
                                              X264 + ["-c:a", "ac3"])),
     # 30 pictures a second for one second, then 10.
-    K("vfr", ".mkv", lambda p, f: av(p, picture(rate=30), tone(), X264 + ["-c:a", "aac"], [
+    K("vfr", ".mkv", lambda p: av(p, picture(rate=30), tone(), X264 + ["-c:a", "aac"], [
         "-vf", "select='lt(t\\,1)+not(mod(n\\,3))'", "-vsync", "vfr"])),
-    K("10-bit", ".mkv", lambda p, f: av(p, picture(), tone(), [
+    K("10-bit", ".mkv", lambda p: av(p, picture(), tone(), [
         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p10le", "-c:a", "aac"])),
-    K("hdr-pq", ".mp4", lambda p, f: av(p, picture("320x180"), tone(), hdr_hevc("smpte2084") + ["-c:a", "aac"])),
+    K("hdr-pq", ".mp4", lambda p: av(p, picture("320x180"), tone(), hdr_hevc("smpte2084") + ["-c:a", "aac"])),
     # A phone's HLG clip: HEVC, 10-bit, held upright.
-    K("hdr-hlg-phone", ".mp4", lambda p, f: (av(p, picture("320x180", 30), tone(),
+    K("hdr-hlg-phone", ".mp4", lambda p: (av(p, picture("320x180", 30), tone(),
                                                 hdr_hevc("arib-std-b67") + ["-c:a", "aac"]),
                                              with_rotation(p, 90))),
-    K("sound-5.1", ".mp4", lambda p, f: av(p, picture(), tone(), X264 + [
+    K("sound-5.1", ".mp4", lambda p: av(p, picture(), tone(), X264 + [
         "-c:a", "aac", "-af", "aformat=channel_layouts=5.1"])),
     # AC-3 5.1 decodes as 5.1(side).
-    K("sound-5.1side-ac3", ".mkv", lambda p, f: av(p, picture(), tone(), X264 + [
+    K("sound-5.1side-ac3", ".mkv", lambda p: av(p, picture(), tone(), X264 + [
         "-c:a", "ac3", "-af", "aformat=channel_layouts=5.1(side)"])),
-    K("sound-7.1", ".mkv", lambda p, f: av(p, picture(), tone(), X264 + [
+    K("sound-7.1", ".mkv", lambda p: av(p, picture(), tone(), X264 + [
         "-c:a", "aac", "-af", "aformat=channel_layouts=7.1"])),
-    K("sound-8k", ".mp4", lambda p, f: av(p, picture(), tone(8000), X264 + ["-c:a", "aac", "-ac", "1"])),
-    K("sound-11k", ".avi", lambda p, f: av(p, picture(), tone(11025), [
+    K("sound-8k", ".mp4", lambda p: av(p, picture(), tone(8000), X264 + ["-c:a", "aac", "-ac", "1"])),
+    K("sound-11k", ".avi", lambda p: av(p, picture(), tone(11025), [
         "-c:v", "mpeg4", "-q:v", "5", "-c:a", "libmp3lame", "-ac", "1"])),
-    K("sound-96k-24", ".mov", lambda p, f: av(p, picture(), tone(96000), X264 + ["-c:a", "pcm_s24le", "-ac", "2"])),
+    K("sound-96k-24", ".mov", lambda p: av(p, picture(), tone(96000), X264 + ["-c:a", "pcm_s24le", "-ac", "2"])),
     # A DVD's 16:9 picture: 720x480 at pixel shape 32:27.
-    K("dvd-anamorphic", ".mpg", lambda p, f: av(p, picture("720x480", "30000/1001"), tone(), [
+    K("dvd-anamorphic", ".mpg", lambda p: av(p, picture("720x480", "30000/1001"), tone(), [
         "-c:v", "mpeg2video", "-b:v", "2M", "-aspect", "16:9", "-c:a", "ac3", "-f", "dvd"])),
     # PAL DV: 720x576 at pixel shape 16:15.
-    K("pal-dv", ".dv", lambda p, f: av(p, picture("720x576", 25), tone(), [
+    K("pal-dv", ".dv", lambda p: av(p, picture("720x576", 25), tone(), [
         "-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-aspect", "4:3", "-c:a", "pcm_s16le", "-ac", "2"])),
-    K("interlaced", ".ts", lambda p, f: av(p, picture("352x288", 25), tone(), [
+    K("interlaced", ".ts", lambda p: av(p, picture("352x288", 25), tone(), [
         "-c:v", "mpeg2video", "-b:v", "1M", "-flags", "+ilme+ildct", "-top", "1", "-c:a", "mp2"])),
     # A 64 KB block of the media data zeroed: the sound must stay in place; the task warns.
-    K("damaged", ".mp4", lambda p, f: (av(p, picture(rate=25, seconds=4), tone(seconds=4),
+    K("damaged", ".mp4", lambda p: (av(p, picture(rate=25, seconds=4), tone(seconds=4),
                                           ["-c:v", "libx264", "-preset", "ultrafast", "-b:v", "1500k",
                                            "-pix_fmt", "yuv420p", "-c:a", "aac"], ["-movflags", "+faststart"]),
                                        zero_block(p, 65536)), states={"warning"}),
-    K("one-picture", ".mp4", lambda p, f: ffmpeg(*picture(seconds=1), "-frames:v", "1", *X264, p), no_audio=True),
-    K("no-sound", ".mp4", lambda p, f: ffmpeg(*picture(), *X264, p), no_audio=True),
-    K("several-tracks", ".mkv", lambda p, f: av(p, picture(), tone() + tone(frequency=660), X264 + [
+    K("one-picture", ".mp4", lambda p: ffmpeg(*picture(seconds=1), "-frames:v", "1", *X264, p), no_audio=True),
+    K("no-sound", ".mp4", lambda p: ffmpeg(*picture(), *X264, p), no_audio=True),
+    K("several-tracks", ".mkv", lambda p: av(p, picture(), tone() + tone(frequency=660), X264 + [
         "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:a:0", "aac", "-c:a:1", "ac3", "-ac:a:1", "6",
         "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=fre"])),
     # A quiet phone clip whose sound measures a few kb/s.
-    K("quiet-low-rate", ".mp4", lambda p, f: av(p, picture(), tone(), X264 + [
+    K("quiet-low-rate", ".mp4", lambda p: av(p, picture(), tone(), X264 + [
         "-c:a", "aac", "-b:a", "8k", "-ac", "1", "-af", "volume=0.01"])),
-    K("voice-memo-amr", ".amr", lambda p, f: amr_voice(p), audio_only=True),
-    K("old-flv", ".flv", lambda p, f: av(p, picture(), tone(22050), [
+    K("voice-memo-amr", ".amr", lambda p: amr_voice(p), audio_only=True),
+    K("old-flv", ".flv", lambda p: av(p, picture(), tone(22050), [
         "-c:v", "flv", "-q:v", "5", "-c:a", "libmp3lame", "-ac", "1"])),
-    K("old-3gp", ".3gp", lambda p, f: (amr_voice(p + ".amr"), ffmpeg(*picture("176x144", 15), "-i", p + ".amr",
+    K("old-3gp", ".3gp", lambda p: (amr_voice(p + ".amr"), ffmpeg(*picture("176x144", 15), "-i", p + ".amr",
                                                                      "-c:v", "h263", "-c:a", "copy", p),
                                        os.remove(p + ".amr"))),
-    K("song-cover", ".mp3", lambda p, f: (
+    K("song-cover", ".mp3", lambda p: (
         ffmpeg(*picture("300x300", 1, 1), "-frames:v", "1", p + ".jpg"),
         ffmpeg(*tone(44100), "-i", p + ".jpg", "-map", "0:a", "-map", "1:v", "-c:a", "libmp3lame", "-c:v", "mjpeg",
                "-disposition:v", "attached_pic", "-id3v2_version", "3", p),
         os.remove(p + ".jpg")), audio_only=True),
-    K("audio-mp3", ".mp3", lambda p, f: ffmpeg(*tone(44100), "-ac", "2", "-c:a", "libmp3lame", p), audio_only=True),
-    K("audio-flac-96k-24", ".flac", lambda p, f: ffmpeg(*tone(96000), "-ac", "2", "-af", "aformat=s32",
+    K("audio-mp3", ".mp3", lambda p: ffmpeg(*tone(44100), "-ac", "2", "-c:a", "libmp3lame", p), audio_only=True),
+    K("audio-flac-96k-24", ".flac", lambda p: ffmpeg(*tone(96000), "-ac", "2", "-af", "aformat=s32",
                                                         "-bits_per_raw_sample", "24", "-c:a", "flac", p),
       audio_only=True),
-    K("audio-wav", ".wav", lambda p, f: ffmpeg(*tone(44100), "-ac", "2", "-c:a", "pcm_s16le", p), audio_only=True),
+    K("audio-wav", ".wav", lambda p: ffmpeg(*tone(44100), "-ac", "2", "-c:a", "pcm_s16le", p), audio_only=True),
 ]
 
 
