@@ -269,7 +269,7 @@ class ModernArgumentsTest : public QObject {
     QTest::newRow("mp4-av1") << "mp4-av1" << QSize(1920, 1080);
     QTest::newRow("webm-vp9") << "webm-vp9" << QSize(1920, 1080);
     QTest::newRow("gif") << "gif" << QSize(480, 270);
-    QTest::newRow("old mp4 device") << "iphone-h.264" << QSize(320, 240);
+    QTest::newRow("old mp4 device") << "iphone-h.264" << QSize(320, 180);
   }
   void previewSizeAtAuto() {
     QFETCH(QString, profile);
