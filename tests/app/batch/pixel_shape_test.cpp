@@ -151,6 +151,11 @@ class PixelShapeTest : public QObject {
     QTest::newRow("phone into 3GP") << "phone.mp4" << phone3gp << "" << int(rmStretch) << 11.0 / 9;
     QTest::newRow("film into 3GP") << "film.mp4" << phone3gp << "" << int(rmStretch) << 11.0 / 9;
     QTest::newRow("PAL DV into 3GP") << "pal.avi" << phone3gp << "" << int(rmStretch) << 11.0 / 9;
+    // The lossless archive keeps the stored pixels and their shape.
+    QTest::newRow("PAL DV into lossless") << "pal.avi" << vc::FindProfile("mkv-ffv1") << "" << int(rmStretch)
+                                          << 4.0 / 3;
+    QTest::newRow("DVD into lossless") << "dvd.mpg" << vc::FindProfile("mkv-ffv1") << "" << int(rmStretch)
+                                       << 16.0 / 9;
   }
   void boxStaysSquare() {
     QFETCH(QString, source);
@@ -176,6 +181,45 @@ class PixelShapeTest : public QObject {
     QVERIFY2(qAbs(aspect / shownAspect - 1) < 0.01, qPrintable(QString::number(aspect)));
     // A few pixels of the box's blurred edge either way.
     QVERIFY2(qAbs(box - 1) < 0.04, qPrintable(QString::number(box)));
+  }
+
+  // The lossless archive stores the very pixels the source decodes to, at
+  // their stored size and shape.
+  void losslessKeepsTheStoredPixels_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("PAL DV") << "pal.avi" << "16:15";
+    QTest::newRow("DVD 16:9") << "dvd.mpg" << "32:27";
+  }
+  void losslessKeepsTheStoredPixels() {
+    QFETCH(QString, source);
+    QFETCH(QString, shape);
+    vc::TCusOutputOptions record =
+        fixture::ProbedRecord(Encoder, Path(source), Dir.path(), vc::FindProfile("mkv-ffv1"));
+    QVERIFY(!record.FileName.isEmpty());
+    vc::TBuildEnvironment environment;
+    environment.TmpFolder = vc::WithTrailingSlash(Dir.path());
+    QString output;
+    QCOMPARE(fixture::ConvertOne(Encoder, record, environment, output), QString());
+    const auto stream = [](const QString& file) {
+      return QString::fromLatin1(Run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                 "stream=width,height,sample_aspect_ratio", "-of", "csv=p=0", file}))
+          .trimmed();
+    };
+    QCOMPARE(stream(output).section(',', 0, 2), stream(Path(source)).section(',', 0, 2));
+    QCOMPARE(stream(output).section(',', 2, 2), shape);
+    // Every picture's checksum, in one pixel format.
+    const auto sums = [](const QString& file) {
+      QStringList lines;
+      for (const QString& line : QString::fromLatin1(Run("ffmpeg", {"-v", "error", "-i", file, "-map", "0:v",
+                                                                   "-pix_fmt", "yuv420p", "-f", "framemd5", "-"}))
+                                     .split('\n'))
+        if (!line.startsWith('#') && !line.isEmpty()) lines << line.section(',', 5).trimmed();
+      return lines;
+    };
+    const QStringList original = sums(Path(source));
+    QCOMPARE(original.size(), 25);
+    QCOMPARE(sums(output), original);
   }
 
   // A watermark is laid on the picture as it is shown: a square mark in the

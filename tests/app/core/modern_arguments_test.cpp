@@ -261,6 +261,50 @@ class ModernArgumentsTest : public QObject {
     QVERIFY(OptionsOf(r).endsWith(" -sn"));
   }
 
+  // The lossless archive keeps a DV or DVD source's stored pixels and
+  // writes their shape; a size, turn or watermark chosen by hand works on
+  // the squared picture, as in every other profile.
+  void losslessKeepsStoredPixels_data() {
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("pixel");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("PAL DV 4:3") << QSize(720, 576) << QSize(16, 15) << 0 << "" << "-aspect 4:3 -vf \"scale=720:576\"";
+    QTest::newRow("NTSC DV 16:9") << QSize(720, 480) << QSize(40, 33) << 0 << ""
+                                  << "-aspect 20:11 -vf \"scale=720:480\"";
+    QTest::newRow("DVD 16:9 turned upright") << QSize(720, 480) << QSize(32, 27) << 90 << ""
+                                             << "-aspect 9:16 -vf \"scale=480:720\"";
+    QTest::newRow("square pixels") << QSize(1280, 720) << QSize(1, 1) << 0 << ""
+                                   << "-aspect 1280:720 -vf \"scale=1280:720\"";
+    QTest::newRow("size chosen") << QSize(720, 576) << QSize(16, 15) << 0 << "size"
+                                 << "-aspect 640:480 -vf \"scale=768:576,setsar=1,scale=640:480\"";
+    QTest::newRow("aspect chosen") << QSize(720, 576) << QSize(16, 15) << 0 << "aspect"
+                                   << "-aspect 16:9 -vf \"scale=720:576\"";
+    QTest::newRow("turned by hand") << QSize(720, 576) << QSize(16, 15) << 0 << "rotate"
+                                    << "-aspect 576:768 -vf \"scale=768:576,setsar=1,scale=768:768,rotate=";
+  }
+  void losslessKeepsStoredPixels() {
+    QFETCH(QSize, stored);
+    QFETCH(QSize, pixel);
+    QFETCH(int, rotation);
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+    TCusOutputOptions r = TripRecord("mkv-ffv1");
+    r.SrcWidth = stored.width();
+    r.SrcHeight = stored.height();
+    r.SrcSarNum = pixel.width();
+    r.SrcSarDen = pixel.height();
+    r.SrcRotation = rotation;
+    r.ResizeMode = vc::rmFit;  // nothing to fit at the source's own size
+    if (change == "size") r.FrameSize = "640x480";
+    if (change == "aspect") r.AspectRatio = "16:9";
+    if (change == "rotate") r.Rotate = "90";
+    const QString options = OptionsOf(r);
+    QVERIFY2(options.contains(" -slicecrc 1 " + expected), qPrintable(options));
+    QCOMPARE(options.contains("setsar=1"), change == "size" || change == "rotate");
+  }
+
   // The simulated output shows the size the builder writes at Auto.
   void previewSizeAtAuto_data() {
     QTest::addColumn<QString>("profile");
