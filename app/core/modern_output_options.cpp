@@ -116,8 +116,13 @@ QString ModernFilterTail(const TOutputValues& v) {
     // picture waits for the palette, so it is made from the first 100
     // pictures (10 s at the Auto rate): a long clip holds at most those in
     // memory instead of all of them.
+    // The rate filter shows each output picture at its time and, by
+    // default, rounds the end of the last source picture to the nearest
+    // one: a picture shorter than half an output picture (a one-picture
+    // clip at 25 fps lasts 0.04 s of 0.1) left nothing, and GIF cannot be
+    // empty. At the end it rounds up instead, so the last picture is shown.
     QString tail;
-    if (!v.FpsText.isEmpty()) tail = QStringLiteral("fps=") + v.FpsText + QLatin1Char(',');
+    if (!v.FpsText.isEmpty()) tail = QStringLiteral("fps=") + v.FpsText + QStringLiteral(":eof_action=pass,");
     return tail + QStringLiteral("split[all][again];[all]trim=end_frame=100,palettegen=stats_mode=diff[palette];"
                                  "[again][palette]paletteuse=dither=bayer:bayer_scale=4:diff_mode=rectangle");
   }

@@ -73,7 +73,7 @@ class ModernArgumentsTest : public QObject {
                                  " -vf \"scale=1280:720\"" + Keep
                               << "trip_new001.mkv";
     QTest::newRow("gif") << "gif" << ""
-                         << " -an -c:v gif -vf \"scale=480:270,fps=10,split[all][again];[all]trim=end_frame=100,palettegen=stats_mode=diff"
+                         << " -an -c:v gif -vf \"scale=480:270,fps=10:eof_action=pass,split[all][again];[all]trim=end_frame=100,palettegen=stats_mode=diff"
                             "[palette];[again][palette]paletteuse=dither=bayer:bayer_scale=4:diff_mode=rectangle\"" + Keep
                          << "trip_new001.gif";
     QTest::newRow("m4a") << "m4a" << " -vn" << " -vn -c:a aac -b:a 192k" + Keep << "trip_new001.m4a";
@@ -225,7 +225,7 @@ class ModernArgumentsTest : public QObject {
     r.SrcWidth = 1080;
     r.SrcHeight = 1920;
     r.SrcFrameRate = 8;
-    QVERIFY2(OptionsOf(r).contains("\"scale=480:852,fps=8,split"), qPrintable(OptionsOf(r)));
+    QVERIFY2(OptionsOf(r).contains("\"scale=480:852,fps=8:eof_action=pass,split"), qPrintable(OptionsOf(r)));
   }
 
   void subtitleMaps_data() {
