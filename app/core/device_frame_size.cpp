@@ -51,9 +51,10 @@ TDeviceFrameSize DeviceAutoFrameSize(const QString& container, const QString& ke
   }
 
   // The PSP plays only its listed sizes (those up to its 480x272 screen;
-  // 720x480 is for the TV), and H.263, the 3GP phones' codec, only the CIF
-  // family; old phones ignore a stored pixel shape. So: the listed size
-  // nearest the source's shape, with black bars where it is not the same.
+  // 720x480 is for the TV). The 3GP phones get their 176x144 screen: H.263
+  // codes only a few fixed sizes, and these phones ignore a stored pixel
+  // shape. So: the listed size nearest the source's shape, with black bars
+  // where it is not the same.
   QList<QSize> sizes;
   if (phone3gp) {
     sizes << result.Size;
