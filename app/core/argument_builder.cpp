@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "core/app_folder.h"
+#include "core/device_frame_size.h"
 #include "core/encoder_codec_names.h"
 #include "core/encoder_limits.h"
 #include "core/pixel_shape.h"
@@ -121,13 +122,16 @@ TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
 
   if (!v.AudioOnly) {
     v.SizeText = record.FrameSize;
+    v.ResizeMode = record.ResizeMode;
     if (v.SizeText.isEmpty()) {
-      if (v.Ext == QLatin1String(".3gp"))
-        v.SizeText = QStringLiteral("176x144");
-      else if (v.Ext == QLatin1String(".mp4") && v.Key != QLatin1String("mp4"))
-        v.SizeText = QStringLiteral("320x240");
-      else
+      if (HasDeviceFrameSize(v.Container, v.Key)) {
+        const TDeviceFrameSize device = DeviceAutoFrameSize(v.Container, v.Key, UprightSourceSize(record));
+        v.SizeText = SizeText(device.Size);
+        // Auto never stretches: a Cut the user chose fills the size instead.
+        if (device.Bars && v.ResizeMode != rmCut) v.ResizeMode = rmFit;
+      } else {
         v.SizeText = AutoFrameSizeFor(VideoCodecFor(record, v.Ext, v.Key), SizeText(UprightSourceSize(record)));
+      }
     }
 
     v.AspectText = record.AspectRatio;
@@ -227,8 +231,7 @@ QString SourcePictureSteps(const TCusOutputOptions& record, const TOutputValues&
   if (record.SrcInterlaced && !IsLosslessProfile(v.Key)) steps << QStringLiteral("bwdif=mode=send_frame:deint=interlaced");
   // Cutting and padding measure in shown pixels, and a watermark is laid on
   // the picture as it is shown: square the pixels first.
-  if (HasNonSquarePixels(record) &&
-      (record.ResizeMode == rmCut || record.ResizeMode == rmFit || record.WatermarkActive)) {
+  if (HasNonSquarePixels(record) && (v.ResizeMode == rmCut || v.ResizeMode == rmFit || record.WatermarkActive)) {
     const QSize upright = UprightSourceSize(record);
     steps << QStringLiteral("scale=%1:%2,setsar=1").arg(upright.width()).arg(upright.height());
   }
@@ -245,9 +248,9 @@ QString SizingChain(const TCusOutputOptions& record, const TOutputValues& v) {
   int w = 0, h = 0;
   ParseSize(v.SizeText, w, h);
   const QSize upright = UprightSourceSize(record);
-  if (record.ResizeMode == rmCut)
+  if (v.ResizeMode == rmCut)
     add(CropFilter(upright.width(), upright.height(), w, h));
-  else if (record.ResizeMode == rmFit)
+  else if (v.ResizeMode == rmFit)
     add(PadFilter(upright.width(), upright.height(), w, h));
 
   if (IsQuarterTurn(record.Rotate)) {

@@ -39,6 +39,9 @@ struct TOutputValues {
   QString Container, Key, Ext;
   bool AudioOnly = false;
   QString SizeText, AspectText, FpsText, VCodec, VRateText;
+  // How the picture is brought to SizeText (a TResizeMode): the record's,
+  // or Fit where a device's Auto size puts the picture between bars.
+  int ResizeMode = rmStretch;
   double ARate = 0;
   QString SRateText, ChanText, ACodec;
 };

@@ -1,5 +1,8 @@
 #include "core/modern_output_options.h"
 
+#include <numeric>
+#include <utility>
+
 #include "core/app_folder.h"
 #include "core/encoder_codec_names.h"
 #include "core/format_profiles.h"
@@ -7,6 +10,7 @@
 #include "core/modern_profiles.h"
 #include "core/number_text.h"
 #include "core/quality_mode.h"
+#include "core/source_orientation.h"
 #include "core/subtitle_options.h"
 #include "engine/argument_quoting.h"
 
@@ -31,16 +35,42 @@ int SizePart(const QString& sizeText, int part) {
 
 }  // namespace
 
+bool KeepsStoredPixels(const TCusOutputOptions& record) {
+  // A size, a turn or a watermark the user chose works on the picture as it
+  // is shown, squared.
+  return IsLosslessProfile(ProfileField(record.FormatIndex, 1)) && HasNonSquarePixels(record) &&
+         record.FrameSize.isEmpty() && !record.WatermarkActive &&
+         (record.Rotate.isEmpty() || record.Rotate == QLatin1String("0"));
+}
+
+QString StoredShownAspect(const TCusOutputOptions& record) {
+  // Exact, from the pixel shape: a rounded shown width would store a
+  // slightly different shape.
+  int64_t width = int64_t(record.SrcWidth) * record.SrcSarNum, height = int64_t(record.SrcHeight) * record.SrcSarDen;
+  if (UprightTurn(record.SrcRotation) % 180 != 0) std::swap(width, height);
+  const int64_t common = std::gcd(width, height);
+  if (common <= 0) return QString();
+  return QStringLiteral("%1:%2").arg(width / common).arg(height / common);
+}
+
 TOutputValues ComputeModernOutputValues(const TCusOutputOptions& record) {
   const QString key = ProfileField(record.FormatIndex, 1);
   const QString container = ProfileField(record.FormatIndex, 0);
   // The shared rules with the source's size as the Auto size.
   TCusOutputOptions sized = record;
+  const bool storedPixels = KeepsStoredPixels(record);
   if (sized.FrameSize.isEmpty()) {
-    const QSize upright = UprightSourceSize(record);
+    const QSize upright = storedPixels ? UprightSize(record.SrcWidth, record.SrcHeight, record.SrcRotation)
+                                       : UprightSourceSize(record);
     sized.FrameSize = ModernAutoFrameSize(key, upright.width(), upright.height());
   }
   TOutputValues v = ComputeOutputValues(sized);
+  if (storedPixels) {
+    // Nothing is cut or padded at the source's own size: the pixels go
+    // into the archive unscaled, and their shape with them.
+    v.ResizeMode = rmStretch;
+    if (record.AspectRatio.isEmpty()) v.AspectText = StoredShownAspect(record);
+  }
 
   if (!v.AudioOnly) {
     v.FpsText = record.FrameRate.isEmpty() ? ModernAutoFrameRate(key, record.SrcFrameRate) : record.FrameRate;
@@ -86,8 +116,13 @@ QString ModernFilterTail(const TOutputValues& v) {
     // picture waits for the palette, so it is made from the first 100
     // pictures (10 s at the Auto rate): a long clip holds at most those in
     // memory instead of all of them.
+    // The rate filter shows each output picture at its time and, by
+    // default, rounds the end of the last source picture to the nearest
+    // one: a picture shorter than half an output picture (a one-picture
+    // clip at 25 fps lasts 0.04 s of 0.1) left nothing, and GIF cannot be
+    // empty. At the end it rounds up instead, so the last picture is shown.
     QString tail;
-    if (!v.FpsText.isEmpty()) tail = QStringLiteral("fps=") + v.FpsText + QLatin1Char(',');
+    if (!v.FpsText.isEmpty()) tail = QStringLiteral("fps=") + v.FpsText + QStringLiteral(":eof_action=pass,");
     return tail + QStringLiteral("split[all][again];[all]trim=end_frame=100,palettegen=stats_mode=diff[palette];"
                                  "[again][palette]paletteuse=dither=bayer:bayer_scale=4:diff_mode=rectangle");
   }

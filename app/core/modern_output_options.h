@@ -8,6 +8,13 @@
 
 namespace vc {
 
+// The lossless archive at Auto size stores a source's non-square pixels as
+// they are, with their shape (no size, turn or watermark chosen).
+bool KeepsStoredPixels(const TCusOutputOptions& record);
+// The shown aspect of the upright source, exactly ("16:15" pixels of 720x576
+// give "4:3"); empty without a size.
+QString StoredShownAspect(const TCusOutputOptions& record);
+
 // The working values of a modern profile (the fields Auto leaves to the
 // source are empty: FpsText, SRateText, ChanText).
 TOutputValues ComputeModernOutputValues(const TCusOutputOptions& record);

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include "core/device_frame_size.h"
 #include "core/modern_profiles.h"
 #include "core/number_text.h"
 #include "core/resize_areas.h"
@@ -32,12 +33,9 @@ QSize TargetSize(const TPreviewSettings& s) {
   // At Auto size the encoder gets even sides.
   const QSize source(upright.width() > 2 ? upright.width() & ~1 : upright.width(),
                      upright.height() > 2 ? upright.height() & ~1 : upright.height());
-  if (s.Container == QLatin1String("3gp"))
-    return s.FrameSizeIndex == 0 ? QSize(176, 144) : selected;
-  if (s.Container == QLatin1String("mp4")) {
-    if (s.FrameSizeIndex >= 1) return selected;
-    return s.Key != QLatin1String("mp4") ? QSize(320, 240) : source;
-  }
+  if (HasDeviceFrameSize(s.Container, s.Key))
+    return s.FrameSizeIndex == 0 ? DeviceAutoFrameSize(s.Container, s.Key, upright).Size : selected;
+  if (s.Container == QLatin1String("mp4")) return s.FrameSizeIndex >= 1 ? selected : source;
   if (s.FrameSizeVisible && s.FrameSizeIndex >= 1) return selected;
   return source;
 }
@@ -104,6 +102,12 @@ TPreviewGeometry PreviewGeometry(const TPreviewSettings& s) {
   }
   g.Flip = s.FlipIndex >= 0 && s.FlipIndex <= 2 ? s.FlipIndex : 0;
   g.Mode = s.ResizeIndex >= 0 && s.ResizeIndex <= 2 ? s.ResizeIndex : 0;
+  // As the output does: a device's Auto size puts the picture between bars
+  // rather than stretch it.
+  const QSize upright = UprightSize(s.SourceSize.width(), s.SourceSize.height(), s.SourceRotation);
+  if (s.FrameSizeIndex == 0 && g.Mode != 1 && HasDeviceFrameSize(s.Container, s.Key) &&
+      DeviceAutoFrameSize(s.Container, s.Key, upright).Bars)
+    g.Mode = 2;
   g.WatermarkOffset = ComputeWatermarkOffset(s.Watermark);
   QSize target = TargetSize(s);
   if (!target.isValid()) target = QSize(0, 0);

@@ -61,7 +61,7 @@ PROFILES = [
                           "-sn"], ("mpeg4", 320, 240, 25), ("mp3", 48000, 2)),
     ("3gp", ".3gp", [], ["-b:a", "12.2k", "-b:v", "122k", "-aspect", "176:144", "-ac", "1", "-ar", "8000",
                           "-r", "15", "-c:a", "aac", "-astrict", "experimental", "-c:v", "h263", "-vf",
-                          "scale=176:144", "-sn"], ("h263", 176, 144, 15), ("aac", 8000, 1)),
+                          "pad=640:524:0:82:black,scale=176:144", "-sn"], ("h263", 176, 144, 15), ("aac", 8000, 1)),
     ("flv", ".flv", [], x264(["-b:a", "128k", "-b:v", "710k", "-aspect", "640:360", "-ar", "44100", "-r", "25",
                               "-c:a", "libmp3lame", "-c:v", "libx264", "-vf", "scale=640:360"]) + ["-sn"],
      ("h264", 640, 360, 25), ("mp3", 44100, 2)),
@@ -90,16 +90,17 @@ PROFILES = [
     ("wma", ".wma", ["-vn"], ["-b:a", "128k", "-vn", "-ar", "48000", "-c:a", "wmav2", "-sn"], None,
      ("wmav2", 48000, 2)),
 ]
-for key, codec, vcodec in (("iphone-h.264", "h264", "libx264"), ("iphone-mpeg4", "mpeg4", "mpeg4"),
-                           ("ipod-h.264", "h264", "libx264"), ("ipod-mpeg4", "mpeg4", "mpeg4"),
-                           ("psp-h.264", "h264", "libx264"), ("psp-mpeg4", "mpeg4", "mpeg4")):
-    rate = "237k" if vcodec == "libx264" else "427k"
-    options = ["-b:a", "128k", "-b:v", rate, "-aspect", "320:240"]
+# The devices' sizes at the source's 16:9 shape (the PSP's listed ones).
+for key, codec, vcodec, rate, width, height in (
+        ("iphone-h.264", "h264", "libx264", "178k", 320, 180), ("iphone-mpeg4", "mpeg4", "mpeg4", "321k", 320, 180),
+        ("ipod-h.264", "h264", "libx264", "178k", 320, 180), ("ipod-mpeg4", "mpeg4", "mpeg4", "321k", 320, 180),
+        ("psp-h.264", "h264", "libx264", "402k", 480, 272), ("psp-mpeg4", "mpeg4", "mpeg4", "426k", 368, 208)):
+    options = ["-b:a", "128k", "-b:v", rate, "-aspect", f"{width}:{height}"]
     if "psp" in key:
         options += ["-f", "psp"]
-    options += ["-ar", "48000", "-r", "25", "-c:a", "libmp3lame", "-c:v", vcodec, "-vf", "scale=320:240"]
+    options += ["-ar", "48000", "-r", "25", "-c:a", "libmp3lame", "-c:v", vcodec, "-vf", f"scale={width}:{height}"]
     options = x264(options) if vcodec == "libx264" else options
-    PROFILES.append((key, ".mp4", [], options + ["-sn"], (codec, 320, 240, 25), ("mp3", 48000, 2)))
+    PROFILES.append((key, ".mp4", [], options + ["-sn"], (codec, width, height, 25), ("mp3", 48000, 2)))
 
 
 def check(name, path, reference, video, audio, failures):

@@ -256,6 +256,24 @@ class ModernProfileConversionTest : public QObject {
     }
   }
 
+  // A one-picture source gives a one-picture GIF: the rate filter keeps a
+  // last picture shorter than its own picture time (0.04 s at 25 fps of
+  // 0.1 s), where it used to leave nothing and GIF failed on no picture.
+  void onePictureGif() {
+    QCOMPARE(Reference({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "1", "-c:v", "libx264",
+                        "-pix_fmt", "yuv420p", Path("one.mp4")}),
+             QString());
+    vc::TCusOutputOptions record = Probed(Path("one.mp4"));
+    record.FormatIndex = vc::FindProfile("gif");
+    const QString file = Convert(record, Path("one"));
+    QVERIFY(!file.isEmpty());
+    QProcess process;
+    process.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames,width,height",
+                              "-of", "csv=p=0", file});
+    QVERIFY(process.waitForFinished(60000) && process.exitCode() == 0);
+    QCOMPARE(QString::fromLatin1(process.readAllStandardOutput()).trimmed(), QString("320,240,1"));
+  }
+
   // A clip, a quarter turn and a chosen quality on a source without sound:
   // 10 bits stay 10 bits where the encoder and the container carry them.
   // With a watermark laid over (the overlay works on 8 bits) it converts too.

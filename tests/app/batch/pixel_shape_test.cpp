@@ -1,7 +1,8 @@
-// Sources that store wide pictures in narrow pixels (DVD, HDV, DV) keep
-// the shape they are shown at: each source holds a white box that is square
-// on screen, and the box must still be square in every output, whatever
-// the profile, the frame size or the resize mode.
+// Sources that store wide pictures in narrow pixels (DVD, HDV, DV), phone
+// clips stood upright by a rotation flag and wide films keep the shape they
+// are shown at: each source holds a white box that is square on screen, and
+// the box must still be square in every output, whatever the profile (the
+// devices' small fixed sizes too), the frame size or the resize mode.
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -103,6 +104,19 @@ class PixelShapeTest : public QObject {
              QString());
     // PAL DV, 4:3: 720x576 shown as 768x576.
     QCOMPARE(MakeSource("pal.avi", {720, 576}, "16/15", {270, 288}, {"-c:v", "mpeg4", "-q:v", "2"}), QString());
+    // With sound: the PSP's files must have both.
+    const QStringList h264 = {"-f", "lavfi", "-i", "sine=duration=1", "-c:v", "libx264", "-preset", "ultrafast",
+                              "-pix_fmt", "yuv420p", "-c:a", "aac"};
+    // A phone held upright, 9:16.
+    QCOMPARE(MakeSource("phone.mp4", {360, 640}, "1", {180, 180}, h264), QString());
+    // The same shot stored sideways with a rotation flag (the tool writes
+    // the flag only when it copies).
+    QCOMPARE(MakeSource("sideways.mp4", {640, 360}, "1", {180, 180}, h264), QString());
+    QCOMPARE(fixture::ReferenceFfmpeg(
+                 {"-i", Path("sideways.mp4"), "-c", "copy", "-metadata:s:v", "rotate=90", Path("turned.mp4")}),
+             QString());
+    // A 2.4:1 film.
+    QCOMPARE(MakeSource("film.mp4", {480, 200}, "1", {150, 150}, h264), QString());
   }
 
   void boxStaysSquare_data() {
@@ -120,6 +134,28 @@ class PixelShapeTest : public QObject {
     QTest::newRow("DVD cut to 640x480") << "dvd.mpg" << Mp4Profile << "640x480" << int(rmCut) << 4.0 / 3;
     QTest::newRow("DVD fit into 640x480") << "dvd.mpg" << Mp4Profile << "640x480" << int(rmFit) << 4.0 / 3;
     QTest::newRow("PAL DV fit into 640x360") << "pal.avi" << Mp4Profile << "640x360" << int(rmFit) << 16.0 / 9;
+    // The devices at Auto: a size of the source's shape where the device
+    // plays any, else the listed size nearest it with bars (the whole
+    // output then has the listed size's shape).
+    const int iphone = vc::FindProfile("iphone-h.264"), ipod = vc::FindProfile("ipod-mpeg4");
+    const int psp = vc::FindProfile("psp-h.264"), pspMpeg4 = vc::FindProfile("psp-mpeg4"), phone3gp = 0;
+    QTest::newRow("phone into iPhone") << "phone.mp4" << iphone << "" << int(rmStretch) << 9.0 / 16;
+    QTest::newRow("turned phone into iPhone") << "turned.mp4" << iphone << "" << int(rmStretch) << 9.0 / 16;
+    QTest::newRow("film into iPod") << "film.mp4" << ipod << "" << int(rmStretch) << 2.4;
+    QTest::newRow("PAL DV into iPhone") << "pal.avi" << iphone << "" << int(rmStretch) << 4.0 / 3;
+    QTest::newRow("DVD into iPhone") << "dvd.mpg" << iphone << "" << int(rmStretch) << 16.0 / 9;
+    QTest::newRow("phone into PSP") << "phone.mp4" << psp << "" << int(rmStretch) << 4.0 / 3;
+    QTest::newRow("turned phone into PSP") << "turned.mp4" << psp << "" << int(rmStretch) << 4.0 / 3;
+    QTest::newRow("film into PSP") << "film.mp4" << psp << "" << int(rmStretch) << 480.0 / 272;
+    QTest::newRow("film into PSP MPEG-4") << "film.mp4" << pspMpeg4 << "" << int(rmStretch) << 368.0 / 208;
+    QTest::newRow("phone into 3GP") << "phone.mp4" << phone3gp << "" << int(rmStretch) << 11.0 / 9;
+    QTest::newRow("film into 3GP") << "film.mp4" << phone3gp << "" << int(rmStretch) << 11.0 / 9;
+    QTest::newRow("PAL DV into 3GP") << "pal.avi" << phone3gp << "" << int(rmStretch) << 11.0 / 9;
+    // The lossless archive keeps the stored pixels and their shape.
+    QTest::newRow("PAL DV into lossless") << "pal.avi" << vc::FindProfile("mkv-ffv1") << "" << int(rmStretch)
+                                          << 4.0 / 3;
+    QTest::newRow("DVD into lossless") << "dvd.mpg" << vc::FindProfile("mkv-ffv1") << "" << int(rmStretch)
+                                       << 16.0 / 9;
   }
   void boxStaysSquare() {
     QFETCH(QString, source);
@@ -129,7 +165,6 @@ class PixelShapeTest : public QObject {
     QFETCH(double, shownAspect);
     vc::TCusOutputOptions record = fixture::ProbedRecord(Encoder, Path(source), Dir.path(), profile);
     QVERIFY(!record.FileName.isEmpty());
-    QVERIFY(vc::HasNonSquarePixels(record));
     record.FrameSize = frameSize;
     record.ResizeMode = resizeMode;
     vc::TBuildEnvironment environment;
@@ -146,6 +181,45 @@ class PixelShapeTest : public QObject {
     QVERIFY2(qAbs(aspect / shownAspect - 1) < 0.01, qPrintable(QString::number(aspect)));
     // A few pixels of the box's blurred edge either way.
     QVERIFY2(qAbs(box - 1) < 0.04, qPrintable(QString::number(box)));
+  }
+
+  // The lossless archive stores the very pixels the source decodes to, at
+  // their stored size and shape.
+  void losslessKeepsTheStoredPixels_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("PAL DV") << "pal.avi" << "16:15";
+    QTest::newRow("DVD 16:9") << "dvd.mpg" << "32:27";
+  }
+  void losslessKeepsTheStoredPixels() {
+    QFETCH(QString, source);
+    QFETCH(QString, shape);
+    vc::TCusOutputOptions record =
+        fixture::ProbedRecord(Encoder, Path(source), Dir.path(), vc::FindProfile("mkv-ffv1"));
+    QVERIFY(!record.FileName.isEmpty());
+    vc::TBuildEnvironment environment;
+    environment.TmpFolder = vc::WithTrailingSlash(Dir.path());
+    QString output;
+    QCOMPARE(fixture::ConvertOne(Encoder, record, environment, output), QString());
+    const auto stream = [](const QString& file) {
+      return QString::fromLatin1(Run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                 "stream=width,height,sample_aspect_ratio", "-of", "csv=p=0", file}))
+          .trimmed();
+    };
+    QCOMPARE(stream(output).section(',', 0, 2), stream(Path(source)).section(',', 0, 2));
+    QCOMPARE(stream(output).section(',', 2, 2), shape);
+    // Every picture's checksum, in one pixel format.
+    const auto sums = [](const QString& file) {
+      QStringList lines;
+      for (const QString& line : QString::fromLatin1(Run("ffmpeg", {"-v", "error", "-i", file, "-map", "0:v",
+                                                                   "-pix_fmt", "yuv420p", "-f", "framemd5", "-"}))
+                                     .split('\n'))
+        if (!line.startsWith('#') && !line.isEmpty()) lines << line.section(',', 5).trimmed();
+      return lines;
+    };
+    const QStringList original = sums(Path(source));
+    QCOMPARE(original.size(), 25);
+    QCOMPARE(sums(output), original);
   }
 
   // A watermark is laid on the picture as it is shown: a square mark in the

@@ -140,7 +140,7 @@ class VideoConvertTest : public QObject {
     QTest::newRow("3gp") << "trip.mkv" << QStringList{"--profile", "3gp"} << ""
                          << QRegularExpression::escape(" -b:a 12.2k -b:v 122k -aspect 176:144 -ac 1 -ar 8000 -r 15 "
                                                        "-c:a aac -astrict experimental -c:v h263 "
-                                                       "-vf \"scale=176:144\" -sn")
+                                                       "-vf \"pad=1280:1048:0:164:black,scale=176:144\" -sn")
                          << "trip_new001.3gp";
     // The file's time line starts with the sound: the picture, and so the key
     // frame before the clip, sits 10 ms later (ffprobe shows 124.010000),

@@ -153,10 +153,11 @@ class ArgumentBuilderTest : public QObject {
   }
 
   void workedExample3gp() {
+    // The 16:9 source goes between bars in the 11:9 picture H.263 takes.
     const TCusOutputOptions r = TripRecord(0, "/out/");
     QCOMPARE(InputOf(r), QString());
     QCOMPARE(OptionsOf(r), QString(" -b:a 12.2k -b:v 122k -aspect 176:144 -ac 1 -ar 8000 -r 15 -c:a aac "
-                                   "-astrict experimental -c:v h263 -vf \"scale=176:144\" -sn"));
+                                   "-astrict experimental -c:v h263 -vf \"pad=1280:1048:0:164:black,scale=176:144\" -sn"));
   }
 
   void workedExampleLateClipStart() {
@@ -199,20 +200,21 @@ class ArgumentBuilderTest : public QObject {
     const QString x264 = " -threads 4 -pix_fmt yuv420p";
     const QString big = " -aspect 1280:720";
     const QString hd264 = " -b:a 192k -b:v 2840k" + big + " -ar 48000 -r 25 -c:a libmp3lame -c:v libx264 -vf \"scale=1280:720\"" + x264 + " -sn";
-    const QString dev264 = " -b:a 192k -b:v 237k -aspect 320:240%1 -ar 48000 -r 25 -c:a libmp3lame -c:v libx264 -vf \"scale=320:240\"" + x264 + " -sn";
-    const QString devMpeg4 = " -b:a 192k -b:v 427k -aspect 320:240%1 -ar 48000 -r 25 -c:a libmp3lame -c:v mpeg4 -vf \"scale=320:240\" -sn";
-    QTest::newRow("3gp") << 0 << "" << " -b:a 12.2k -b:v 122k -aspect 176:144 -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -c:v h263 -vf \"scale=176:144\" -sn" << "trip_new001.3gp";
+    // The devices' sizes at the source's 16:9 shape.
+    const QString dev264 = " -b:a 192k -b:v %2k -aspect %3%1 -ar 48000 -r 25 -c:a libmp3lame -c:v libx264 -vf \"scale=%3\"" + x264 + " -sn";
+    const QString devMpeg4 = " -b:a 192k -b:v %2k -aspect %3%1 -ar 48000 -r 25 -c:a libmp3lame -c:v mpeg4 -vf \"scale=%3\" -sn";
+    QTest::newRow("3gp") << 0 << "" << " -b:a 12.2k -b:v 122k -aspect 176:144 -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -c:v h263 -vf \"pad=1280:1048:0:164:black,scale=176:144\" -sn" << "trip_new001.3gp";
     QTest::newRow("avi") << 1 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a libmp3lame -c:v libxvid -vf \"scale=1280:720\" -sn" << "trip_new001.avi";
     QTest::newRow("flv") << 2 << "" << " -b:a 192k -b:v 2840k" + big + " -ar 44100 -r 25 -c:a libmp3lame -c:v libx264 -vf \"scale=1280:720\"" + x264 + " -sn" << "trip_new001.flv";
     QTest::newRow("mkv") << 3 << "" << hd264 << "trip_new001.mkv";
     QTest::newRow("mov") << 4 << "" << hd264 << "trip_new001.mov";
     QTest::newRow("mp4") << 5 << "" << hd264 << "trip_new001.mp4";
-    QTest::newRow("iphone-h.264") << 6 << "" << dev264.arg("") << "trip_new001.mp4";
-    QTest::newRow("iphone-mpeg4") << 7 << "" << devMpeg4.arg("") << "trip_new001.mp4";
-    QTest::newRow("ipod-h.264") << 8 << "" << dev264.arg("") << "trip_new001.mp4";
-    QTest::newRow("ipod-mpeg4") << 9 << "" << devMpeg4.arg("") << "trip_new001.mp4";
-    QTest::newRow("psp-h.264") << 10 << "" << dev264.arg(" -f psp") << "trip_new001.mp4";
-    QTest::newRow("psp-mpeg4") << 11 << "" << devMpeg4.arg(" -f psp") << "trip_new001.mp4";
+    QTest::newRow("iphone-h.264") << 6 << "" << dev264.arg("", "178", "320:180") << "trip_new001.mp4";
+    QTest::newRow("iphone-mpeg4") << 7 << "" << devMpeg4.arg("", "321", "320:180") << "trip_new001.mp4";
+    QTest::newRow("ipod-h.264") << 8 << "" << dev264.arg("", "178", "320:180") << "trip_new001.mp4";
+    QTest::newRow("ipod-mpeg4") << 9 << "" << devMpeg4.arg("", "321", "320:180") << "trip_new001.mp4";
+    QTest::newRow("psp-h.264") << 10 << "" << dev264.arg(" -f psp", "402", "480:272") << "trip_new001.mp4";
+    QTest::newRow("psp-mpeg4") << 11 << "" << devMpeg4.arg(" -f psp", "426", "368:208") << "trip_new001.mp4";
     QTest::newRow("mpg") << 12 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a ac3 -c:v mpeg1video -vf \"scale=1280:720\" -sn" << "trip_new001.mpg";
     QTest::newRow("wmv") << 13 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a wmav2 -c:v wmv2 -vf \"scale=1280:720\" -sn" << "trip_new001.wmv";
     QTest::newRow("aac") << 14 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a aac -astrict experimental -sn" << "trip_new001.aac";
@@ -463,7 +465,7 @@ class ArgumentBuilderTest : public QObject {
     QTest::newRow("avi (XviD)") << 1 << "scale=332:186" << "332:186";
     QTest::newRow("mkv (x264)") << 3 << "scale=332:186" << "332:186";
     QTest::newRow("wmv") << 13 << "scale=332:186" << "332:186";
-    QTest::newRow("iphone keeps 320x240") << 6 << "scale=320:240" << "320:240";
+    QTest::newRow("iphone at the source's shape") << 6 << "scale=320:180" << "320:180";
   }
   void oddSourceSizeAtAuto() {
     QFETCH(int, row);
@@ -475,6 +477,91 @@ class ArgumentBuilderTest : public QObject {
     const QString options = OptionsOf(r);
     QVERIFY2(options.contains("-vf \"" + chain + "\""), qPrintable(options));
     QVERIFY2(options.contains("-aspect " + aspect + " "), qPrintable(options));
+  }
+
+  // The device profiles at Auto size: the picture keeps the shape it is
+  // shown at (rotation flag and pixel shape counted), either at a size of
+  // that shape or between bars in the device's size.
+  void deviceAutoSizeKeepsTheShape_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QSize>("pixel");  // width:height of a stored pixel
+    QTest::addColumn<QString>("chain");
+    const QSize square(1, 1), phone(1080, 1920), film(960, 400), dv(720, 576), ntsc(720, 480);
+    const QSize pal(16, 15), wide(40, 33);
+    const int iphone = 6, ipodMpeg4 = 9, pspH264 = 10, pspMpeg4 = 11, threeGp = 0;
+    // Any size up to the box plays: the box's largest size of the source's shape.
+    QTest::newRow("iphone 4:3") << iphone << QSize(640, 480) << 0 << square << "scale=320:240";
+    QTest::newRow("iphone 9:16") << iphone << phone << 0 << square << "scale=136:240";
+    QTest::newRow("iphone 16:9 turned upright") << iphone << QSize(1920, 1080) << 90 << square << "scale=136:240";
+    QTest::newRow("iphone 2.39:1") << iphone << film << 0 << square << "scale=320:134";
+    QTest::newRow("iphone PAL DV") << iphone << dv << 0 << pal << "scale=320:240";
+    QTest::newRow("iphone 16:9 NTSC DV") << iphone << ntsc << 0 << wide << "scale=320:176";
+    QTest::newRow("ipod-mpeg4 2.39:1") << ipodMpeg4 << film << 0 << square << "scale=320:134";
+    // Only the listed sizes play: the one nearest the shape, bars where it differs.
+    QTest::newRow("psp 4:3") << pspH264 << QSize(640, 480) << 0 << square << "scale=320:240";
+    QTest::newRow("psp 9:16") << pspH264 << phone << 0 << square << "pad=2560:1920:740:0:black,scale=320:240";
+    QTest::newRow("psp 16:9 turned upright") << pspH264 << QSize(1920, 1080) << 270 << square
+                                              << "pad=2560:1920:740:0:black,scale=320:240";
+    QTest::newRow("psp 2.39:1") << pspH264 << film << 0 << square << "pad=960:544:0:72:black,scale=480:272";
+    QTest::newRow("psp PAL DV") << pspH264 << dv << 0 << pal << "scale=320:240";
+    QTest::newRow("psp 16:9 NTSC DV") << pspH264 << ntsc << 0 << wide
+                                      << "scale=872:480,setsar=1,pad=872:492:0:6:black,scale=480:272";
+    QTest::newRow("psp-mpeg4 16:9") << pspMpeg4 << QSize(1280, 720) << 0 << square << "scale=368:208";
+    QTest::newRow("psp-mpeg4 2.39:1") << pspMpeg4 << film << 0 << square << "pad=960:540:0:70:black,scale=368:208";
+    // H.263 takes 11:9 pictures only.
+    QTest::newRow("3gp 4:3") << threeGp << QSize(640, 480) << 0 << square << "pad=640:524:0:22:black,scale=176:144";
+    QTest::newRow("3gp 9:16") << threeGp << phone << 0 << square << "pad=2344:1920:632:0:black,scale=176:144";
+    QTest::newRow("3gp 2.39:1") << threeGp << film << 0 << square << "pad=960:784:0:192:black,scale=176:144";
+    QTest::newRow("3gp PAL DV") << threeGp << dv << 0 << pal
+                                << "scale=768:576,setsar=1,pad=768:628:0:26:black,scale=176:144";
+    QTest::newRow("3gp 11:9") << threeGp << QSize(352, 288) << 0 << square << "scale=176:144";
+  }
+  void deviceAutoSizeKeepsTheShape() {
+    QFETCH(int, row);
+    QFETCH(QSize, stored);
+    QFETCH(int, rotation);
+    QFETCH(QSize, pixel);
+    QFETCH(QString, chain);
+    TCusOutputOptions r = TripRecord(row, "/out/");
+    r.SrcWidth = stored.width();
+    r.SrcHeight = stored.height();
+    r.SrcRotation = rotation;
+    r.SrcSarNum = pixel.width();
+    r.SrcSarDen = pixel.height();
+    const QString options = OptionsOf(r);
+    QVERIFY2(options.contains(" -vf \"" + chain + "\""), qPrintable(options));
+
+    // Whatever the numbers: the picture's shape on screen is the source's.
+    const double source = double(stored.width()) * pixel.width() / (stored.height() * pixel.height());
+    const double shown = rotation % 180 ? 1 / source : source;
+    const QRegularExpressionMatch aspect = QRegularExpression(" -aspect (\\d+):(\\d+) ").match(options);
+    QVERIFY(aspect.hasMatch());
+    const double output = aspect.captured(1).toDouble() / aspect.captured(2).toDouble();
+    const QRegularExpressionMatch pad = QRegularExpression("pad=(\\d+):(\\d+):").match(chain);
+    if (pad.hasMatch()) {
+      // The canvas around the shown picture has the output's shape.
+      const double canvas = pad.captured(1).toDouble() / pad.captured(2).toDouble();
+      QVERIFY2(qAbs(canvas / output - 1) < 0.01, qPrintable(options));
+    } else {
+      QVERIFY2(qAbs(output / shown - 1) < 0.01, qPrintable(options));
+    }
+  }
+
+  // A size and Stretch picked by hand still stretch; Cut at Auto fills the
+  // device's size instead of adding bars.
+  void deviceSizeChosenByHand() {
+    TCusOutputOptions r = TripRecord(10, "/out/");
+    r.SrcWidth = 1080;
+    r.SrcHeight = 1920;
+    r.FrameSize = "320x240";
+    r.ResizeMode = vc::rmStretch;
+    QVERIFY2(OptionsOf(r).contains(" -aspect 320:240 ") && OptionsOf(r).contains(" -vf \"scale=320:240\""),
+             qPrintable(OptionsOf(r)));
+    r.FrameSize.clear();
+    r.ResizeMode = vc::rmCut;
+    QVERIFY2(OptionsOf(r).contains(" -vf \"crop=1080:810:0:554,scale=320:240\""), qPrintable(OptionsOf(r)));
   }
 
   // HDR sources into an 8-bit profile: tone-mapped first, tagged BT.709.

@@ -73,7 +73,7 @@ class ModernArgumentsTest : public QObject {
                                  " -vf \"scale=1280:720\"" + Keep
                               << "trip_new001.mkv";
     QTest::newRow("gif") << "gif" << ""
-                         << " -an -c:v gif -vf \"scale=480:270,fps=10,split[all][again];[all]trim=end_frame=100,palettegen=stats_mode=diff"
+                         << " -an -c:v gif -vf \"scale=480:270,fps=10:eof_action=pass,split[all][again];[all]trim=end_frame=100,palettegen=stats_mode=diff"
                             "[palette];[again][palette]paletteuse=dither=bayer:bayer_scale=4:diff_mode=rectangle\"" + Keep
                          << "trip_new001.gif";
     QTest::newRow("m4a") << "m4a" << " -vn" << " -vn -c:a aac -b:a 192k" + Keep << "trip_new001.m4a";
@@ -225,7 +225,7 @@ class ModernArgumentsTest : public QObject {
     r.SrcWidth = 1080;
     r.SrcHeight = 1920;
     r.SrcFrameRate = 8;
-    QVERIFY2(OptionsOf(r).contains("\"scale=480:852,fps=8,split"), qPrintable(OptionsOf(r)));
+    QVERIFY2(OptionsOf(r).contains("\"scale=480:852,fps=8:eof_action=pass,split"), qPrintable(OptionsOf(r)));
   }
 
   void subtitleMaps_data() {
@@ -261,6 +261,50 @@ class ModernArgumentsTest : public QObject {
     QVERIFY(OptionsOf(r).endsWith(" -sn"));
   }
 
+  // The lossless archive keeps a DV or DVD source's stored pixels and
+  // writes their shape; a size, turn or watermark chosen by hand works on
+  // the squared picture, as in every other profile.
+  void losslessKeepsStoredPixels_data() {
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("pixel");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("PAL DV 4:3") << QSize(720, 576) << QSize(16, 15) << 0 << "" << "-aspect 4:3 -vf \"scale=720:576\"";
+    QTest::newRow("NTSC DV 16:9") << QSize(720, 480) << QSize(40, 33) << 0 << ""
+                                  << "-aspect 20:11 -vf \"scale=720:480\"";
+    QTest::newRow("DVD 16:9 turned upright") << QSize(720, 480) << QSize(32, 27) << 90 << ""
+                                             << "-aspect 9:16 -vf \"scale=480:720\"";
+    QTest::newRow("square pixels") << QSize(1280, 720) << QSize(1, 1) << 0 << ""
+                                   << "-aspect 1280:720 -vf \"scale=1280:720\"";
+    QTest::newRow("size chosen") << QSize(720, 576) << QSize(16, 15) << 0 << "size"
+                                 << "-aspect 640:480 -vf \"scale=768:576,setsar=1,scale=640:480\"";
+    QTest::newRow("aspect chosen") << QSize(720, 576) << QSize(16, 15) << 0 << "aspect"
+                                   << "-aspect 16:9 -vf \"scale=720:576\"";
+    QTest::newRow("turned by hand") << QSize(720, 576) << QSize(16, 15) << 0 << "rotate"
+                                    << "-aspect 576:768 -vf \"scale=768:576,setsar=1,scale=768:768,rotate=";
+  }
+  void losslessKeepsStoredPixels() {
+    QFETCH(QSize, stored);
+    QFETCH(QSize, pixel);
+    QFETCH(int, rotation);
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+    TCusOutputOptions r = TripRecord("mkv-ffv1");
+    r.SrcWidth = stored.width();
+    r.SrcHeight = stored.height();
+    r.SrcSarNum = pixel.width();
+    r.SrcSarDen = pixel.height();
+    r.SrcRotation = rotation;
+    r.ResizeMode = vc::rmFit;  // nothing to fit at the source's own size
+    if (change == "size") r.FrameSize = "640x480";
+    if (change == "aspect") r.AspectRatio = "16:9";
+    if (change == "rotate") r.Rotate = "90";
+    const QString options = OptionsOf(r);
+    QVERIFY2(options.contains(" -slicecrc 1 " + expected), qPrintable(options));
+    QCOMPARE(options.contains("setsar=1"), change == "size" || change == "rotate");
+  }
+
   // The simulated output shows the size the builder writes at Auto.
   void previewSizeAtAuto_data() {
     QTest::addColumn<QString>("profile");
@@ -269,7 +313,7 @@ class ModernArgumentsTest : public QObject {
     QTest::newRow("mp4-av1") << "mp4-av1" << QSize(1920, 1080);
     QTest::newRow("webm-vp9") << "webm-vp9" << QSize(1920, 1080);
     QTest::newRow("gif") << "gif" << QSize(480, 270);
-    QTest::newRow("old mp4 device") << "iphone-h.264" << QSize(320, 240);
+    QTest::newRow("old mp4 device") << "iphone-h.264" << QSize(320, 180);
   }
   void previewSizeAtAuto() {
     QFETCH(QString, profile);

@@ -58,8 +58,8 @@ class PreviewGeometryTest : public QObject {
     QTest::addColumn<int>("angle");
     QTest::addColumn<QSize>("size");
     const QSize hd(1280, 720);
-    // iPhone H.264 at Auto: the device size.
-    QTest::newRow("row 6 Auto") << Settings(6, 0, "0", hd) << 0 << QSize(320, 240);
+    // iPhone H.264 at Auto: the device's box at the source's shape.
+    QTest::newRow("row 6 Auto") << Settings(6, 0, "0", hd) << 0 << QSize(320, 180);
     QTest::newRow("row 6 item 2") << Settings(6, 2, "0", hd) << 0 << QSize(480, 320);
     // AVI at Auto turned a quarter: the source size, swapped.
     QTest::newRow("row 1 Auto rotate 90") << Settings(1, 0, "90", hd) << 270 << QSize(720, 1280);
@@ -88,6 +88,27 @@ class PreviewGeometryTest : public QObject {
     const TPreviewGeometry g = vc::PreviewGeometry(settings);
     QCOMPARE(g.Angle, angle);
     QCOMPARE(QSize(g.Width, g.Height), size);
+  }
+
+  // A device's Auto size: the picture at its own shape, or between bars
+  // where the device takes listed sizes only; a Cut chosen fills instead.
+  void deviceAutoSize() {
+    const QSize phone(108, 192);
+    TPreviewSettings s = Settings(10, 0, "0", phone);  // PSP H.264
+    TPreviewGeometry g = vc::PreviewGeometry(s);
+    QCOMPARE(QSize(g.Width, g.Height), QSize(320, 240));
+    QCOMPARE(g.Mode, 2);
+    QImage white(phone, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QImage shown = vc::RenderOutputPreview(white, g, QImage(), 1.0);
+    QCOMPARE(shown.size(), QSize(320, 240));
+    QVERIFY(IsBlack(shown.pixelColor(10, 120)) && IsBlack(shown.pixelColor(309, 120)));
+    QCOMPARE(shown.pixelColor(160, 120), QColor(Qt::white));
+    s.ResizeIndex = 1;
+    QCOMPARE(vc::PreviewGeometry(s).Mode, 1);
+    g = vc::PreviewGeometry(Settings(6, 0, "0", phone));  // iPhone H.264
+    QCOMPARE(QSize(g.Width, g.Height), QSize(136, 240));
+    QCOMPARE(g.Mode, 0);
   }
 
   // Source rotation flag, chosen aspect and the output's even sizes.

@@ -158,13 +158,13 @@ class OutputPreviewWindowTest : public QObject {
     QCOMPARE(window.Preview().ShownImage().size(), QSize(320, 240));
 
     // The rotation turns the output picture (MKV offers it); a device row
-    // does not, and its Auto size is 320x240.
+    // does not, and its Auto size is the source's 16:9 in its 320x240 box.
     TOutputPanel::SelectText(out.ComboBoxRotate, "90");
     QCOMPARE(window.Preview().ShownImage().size(), QSize(240, 320));
     out.ComboBoxFormat->setCurrentIndex(6);
     QVERIFY(!out.ComboBoxRotate->isEnabled());
     out.ComboBoxFrameSize->setCurrentIndex(0);
-    QCOMPARE(window.Preview().ShownImage().size(), QSize(320, 240));
+    QCOMPARE(window.Preview().ShownImage().size(), QSize(320, 180));
 
     // Switching the watermark off takes the mark away.
     out.CheckBoxWatermark->setChecked(false);

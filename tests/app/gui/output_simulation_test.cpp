@@ -169,13 +169,15 @@ class OutputSimulationTest : public QObject {
     QCOMPARE(Refreshes, 0);
   }
 
-  // The picture drawn from what the panel shows: device row at Auto (320x240),
+  // The picture drawn from what the panel shows: device row at 320x240,
   // Fit, the mark at Right - Bottom with margins; the mark counts even when
   // its page is not the one in front.
   void renderFollowsThePanel() {
     Panel->ComboBoxFormat->setCurrentIndex(6);
     Panel->ApplyProfileLists(vc::ProfileField(6, 0), vc::ProfileField(6, 1));
     Panel->ApplyFormatLayout();
+    Panel->ComboBoxFrameSize->setCurrentIndex(1);
+    QCOMPARE(Panel->ComboBoxFrameSize->currentText(), QString("320x240"));
     Panel->SetResizeIndex(2);
     Panel->CheckBoxWatermark->setChecked(true);
     Panel->EditPathWatermark->setText(SaveMark("blue.png", QSize(100, 50), Qt::blue));
