@@ -217,7 +217,7 @@ class VideoConvertTest : public QObject {
         {"psp-h.264", "h264", "mp3", "mp4"},    {"psp-mpeg4", "mpeg4", "mp3", "mp4"},
         {"mpg", "mpeg1video", "ac3", "mpg"},    {"wmv", "wmv2", "wmav2", "wmv"},
         {"aac", "", "aac", "aac"},              {"ac3", "", "ac3", "ac3"},
-        {"mp3", "", "mp3", "mp3"},              {"wav", "", "wmav2", "wav"},
+        {"mp3", "", "mp3", "mp3"},              {"wav", "", "pcm_s16le", "wav"},
         {"wma", "", "wmav2", "wma"}};
     for (const auto& row : rows) QTest::newRow(row[0]) << row[0] << row[1] << row[2] << row[3];
   }
