@@ -94,4 +94,26 @@ TEST_F(EncoderChannelLayout, WrittenLayoutIsNamed) {
   }
 }
 
+// 2.1 has no three-channel layout in Opus's order but 3.0: the bass of the
+// low-frequency channel is mixed into the others, not dropped.
+TEST_F(EncoderChannelLayout, LowFrequencyChannelIsKeptWhenItsPlaceGoes) {
+  const std::string source = Make("bass only.wav", "-f lavfi -i sine=frequency=60:duration=0.5 -af 'pan=2.1|c2=c0' -c:a pcm_s16le");
+  const std::string output = Path("bass.opus");
+  ASSERT_NO_FATAL_FAILURE(Prepare(source, "", "-c:a libopus", output));
+  Task->RunTranscode();
+  ASSERT_FALSE(Task->Failed) << Task->ErrorMessage;
+  EXPECT_EQ(ProbeText("-show_entries stream=channel_layout", output), "3.0\n");
+  // The loudest sample of the output, as the reference tool measures it.
+  FILE* pipe = popen(("ffmpeg -nostdin -i '" + output + "' -af volumedetect -f null - 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string text;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  pclose(pipe);
+  const size_t at = text.find("max_volume: ");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_GT(std::stod(text.substr(at + 12)), -20.0) << text.substr(at);
+}
+
 }  // namespace

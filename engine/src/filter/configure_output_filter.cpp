@@ -96,10 +96,21 @@ void AppendListItem(std::string& list, const std::string& item) {
   list += item;
 }
 
+bool HasLfe(const AVChannelLayout& layout) {
+  return ff::av_channel_layout_index_from_channel(&layout, AV_CHAN_LOW_FREQUENCY) >= 0;
+}
+
+struct TRequestedLayouts {
+  std::string Text;  // "" for any
+  // The conversion drops a low-frequency channel the sound has (2.1 into
+  // Opus's 3.0): its bass goes into the other channels instead.
+  bool MixLfe = false;
+};
+
 // The "channel_layouts" argument: the layout asked for (-ac), else that of
 // the sound the graph passes on unchanged, brought to one the encoder takes;
 // else the encoder's list; empty for any.
-std::string RequestedLayouts(TCustomFFmpeg& task, const TFilterGraph* fg, const TOutputFilter* ofilter) {
+TRequestedLayouts RequestedLayouts(TCustomFFmpeg& task, const TFilterGraph* fg, const TOutputFilter* ofilter) {
   const TOutputStream* ost = ofilter->Ost;
   TChannelLayouts taken;
   EncoderChannelLayouts(ost->Enc, taken);
@@ -114,18 +125,18 @@ std::string RequestedLayouts(TCustomFFmpeg& task, const TFilterGraph* fg, const 
     AVChannelLayout chosen{};
     fit = FitChannelLayout(*wanted, taken, chosen);
     if (fit == TLayoutFit::Converted) {
-      const std::string text = LayoutText(chosen);
+      const TRequestedLayouts converted{LayoutText(chosen), HasLfe(*wanted) && !HasLfe(chosen)};
       FFLogger().LogFmt(&task, llInfo, "Channel layout %s is converted to %s, which the encoder %s takes.",
                         ChannelLayoutName(*wanted).c_str(), ChannelLayoutName(chosen).c_str(), ost->Enc->name);
       ff::av_channel_layout_uninit(&chosen);
-      return text;
+      return converted;
     }
     if (fit == TLayoutFit::NoneFits && wanted->order != AV_CHANNEL_ORDER_NATIVE)
       task.FatalErrorFmt("The sound's %d channels (%s) have no layout the audio encoder %s takes (%s); choose "
                          "stereo or mono.",
                          wanted->nb_channels, ChannelLayoutName(*wanted).c_str(), ost->Enc->name, taken.Text().c_str());
   }
-  if (fixed) return LayoutText(ofilter->ChannelLayout);
+  if (fixed) return {LayoutText(ofilter->ChannelLayout)};
   std::string layouts;
   for (const AVChannelLayout& layout : ofilter->ChannelLayouts) AppendListItem(layouts, LayoutText(layout));
   // An encoder that lists none: the sound as it is when the encoder takes it,
@@ -133,7 +144,7 @@ std::string RequestedLayouts(TCustomFFmpeg& task, const TFilterGraph* fg, const 
   // nearest of those it takes, chosen by the graph.
   if (ofilter->ChannelLayouts.empty() && !(wanted != nullptr && fit == TLayoutFit::Taken))
     for (const AVChannelLayout& layout : taken.All()) AppendListItem(layouts, LayoutText(layout));
-  return layouts;
+  return {layouts};
 }
 
 // The "aformat" filter's argument for what the output filter asks and the
@@ -247,7 +258,14 @@ int ConfigureOutputAudioFilter(TCustomFFmpeg& task, TFilterGraph* fg, TOutputFil
     ff::av_channel_layout_default(&enc->ch_layout, channels);
   }
 
-  const std::string formats = RequestedAudioFormats(ofilter, RequestedLayouts(task, fg, ofilter));
+  const TRequestedLayouts layouts = RequestedLayouts(task, fg, ofilter);
+  if (layouts.MixLfe) {
+    // The resampler that converts the layout is this one, with its options.
+    result = LinkNewFilter(fg->Graph, &last, &pad, "aresample", Format("lfe_mix_%d_%d", ost->FileIndex, ost->Index),
+                           "lfe_mix_level=1");
+    if (result < 0) return result;
+  }
+  const std::string formats = RequestedAudioFormats(ofilter, layouts.Text);
   if (!formats.empty()) {
     result = LinkNewFilter(fg->Graph, &last, &pad, "aformat",
                            Format("format_output_%d_%d", ost->FileIndex, ost->Index), formats);
