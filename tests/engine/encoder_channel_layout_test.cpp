@@ -52,6 +52,10 @@ TEST_F(EncoderChannelLayout, NearestLayoutOfTheSameCount) {
       {"ac3", "5.1(side)", "kept"},          {"ac3", "7.1", "none fits"},       {"libmp3lame", "stereo", "kept"},
       // PCM stores any layout.
       {"pcm_s16le", "5.1(side)", "kept"},    {"pcm_s24le", "7.1(wide)", "kept"},
+      // Ambisonic sound cannot be remixed into speaker places: the user is
+      // told to choose stereo or mono; PCM keeps it.
+      {"aac", "ambisonic 1", "none fits"},   {"libopus", "ambisonic 1", "none fits"},
+      {"pcm_s16le", "ambisonic 1", "kept"},
   };
   for (const auto& row : rows) EXPECT_EQ(Fit(row.encoder, row.sound), row.given) << row.encoder << " " << row.sound;
 }

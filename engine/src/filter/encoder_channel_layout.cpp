@@ -72,6 +72,9 @@ TLayoutFit FitChannelLayout(const AVChannelLayout& sound, const TChannelLayouts&
   if (taken.Empty() || sound.nb_channels <= 0) return TLayoutFit::Taken;
   for (const AVChannelLayout& layout : taken.All())
     if (ff::av_channel_layout_compare(&layout, &sound) == 0) return TLayoutFit::Taken;
+  // Channels in an order of their own or in no known places (ambisonic
+  // sound, a bare count) cannot be remixed into a layout.
+  if (sound.order != AV_CHANNEL_ORDER_NATIVE) return TLayoutFit::NoneFits;
   const AVChannelLayout* best = nullptr;
   int bestShared = -1;
   for (const AVChannelLayout& layout : taken.All()) {

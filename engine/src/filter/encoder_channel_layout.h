@@ -43,7 +43,8 @@ enum class TLayoutFit {
 // Which layout the encoder gets for sound in the given layout. Among the
 // same-count layouts the nearest shares the most channels with the sound
 // (5.1(side) -> 5.1, 5.0(side) -> 5.0, 4.0 -> quad for Opus); on a tie the
-// first listed. chosen is replaced only for Converted.
+// first listed; sound whose channels have no known places fits none. chosen
+// is replaced only for Converted.
 TLayoutFit FitChannelLayout(const AVChannelLayout& sound, const TChannelLayouts& taken, AVChannelLayout& chosen);
 
 // The layout's name ("5.1(side)", "3 channels").
