@@ -27,6 +27,7 @@ MS_Audio=音频
 MS_RefusedSampleRate=音频编码器 1% 不支持采样率 2% Hz；它支持 3% Hz。
 MS_RefusedFrameSize=视频编码器 1% 不支持画面尺寸 2%；宽和高须为偶数，例如 3%。
 MS_RefusedFrameRate=视频编码器 1% 不支持帧率 2% fps；它支持 3% fps。
+MS_RefusedAudioBitRate=音频编码器 1% 不支持码率 2% kb/s；它支持 3% kb/s 及以上。
 MS_Warning=警告
 MS_Skipped=已跳过
 MS_Stopped=已停止

@@ -29,6 +29,7 @@ MS_Audio=Audio
 MS_RefusedSampleRate=The audio encoder 1% does not take the sample rate 2% Hz; it takes 3% Hz.
 MS_RefusedFrameSize=The video encoder 1% does not take the frame size 2%; it needs even sides, such as 3%.
 MS_RefusedFrameRate=The video encoder 1% does not take the frame rate 2% fps; it takes 3% fps.
+MS_RefusedAudioBitRate=The audio encoder 1% does not take the bit rate 2% kb/s; it takes 3% kb/s or more.
 MS_Warning=Warning
 MS_Skipped=Skipped
 MS_Stopped=Stopped

@@ -27,6 +27,7 @@ MS_Audio=Audio
 MS_RefusedSampleRate=L'encodeur audio 1% n'accepte pas la fréquence d'échantillonnage 2% Hz ; il accepte 3% Hz.
 MS_RefusedFrameSize=L'encodeur vidéo 1% n'accepte pas la taille d'image 2% ; largeur et hauteur doivent être paires, par exemple 3%.
 MS_RefusedFrameRate=L'encodeur vidéo 1% n'accepte pas la fréquence d'images 2% i/s ; il accepte 3% i/s.
+MS_RefusedAudioBitRate=L'encodeur audio 1% n'accepte pas le débit 2% kb/s ; il accepte 3% kb/s ou plus.
 MS_Warning=Alerte
 MS_Skipped=Ignoré
 MS_Stopped=Arrêté

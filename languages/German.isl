@@ -27,6 +27,7 @@ MS_Audio=Audio
 MS_RefusedSampleRate=Der Audio-Encoder 1% nimmt die Abtastrate 2% Hz nicht an; er nimmt 3% Hz.
 MS_RefusedFrameSize=Der Video-Encoder 1% nimmt die Bildgröße 2% nicht an; Breite und Höhe müssen gerade sein, etwa 3%.
 MS_RefusedFrameRate=Der Video-Encoder 1% nimmt die Bildrate 2% fps nicht an; er nimmt 3% fps.
+MS_RefusedAudioBitRate=Der Audio-Encoder 1% nimmt die Bitrate 2% kb/s nicht an; er nimmt 3% kb/s oder mehr.
 MS_Warning=Warnung
 MS_Skipped=Entfällt
 MS_Stopped=Gestoppt

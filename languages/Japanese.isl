@@ -27,6 +27,7 @@ MS_Audio=音声
 MS_RefusedSampleRate=音声エンコーダー 1% はサンプルレート 2% Hz を受け付けません。使えるのは 3% Hz です。
 MS_RefusedFrameSize=映像エンコーダー 1% はフレームサイズ 2% を受け付けません。幅と高さは偶数が必要です（例: 3%）。
 MS_RefusedFrameRate=動画エンコーダー 1% はフレームレート 2% fps を受け付けません。使えるのは 3% fps です。
+MS_RefusedAudioBitRate=音声エンコーダー 1% はビットレート 2% kb/s を受け付けません。使えるのは 3% kb/s 以上です。
 MS_Warning=警告
 MS_Skipped=スキップ
 MS_Stopped=停止

@@ -27,6 +27,7 @@ MS_Audio=Audio
 MS_RefusedSampleRate=El codificador de audio 1% no admite la frecuencia de muestreo 2% Hz; admite 3% Hz.
 MS_RefusedFrameSize=El codificador de vídeo 1% no admite el tamaño de imagen 2%; necesita lados pares, por ejemplo 3%.
 MS_RefusedFrameRate=El codificador de vídeo 1% no admite la velocidad de fotogramas 2% fps; admite 3% fps.
+MS_RefusedAudioBitRate=El codificador de audio 1% no admite la tasa de bits 2% kb/s; admite 3% kb/s o más.
 MS_Warning=Aviso
 MS_Skipped=Omitido
 MS_Stopped=Detenido

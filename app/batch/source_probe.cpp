@@ -51,8 +51,10 @@ void FillStreamFields(engine::TFFDecoder& decoder, int videoStream, int audioStr
     record.SrcAudioBitRate = static_cast<int32_t>(audio.BitRate);
     record.SrcSampleRate = audio.SampleRate;
     record.SrcChannels = audio.Channels;
+    record.SrcAudioBits = audio.BitsPerSample;
   } else {
     record.SrcAudioBitRate = record.SrcSampleRate = record.SrcChannels = -1;
+    record.SrcAudioBits = 0;
   }
 }
 

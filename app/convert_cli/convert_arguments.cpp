@@ -147,7 +147,7 @@ class TParser {
     if (!Choose("--fps", FrameRateItems(container, key), s.FrameRate)) return false;
     if (!Choose("--aspect", AspectRatioItems(), s.AspectRatio)) return false;
     if (!Choose("--audio-encoder", AudioEncoderItems(container, key), s.AudioEncoder)) return false;
-    if (!Choose("--audio-bitrate", AudioBitRateItems(key), s.AudioBitRate)) return false;
+    if (!Choose("--audio-bitrate", AudioBitRateItems(container, key), s.AudioBitRate)) return false;
     if (!Choose("--sample-rate", AudioSampleRateItems(container, key), s.SampleRate)) return false;
     if (Values.contains("--channels")) {
       const QString value = Folded(Values.value("--channels"));

@@ -59,8 +59,10 @@ QString AutoText(int row, const TExampleSource& source, bool audioOnly) {
   if (!audioOnly)
     text += QStringLiteral("    video %1, %2, aspect %3, %4 fps, %5 kb/s\n")
                 .arg(v.VCodec, v.SizeText, v.AspectText, v.FpsText, v.VRateText);
-  text += QStringLiteral("    audio %1, %2 kb/s, %3 Hz, %4\n")
-              .arg(v.ACodec, QString::number(v.ARate), v.SRateText,
+  // PCM takes no bit rate.
+  const QString rate = v.ARate > 0 ? QString::number(v.ARate) + QStringLiteral(" kb/s") : QStringLiteral("no bit rate");
+  text += QStringLiteral("    audio %1, %2, %3 Hz, %4\n")
+              .arg(v.ACodec, rate, v.SRateText,
                    v.ChanText.isEmpty() ? QStringLiteral("channels as the source")
                                         : QStringLiteral("%1 channel(s)").arg(v.ChanText));
   return text;
@@ -85,7 +87,7 @@ QString ProfileDetailsText(int row) {
     text += Row(QStringLiteral("--flip"), FlipItems());
   }
   text += Row(QStringLiteral("--audio-encoder"), AudioEncoderItems(container, key));
-  text += Row(QStringLiteral("--audio-bitrate"), AudioBitRateItems(key));
+  text += Row(QStringLiteral("--audio-bitrate"), AudioBitRateItems(container, key));
   text += Row(QStringLiteral("--sample-rate"), AudioSampleRateItems());
   text += Row(QStringLiteral("--channels"), AudioChannelItems());
   text += QStringLiteral("What auto picks (the engine's encoder names):\n");

@@ -76,7 +76,9 @@ QString AudioCodecFor(const TCusOutputOptions& record, const QString& ext) {
   if (ext == QLatin1String(".aac")) return QStringLiteral("aac");
   if (ext == QLatin1String(".ac3")) return QStringLiteral("ac3");
   if (ext == QLatin1String(".mp3")) return QStringLiteral("libmp3lame");
-  if (ext == QLatin1String(".wav") || ext == QLatin1String(".wma")) return QStringLiteral("wmav2");
+  // Plain PCM: what every player, editor and sound library reads.
+  if (ext == QLatin1String(".wav")) return WavePcmCodec(record.SrcAudioBits);
+  if (ext == QLatin1String(".wma")) return QStringLiteral("wmav2");
   if (!record.AudioEncoder.isEmpty()) return AudioCodecName(record.AudioEncoder);
   if (ext == QLatin1String(".3gp")) return QStringLiteral("aac");
   if (ext == QLatin1String(".mpg")) return QStringLiteral("ac3");
@@ -187,6 +189,10 @@ TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
   if (v.ChanText.isEmpty() && maxChannels > 0 && record.SrcChannels > maxChannels)
     v.ChanText = QString::number(maxChannels);
   if (record.SampleRate.isEmpty()) v.SRateText = AutoSampleRateFor(v.ACodec, v.Ext, v.SRateText);
+  // At Auto the encoder gets at least the lowest bit rate it codes (a quiet
+  // or low-rate source measures below it).
+  if (record.AudioBitRate.trimmed().isEmpty()) v.ARate = std::max(v.ARate, MinAudioBitRate(v.ACodec));
+  if (!TakesAudioBitRate(v.ACodec)) v.ARate = 0;
   return v;
 }
 
@@ -291,7 +297,7 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
   const QString quality = QualityOptions(v.VCodec, EffectiveQuality(record.QualityIndex, v.VCodec, false));
   engine::TOutputOptions output;
   QString o;
-  Append(o, QStringLiteral("-b:a ") + DecimalText(v.ARate) + QLatin1Char('k'));
+  if (v.ARate > 0) Append(o, QStringLiteral("-b:a ") + DecimalText(v.ARate) + QLatin1Char('k'));
   if (!v.AudioOnly && !quality.isEmpty()) Append(o, quality);
   else if (!v.AudioOnly && !v.VRateText.isEmpty()) Append(o, QStringLiteral("-b:v ") + v.VRateText + QLatin1Char('k'));
   if (!v.AudioOnly && !v.AspectText.isEmpty()) Append(o, QStringLiteral("-aspect ") + v.AspectText);

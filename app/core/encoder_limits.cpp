@@ -36,8 +36,34 @@ int Nearest(const QList<int>& taken, int value) {
 
 }  // namespace
 
+int MaxSampleRate(const QString& audioCodec, const QString& ext) {
+  // Windows Media Audio refuses "sample rate is too high" above 48 kHz.
+  if (audioCodec == QLatin1String("wmav1") || audioCodec == QLatin1String("wmav2")) return 48000;
+  // A WAV file holds any rate; 192 kHz is the most studio sound uses and
+  // what players and editors take.
+  if (ext == QLatin1String(".wav") && audioCodec.startsWith(QLatin1String("pcm_"))) return 192000;
+  return 0;
+}
+
 int NearestAcceptedSampleRate(const QString& audioCodec, const QString& ext, int rate) {
+  const int highest = MaxSampleRate(audioCodec, ext);
+  if (highest > 0 && rate > highest) return highest;
   return Nearest(AcceptedSampleRates(audioCodec, ext), rate);
+}
+
+double MinAudioBitRate(const QString& audioCodec) {
+  // Both refuse "bitrate too low: got 16000, need 24000" at every rate from
+  // 8000 to 48000 Hz, mono and stereo.
+  if (audioCodec == QLatin1String("wmav1") || audioCodec == QLatin1String("wmav2")) return 24;
+  return 0;
+}
+
+bool TakesAudioBitRate(const QString& audioCodec) {
+  return !audioCodec.startsWith(QLatin1String("pcm_")) && audioCodec != QLatin1String("flac");
+}
+
+QString WavePcmCodec(int sourceBitsPerSample) {
+  return sourceBitsPerSample > 16 ? QStringLiteral("pcm_s24le") : QStringLiteral("pcm_s16le");
 }
 
 int MaxAudioChannels(const QString& audioCodec) {

@@ -10,9 +10,21 @@ namespace vc {
 // The sample rates the audio encoder takes in that container (".flv"...);
 // empty when it takes any.
 QList<int> AcceptedSampleRates(const QString& audioCodec, const QString& ext);
+// The highest sample rate the audio encoder takes in that container where
+// it takes any rate up to one; 0 when there is no such limit.
+int MaxSampleRate(const QString& audioCodec, const QString& ext);
 // rate itself when it is taken, else the nearest rate taken (the higher
 // one on a tie).
 int NearestAcceptedSampleRate(const QString& audioCodec, const QString& ext, int rate);
+
+// The lowest audio bit rate the encoder codes, kb/s (the same at every
+// sample rate and channel count it takes); 0 when it has none.
+double MinAudioBitRate(const QString& audioCodec);
+// The PCM and lossless encoders take no bit rate.
+bool TakesAudioBitRate(const QString& audioCodec);
+// PCM in a WAV file: 24-bit for a source with more than 16 bits per sample,
+// else 16-bit.
+QString WavePcmCodec(int sourceBitsPerSample);
 
 // The most channels the audio encoder codes (Windows Media Audio: two, and it
 // does not mix down by itself); 0 when the engine finds a layout it takes.

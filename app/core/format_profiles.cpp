@@ -1,5 +1,6 @@
 #include "core/format_profiles.h"
 
+#include "core/encoder_limits.h"
 #include "core/modern_profiles.h"
 
 namespace vc {
@@ -132,6 +133,17 @@ QStringList FrameSizeItems(const QString& key) {
 QStringList AudioBitRateItems(const QString& key) {
   if (key == QLatin1String("3gp")) return {"4.75", "5.15", "5.9", "6.7", "7.4", "7.95", "10.2", "12.2"};
   return {"16", "32", "48", "64", "96", "128", "160", "192", "320"};
+}
+
+QStringList AudioBitRateItems(const QString& container, const QString& key) {
+  if (IsAudioOnlyKey(key) && container == QLatin1String("wav")) return {};
+  QStringList items = AudioBitRateItems(key);
+  if (container == QLatin1String("wma") || container == QLatin1String("wmv")) {
+    // Both Windows Media Audio encoders the profiles offer share the floor.
+    const double lowest = MinAudioBitRate(QStringLiteral("wmav2"));
+    items.removeIf([lowest](const QString& item) { return item.toDouble() < lowest; });
+  }
+  return items;
 }
 
 QStringList ResizeModeItems() { return {"Stretch", "Cut", "Fit"}; }

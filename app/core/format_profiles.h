@@ -47,6 +47,9 @@ QStringList FrameRateItems(const QString& container);
 QStringList FrameRateItems(const QString& container, const QString& key);
 QStringList FrameSizeItems(const QString& key);
 QStringList AudioBitRateItems(const QString& key);
+// The bit rates offered for the profile's audio encoder: none for WAV (PCM
+// takes no bit rate), none below what Windows Media Audio codes.
+QStringList AudioBitRateItems(const QString& container, const QString& key);
 
 // Fixed lists of the other setting controls.
 QStringList ResizeModeItems();        // "Stretch", "Cut", "Fit"

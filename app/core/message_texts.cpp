@@ -34,6 +34,8 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
                           "2%; it needs even sides, such as 3%.";
   m.MS_RefusedFrameRate = "The video encoder 1% does not take the frame rate "
                           "2% fps; it takes 3% fps.";
+  m.MS_RefusedAudioBitRate = "The audio encoder 1% does not take the bit rate "
+                             "2% kb/s; it takes 3% kb/s or more.";
   m.MS_Warning = "Warning";
   m.MS_Skipped = "Skipped";
   m.MS_Stopped = "Stopped";
@@ -114,6 +116,7 @@ std::span<const TMessageKey> MessageKeys() {
       VC_MESSAGE_KEY(MS_RefusedSampleRate),
       VC_MESSAGE_KEY(MS_RefusedFrameSize),
       VC_MESSAGE_KEY(MS_RefusedFrameRate),
+      VC_MESSAGE_KEY(MS_RefusedAudioBitRate),
       VC_MESSAGE_KEY(MS_Warning),
       VC_MESSAGE_KEY(MS_Skipped),
       VC_MESSAGE_KEY(MS_Stopped),

@@ -13,7 +13,7 @@ struct TMessageTexts {
       MS_InfoDelUnSel, MS_InfoLocat, MS_Video, MS_Audio, MS_Warning, MS_Skipped, MS_Stopped,
       MS_InfoSkipped, MS_InfoCloseRunning;
   // Settings the chosen encoder refuses: 1% encoder, 2% value, 3% what it takes.
-  QString MS_RefusedSampleRate, MS_RefusedFrameSize, MS_RefusedFrameRate;
+  QString MS_RefusedSampleRate, MS_RefusedFrameSize, MS_RefusedFrameRate, MS_RefusedAudioBitRate;
   // Added files: refused unopened, probing, crash-copy records left out,
   // and why a row whose probe has not come back is not converted.
   QString MS_NotRegular, MS_Probing, MS_RestoreDropped, MS_StillReading;

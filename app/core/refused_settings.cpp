@@ -31,6 +31,13 @@ QStringList RefusedSettingReasons(const TCusOutputOptions& record) {
                       accepted.join(QStringLiteral(", ")));
   }
 
+  // A rate below the encoder's floor (a WMV list once offered 16 kb/s).
+  const double audioRate = record.AudioBitRate.trimmed().toDouble(&ok);
+  const double lowest = MinAudioBitRate(v.ACodec);
+  if (ok && audioRate > 0 && audioRate < lowest)
+    reasons << Filled(Messages().MS_RefusedAudioBitRate, v.ACodec, record.AudioBitRate.trimmed(),
+                      QString::number(lowest));
+
   const int fps = record.FrameRate.trimmed().toInt(&ok);
   if (!v.AudioOnly && ok && fps > 0 && NearestAcceptedFrameRate(v.VCodec, fps) != fps) {
     QStringList accepted;

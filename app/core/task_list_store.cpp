@@ -48,6 +48,7 @@ QJsonObject RecordObject(const TCusOutputOptions& r) {
   o["SrcAudioBitRate"] = r.SrcAudioBitRate;
   o["SrcSampleRate"] = r.SrcSampleRate;
   o["SrcChannels"] = r.SrcChannels;
+  o["SrcAudioBits"] = r.SrcAudioBits;
   o["SrcSubtitleCodecs"] = QJsonArray::fromStringList(r.SrcSubtitleCodecs);
   o["SrcRotation"] = r.SrcRotation;
   o["SrcColorTransfer"] = r.SrcColorTransfer;
@@ -107,6 +108,7 @@ bool ReadRecord(const QJsonObject& o, TCusOutputOptions& r) {
   i32("SrcAudioBitRate", read.SrcAudioBitRate);
   i32("SrcSampleRate", read.SrcSampleRate);
   i32("SrcChannels", read.SrcChannels);
+  i32("SrcAudioBits", read.SrcAudioBits);
   for (const QJsonValue& codec : o.value(QLatin1String("SrcSubtitleCodecs")).toArray())
     read.SrcSubtitleCodecs << codec.toString();
   i32("SrcRotation", read.SrcRotation);

@@ -41,6 +41,7 @@ void CopySourceProperties(const TCusOutputOptions& from, TCusOutputOptions& to) 
   to.SrcAudioBitRate = from.SrcAudioBitRate;
   to.SrcSampleRate = from.SrcSampleRate;
   to.SrcChannels = from.SrcChannels;
+  to.SrcAudioBits = from.SrcAudioBits;
   to.SrcSubtitleCodecs = from.SrcSubtitleCodecs;
   to.SrcRotation = from.SrcRotation;
   to.SrcSarNum = from.SrcSarNum;

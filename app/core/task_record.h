@@ -35,6 +35,9 @@ struct TCusOutputOptions {
   int32_t SrcVideoBitRate = 0;  // bit/s
   int32_t SrcAudioBitRate = 0;  // bit/s, -1 without audio
   int32_t SrcSampleRate = 0, SrcChannels = 0;  // -1 without audio
+  // Bits per sample of a source that keeps a depth (PCM, FLAC, ALAC); 0
+  // unknown or lossy (task lists stored before it was kept read as 0).
+  int32_t SrcAudioBits = 0;
   QStringList SrcSubtitleCodecs;  // one codec name per subtitle stream
   // Degrees clockwise that turn the stored picture upright (0, 90, 180,
   // 270; the engine turns it before any filter of ours).

@@ -253,7 +253,10 @@ void TOutputPanel::ApplyProfileLists(const QString& container, const QString& ke
   Refill(ComboBoxAudioEncoder, AudioEncoderItems(container, key));
   Refill(ComboBoxFrameRate, FrameRateItems(container, key));
   Refill(ComboBoxFrameSize, FrameSizeItems(key));
-  Refill(ComboBoxAudioBitRate, AudioBitRateItems(key));
+  const QStringList audioBitRates = AudioBitRateItems(container, key);
+  Refill(ComboBoxAudioBitRate, audioBitRates);
+  // PCM (WAV) takes no bit rate: nothing to choose.
+  ComboBoxAudioBitRate->setEnabled(!audioBitRates.isEmpty());
   Refill(ComboBoxVideoBitRate, VideoBitRateItems(container, key));
   Refill(ComboBoxAudioSR, AudioSampleRateItems(container, key));
   UpdateQualityControls();

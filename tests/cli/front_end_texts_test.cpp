@@ -138,7 +138,7 @@ class FrontEndTextsTest : public QObject {
         return false;
       };
       QVERIFY2(offers("--audio-encoder", AudioEncoderItems(container, key)), qPrintable(text));
-      QVERIFY2(offers("--audio-bitrate", AudioBitRateItems(key)), qPrintable(text));
+      QVERIFY2(offers("--audio-bitrate", AudioBitRateItems(container, key)), qPrintable(text));
       QCOMPARE(text.count(QStringLiteral("  on a source of ")), 2);
       if (IsAudioOnlyKey(key)) {
         QVERIFY2(!text.contains(QStringLiteral("--size")) && !text.contains(QStringLiteral("    video ")),

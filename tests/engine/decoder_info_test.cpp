@@ -267,3 +267,28 @@ TEST_F(DecoderInfo, NumericMetadata) {
   EXPECT_EQ(file.Author, "Someone");
   EXPECT_EQ(file.Comment, "Hello");
 }
+
+// The depth a WAV output keeps: a studio source's 24 bits, wherever the
+// container keeps them; none for lossy sound.
+TEST_F(DecoderInfo, AudioBitsPerSample) {
+  const struct {
+    const char* name;
+    const char* args;
+    int bits;
+  } rows[] = {
+      {"s16.wav", "-c:a pcm_s16le", 16},
+      {"s24.wav", "-c:a pcm_s24le", 24},
+      {"s24.aiff", "-c:a pcm_s24be", 24},
+      {"s24.flac", "-c:a flac -sample_fmt s32", 24},
+      {"s24.m4a", "-c:a alac -sample_fmt s32p", 24},
+      {"f32.wav", "-c:a pcm_f32le", 32},
+      {"lossy.m4a", "-c:a aac", 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = Media(row.name, std::string("-f lavfi -i sine=duration=0.2:sample_rate=96000 ") + row.args);
+    TFFDecoder decoder;
+    ASSERT_TRUE(decoder.OpenFile(path));
+    EXPECT_EQ(decoder.GetAudioInfo().BitsPerSample, row.bits);
+  }
+}

@@ -35,6 +35,9 @@ struct TAudioStreamInfo {
   int Channels = -1;
   int SampleRate = -1;
   int SampleFormat = -1;  // the libraries' sample format number
+  // Bits each sample carries (a 24-bit FLAC or WAV: 24); 0 when the codec
+  // does not keep a depth (the lossy ones decode to floats).
+  int BitsPerSample = 0;
 };
 
 struct TVideoStreamInfo {

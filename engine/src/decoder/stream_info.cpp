@@ -106,6 +106,12 @@ TAudioStreamInfo TCustomDecoder::GetAudioInfo(int streamIndex) {
   info.Channels = par->ch_layout.nb_channels;
   info.SampleRate = par->sample_rate;
   info.SampleFormat = par->format;
+  info.BitsPerSample = par->bits_per_raw_sample;
+  // Plain PCM often leaves the raw depth unset; its coded depth is the depth.
+  const AVCodecDescriptor* descriptor = ff::avcodec_descriptor_get(par->codec_id);
+  if (info.BitsPerSample <= 0 && descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS))
+    info.BitsPerSample = par->bits_per_coded_sample;
+  if (info.BitsPerSample < 0) info.BitsPerSample = 0;
   return info;
 }
 

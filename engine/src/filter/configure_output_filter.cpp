@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/logger.h"
+#include "filter/encoder_channel_layout.h"
 #include "filter/filter_internal.h"
 #include "util/format.h"
 
@@ -95,9 +96,60 @@ void AppendListItem(std::string& list, const std::string& item) {
   list += item;
 }
 
-// The "aformat" filter's argument for what the output filter asks; empty
-// for any.
-std::string RequestedAudioFormats(const TOutputFilter* ofilter) {
+bool HasLfe(const AVChannelLayout& layout) {
+  return ff::av_channel_layout_index_from_channel(&layout, AV_CHAN_LOW_FREQUENCY) >= 0;
+}
+
+struct TRequestedLayouts {
+  std::string Text;  // "" for any
+  // The conversion drops a low-frequency channel the sound has (2.1 into
+  // Opus's 3.0): its bass goes into the other channels instead.
+  bool MixLfe = false;
+};
+
+// The "channel_layouts" argument: the layout asked for (-ac), else that of
+// the sound the graph passes on unchanged, brought to one the encoder takes;
+// else the encoder's list; empty for any.
+TRequestedLayouts RequestedLayouts(TCustomFFmpeg& task, const TFilterGraph* fg, const TOutputFilter* ofilter) {
+  const TOutputStream* ost = ofilter->Ost;
+  TChannelLayouts taken;
+  EncoderChannelLayouts(ost->Enc, taken);
+  const bool fixed = ofilter->ChannelLayout.nb_channels > 0;
+  const AVChannelLayout* wanted = fixed ? &ofilter->ChannelLayout : nullptr;
+  // A graph of the user's own filters may change the layout on the way.
+  if (!fixed && fg->IsSimple() && ost->AvFilter == "anull" && fg->Inputs.size() == 1 &&
+      fg->Inputs[0]->ChannelLayout.nb_channels > 0)
+    wanted = &fg->Inputs[0]->ChannelLayout;
+  TLayoutFit fit = TLayoutFit::Taken;
+  if (wanted != nullptr) {
+    AVChannelLayout chosen{};
+    fit = FitChannelLayout(*wanted, taken, chosen);
+    if (fit == TLayoutFit::Converted) {
+      const TRequestedLayouts converted{LayoutText(chosen), HasLfe(*wanted) && !HasLfe(chosen)};
+      FFLogger().LogFmt(&task, llInfo, "Channel layout %s is converted to %s, which the encoder %s takes.",
+                        ChannelLayoutName(*wanted).c_str(), ChannelLayoutName(chosen).c_str(), ost->Enc->name);
+      ff::av_channel_layout_uninit(&chosen);
+      return converted;
+    }
+    if (fit == TLayoutFit::NoneFits && wanted->order != AV_CHANNEL_ORDER_NATIVE)
+      task.FatalErrorFmt("The sound's %d channels (%s) have no layout the audio encoder %s takes (%s); choose "
+                         "stereo or mono.",
+                         wanted->nb_channels, ChannelLayoutName(*wanted).c_str(), ost->Enc->name, taken.Text().c_str());
+  }
+  if (fixed) return {LayoutText(ofilter->ChannelLayout)};
+  std::string layouts;
+  for (const AVChannelLayout& layout : ofilter->ChannelLayouts) AppendListItem(layouts, LayoutText(layout));
+  // An encoder that lists none: the sound as it is when the encoder takes it,
+  // else (no layout of that count, or a layout the user's filters make) the
+  // nearest of those it takes, chosen by the graph.
+  if (ofilter->ChannelLayouts.empty() && !(wanted != nullptr && fit == TLayoutFit::Taken))
+    for (const AVChannelLayout& layout : taken.All()) AppendListItem(layouts, LayoutText(layout));
+  return {layouts};
+}
+
+// The "aformat" filter's argument for what the output filter asks and the
+// channel layouts; empty for any.
+std::string RequestedAudioFormats(const TOutputFilter* ofilter, const std::string& layouts) {
   std::string sampleFormats;
   if (ofilter->Format >= 0) {
     const char* name = ff::av_get_sample_fmt_name(static_cast<AVSampleFormat>(ofilter->Format));
@@ -112,12 +164,6 @@ std::string RequestedAudioFormats(const TOutputFilter* ofilter) {
     sampleRates = Format("%d", ofilter->SampleRate);
   else
     for (const int rate : ofilter->SampleRates) AppendListItem(sampleRates, Format("%d", rate));
-  std::string layouts;
-  if (ofilter->ChannelLayout.nb_channels > 0)
-    layouts = LayoutText(ofilter->ChannelLayout);
-  else
-    for (const AVChannelLayout& layout : ofilter->ChannelLayouts) AppendListItem(layouts, LayoutText(layout));
-
   std::string args;
   if (!sampleFormats.empty()) args += Format("sample_fmts=%s:", sampleFormats.c_str());
   if (!sampleRates.empty()) args += Format("sample_rates=%s:", sampleRates.c_str());
@@ -212,7 +258,14 @@ int ConfigureOutputAudioFilter(TCustomFFmpeg& task, TFilterGraph* fg, TOutputFil
     ff::av_channel_layout_default(&enc->ch_layout, channels);
   }
 
-  const std::string formats = RequestedAudioFormats(ofilter);
+  const TRequestedLayouts layouts = RequestedLayouts(task, fg, ofilter);
+  if (layouts.MixLfe) {
+    // The resampler that converts the layout is this one, with its options.
+    result = LinkNewFilter(fg->Graph, &last, &pad, "aresample", Format("lfe_mix_%d_%d", ost->FileIndex, ost->Index),
+                           "lfe_mix_level=1");
+    if (result < 0) return result;
+  }
+  const std::string formats = RequestedAudioFormats(ofilter, layouts.Text);
   if (!formats.empty()) {
     result = LinkNewFilter(fg->Graph, &last, &pad, "aformat",
                            Format("format_output_%d_%d", ost->FileIndex, ost->Index), formats);

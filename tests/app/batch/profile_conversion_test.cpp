@@ -69,7 +69,7 @@ class ProfileConversionTest : public QObject {
     QTest::newRow("aac") << 14 << "aac" << "" << QSize() << "" << "aac" << 48000 << 2;
     QTest::newRow("ac3") << 15 << "ac3" << "" << QSize() << "" << "ac3" << 48000 << 2;
     QTest::newRow("mp3") << 16 << "mp3" << "" << QSize() << "" << "mp3" << 48000 << 2;
-    QTest::newRow("wav") << 17 << "wav" << "" << QSize() << "" << "wmav2" << 48000 << 2;
+    QTest::newRow("wav") << 17 << "wav" << "" << QSize() << "" << "pcm_s16le" << 48000 << 2;
     QTest::newRow("wma") << 18 << "asf" << "" << QSize() << "" << "wmav2" << 48000 << 2;
   }
   void everyProfileConverts() {

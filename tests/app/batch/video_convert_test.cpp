@@ -217,7 +217,7 @@ class VideoConvertTest : public QObject {
         {"psp-h.264", "h264", "mp3", "mp4"},    {"psp-mpeg4", "mpeg4", "mp3", "mp4"},
         {"mpg", "mpeg1video", "ac3", "mpg"},    {"wmv", "wmv2", "wmav2", "wmv"},
         {"aac", "", "aac", "aac"},              {"ac3", "", "ac3", "ac3"},
-        {"mp3", "", "mp3", "mp3"},              {"wav", "", "wmav2", "wav"},
+        {"mp3", "", "mp3", "mp3"},              {"wav", "", "pcm_s16le", "wav"},
         {"wma", "", "wmav2", "wma"}};
     for (const auto& row : rows) QTest::newRow(row[0]) << row[0] << row[1] << row[2] << row[3];
   }
@@ -440,6 +440,22 @@ class VideoConvertTest : public QObject {
     QCOMPARE(batch["states"].toObject()["done"].toInt(), 1);
     QCOMPARE(batch["states"].toObject()["skipped"].toInt(), 1);
     QVERIFY2(!run.Err.contains('{'), qPrintable(run.Err));  // messages stay on standard error
+  }
+
+  // Studio sound into WAV keeps its rate and depth: the probe of the source
+  // tells the depth, the profile writes 24-bit PCM at 96 kHz.
+  void studioSoundKeepsRateAndDepthInWav() {
+    QCOMPARE(fixture::VideoEncode({"-v", "error", "-f", "lavfi", "-i", "sine=sample_rate=96000:duration=1", "-c:a",
+                                   "flac", "-sample_fmt", "s32", Path("studio.flac")}),
+             QString());
+    const QString folder = Path("studio");
+    const TRun run = Convert({"--profile", "wav", "--output-folder", folder, Path("studio.flac")});
+    QVERIFY2(run.Code == 0, qPrintable(run.Err));
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate,bits_per_sample", "-of",
+                            "csv=p=0", folder + "/studio_new001.wav"});
+    QVERIFY(probe.waitForFinished(60000));
+    QCOMPARE(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), QString("pcm_s24le,96000,24"));
   }
 
   // A failure carries the library's own words, not only the task's generic

@@ -220,7 +220,7 @@ class ArgumentBuilderTest : public QObject {
     QTest::newRow("aac") << 14 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a aac -astrict experimental -sn" << "trip_new001.aac";
     QTest::newRow("ac3") << 15 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a ac3 -sn" << "trip_new001.ac3";
     QTest::newRow("mp3") << 16 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a libmp3lame -sn" << "trip_new001.mp3";
-    QTest::newRow("wav") << 17 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a wmav2 -sn" << "trip_new001.wav";
+    QTest::newRow("wav") << 17 << " -vn" << " -vn -ar 48000 -c:a pcm_s16le -sn" << "trip_new001.wav";
     QTest::newRow("wma") << 18 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a wmav2 -sn" << "trip_new001.wma";
   }
   void autoDefaultsOfEveryProfile() {
@@ -245,6 +245,14 @@ class ArgumentBuilderTest : public QObject {
     QTest::newRow("1 audio rate always") << 5 << "" << "-b:a 192k" << "";
     QTest::newRow("1 audio rate chosen") << 5 << "abr=96" << "-b:a 96k" << "-b:a 192k";
     QTest::newRow("1 no audio stream") << 5 << "noaudio" << "-b:a 64k|-ar 44100" << "";
+    // PCM takes no bit rate; Windows Media Audio codes 24 kb/s at least.
+    QTest::newRow("1 no audio rate for wav") << 17 << "" << "-c:a pcm_s16le" << "-b:a";
+    QTest::newRow("1 wav chosen rate ignored") << 17 << "abr=96" << "" << "-b:a";
+    QTest::newRow("1 wma quiet source") << 18 << "srcabr=6600" << "-b:a 24k" << "-b:a 6k";
+    QTest::newRow("1 wmv low-rate source") << 13 << "srcabr=12000" << "-b:a 24k" << "-b:a 12k";
+    QTest::newRow("1 wma at the floor") << 18 << "srcabr=24000" << "-b:a 24k" << "";
+    QTest::newRow("1 wma chosen rate stays") << 18 << "abr=32" << "-b:a 32k" << "";
+    QTest::newRow("1 mp3 quiet source keeps its rate") << 16 << "srcabr=6600" << "-b:a 6k" << "";
     QTest::newRow("2 video rate chosen") << 5 << "vbr=500" << "-b:v 500k" << "";
     QTest::newRow("2 no video rate for audio") << 16 << "vbr=500" << "" << "-b:v";
     QTest::newRow("3 aspect chosen") << 5 << "aspect=16:9" << "-aspect 16:9" << "-aspect 1280:720";
@@ -269,6 +277,16 @@ class ArgumentBuilderTest : public QObject {
     QTest::newRow("8 Auto rate, AC3 chosen in avi") << 1 << "srcrate=22050|aenc=AC3" << "-ar 32000" << "";
     QTest::newRow("8 Auto rate flv mp3 8000") << 2 << "srcrate=8000|aenc=MP3" << "-ar 44100" << "";
     QTest::newRow("8 chosen rate stays (checked before Convert)") << 12 << "sr=22050" << "-ar 22050" << "";
+    QTest::newRow("8 wav keeps 96000") << 17 << "srcrate=96000" << "-ar 96000" << "";
+    QTest::newRow("8 wav keeps 192000") << 17 << "srcrate=192000" << "-ar 192000" << "";
+    QTest::newRow("8 wav stops at 192000") << 17 << "srcrate=384000" << "-ar 192000" << "-ar 384000";
+    QTest::newRow("8 wav chosen rate") << 17 << "sr=22050|srcrate=96000" << "-ar 22050" << "-ar 96000";
+    QTest::newRow("8 wma stops at 48000") << 18 << "srcrate=96000" << "-ar 48000" << "";
+    QTest::newRow("8 wmv stops at 48000") << 13 << "srcrate=88200" << "-ar 48000" << "";
+    QTest::newRow("10 wav 24-bit source") << 17 << "bits=24" << "-c:a pcm_s24le" << "-c:a pcm_s16le";
+    QTest::newRow("10 wav 32-bit source") << 17 << "bits=32" << "-c:a pcm_s24le" << "";
+    QTest::newRow("10 wav 16-bit source") << 17 << "bits=16" << "-c:a pcm_s16le" << "";
+    QTest::newRow("10 wav 24-bit only for wav") << 18 << "bits=24" << "-c:a wmav2" << "";
     QTest::newRow("9 frame rate chosen") << 5 << "fps=12" << "-r 12" << "";
     QTest::newRow("9 3gp frame rate capped") << 0 << "fps=25" << "-r 15" << "";
     QTest::newRow("10 audio encoder chosen") << 1 << "aenc=AC3" << "-c:a ac3" << "";
@@ -306,7 +324,10 @@ class ArgumentBuilderTest : public QObject {
       r.ClipEnd = numbers[2].toLongLong() * 1'000'000;
     }
     if (name == "ch") r.ChannelIndex = value.toInt();
-    if (name == "sr") r.SampleRate = value;
+    if (name == "sr") r.SampleRate = value.section('|', 0, 0);
+    if (change.contains("|srcrate=")) r.SrcSampleRate = change.section("|srcrate=", 1).toInt();
+    if (name == "srcabr") r.SrcAudioBitRate = value.toInt();
+    if (name == "bits") r.SrcAudioBits = value.toInt();
     if (name == "srcrate") r.SrcSampleRate = value.section('|', 0, 0).toInt();
     if (change.contains("|aenc=")) r.AudioEncoder = change.section("|aenc=", 1);
     if (name == "fps") r.FrameRate = value;
@@ -318,7 +339,7 @@ class ArgumentBuilderTest : public QObject {
       QVERIFY2(options.contains(" " + text), qPrintable(options));
     for (const QString& text : absent.split('|', Qt::SkipEmptyParts))
       QVERIFY2(!options.contains(" " + text), qPrintable(options));
-    QVERIFY(options.startsWith(" -b:a "));
+    QVERIFY(options.startsWith(" -b:a ") || vc::ProfileField(row, 0) == "wav");
     QVERIFY(options.endsWith(" -sn"));
     int last = -1;
     for (const QString& option : OptionNames(options)) {

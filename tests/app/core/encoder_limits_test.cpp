@@ -9,12 +9,14 @@
 
 #include "core/argument_builder.h"
 #include "core/encoder_limits.h"
+#include "core/format_profiles.h"
 #include "core/refused_settings.h"
 #include "conversion_fixture.h"
 
 namespace {
 
-constexpr int Avi = 1, Flv = 2, Mkv = 3, Mov = 4, Mp4 = 5, IphoneH264 = 6, Mpg = 12, Wmv = 13, Ac3 = 15, Wma = 18;
+constexpr int Avi = 1, Flv = 2, Mkv = 3, Mov = 4, Mp4 = 5, IphoneH264 = 6, Mpg = 12, Wmv = 13, Ac3 = 15, Mp3 = 16,
+              Wav = 17, Wma = 18;
 
 }  // namespace
 
@@ -65,6 +67,16 @@ class EncoderLimitsTest : public QObject {
     QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", surround, "-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le",
                                    Path("surround.mkv")}),
              QString());
+    // A quiet phone clip: its AAC measures 8 kb/s, mono at 8000 Hz.
+    const QString quiet = "testsrc2=size=320x180:rate=25:duration=1[out0];"
+                          "sine=frequency=440:sample_rate=8000:duration=1,volume=0.01[out1]";
+    QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", quiet, "-c:v", "mpeg4", "-q:v", "3", "-c:a", "aac", "-b:a",
+                                   "8k", "-ac", "1", Path("quiet.mp4")}),
+             QString());
+    // Studio sound: 96 kHz, 24 bits.
+    QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=96000:duration=1", "-c:a",
+                                   "flac", "-sample_fmt", "s32", Path("studio.flac")}),
+             QString());
     QCOMPARE(fixture::Probe(Path("odd.mkv")).Width, 333);
   }
 
@@ -88,6 +100,10 @@ class EncoderLimitsTest : public QObject {
     QTest::newRow("mp3 in mov 11025") << "libmp3lame" << ".mov" << 11025 << 11025;
     QTest::newRow("aac 22050") << "aac" << ".mp4" << 22050 << 22050;
     QTest::newRow("wma takes any") << "wmav2" << ".wma" << 11025 << 11025;
+    QTest::newRow("wma stops at 48000") << "wmav2" << ".wma" << 96000 << 48000;
+    QTest::newRow("wmav1 stops at 48000") << "wmav1" << ".wmv" << 88200 << 48000;
+    QTest::newRow("pcm in wav keeps 96000") << "pcm_s24le" << ".wav" << 96000 << 96000;
+    QTest::newRow("pcm in wav stops at 192000") << "pcm_s16le" << ".wav" << 384000 << 192000;
   }
 
   // MPEG-1 and MPEG-2 take the standard frame rates only.
@@ -174,6 +190,56 @@ class EncoderLimitsTest : public QObject {
     for (const QString& part : reason.split('|')) QVERIFY2(reasons[0].contains(part), qPrintable(reasons[0]));
   }
 
+  // A bit rate under what the encoder codes, chosen or kept in a stored task
+  // list, is told before the start.
+  void refusedAudioBitRates_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("audioEncoder");
+    QTest::addColumn<QString>("bitRate");
+    QTest::addColumn<QString>("reason");  // "" = accepted
+    QTest::newRow("wmv 16") << Wmv << "" << "16" << "wmav2|16 kb/s|24 kb/s";
+    QTest::newRow("wmv WMA 1 16") << Wmv << "Windows Media Audio 1" << "16" << "wmav1|16 kb/s|24 kb/s";
+    QTest::newRow("wma 16") << Wma << "" << "16" << "wmav2|16 kb/s";
+    QTest::newRow("wmv 32") << Wmv << "" << "32" << "";
+    QTest::newRow("wmv Auto") << Wmv << "" << "" << "";
+    QTest::newRow("mp3 16") << Mp3 << "" << "16" << "";
+  }
+  void refusedAudioBitRates() {
+    QFETCH(int, row);
+    QFETCH(QString, audioEncoder);
+    QFETCH(QString, bitRate);
+    QFETCH(QString, reason);
+    vc::TCusOutputOptions r;
+    r.FileName = "/videos/quiet.mp4";
+    r.SrcWidth = 320;
+    r.SrcHeight = 180;
+    r.SrcFrameRate = 25;
+    r.SrcSampleRate = 8000;
+    r.SrcChannels = 1;
+    r.SrcAudioBitRate = 8000;
+    r.FormatIndex = row;
+    r.AudioEncoder = audioEncoder;
+    r.AudioBitRate = bitRate;
+    const QStringList reasons = vc::RefusedSettingReasons(r);
+    if (reason.isEmpty()) {
+      QVERIFY2(reasons.isEmpty(), qPrintable(reasons.join('\n')));
+      return;
+    }
+    QCOMPARE(reasons.size(), 1);
+    for (const QString& part : reason.split('|')) QVERIFY2(reasons[0].contains(part), qPrintable(reasons[0]));
+  }
+
+  // What the window and video-convert offer: no bit rate the encoder refuses.
+  void offeredAudioBitRates() {
+    for (const char* container : {"wmv", "wma"}) {
+      const QStringList items = vc::AudioBitRateItems(container, container == QString("wma") ? "audio" : "wmv");
+      QVERIFY(!items.isEmpty());
+      for (const QString& item : items) QVERIFY2(item.toDouble() >= 24, qPrintable(item));
+    }
+    QVERIFY(vc::AudioBitRateItems("wav", "audio").isEmpty());
+    QCOMPARE(vc::AudioBitRateItems("mp3", "audio"), vc::AudioBitRateItems("audio"));
+  }
+
   // The sources that failed at run time convert at Auto.
   void autoSettingsConvert_data() {
     QTest::addColumn<QString>("source");
@@ -194,6 +260,9 @@ class EncoderLimitsTest : public QObject {
     // Windows Media Audio codes two channels at most and does not mix down.
     QTest::newRow("wmv: 5.1 source") << "surround.mkv" << Wmv << "wmv2" << "wmav2" << 48000 << 2;
     QTest::newRow("wma: 5.1 source") << "surround.mkv" << Wma << "" << "wmav2" << 48000 << 2;
+    QTest::newRow("wmv: quiet 8 kb/s source") << "quiet.mp4" << Wmv << "wmv2" << "wmav2" << 8000 << 1;
+    QTest::newRow("wma: quiet 8 kb/s source") << "quiet.mp4" << Wma << "" << "wmav2" << 8000 << 1;
+    QTest::newRow("wma: 96 kHz source") << "studio.flac" << Wma << "" << "wmav2" << 48000 << 1;
     QTest::newRow("mpg: 5.1 source keeps 5.1") << "surround.mkv" << Mpg << "mpeg1video" << "ac3" << 48000 << 6;
   }
   void autoSettingsConvert() {
@@ -216,6 +285,53 @@ class EncoderLimitsTest : public QObject {
       QCOMPARE(probe.Width, 332);
       QCOMPARE(probe.Height, 186);
     }
+  }
+
+  // WAV is PCM that readers outside the media libraries open: 16-bit, or
+  // 24-bit from a deeper source, at the source's rate.
+  void waveIsPcmOtherReadersOpen_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("channels");
+    QTest::newRow("16-bit 22050 Hz") << "odd.mkv" << "pcm_s16le" << 22050 << 16 << 1;
+    QTest::newRow("5.1 from 48000 Hz") << "surround.mkv" << "pcm_s16le" << 48000 << 16 << 6;
+    QTest::newRow("8 kb/s AAC, 8000 Hz mono") << "quiet.mp4" << "pcm_s16le" << 8000 << 16 << 1;
+    QTest::newRow("96 kHz 24-bit studio sound") << "studio.flac" << "pcm_s24le" << 96000 << 24 << 1;
+  }
+  void waveIsPcmOtherReadersOpen() {
+    QFETCH(QString, source);
+    QFETCH(QString, codec);
+    QFETCH(int, rate);
+    QFETCH(int, bits);
+    QFETCH(int, channels);
+    const QString output = Convert(Path(source), Wav, "wav-" + source);
+    QVERIFY2(QFileInfo::exists(output), qPrintable(output));
+    const auto run = [](const QString& program, const QStringList& arguments) {
+      QProcess process;
+      process.start(program, arguments);
+      if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return "failed: " + QString::fromLocal8Bit(process.readAllStandardError());
+      return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    };
+    QCOMPARE(run("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                             "stream=codec_name,sample_rate,bits_per_sample,channels", "-of", "csv=p=0", output}),
+             QString("%1,%2,%3,%4").arg(codec).arg(rate).arg(channels).arg(bits));
+    // sox reads both kinds of header; it says the depth and rate it found.
+    QCOMPARE(run("sox", {"--i", "-b", output}), QString::number(bits));
+    QCOMPARE(run("sox", {"--i", "-r", output}), QString::number(rate));
+    QCOMPARE(run("sox", {"--i", "-c", output}), QString::number(channels));
+    // Python's module reads the plain PCM header, the one a 16-bit mono or
+    // stereo file at up to 48 kHz has (deeper or faster sound needs the
+    // extensible header, which it reads only from Python 3.12 on).
+    if (bits == 16 && channels <= 2)
+      QCOMPARE(run("python3", {"-c",
+                               "import sys, wave\n"
+                               "w = wave.open(sys.argv[1])\n"
+                               "print(w.getsampwidth() * 8, w.getframerate(), w.getnchannels(), w.getnframes() > 0)",
+                               output}),
+               QString("%1 %2 %3 True").arg(bits).arg(rate).arg(channels));
   }
 
   // video-convert tells a refused choice and converts nothing.

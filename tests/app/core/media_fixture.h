@@ -58,6 +58,7 @@ inline bool FillSourceProperties(engine::TFFDecoder& decoder, vc::TCusOutputOpti
     record.SrcAudioBitRate = int32_t(audio.BitRate);
     record.SrcSampleRate = audio.SampleRate;
     record.SrcChannels = audio.Channels;
+    record.SrcAudioBits = audio.BitsPerSample;
   } else {
     record.SrcAudioBitRate = record.SrcSampleRate = record.SrcChannels = -1;
   }

@@ -128,6 +128,24 @@ class QualityControlTest : public QObject {
     QCOMPARE(out.ComboBoxFrameRate->currentIndex(), 0);
   }
 
+  // The audio bit rates offered are those the profile's encoder takes: none
+  // for WAV's PCM, none below what Windows Media Audio codes.
+  void audioBitRateFollowsTheProfile() {
+    TWindow w("English");
+    TOutputPanel& out = w.Output();
+    const struct {
+      const char* Profile;
+      bool Open;
+      bool Offers16;
+    } rows[] = {{"wav", false, false}, {"wmv", true, false}, {"wma", true, false}, {"mp3", true, true}};
+    for (const auto& row : rows) {
+      w.Select(row.Profile);
+      QVERIFY2(out.ComboBoxAudioBitRate->isEnabled() == row.Open, row.Profile);
+      QCOMPARE(out.ComboBoxAudioBitRate->count() > 1, row.Open);
+      QVERIFY2((out.ComboBoxAudioBitRate->findText("16") >= 0) == row.Offers16, row.Profile);
+    }
+  }
+
   void pictures_data() {
     QTest::addColumn<QString>("language");
     QTest::newRow("English") << "English";

@@ -363,17 +363,21 @@ class TaskListRestoreTest : public QObject {
     r.SrcSarNum = 32;
     r.SrcSarDen = 27;
     r.SrcInterlaced = true;
+    r.SrcAudioBits = 24;
     TCusOutputOptions back;
     QVERIFY(RecordFromJson(RecordToJson(r), back));
     QCOMPARE(RecordToJson(back), RecordToJson(r));
     QCOMPARE(back.SrcSarNum, 32);
     QCOMPARE(back.SrcSarDen, 27);
     QVERIFY(back.SrcInterlaced);
-    // A list stored before pixel shapes were kept reads them as square.
+    QCOMPARE(back.SrcAudioBits, 24);
+    // A list stored before pixel shapes were kept reads them as square, and
+    // one from before sound depths were kept reads the depth as unknown.
     TCusOutputOptions older;
     QVERIFY(RecordFromJson(R"({"FileName": "/a.mp4", "SrcWidth": 720, "SrcHeight": 480})", older));
     QCOMPARE(older.SrcSarNum, 1);
     QCOMPARE(older.SrcSarDen, 1);
+    QCOMPARE(older.SrcAudioBits, 0);
     QCOMPARE(back.ClipStart, UnsetTime);
     QCOMPARE(back.ClipEnd, NoTime);
     QCOMPARE(back.ClipSeek, r.ClipSeek);
