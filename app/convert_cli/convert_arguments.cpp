@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "batch/parallel_plan.h"
+#include "core/argument_builder.h"
 #include "core/clip_text.h"
 #include "core/profile_names.h"
 #include "core/quality_mode.h"
@@ -144,6 +145,10 @@ class TParser {
     if (!ChooseIndex("--resize", ResizeModeItems(), s.ResizeMode, 0)) return false;
     if (!Choose("--video-bitrate", VideoBitRateItems(container, key), s.VideoBitRate)) return false;
     if (!ChooseIndex("--quality", QualityItems(), s.QualityIndex, 1)) return false;
+    if (!s.VideoBitRate.isEmpty() && !BitRateSelectable(s.QualityIndex, ProfileOutputValues(s).VCodec))
+      return Fail(QStringLiteral("--video-bitrate means coding at that bit rate; --quality %1 codes at constant "
+                                 "quality instead (leave one out, or give --quality \"bit rate\")")
+                      .arg(Values.value("--quality")));
     if (!Choose("--fps", FrameRateItems(container, key), s.FrameRate)) return false;
     if (!Choose("--aspect", AspectRatioItems(), s.AspectRatio)) return false;
     if (!Choose("--audio-encoder", AudioEncoderItems(container, key), s.AudioEncoder)) return false;

@@ -186,6 +186,12 @@ TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
   return v;
 }
 
+TOutputValues ProfileOutputValues(const TCusOutputOptions& record) {
+  if (IsModernProfile(ProfileField(record.FormatIndex, 0), ProfileField(record.FormatIndex, 1)))
+    return ComputeModernOutputValues(record);
+  return ComputeOutputValues(record);
+}
+
 bool UseOutputSeek(const TCusOutputOptions& record) {
   if (record.ClipStart <= 60'000'000) return true;
   return record.ClipStart - record.ClipSeek > 2'000'000;
@@ -285,7 +291,8 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
     return BuildModernOutputOptions(record, environment);
   const TOutputValues v = ComputeOutputValues(record);
   // A quality step chosen for x264 takes the place of the bit rate.
-  const QString quality = QualityOptions(v.VCodec, EffectiveQuality(record.QualityIndex, v.VCodec, false));
+  const QString quality =
+      QualityOptions(v.VCodec, EffectiveQuality(record.QualityIndex, v.VCodec, false, !record.VideoBitRate.isEmpty()));
   engine::TOutputOptions output;
   QString o;
   Append(o, QStringLiteral("-b:a ") + DecimalText(v.ARate) + QLatin1Char('k'));

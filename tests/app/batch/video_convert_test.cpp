@@ -291,6 +291,9 @@ class VideoConvertTest : public QObject {
     QTest::newRow("open brace") << QStringList{"--name", "{name.{ext}", "a.mp4"} << "--name {name.{ext}: unknown field";
     QTest::newRow("lone brace") << QStringList{"--name", "name}.mp4", "a.mp4"} << "--name name}.mp4: a lone";
     QTest::newRow("json dry run") << QStringList{"--json", "-n", "a.mp4"} << "--json reports conversions";
+    QTest::newRow("bit rate beside a quality step")
+        << QStringList{"--profile", "mp4-h.265", "--video-bitrate", "10000", "--quality", "high", "a.mp4"}
+        << "--video-bitrate means coding at that bit rate; --quality high codes at constant quality instead";
   }
   void badCommandLines() {
     QFETCH(QStringList, arguments);
@@ -538,6 +541,23 @@ class VideoConvertTest : public QObject {
       QCOMPARE(err.count("done: "), 2);
       QVERIFY2(err.contains("clip_new001.mpg") && err.contains("clip_new002.mpg"), qPrintable(err));
     }
+  }
+
+  // The AV1 encoder's own lines on standard error follow the engine's log
+  // level: none of its banner in a quiet run.
+  void encoderLibrariesKeepQuiet() {
+    const TRun run = Convert({"--profile", "mp4-av1", "--quiet", "--output-folder", Path("av1"), Path("clip.mp4")});
+    QVERIFY2(run.Code == 0, qPrintable(run.Err));
+    QVERIFY2(!run.Err.contains("Svt["), qPrintable(run.Err));
+    QVERIFY(fixture::Probe(Path("av1/clip_new001.mp4")).VideoCodec == "av1");
+  }
+
+  // A chosen bit rate means the bit-rate mode, on today's profiles too.
+  void chosenBitRateIsTheBitRateMode() {
+    const TRun run = Convert({"--profile", "mp4-h.265", "--video-bitrate", "10000", "--dry-run", Path("clip.mp4")});
+    QVERIFY2(run.Code == 0, qPrintable(run.Err));
+    const QString options = DryRunTask(run.Out).value("output options");
+    QVERIFY2(options.contains(" -b:v 10000k ") && !options.contains("-crf"), qPrintable(options));
   }
 
   // Ctrl-C in the first of two tasks: what it wrote is playable and renamed
