@@ -145,7 +145,7 @@ class QualityControlTest : public QObject {
     TOutputPanel& out = w.Output();
     out.ComboBoxFormat->setMaxVisibleItems(FormatProfileCount);
     w.Select("mp4-h.265");
-    QVERIFY(!out.ComboBoxVideoBitRate->isEnabled());
+    QVERIFY(out.ComboBoxVideoBitRate->isEnabled());  // at Auto a chosen rate is the bit-rate mode
     Save(WithPopup(*w.Window, out.ComboBoxFormat), "format-list-" + language.toLower() + ".png");
     out.PageControlVideo->setCurrentWidget(out.TabSheetEdit);
     Save(WithPopup(*w.Window, out.ComboBoxQuality), "quality-box-" + language.toLower() + ".png");
