@@ -8,6 +8,7 @@
 #include "core/app_folder.h"
 #include "core/argument_builder.h"
 #include "core/profile_names.h"
+#include "core/regular_file.h"
 #include "core/time_text.h"
 #include "core/watermark_offset.h"
 #include "engine/decoder.h"
@@ -42,8 +43,12 @@ QString TConvertSources::LoadWatermark() {
 QString TConvertSources::FillRecord(const QString& file, TCusOutputOptions& record) {
   const QFileInfo info(file);
   record.FileName = info.absoluteFilePath();
-  if (!info.exists()) return QStringLiteral("no such file");
-  if (!info.isFile() || !info.isReadable()) return QStringLiteral("not a readable file");
+  // A FIFO, device or folder is refused before anything opens it, as the window does.
+  const TFileType type = FileTypeOf(file);
+  if (type == TFileType::Missing) return QStringLiteral("no such file");
+  if (type == TFileType::NotRegular)
+    return QStringLiteral("not a regular file (a folder, device or pipe); it is not read");
+  if (!info.isReadable()) return QStringLiteral("not a readable file");
   record = R.Settings;
   record.FileName = info.absoluteFilePath();
   record.OutputFolder = WithTrailingSlash(OutputFolder);

@@ -2,6 +2,7 @@
 // window's builder gives, every profile converts, bad command lines and
 // missing files are refused clearly, Ctrl-C leaves a playable output.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -312,9 +313,12 @@ class VideoConvertTest : public QObject {
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("not a video at all");
     junk.close();
-    const TRun run =
-        Convert({"--profile", "mp3", "--output-folder", folder, Path("nothere.mp4"), Path("junk.mp4"), Path("clip.mp4")});
+    // A FIFO is never opened (that would wait for a writer): refused by what it is.
+    QCOMPARE(::mkfifo(QFile::encodeName(Path("pipe.mp4")).constData(), 0600), 0);
+    const TRun run = Convert({"--profile", "mp3", "--output-folder", folder, Path("nothere.mp4"), Path("junk.mp4"),
+                              Path("pipe.mp4"), Path("clip.mp4")});
     QCOMPARE(run.Code, 1);
+    QVERIFY2(run.Err.contains("video-convert: " + Path("pipe.mp4") + ": not a regular file"), qPrintable(run.Err));
     QVERIFY2(run.Err.contains("video-convert: " + Path("nothere.mp4") + ": no such file"), qPrintable(run.Err));
     QVERIFY2(run.Err.contains("video-convert: " + Path("junk.mp4") + ": not a media file"), qPrintable(run.Err));
     QVERIFY(fixture::Probe(folder + "/clip_new001.mp3").Ok);
