@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include "convert_sources.h"
 #include "core/app_folder.h"
 #include "core/batch_time_estimate.h"
+#include "core/file_name_length.h"
 #include "core/qt_main_thread_bridge.h"
 #include "engine/decoder.h"
 #include "engine/encoder.h"
@@ -88,6 +90,12 @@ class TConvertRun {
       if (fields.Ext.startsWith(QLatin1Char('.'))) fields.Ext.remove(0, 1);
       fields.Index = index + 1;
       name = ExpandNameTemplate(R.NameTemplate, fields);
+      // A long source name is shortened, as in numbered names, so that the
+      // file's name fits the file system.
+      if (const qsizetype excess = FileNameExcess(QFileInfo(name).fileName())) {
+        fields.Name = FittedText(fields.Name, QFile::encodeName(fields.Name).size() - excess);
+        name = ExpandNameTemplate(R.NameTemplate, fields);
+      }
     }
     name = QDir::cleanPath(QDir(OutputFolder).absoluteFilePath(name));
     const QFileInfo target(name);

@@ -7,6 +7,7 @@
 #include "batch/source_probe.h"
 #include "core/app_folder.h"
 #include "core/argument_builder.h"
+#include "core/file_name_length.h"
 #include "core/profile_names.h"
 #include "core/regular_file.h"
 #include "core/time_text.h"
@@ -26,8 +27,9 @@ QString NextNumberedName(const QString& name) {
   const QString base = info.completeBaseName();
   const int cut = base.lastIndexOf(QStringLiteral("_new"));
   const int number = base.mid(cut + 4).toInt() + 1;
-  return info.path() + QLatin1Char('/') + base.left(cut) + QStringLiteral("_new") +
-         QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')) + QLatin1Char('.') + info.suffix();
+  const QString tail =
+      QStringLiteral("_new") + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')) + QLatin1Char('.') + info.suffix();
+  return info.path() + QLatin1Char('/') + FittedBaseName(base.left(cut), tail) + tail;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/encoder_limits.h"
 #include "core/pixel_shape.h"
 #include "core/encoder_threads.h"
+#include "core/file_name_length.h"
 #include "core/format_profiles.h"
 #include "core/hdr_rules.h"
 #include "core/message_texts.h"
@@ -426,7 +427,7 @@ QString WatermarkChain(const QString& chain, const TCusOutputOptions& record, co
 
 QString MakeOutputFileName(const QString& folder, const QString& sourceFile, const QString& ext,
                            const engine::TCustomEncoder* encoder) {
-  const QString base = folder + QFileInfo(sourceFile).completeBaseName();
+  const QString sourceBase = QFileInfo(sourceFile).completeBaseName();
   QStringList taken;
   if (encoder) {
     for (int i = 0; i < encoder->TasksCount(); ++i) {
@@ -437,8 +438,8 @@ QString MakeOutputFileName(const QString& folder, const QString& sourceFile, con
     }
   }
   for (int n = 1;; ++n) {
-    const QString candidate =
-        base + QStringLiteral("_new") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')) + ext;
+    const QString tail = QStringLiteral("_new") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')) + ext;
+    const QString candidate = folder + FittedBaseName(sourceBase, tail) + tail;
     const QFileInfo info(candidate);
     if (info.exists() || info.isSymLink()) continue;
     const QString trimmed = candidate.trimmed();

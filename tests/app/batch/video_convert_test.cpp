@@ -547,6 +547,36 @@ class VideoConvertTest : public QObject {
     }
   }
 
+  // A name near the file system's limit of 255 bytes: the output's name is
+  // shortened at a character's end so that the number, the extension and a
+  // ".partial" still fit; the dry run shows the same name.
+  void longSourceNamesAreShortened() {
+    const QString base = QString(120, QChar(0xE4)) + "ab";  // 242 bytes in UTF-8
+    const QString source = Path(base + ".mp4");
+    QCOMPARE(QFile::encodeName(QFileInfo(source).fileName()).size(), 246);
+    QVERIFY(QFile::copy(Path("clip.mp4"), source));
+    const QString folder = Path("long");
+    const TRun dry = Convert({"--profile", "mp3", "--dry-run", "--output-folder", folder, source});
+    QVERIFY2(dry.Code == 0, qPrintable(dry.Err));
+    const TRun run = Convert({"--profile", "mp3", "--quiet", "--output-folder", folder, source});
+    QVERIFY2(run.Code == 0, qPrintable(run.Err));
+    const QString output = run.Out.trimmed();
+    QCOMPARE(DryRunTask(dry.Out).value("output file"), output);
+    const QString name = QFileInfo(output).fileName();
+    QVERIFY2(name.endsWith("_new001.mp3") && base.startsWith(name.chopped(11)), qPrintable(name));
+    const QByteArray bytes = QFile::encodeName(name);
+    QVERIFY2(bytes.size() + 12 <= 255 && bytes.size() + 14 > 255, bytes);
+    QCOMPARE(QFile::decodeName(bytes), name);  // no character cut in two
+    QVERIFY(fixture::Probe(output).AudioCodec == "mp3");
+    // The {name} of a template is shortened the same way.
+    const TRun named = Convert({"--profile", "mp3", "--quiet", "--name", "{name}_{profile}.{ext}", "--output-folder",
+                                folder, source});
+    QVERIFY2(named.Code == 0, qPrintable(named.Err));
+    const QString namedFile = QFileInfo(named.Out.trimmed()).fileName();
+    QVERIFY2(namedFile.endsWith("_mp3.mp3") && base.startsWith(namedFile.chopped(8)), qPrintable(namedFile));
+    QVERIFY(QFile::encodeName(namedFile).size() + 12 <= 255);
+  }
+
   // The AV1 encoder's own lines on standard error follow the engine's log
   // level: none of its banner in a quiet run.
   void encoderLibrariesKeepQuiet() {
