@@ -70,6 +70,7 @@ class TParser {
       else if (name == QLatin1String("--overwrite")) R.Overwrite = true;
       else if (name == QLatin1String("--no-clobber")) R.NoClobber = true;
       else if (name == QLatin1String("--json")) R.Json = true;
+      else if (name == QLatin1String("--null") || name == QLatin1String("-0")) R.NullTerminated = true;
       else if (ValueOptions.contains(name)) {
         if (!value) {
           if (i + 1 >= arguments.size()) return Fail(QStringLiteral("option %1 needs a value").arg(name));
@@ -216,6 +217,8 @@ class TParser {
 
   bool ApplyNaming() {
     if (R.Json && R.DryRun) return Fail(QStringLiteral("--json reports conversions; --dry-run converts nothing"));
+    if (R.NullTerminated && R.Json)
+      return Fail(QStringLiteral("--null ends the produced names; with --json the JSON lines name them"));
     if (R.Overwrite && R.NoClobber) return Fail(QStringLiteral("--overwrite and --no-clobber exclude each other"));
     if (Values.contains("--output")) {
       R.OutputName = Values.value("--output");

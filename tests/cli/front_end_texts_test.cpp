@@ -177,6 +177,8 @@ class FrontEndTextsTest : public QObject {
          "--video-bitrate means coding at that bit rate; --quality small"},
         // MPEG-4 has no quality steps: the rate is what it takes anyway.
         {{"--profile", "avi", "--encoder", "mpeg4", "--quality", "high", "--video-bitrate", "2000", "a.mp4"}, ""},
+        {{"--null", "--json", "a.mp4"}, "--null ends the produced names"},
+        {{"-0", "a.mp4"}, ""},
     };
     for (const Case& c : cases) {
       TConvertRequest request;

@@ -74,6 +74,20 @@ def main():
         code, out, _ = run(["--show-profile", "mp3"])
         expect("--size" not in out, "an audio profile offers a frame size")
 
+        # Every option --help lists is in the manual page and the completions.
+        code, out, _ = run(["--help"])
+        helped = {word.strip("(),.;\"") for word in out.split()}
+        helped = {word for word in helped if word.startswith("--") and word[2:3].isalpha()}
+        helped = {word.split("=")[0] for word in helped}
+        expect({"--null", "--json", "--quiet"} <= helped, f"--help options: {sorted(helped)}")
+        folder = os.path.dirname(os.path.abspath(COMPLETIONS))
+        texts = {name: open(os.path.join(folder, *name.split("/"))).read()
+                 for name in ("completions/video-convert.bash", "completions/_video-convert", "man/video-convert.1.in")}
+        for option in sorted(helped):
+            for name, text in texts.items():
+                written = option.replace("-", "\\-") if name.startswith("man/") else option
+                expect(written in text, f"{option} is in --help but not in packaging/{name}")
+
         if os.path.isfile(BASH_COMPLETION):
             profiles = complete(["video-convert", "--profile", "ip"])
             expect({"iphone-h.264", "ipod-touch-h.264"} & profiles and all(p.startswith("ip") for p in profiles),

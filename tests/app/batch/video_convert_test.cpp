@@ -341,6 +341,11 @@ class VideoConvertTest : public QObject {
                         << QStringList{} << "";
     QTest::newRow("-o relative") << QStringList{"--output", "out.mp3", "@S"} << QStringList{} << 0
                                  << QStringList{"out.mp3"} << QStringList{} << "";
+    QTest::newRow("-o into a new folder") << QStringList{"-o", "@F/new/deeper/out.mp3", "@S"} << QStringList{} << 0
+                                          << QStringList{"new/deeper/out.mp3"} << QStringList{} << "";
+    QTest::newRow("template into a new folder")
+        << QStringList{"--name", "{profile}/{name}.{ext}", "--output-folder", "@F", "@S"} << QStringList{} << 0
+        << QStringList{"mp3/clip.mp3"} << QStringList{} << "";
     QTest::newRow("-o exists") << QStringList{"-o", "@F/out.mp3", "@S"} << QStringList{"out.mp3"} << 1
                                << QStringList{} << QStringList{"out.mp3"}
                                << "out.mp3 exists; not overwritten (--overwrite replaces it";
@@ -426,8 +431,9 @@ class VideoConvertTest : public QObject {
     QCOMPARE(events[1]["event"].toString(), QString("start"));
     QCOMPARE(events[1]["output"].toString(), output);
     QCOMPARE(events[1]["source"].toString(), Path("clip.mp4"));
-    QCOMPARE(events[1]["task"].toInt(), 1);
-    QCOMPARE(events[1]["tasks"].toInt(), 1);
+    // Numbered among all the run's tasks, as batch-end counts them.
+    QCOMPARE(events[1]["task"].toInt(), 2);
+    QCOMPARE(events[1]["tasks"].toInt(), 2);
     const int id = events[1]["id"].toInt();
     for (int i = 2; i < events.size() - 2; ++i) {
       QCOMPARE(events[i]["event"].toString(), QString("progress"));
@@ -460,6 +466,9 @@ class VideoConvertTest : public QObject {
     QCOMPARE(run.Code, 1);
     const QString reason = "PSP mode need one video and one audio stream";
     QVERIFY2(run.Err.contains(reason), qPrintable(run.Err));
+    // A failure is called one, with its reason; "stopped" is for Ctrl-C.
+    QVERIFY2(run.Err.contains("video-convert: failed: " + Path("silent.mp4") + ": "), qPrintable(run.Err));
+    QVERIFY2(!run.Err.contains("stopped"), qPrintable(run.Err));
     QJsonObject end;
     for (const QString& line : run.Out.split('\n', Qt::SkipEmptyParts)) {
       const QJsonObject event = QJsonDocument::fromJson(line.toUtf8()).object();
@@ -575,6 +584,17 @@ class VideoConvertTest : public QObject {
     const QString namedFile = QFileInfo(named.Out.trimmed()).fileName();
     QVERIFY2(namedFile.endsWith("_mp3.mp3") && base.startsWith(namedFile.chopped(8)), qPrintable(namedFile));
     QVERIFY(QFile::encodeName(namedFile).size() + 12 <= 255);
+  }
+
+  // --null: each produced name ends in a NUL, so a name holding a line end
+  // stays one name.
+  void nullTerminatedNames() {
+    const QString source = Path("two\nlines.mp4");
+    QVERIFY(QFile::copy(Path("clip.mp4"), source));
+    const QString folder = Path("null");
+    const TRun run = Convert({"--profile", "mp3", "-0", "--quiet", "--output-folder", folder, source, Path("clip.mp4")});
+    QVERIFY2(run.Code == 0, qPrintable(run.Err));
+    QCOMPARE(run.Out, folder + "/two\nlines_new001.mp3" + QChar(0) + folder + "/clip_new001.mp3" + QChar(0));
   }
 
   // The AV1 encoder's own lines on standard error follow the engine's log
