@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
     window.show();
     vc::TFileHandoff handoff;
     QObject::connect(&handoff, &vc::TFileHandoff::FilesReceived, &window, [&window](const QStringList& received) {
-      window.AddFiles(received);
+      window.AddStartFiles(received);
       window.raise();
       window.activateWindow();
     });
@@ -77,7 +77,7 @@ int main(int argc, char* argv[]) {
     // then the files of this start join it.
     QTimer::singleShot(0, &window, [&window, files] {
       window.Keeper().OfferRestore();
-      window.AddFiles(files);
+      window.AddStartFiles(files);
     });
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
     result = app.exec();

@@ -41,21 +41,31 @@ TMediaExtent VideoExtent(engine::TFFDecoder& decoder, int64_t headerEnd) {
   return extent;
 }
 
-TMediaExtent AudioExtent(engine::TFFDecoder& decoder, int64_t headerStart, int64_t headerDuration) {
-  TMediaExtent extent;
-  const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(decoder.FirstAudioStream());
-  extent.Start = audio.StartTimeUs >= 0 ? audio.StartTimeUs : std::max<int64_t>(headerStart, 0);
-  const int64_t length = audio.DurationUs > 0 ? audio.DurationUs : headerDuration;
-  extent.End = length > 0 ? extent.Start + length : -1;
-  return extent;
-}
-
 int64_t HeaderStart(const engine::TFileStreamInfo& file) {
   return file.StartTime >= 0 && file.StartTime != engine::DecoderNoTime ? file.StartTime : 0;
 }
 
 int64_t HeaderEnd(const engine::TFileStreamInfo& file) {
   return file.Duration > 0 ? HeaderStart(file) + file.Duration : -1;
+}
+
+TMediaExtent AudioExtent(engine::TFFDecoder& decoder, const engine::TFileStreamInfo& file) {
+  TMediaExtent extent;
+  const int stream = decoder.FirstAudioStream();
+  const engine::TAudioStreamInfo audio = decoder.GetAudioInfo(stream);
+  extent.Start = audio.StartTimeUs >= 0 ? audio.StartTimeUs : HeaderStart(file);
+  // A length guessed from the bit rate is off by the guess (an 8.000 s AMR
+  // memo claims 8.258 s): the packets' times tell the real end.
+  if (file.DurationFromBitRate) {
+    const int64_t end = engine::StreamEndFromPackets(decoder, stream, HeaderEnd(file));
+    if (end > extent.Start) {
+      extent.End = end;
+      return extent;
+    }
+  }
+  const int64_t length = audio.DurationUs > 0 ? audio.DurationUs : file.Duration;
+  extent.End = length > 0 ? extent.Start + length : -1;
+  return extent;
 }
 
 // A stream's extent from its packets' times: from its start (µs) to the end
@@ -85,14 +95,14 @@ std::optional<TMediaExtent> VideoPacketExtent(const QString& fileName) {
 
 TMediaExtent MeasureMediaExtent(engine::TFFDecoder& decoder) {
   const engine::TFileStreamInfo file = decoder.GetFileInfo();
-  const int64_t headerStart = HeaderStart(file);
   const int64_t headerEnd = HeaderEnd(file);
   TMediaExtent extent;
   if (HasMovingPictures(decoder))
     extent = VideoExtent(decoder, headerEnd);
   else if (decoder.AudioStreamCount() > 0)
-    extent = AudioExtent(decoder, headerStart, file.Duration);
-  extent.HeaderEnd = headerEnd;
+    extent = AudioExtent(decoder, file);
+  // A guessed length is no claim: nothing is missing from such a file's end.
+  extent.HeaderEnd = file.DurationFromBitRate ? -1 : headerEnd;
   return extent;
 }
 

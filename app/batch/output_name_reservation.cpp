@@ -8,15 +8,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/file_name_length.h"
 #include "core/message_texts.h"
 
 namespace vc {
 
 QString ReserveOutputName(const QString& folder, const QString& sourceFile, const QString& suffix, QString* error) {
-  const QString base = QDir(folder).filePath(QFileInfo(sourceFile).completeBaseName());
+  const QString sourceBase = QFileInfo(sourceFile).completeBaseName();
+  const QString base = QDir(folder).filePath(sourceBase);
   const QString dotSuffix = suffix.startsWith(QLatin1Char('.')) ? suffix : QLatin1Char('.') + suffix;
   for (int n = 1; n < 1'000'000; ++n) {
-    const QString candidate = base + QStringLiteral("_new%1").arg(n, 3, 10, QLatin1Char('0')) + dotSuffix;
+    const QString tail = QStringLiteral("_new%1").arg(n, 3, 10, QLatin1Char('0')) + dotSuffix;
+    const QString candidate = QDir(folder).filePath(FittedBaseName(sourceBase, tail) + tail);
     QFile file(candidate);
     // NewOnly is an exclusive create: the check and the creation are one step.
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return candidate;

@@ -40,7 +40,7 @@ TMachine TMachine::Current() {
 }
 
 int64_t EstimatedTaskMemory(const TCusOutputOptions& task) {
-  const TOutputValues values = ComputeOutputValues(task);
+  const TOutputValues values = ProfileOutputValues(task);
   if (values.AudioOnly) return LibraryShare / 2;
   // The source's size bounds what is decoded; an unknown one counts as 1080p.
   const int64_t width = task.SrcWidth > 0 ? task.SrcWidth : 1920;
@@ -62,7 +62,7 @@ TParallelPlan PlanParallel(const std::vector<TCusOutputOptions>& tasks, int requ
   if (count <= 1) return plan;
   const int cores = std::max(machine.Cores, 1);
   const bool scaling = std::any_of(tasks.begin(), tasks.end(), [](const TCusOutputOptions& task) {
-    const TOutputValues values = ComputeOutputValues(task);
+    const TOutputValues values = ProfileOutputValues(task);
     return !values.AudioOnly && EncoderScalesOverThreads(values.VCodec);
   });
   if (requested >= 1) {

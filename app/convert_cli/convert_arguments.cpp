@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "batch/parallel_plan.h"
+#include "core/argument_builder.h"
 #include "core/clip_text.h"
 #include "core/profile_names.h"
 #include "core/quality_mode.h"
@@ -69,6 +70,7 @@ class TParser {
       else if (name == QLatin1String("--overwrite")) R.Overwrite = true;
       else if (name == QLatin1String("--no-clobber")) R.NoClobber = true;
       else if (name == QLatin1String("--json")) R.Json = true;
+      else if (name == QLatin1String("--null") || name == QLatin1String("-0")) R.NullTerminated = true;
       else if (ValueOptions.contains(name)) {
         if (!value) {
           if (i + 1 >= arguments.size()) return Fail(QStringLiteral("option %1 needs a value").arg(name));
@@ -144,6 +146,10 @@ class TParser {
     if (!ChooseIndex("--resize", ResizeModeItems(), s.ResizeMode, 0)) return false;
     if (!Choose("--video-bitrate", VideoBitRateItems(container, key), s.VideoBitRate)) return false;
     if (!ChooseIndex("--quality", QualityItems(), s.QualityIndex, 1)) return false;
+    if (!s.VideoBitRate.isEmpty() && !BitRateSelectable(s.QualityIndex, ProfileOutputValues(s).VCodec))
+      return Fail(QStringLiteral("--video-bitrate means coding at that bit rate; --quality %1 codes at constant "
+                                 "quality instead (leave one out, or give --quality \"bit rate\")")
+                      .arg(Values.value("--quality")));
     if (!Choose("--fps", FrameRateItems(container, key), s.FrameRate)) return false;
     if (!Choose("--aspect", AspectRatioItems(), s.AspectRatio)) return false;
     if (!Choose("--audio-encoder", AudioEncoderItems(container, key), s.AudioEncoder)) return false;
@@ -211,6 +217,8 @@ class TParser {
 
   bool ApplyNaming() {
     if (R.Json && R.DryRun) return Fail(QStringLiteral("--json reports conversions; --dry-run converts nothing"));
+    if (R.NullTerminated && R.Json)
+      return Fail(QStringLiteral("--null ends the produced names; with --json the JSON lines name them"));
     if (R.Overwrite && R.NoClobber) return Fail(QStringLiteral("--overwrite and --no-clobber exclude each other"));
     if (Values.contains("--output")) {
       R.OutputName = Values.value("--output");

@@ -32,6 +32,7 @@ struct TConvertRequest {
   bool Overwrite = false;   // an existing -o/--name target is replaced
   bool NoClobber = false;   // an existing -o/--name target is skipped with a line
   bool Json = false;        // events as JSON lines on standard output
+  bool NullTerminated = false;  // --null: each produced name ends in a NUL, not a line end
   // --jobs: conversions at once; 0 (AutoParallel) lets the machine and the
   // encoder decide. One by default: scripts and job schedulers that start
   // several runs get what they had, and the x264 output is the same bytes.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include "convert_sources.h"
 #include "core/app_folder.h"
 #include "core/batch_time_estimate.h"
+#include "core/file_name_length.h"
 #include "core/qt_main_thread_bridge.h"
 #include "engine/decoder.h"
 #include "engine/encoder.h"
@@ -88,6 +90,12 @@ class TConvertRun {
       if (fields.Ext.startsWith(QLatin1Char('.'))) fields.Ext.remove(0, 1);
       fields.Index = index + 1;
       name = ExpandNameTemplate(R.NameTemplate, fields);
+      // A long source name is shortened, as in numbered names, so that the
+      // file's name fits the file system.
+      if (const qsizetype excess = FileNameExcess(QFileInfo(name).fileName())) {
+        fields.Name = FittedText(fields.Name, QFile::encodeName(fields.Name).size() - excess);
+        name = ExpandNameTemplate(R.NameTemplate, fields);
+      }
     }
     name = QDir::cleanPath(QDir(OutputFolder).absoluteFilePath(name));
     const QFileInfo target(name);
@@ -100,6 +108,9 @@ class TConvertRun {
       skip = QStringLiteral("%1 exists; skipped (--no-clobber)").arg(shown), wanted = true;
     else if (target.exists() && !R.Overwrite)
       skip = QStringLiteral("%1 exists; not overwritten (--overwrite replaces it, --no-clobber skips it)").arg(shown);
+    // A folder the name leads into is made, as --output-folder is.
+    else if (!R.DryRun && !QDir().mkpath(target.absolutePath()))
+      skip = QStringLiteral("cannot create the folder %1").arg(Native(target.absolutePath()));
     TakenNames.insert(name);
     return skip.isEmpty() ? name : QString();
   }
@@ -175,11 +186,14 @@ class TConvertRun {
 
   QString ShownFileName(int id) const { return QFileInfo(Runner.Job(id)->ShownName()).fileName(); }
 
-  // --json: a job's start, once, before its first other event.
+  // --json: a job's start, once, before its first other event. It is
+  // numbered among all the run's tasks, skipped ones included, as batch-end
+  // counts them.
   void ShowStart(int id) {
-    if (!R.Json || !StartShown.insert(id).second) return;
-    const int index = Runner.SubmittedIndex(id);
-    if (index >= 0) PrintJsonLine(JobStartEvent(*Runner.Job(id), index + 1, Runner.SubmittedCount()));
+    if (!R.Json || Runner.SubmittedIndex(id) < 0 || !StartShown.insert(id).second) return;
+    const std::vector<TBatchJob>& jobs = Runner.Jobs();
+    for (size_t i = 0; i < jobs.size(); ++i)
+      if (jobs[i].Id == id) PrintJsonLine(JobStartEvent(jobs[i], int(i) + 1, int(jobs.size())));
   }
 
   void ShowEnd(int id) {
@@ -189,14 +203,17 @@ class TConvertRun {
       ShowStart(id);
       PrintJsonLine(JobEndEvent(job));
     } else if (JobKeptOutput(job)) {
-      // The produced names, one per line, are standard output's part for scripts.
-      std::printf("%s\n", Native(job.OutputName).toLocal8Bit().constData());
+      // The produced names, one per line (or each ending in a NUL: a name may
+      // hold a line end), are standard output's part for scripts.
+      std::printf("%s%c", Native(job.OutputName).toLocal8Bit().constData(), R.NullTerminated ? '\0' : '\n');
       std::fflush(stdout);
     }
     if (JobKeptOutput(job)) Console.Line(("done: " + Native(job.OutputName)).toStdString());
     if (job.State == TJobState::DoneWithWarning) Say(QStringLiteral("warning: ") + job.Reason);
-    if (job.State == TJobState::Failed) Say(QStringLiteral("%1: %2").arg(Native(job.Task.FileName), job.Reason));
-    if (!job.PartialName.isEmpty()) Console.Line(("stopped: " + Native(job.PartialName)).toStdString());
+    const bool failed = job.State == TJobState::Failed;
+    if (failed) Say(QStringLiteral("failed: %1: %2").arg(Native(job.Task.FileName), job.Reason));
+    if (!job.PartialName.isEmpty())
+      Console.Line(((failed ? "failed, what it wrote is kept as: " : "stopped: ") + Native(job.PartialName)).toStdString());
   }
 
   const TConvertRequest& R;

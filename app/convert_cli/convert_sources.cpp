@@ -7,7 +7,9 @@
 #include "batch/source_probe.h"
 #include "core/app_folder.h"
 #include "core/argument_builder.h"
+#include "core/file_name_length.h"
 #include "core/profile_names.h"
+#include "core/regular_file.h"
 #include "core/time_text.h"
 #include "core/watermark_offset.h"
 #include "engine/decoder.h"
@@ -25,8 +27,9 @@ QString NextNumberedName(const QString& name) {
   const QString base = info.completeBaseName();
   const int cut = base.lastIndexOf(QStringLiteral("_new"));
   const int number = base.mid(cut + 4).toInt() + 1;
-  return info.path() + QLatin1Char('/') + base.left(cut) + QStringLiteral("_new") +
-         QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')) + QLatin1Char('.') + info.suffix();
+  const QString tail =
+      QStringLiteral("_new") + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')) + QLatin1Char('.') + info.suffix();
+  return info.path() + QLatin1Char('/') + FittedBaseName(base.left(cut), tail) + tail;
 }
 
 }  // namespace
@@ -42,8 +45,12 @@ QString TConvertSources::LoadWatermark() {
 QString TConvertSources::FillRecord(const QString& file, TCusOutputOptions& record) {
   const QFileInfo info(file);
   record.FileName = info.absoluteFilePath();
-  if (!info.exists()) return QStringLiteral("no such file");
-  if (!info.isFile() || !info.isReadable()) return QStringLiteral("not a readable file");
+  // A FIFO, device or folder is refused before anything opens it, as the window does.
+  const TFileType type = FileTypeOf(file);
+  if (type == TFileType::Missing) return QStringLiteral("no such file");
+  if (type == TFileType::NotRegular)
+    return QStringLiteral("not a regular file (a folder, device or pipe); it is not read");
+  if (!info.isReadable()) return QStringLiteral("not a readable file");
   record = R.Settings;
   record.FileName = info.absoluteFilePath();
   record.OutputFolder = WithTrailingSlash(OutputFolder);

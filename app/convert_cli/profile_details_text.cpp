@@ -2,7 +2,9 @@
 
 #include "core/argument_builder.h"
 #include "core/format_profiles.h"
+#include "core/modern_profiles.h"
 #include "core/profile_names.h"
+#include "core/quality_mode.h"
 #include "core/task_record.h"
 
 namespace vc {
@@ -45,6 +47,16 @@ QString Row(const QString& label, const QStringList& items) {
   return text + QLatin1Char('\n');
 }
 
+// "N kb/s", or how the rate is set where no bit rate is.
+QString VideoRateText(const TCusOutputOptions& record, const TOutputValues& v) {
+  if (v.VRateText.isEmpty() || VideoBitRateItems(v.Container, v.Key).isEmpty()) return QStringLiteral("no bit rate");
+  const TQualityChoice step =
+      EffectiveQuality(record.QualityIndex, v.VCodec, IsModernProfile(v.Container, v.Key), !record.VideoBitRate.isEmpty());
+  if (step == qcBitRate) return v.VRateText + QStringLiteral(" kb/s");
+  return QStringLiteral("constant quality %1 (%2)").arg(QualityItems().value(step - qcHigh).toLower(),
+                                                        QualityOptions(v.VCodec, step));
+}
+
 QString AutoText(int row, const TExampleSource& source, bool audioOnly) {
   TCusOutputOptions record;
   record.FormatIndex = row;
@@ -54,15 +66,25 @@ QString AutoText(int row, const TExampleSource& source, bool audioOnly) {
   record.SrcAudioBitRate = source.AudioBitRate;
   record.SrcSampleRate = source.SampleRate;
   record.SrcChannels = source.Channels;
-  const TOutputValues v = ComputeOutputValues(record);
+  // The values the conversion itself takes, with the source's where Auto keeps them.
+  const TOutputValues v = ProfileOutputValues(record);
+  const QString asSource = QStringLiteral("as the source");
   QString text = QStringLiteral("  on a source of %1:\n").arg(QLatin1String(source.Text));
-  if (!audioOnly)
-    text += QStringLiteral("    video %1, %2, aspect %3, %4 fps, %5 kb/s\n")
-                .arg(v.VCodec, v.SizeText, v.AspectText, v.FpsText, v.VRateText);
-  // PCM takes no bit rate.
-  const QString rate = v.ARate > 0 ? QString::number(v.ARate) + QStringLiteral(" kb/s") : QStringLiteral("no bit rate");
+  if (!audioOnly) {
+    QString video = QStringLiteral("    video %1, %2, aspect %3, %4,")
+                        .arg(v.VCodec, v.SizeText, v.AspectText.isEmpty() ? asSource : v.AspectText,
+                             v.FpsText.isEmpty() ? QStringLiteral("fps ") + asSource : v.FpsText + QStringLiteral(" fps"));
+    const QString rate = VideoRateText(record, v);
+    // A long rate text goes on under the codec.
+    video += video.size() + 1 + rate.size() > TextWidth ? QStringLiteral("\n      ") : QStringLiteral(" ");
+    text += video + rate + QLatin1Char('\n');
+  }
+  if (v.ACodec.isEmpty()) return text + QStringLiteral("    no audio\n");
   text += QStringLiteral("    audio %1, %2, %3 Hz, %4\n")
-              .arg(v.ACodec, rate, v.SRateText,
+              .arg(v.ACodec,
+                   // PCM and FLAC take no bit rate.
+                   v.ARate > 0 ? QStringLiteral("%1 kb/s").arg(v.ARate) : QStringLiteral("lossless"),
+                   v.SRateText.isEmpty() ? QString::number(source.SampleRate) : v.SRateText,
                    v.ChanText.isEmpty() ? QStringLiteral("channels as the source")
                                         : QStringLiteral("%1 channel(s)").arg(v.ChanText));
   return text;
@@ -80,15 +102,15 @@ QString ProfileDetailsText(int row) {
     text += Row(QStringLiteral("--encoder"), VideoEncoderItems(container, key));
     text += Row(QStringLiteral("--size"), FrameSizeItems(key));
     text += Row(QStringLiteral("--resize"), ResizeModeItems());
-    text += Row(QStringLiteral("--video-bitrate"), VideoBitRateItems());
-    text += Row(QStringLiteral("--fps"), FrameRateItems(container));
+    text += Row(QStringLiteral("--video-bitrate"), VideoBitRateItems(container, key));
+    text += Row(QStringLiteral("--fps"), FrameRateItems(container, key));
     text += Row(QStringLiteral("--aspect"), AspectRatioItems());
     text += Row(QStringLiteral("--rotate"), RotateAllowed(container, key) ? RotateItems() : QStringList());
     text += Row(QStringLiteral("--flip"), FlipItems());
   }
   text += Row(QStringLiteral("--audio-encoder"), AudioEncoderItems(container, key));
   text += Row(QStringLiteral("--audio-bitrate"), AudioBitRateItems(container, key));
-  text += Row(QStringLiteral("--sample-rate"), AudioSampleRateItems());
+  text += Row(QStringLiteral("--sample-rate"), AudioSampleRateItems(container, key));
   text += Row(QStringLiteral("--channels"), AudioChannelItems());
   text += QStringLiteral("What auto picks (the engine's encoder names):\n");
   for (const TExampleSource& source : ExampleSources) text += AutoText(row, source, audioOnly);

@@ -15,10 +15,9 @@ namespace {
 
 const char* const UserFolderName = "video-converter";
 
-// A folder of a system-wide installation (marked by the install) counts as
-// not writable, so that even root keeps its settings in its own folders.
-bool Writable(const QString& folder) {
-  if (QFileInfo::exists(folder + QStringLiteral("system-install"))) return false;
+// Marked portable by the user, and writable.
+bool Portable(const QString& folder) {
+  if (!QFileInfo(folder + QStringLiteral("portable")).isFile()) return false;
   return access(QFile::encodeName(folder).constData(), W_OK) == 0;
 }
 
@@ -43,14 +42,14 @@ QString OptionsFilePath() { return OptionsFilePathFor(AppFolder()); }
 QString TmpFolder() { return TmpFolderFor(AppFolder()); }
 
 QString OptionsFilePathFor(const QString& appFolder) {
-  if (Writable(appFolder)) return appFolder + QStringLiteral("Options.ini");
+  if (Portable(appFolder)) return appFolder + QStringLiteral("Options.ini");
   const QString folder = UserFolder(QStandardPaths::GenericConfigLocation);
   QDir().mkpath(folder);
   return folder + QStringLiteral("Options.ini");
 }
 
 QString TmpFolderFor(const QString& appFolder) {
-  if (Writable(appFolder)) return appFolder + QStringLiteral("Tmp/");
+  if (Portable(appFolder)) return appFolder + QStringLiteral("Tmp/");
   return UserFolder(QStandardPaths::GenericCacheLocation) + QStringLiteral("Tmp/");
 }
 

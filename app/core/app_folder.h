@@ -1,8 +1,9 @@
 #pragma once
-// The program's folders. Data files live beside the program; when that folder
-// is not writable (or is a system-wide installation, marked by a file
-// "system-install" in it), the settings file and the scratch folder move to
-// the user's XDG config and cache folders.
+// The program's folders. Data files live beside the program; the settings
+// file and the scratch folder live in the user's XDG config and cache
+// folders, wherever the program was started from (a build folder or an
+// installation), unless a file named "portable" beside the program asks for
+// them there (a copy carried on a stick) and that folder can be written.
 #include <QDate>
 #include <QString>
 
@@ -10,12 +11,11 @@ namespace vc {
 
 // Folder of the running program, ending in "/".
 QString AppFolder();
-// "Options.ini" beside the program, or in $XDG_CONFIG_HOME/video-converter/.
+// $XDG_CONFIG_HOME/video-converter/Options.ini, or beside a portable program.
 QString OptionsFilePath();
-// "Tmp/" beside the program, or $XDG_CACHE_HOME/video-converter/Tmp/; ends in "/".
+// $XDG_CACHE_HOME/video-converter/Tmp/, or "Tmp/" beside a portable program; ends in "/".
 QString TmpFolder();
-// The same for a given program folder (one the user cannot write to, or that
-// does not exist, sends them to the XDG folders).
+// The same for a given program folder.
 QString OptionsFilePathFor(const QString& appFolder);
 QString TmpFolderFor(const QString& appFolder);
 QString LanguagesFolder();  // ends in "/"

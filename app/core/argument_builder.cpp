@@ -13,6 +13,7 @@
 #include "core/encoder_limits.h"
 #include "core/pixel_shape.h"
 #include "core/encoder_threads.h"
+#include "core/file_name_length.h"
 #include "core/format_profiles.h"
 #include "core/hdr_rules.h"
 #include "core/message_texts.h"
@@ -196,6 +197,12 @@ TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
   return v;
 }
 
+TOutputValues ProfileOutputValues(const TCusOutputOptions& record) {
+  if (IsModernProfile(ProfileField(record.FormatIndex, 0), ProfileField(record.FormatIndex, 1)))
+    return ComputeModernOutputValues(record);
+  return ComputeOutputValues(record);
+}
+
 bool UseOutputSeek(const TCusOutputOptions& record) {
   if (record.ClipStart <= 60'000'000) return true;
   return record.ClipStart - record.ClipSeek > 2'000'000;
@@ -294,7 +301,8 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
     return BuildModernOutputOptions(record, environment);
   const TOutputValues v = ComputeOutputValues(record);
   // A quality step chosen for x264 takes the place of the bit rate.
-  const QString quality = QualityOptions(v.VCodec, EffectiveQuality(record.QualityIndex, v.VCodec, false));
+  const QString quality =
+      QualityOptions(v.VCodec, EffectiveQuality(record.QualityIndex, v.VCodec, false, !record.VideoBitRate.isEmpty()));
   engine::TOutputOptions output;
   QString o;
   if (v.ARate > 0) Append(o, QStringLiteral("-b:a ") + DecimalText(v.ARate) + QLatin1Char('k'));
@@ -428,7 +436,7 @@ QString WatermarkChain(const QString& chain, const TCusOutputOptions& record, co
 
 QString MakeOutputFileName(const QString& folder, const QString& sourceFile, const QString& ext,
                            const engine::TCustomEncoder* encoder) {
-  const QString base = folder + QFileInfo(sourceFile).completeBaseName();
+  const QString sourceBase = QFileInfo(sourceFile).completeBaseName();
   QStringList taken;
   if (encoder) {
     for (int i = 0; i < encoder->TasksCount(); ++i) {
@@ -439,8 +447,8 @@ QString MakeOutputFileName(const QString& folder, const QString& sourceFile, con
     }
   }
   for (int n = 1;; ++n) {
-    const QString candidate =
-        base + QStringLiteral("_new") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')) + ext;
+    const QString tail = QStringLiteral("_new") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')) + ext;
+    const QString candidate = folder + FittedBaseName(sourceBase, tail) + tail;
     const QFileInfo info(candidate);
     if (info.exists() || info.isSymLink()) continue;
     const QString trimmed = candidate.trimmed();

@@ -47,6 +47,9 @@ struct TOutputValues {
 };
 
 TOutputValues ComputeOutputValues(const TCusOutputOptions& record);
+// The values the conversion uses for the record's profile: today's profiles
+// have their own Auto rules (see modern_output_options.h), the others these.
+TOutputValues ProfileOutputValues(const TCusOutputOptions& record);
 
 bool UseOutputSeek(const TCusOutputOptions& record);
 // The output's clip options ("-ss S -t D", or "-t D" after an input seek);

@@ -148,7 +148,7 @@ engine::TOutputOptions BuildModernOutputOptions(const TCusOutputOptions& record,
   }
   if (!v.AudioOnly) {
     Append(o, QStringLiteral("-c:v ") + v.VCodec);
-    const TQualityChoice step = EffectiveQuality(record.QualityIndex, v.VCodec, true);
+    const TQualityChoice step = EffectiveQuality(record.QualityIndex, v.VCodec, true, !record.VideoBitRate.isEmpty());
     if (step != qcBitRate)
       Append(o, QualityOptions(v.VCodec, step));
     else if (!gif && !IsLosslessProfile(v.Key))

@@ -9,10 +9,14 @@ bool HasQualityMode(const QString& videoCodec) {
          videoCodec == QLatin1String("libsvtav1") || videoCodec == QLatin1String("libvpx-vp9");
 }
 
-TQualityChoice EffectiveQuality(int choice, const QString& videoCodec, bool modernProfile) {
+TQualityChoice EffectiveQuality(int choice, const QString& videoCodec, bool modernProfile, bool bitRateChosen) {
   if (!HasQualityMode(videoCodec)) return qcBitRate;
   if (choice >= qcHigh && choice <= qcBitRate) return static_cast<TQualityChoice>(choice);
-  return modernProfile ? qcStandard : qcBitRate;
+  return modernProfile && !bitRateChosen ? qcStandard : qcBitRate;
+}
+
+bool BitRateSelectable(int choice, const QString& videoCodec) {
+  return !HasQualityMode(videoCodec) || choice < qcHigh || choice > qcSmall;
 }
 
 QString QualityOptions(const QString& videoCodec, TQualityChoice step) {

@@ -18,8 +18,13 @@ bool HasQualityMode(const QString& videoCodec);
 
 // The step in force (qcHigh .. qcSmall), or qcBitRate when the bit-rate list
 // applies. Auto means Standard on today's profiles and the bit-rate list on
-// the long-standing ones, which keep their old behaviour.
-TQualityChoice EffectiveQuality(int choice, const QString& videoCodec, bool modernProfile);
+// the long-standing ones, which keep their old behaviour; a bit rate the
+// user chose (bitRateChosen) makes Auto the bit-rate mode everywhere.
+TQualityChoice EffectiveQuality(int choice, const QString& videoCodec, bool modernProfile, bool bitRateChosen);
+
+// A chosen bit rate can take effect beside this choice: the bit-rate list is
+// open at Auto and at Bit rate, and always for an encoder without steps.
+bool BitRateSelectable(int choice, const QString& videoCodec);
 
 // The encoder options of a step, e.g. "-crf 23"; empty for qcBitRate or an
 // encoder without a quality mode.

@@ -20,7 +20,7 @@ QString Filled(QString pattern, const QString& encoder, const QString& value, co
 
 QStringList RefusedSettingReasons(const TCusOutputOptions& record) {
   QStringList reasons;
-  const TOutputValues v = ComputeOutputValues(record);
+  const TOutputValues v = ProfileOutputValues(record);
 
   bool ok = false;
   const int rate = record.SampleRate.trimmed().toInt(&ok);

@@ -8,7 +8,7 @@
 #include "core/hdr_rules.h"
 #include "core/pixel_shape.h"
 #include "engine/decoder.h"
-#include "tasks/regular_file.h"
+#include "core/regular_file.h"
 #include "tasks/source_probe_worker.h"
 
 namespace vc {

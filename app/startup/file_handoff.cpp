@@ -96,8 +96,15 @@ bool TFileHandoff::Send(const QString& lockPath, const QStringList& files, int t
 
 QStringList FileArguments(const QStringList& arguments) {
   QStringList files;
+  bool filesOnly = false;
   for (const QString& argument : arguments) {
-    if (argument.isEmpty() || argument.startsWith(QLatin1Char('-'))) continue;
+    if (argument.isEmpty()) continue;
+    if (!filesOnly && argument == QLatin1String("--")) {
+      filesOnly = true;
+      continue;
+    }
+    // A name may begin with "-": an existing file is a file, whatever its name.
+    if (!filesOnly && argument.startsWith(QLatin1Char('-')) && !QFileInfo::exists(argument)) continue;
     const QUrl url(argument);
     const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
     files << QFileInfo(path).absoluteFilePath();

@@ -35,8 +35,9 @@ class TFileHandoff final : public QObject {
   QLocalServer* FServer = nullptr;
 };
 
-// Program arguments that name files, made absolute (file:// URLs too);
-// options ("-x", "--x") are left out.
+// Program arguments that name files, made absolute (file:// URLs too), in
+// their order. An argument beginning with "-" is a file when such a file
+// exists or when it follows "--"; other such options are left out.
 QStringList FileArguments(const QStringList& arguments);
 
 }  // namespace vc

@@ -266,15 +266,15 @@ void TOutputPanel::UpdateQualityControls() {
   if (!ComboBoxQuality) return;
   const int row = ComboBoxFormat->currentIndex();
   const QString container = ProfileField(row, 0), key = ProfileField(row, 1);
-  const bool modern = IsModernProfile(container, key);
   // The codec the builder would use for the chosen encoder (Auto included).
   TCusOutputOptions chosen;
   chosen.FormatIndex = row;
   chosen.VideoEncoder = SettingText(ComboBoxEncoder);
-  const QString codec = modern ? ComputeModernOutputValues(chosen).VCodec : ComputeOutputValues(chosen).VCodec;
+  const QString codec = ProfileOutputValues(chosen).VCodec;
   ComboBoxQuality->setEnabled(HasQualityMode(codec));
-  const TQualityChoice step = EffectiveQuality(ComboBoxQuality->currentIndex(), codec, modern);
-  ComboBoxVideoBitRate->setEnabled(step == qcBitRate && !IsGifProfile(key) && !IsLosslessProfile(key));
+  // At Auto a chosen bit rate means the bit-rate mode, so the list stays open.
+  ComboBoxVideoBitRate->setEnabled(BitRateSelectable(ComboBoxQuality->currentIndex(), codec) &&
+                                   !IsGifProfile(key) && !IsLosslessProfile(key));
 }
 
 void TOutputPanel::ApplyFormatLayout() {

@@ -5,7 +5,7 @@
 #include "batch/source_probe.h"
 #include "engine/decoder.h"
 #include "tasks/folder_sources.h"
-#include "tasks/regular_file.h"
+#include "core/regular_file.h"
 
 namespace vc {
 

@@ -19,7 +19,7 @@
 #include "preview/preview_results.h"
 #include "preview/source_preview.h"
 #include "tasks/output_panel.h"
-#include "tasks/regular_file.h"
+#include "core/regular_file.h"
 #include "tasks/source_panel.h"
 #include "tasks/source_probe_worker.h"
 #include "tasks/task_file_kinds.h"

@@ -524,6 +524,12 @@ void TMainWindow::AddFiles(const QStringList& fileNames) {
   FCurrent->AddSources(ordered, ordered.size() - 1);
 }
 
+void TMainWindow::AddStartFiles(const QStringList& fileNames) {
+  if (fileNames.isEmpty() || !EnsureLibrariesLoaded()) return;
+  // A command line's files are listed in their order, the first one selected.
+  FCurrent->AddSources(fileNames, 0);
+}
+
 void TMainWindow::AddFromDialog() {
   if (!EnsureLibrariesLoaded()) return;
   const QStringList files =

@@ -69,6 +69,9 @@ class TMainWindow final : public QWidget {
   // A drop onto the task list: the rows come at once, pending, and are
   // probed on a worker; the first file ends up selected.
   void AddFiles(const QStringList& fileNames);
+  // The files of a command line (this start's or one handed over by a second
+  // start): listed in their order, the first one selected.
+  void AddStartFiles(const QStringList& fileNames);
   void LockInterface();
   void UnlockInterface();
 

@@ -54,7 +54,7 @@ _video_convert() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "--profile --output-folder --output --name --overwrite --no-clobber --clip --encoder --size --resize --video-bitrate
             --quality --fps --aspect --rotate --flip --watermark --position --margin --scale --audio-encoder
-            --audio-bitrate --sample-rate --channels --dry-run --quiet --json --jobs --list-profiles --show-profile
+            --audio-bitrate --sample-rate --channels --dry-run --quiet --null --json --jobs --list-profiles --show-profile
             --help --version" -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

@@ -139,13 +139,16 @@ class FrontEndTextsTest : public QObject {
       };
       QVERIFY2(offers("--audio-encoder", AudioEncoderItems(container, key)), qPrintable(text));
       QVERIFY2(offers("--audio-bitrate", AudioBitRateItems(container, key)), qPrintable(text));
+      // The lists the command line takes for this profile, not the old profiles' lists.
+      QVERIFY2(offers("--sample-rate", AudioSampleRateItems(container, key)), qPrintable(text));
       QCOMPARE(text.count(QStringLiteral("  on a source of ")), 2);
       if (IsAudioOnlyKey(key)) {
         QVERIFY2(!text.contains(QStringLiteral("--size")) && !text.contains(QStringLiteral("    video ")),
                  qPrintable(text));
       } else {
         QVERIFY2(offers("--size", FrameSizeItems(key)) && offers("--encoder", VideoEncoderItems(container, key)) &&
-                     offers("--fps", FrameRateItems(container)),
+                     offers("--fps", FrameRateItems(container, key)) &&
+                     offers("--video-bitrate", VideoBitRateItems(container, key)),
                  qPrintable(text));
         QVERIFY2(offers("--rotate", RotateAllowed(container, key) ? RotateItems() : QStringList()), qPrintable(text));
         QCOMPARE(text.count(QStringLiteral("    video ")), 2);
@@ -158,6 +161,33 @@ class FrontEndTextsTest : public QObject {
              qPrintable(mp4));
     QVERIFY2(ProfileDetailsText(FindProfile(QStringLiteral("3gp"))).contains(QStringLiteral("h263, 176x144")),
              qPrintable(ProfileDetailsText(FindProfile(QStringLiteral("3gp")))));
+  }
+
+  // A chosen bit rate is the bit-rate mode; beside a quality step it is refused.
+  void bitRateAndQuality() {
+    struct Case {
+      QStringList Arguments;
+      QString Error;  // empty: accepted
+    } cases[] = {
+        {{"--profile", "mp4-h.265", "--video-bitrate", "10000", "a.mp4"}, ""},
+        {{"--profile", "mp4-h.265", "--video-bitrate", "10000", "--quality", "bit rate", "a.mp4"}, ""},
+        {{"--profile", "mp4-h.265", "--video-bitrate", "10000", "--quality", "high", "a.mp4"},
+         "--video-bitrate means coding at that bit rate; --quality high codes at constant quality"},
+        {{"--profile", "mkv", "--quality", "small", "--video-bitrate", "2000", "a.mp4"},
+         "--video-bitrate means coding at that bit rate; --quality small"},
+        // MPEG-4 has no quality steps: the rate is what it takes anyway.
+        {{"--profile", "avi", "--encoder", "mpeg4", "--quality", "high", "--video-bitrate", "2000", "a.mp4"}, ""},
+        {{"--null", "--json", "a.mp4"}, "--null ends the produced names"},
+        {{"-0", "a.mp4"}, ""},
+    };
+    for (const Case& c : cases) {
+      TConvertRequest request;
+      QString error;
+      const bool ok = ParseConvertArguments(c.Arguments, request, error);
+      const QByteArray what = c.Arguments.join(' ').toUtf8();
+      QVERIFY2(ok == c.Error.isEmpty(), what + ": " + error.toUtf8());
+      if (!ok) QVERIFY2(error.startsWith(c.Error), what + ": " + error.toUtf8());
+    }
   }
 
   void windowStartCheck() {

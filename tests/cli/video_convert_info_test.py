@@ -49,6 +49,15 @@ def main():
             (["--show-profile", "mp3"], 0, ["mp3: ", "--audio-encoder", "on a source of", "libmp3lame"]),
             (["--show-profile", "avi"], 0, ["--encoder", "--size", "--rotate", "video libxvid"]),
             (["--show-profile=iphone-h.264"], 0, ["iphone-h.264: ", "--rotate         -"]),
+            # Today's profiles: what their own conversion takes, not the old profiles' Auto.
+            (["--show-profile", "mp4-h.265"], 0, ["video libx265, 1920x1080", "video libx265, 640x480",
+                                                  "constant quality standard (-crf 28)"]),
+            (["--show-profile", "mp4-av1"], 0, ["video libsvtav1, 1920x1080"]),
+            (["--show-profile", "webm-vp9"], 0, ["video libvpx-vp9, 1920x1080", "audio libopus"]),
+            (["--show-profile", "gif"], 0, ["video gif, ", "no audio"]),
+            (["--show-profile", "flac"], 0, ["audio flac, lossless, 48000 Hz", "audio flac, lossless, 22050 Hz"]),
+            (["--show-profile", "opus"], 0, ["audio libopus", "--sample-rate    8000, 12000, 16000, 24000, 48000\n"]),
+            (["--show-profile", "m4a"], 0, ["audio aac"]),
             (["--show-profile", "no-such-profile"], 2, ['unknown profile "no-such-profile"']),
             (["--show-profile"], 2, ["needs a value"]),
         ]
@@ -57,8 +66,27 @@ def main():
             expect(code == want, f"{args}: exit code {code}: {err}")
             for text in said:
                 expect(text in (out if want == 0 else err), f"{args}: {text!r} missing from: {out}{err}")
+        for profile in ("mp4-h.265", "mp4-av1", "webm-vp9", "gif", "flac", "opus", "m4a"):
+            code, out, _ = run(["--show-profile", profile])
+            picks = out[out.index("What auto picks"):]
+            for wrong in ("libx264", "libxvid", "libmp3lame", "320x240"):
+                expect(wrong not in picks, f"--show-profile {profile} says Auto picks {wrong}:\n{out}")
         code, out, _ = run(["--show-profile", "mp3"])
         expect("--size" not in out, "an audio profile offers a frame size")
+
+        # Every option --help lists is in the manual page and the completions.
+        code, out, _ = run(["--help"])
+        helped = {word.strip("(),.;\"") for word in out.split()}
+        helped = {word for word in helped if word.startswith("--") and word[2:3].isalpha()}
+        helped = {word.split("=")[0] for word in helped}
+        expect({"--null", "--json", "--quiet"} <= helped, f"--help options: {sorted(helped)}")
+        folder = os.path.dirname(os.path.abspath(COMPLETIONS))
+        texts = {name: open(os.path.join(folder, *name.split("/"))).read()
+                 for name in ("completions/video-convert.bash", "completions/_video-convert", "man/video-convert.1.in")}
+        for option in sorted(helped):
+            for name, text in texts.items():
+                written = option.replace("-", "\\-") if name.startswith("man/") else option
+                expect(written in text, f"{option} is in --help but not in packaging/{name}")
 
         if os.path.isfile(BASH_COMPLETION):
             profiles = complete(["video-convert", "--profile", "ip"])

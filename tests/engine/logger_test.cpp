@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,24 @@ TEST(LoggerLevels, MapBothWays) {
     TLogLevel Level;
   } odd[] = {{-100, llQuiet}, {-9, llQuiet}, {-7, llPanic}, {20, llError}, {60, llTrace}, {1000, llTrace}};
   for (const Odd& o : odd) EXPECT_EQ(FromLibraryLevel(o.Library), o.Level) << o.Library;
+}
+
+// The AV1 encoder writes its own lines to standard error at the level it
+// reads from SVT_LOG: the engine's level is passed on, its banner of
+// settings counting as verbose.
+TEST(LoggerLevels, TheAv1EncodersOwnLogFollows) {
+  if (std::getenv("SVT_LOG")) GTEST_SKIP() << "SVT_LOG is set by the user; it is left as it is";
+  struct Case {
+    TLogLevel Level;
+    const char* Svt;
+  } cases[] = {{llVerbose, "3"}, {llInfo, "2"}, {llError, "1"}, {llQuiet, "0"}, {llDebug, "4"}, {llWarning, "2"}};
+  for (const Case& c : cases) {
+    FFLogger().SetLogLevel(c.Level);
+    const char* value = std::getenv("SVT_LOG");
+    ASSERT_NE(value, nullptr) << LogLevelName(c.Level);
+    EXPECT_STREQ(value, c.Svt) << LogLevelName(c.Level);
+  }
+  FFLogger().SetLogLevel(llInfo);
 }
 
 TEST_F(LoggerTest, FragmentsJoinIntoOneLineWithTheFirstFragmentsTimeAndContext) {

@@ -49,7 +49,8 @@ def main():
             expect(os.path.islink(link), f"{link} is not a link")
             expect(os.readlink(link) == f"../lib/video-converter/{program}", f"{link} -> {os.readlink(link)}")
             expect(os.access(os.path.join(program_dir, program), os.X_OK), f"{program} not installed")
-        expect(os.path.isfile(os.path.join(program_dir, "system-install")), "no system-install marker")
+        # Installed for every user: settings go to each user's own folders.
+        expect(not os.path.exists(os.path.join(program_dir, "portable")), "an installation is marked portable")
         source_root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
         if os.path.isfile(os.path.join(source_root, "languages", "Lug.idx")):
             expect(os.path.isfile(os.path.join(program_dir, "Languages", "Lug.idx")), "language files not beside the program")

@@ -13,6 +13,9 @@ constexpr int64_t DecoderNoTime = std::numeric_limits<int64_t>::min();
 struct TFileStreamInfo {
   int64_t StartTime = DecoderNoTime;  // µs, container start; DecoderNoTime when absent
   int64_t Duration = -1;              // µs
+  // Duration is only the file's size over a guessed bit rate (AMR, raw AAC,
+  // MP3 without a header): the media's length is told by its packets.
+  bool DurationFromBitRate = false;
   int64_t BitRate = -1;               // bit/s
   int Year = 0;                       // metadata "year"; 0 when absent or not a number
   int Track = 0;                      // metadata "track"; same rule

@@ -66,6 +66,7 @@ TFileStreamInfo TCustomDecoder::GetFileInfo() {
   const AVFormatContext* ctx = FormatContext();
   info.StartTime = ctx->start_time;
   info.Duration = ctx->duration == AV_NOPTS_VALUE ? -1 : ctx->duration;
+  info.DurationFromBitRate = info.Duration > 0 && ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
   info.BitRate = ctx->bit_rate;
   info.Year = MetadataInteger(ctx->metadata, "year");
   info.Track = MetadataInteger(ctx->metadata, "track");

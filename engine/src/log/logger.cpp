@@ -5,6 +5,7 @@
 #include "engine/exceptions.h"
 #include "loader/ff_api.h"
 #include "log/log_unit.h"
+#include "log/svt_log_level.h"
 #include "util/format.h"
 
 namespace engine {
@@ -102,6 +103,7 @@ void TFFLogger::SetLogLevel(TLogLevel level) {
   if (unit.CurrentLevel == libraryLevel) return;
   unit.CurrentLevel = libraryLevel;
   if (ff::av_log_set_level) ff::av_log_set_level(libraryLevel);
+  PassLogLevelToSvt(libraryLevel);
 }
 
 std::string TFFLogger::LogFile() const {
@@ -189,6 +191,7 @@ void TFFLogger::InstallLogCallback() {
   ff::av_log_set_callback(LibraryLogCallback);
   if (ff::av_log_set_flags) ff::av_log_set_flags(unit.LogFlags);
   ff::av_log_set_level(unit.CurrentLevel);
+  PassLogLevelToSvt(unit.CurrentLevel);
 }
 
 }  // namespace engine

@@ -368,6 +368,28 @@ class BatchRunnerTest : public QObject {
                             .arg(Seconds(decoded.Start)).arg(Seconds(decoded.End))));
   }
 
+  // A voice memo in AMR: the container has no length, only the file's size
+  // over a guessed bit rate (8.258 s for these 8.000 s); the packets' times
+  // give the length, and a guess claims no missing end.
+  void soundLengthWithoutAHeader() {
+    QByteArray memo("#!AMR\n");
+    for (int frame = 0; frame < 400; ++frame) {  // 20 ms each at 12.2 kbit/s
+      memo += char(0x3C);
+      for (int i = 0; i < 31; ++i) memo += char((frame * 31 + i) * 97 % 251);
+    }
+    QFile file(Path("memo.amr"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(memo);
+    file.close();
+    vc::TCusOutputOptions record;
+    record.FileName = Path("memo.amr");
+    const vc::TSourceProbe probe = vc::ProbeSourceInto(*Encoder.Decoder(), record);
+    Encoder.Decoder()->CloseFile();
+    QVERIFY(probe.Opened && probe.HasAudio);
+    QVERIFY2(qAbs(Seconds(record.SrcMediaDuration) - 8.0) < 0.001, qPrintable(QString::number(Seconds(record.SrcMediaDuration))));
+    QCOMPARE(record.SrcMissingEnd, int64_t(0));
+  }
+
   void unreadableOutputs() {
     vc::TCusOutputOptions r;
     r.SrcDuration = 4'000'000;

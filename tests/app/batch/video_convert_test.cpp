@@ -2,6 +2,7 @@
 // window's builder gives, every profile converts, bad command lines and
 // missing files are refused clearly, Ctrl-C leaves a playable output.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -291,6 +292,9 @@ class VideoConvertTest : public QObject {
     QTest::newRow("open brace") << QStringList{"--name", "{name.{ext}", "a.mp4"} << "--name {name.{ext}: unknown field";
     QTest::newRow("lone brace") << QStringList{"--name", "name}.mp4", "a.mp4"} << "--name name}.mp4: a lone";
     QTest::newRow("json dry run") << QStringList{"--json", "-n", "a.mp4"} << "--json reports conversions";
+    QTest::newRow("bit rate beside a quality step")
+        << QStringList{"--profile", "mp4-h.265", "--video-bitrate", "10000", "--quality", "high", "a.mp4"}
+        << "--video-bitrate means coding at that bit rate; --quality high codes at constant quality instead";
   }
   void badCommandLines() {
     QFETCH(QStringList, arguments);
@@ -309,9 +313,12 @@ class VideoConvertTest : public QObject {
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("not a video at all");
     junk.close();
-    const TRun run =
-        Convert({"--profile", "mp3", "--output-folder", folder, Path("nothere.mp4"), Path("junk.mp4"), Path("clip.mp4")});
+    // A FIFO is never opened (that would wait for a writer): refused by what it is.
+    QCOMPARE(::mkfifo(QFile::encodeName(Path("pipe.mp4")).constData(), 0600), 0);
+    const TRun run = Convert({"--profile", "mp3", "--output-folder", folder, Path("nothere.mp4"), Path("junk.mp4"),
+                              Path("pipe.mp4"), Path("clip.mp4")});
     QCOMPARE(run.Code, 1);
+    QVERIFY2(run.Err.contains("video-convert: " + Path("pipe.mp4") + ": not a regular file"), qPrintable(run.Err));
     QVERIFY2(run.Err.contains("video-convert: " + Path("nothere.mp4") + ": no such file"), qPrintable(run.Err));
     QVERIFY2(run.Err.contains("video-convert: " + Path("junk.mp4") + ": not a media file"), qPrintable(run.Err));
     QVERIFY(fixture::Probe(folder + "/clip_new001.mp3").Ok);
@@ -334,6 +341,11 @@ class VideoConvertTest : public QObject {
                         << QStringList{} << "";
     QTest::newRow("-o relative") << QStringList{"--output", "out.mp3", "@S"} << QStringList{} << 0
                                  << QStringList{"out.mp3"} << QStringList{} << "";
+    QTest::newRow("-o into a new folder") << QStringList{"-o", "@F/new/deeper/out.mp3", "@S"} << QStringList{} << 0
+                                          << QStringList{"new/deeper/out.mp3"} << QStringList{} << "";
+    QTest::newRow("template into a new folder")
+        << QStringList{"--name", "{profile}/{name}.{ext}", "--output-folder", "@F", "@S"} << QStringList{} << 0
+        << QStringList{"mp3/clip.mp3"} << QStringList{} << "";
     QTest::newRow("-o exists") << QStringList{"-o", "@F/out.mp3", "@S"} << QStringList{"out.mp3"} << 1
                                << QStringList{} << QStringList{"out.mp3"}
                                << "out.mp3 exists; not overwritten (--overwrite replaces it";
@@ -419,8 +431,9 @@ class VideoConvertTest : public QObject {
     QCOMPARE(events[1]["event"].toString(), QString("start"));
     QCOMPARE(events[1]["output"].toString(), output);
     QCOMPARE(events[1]["source"].toString(), Path("clip.mp4"));
-    QCOMPARE(events[1]["task"].toInt(), 1);
-    QCOMPARE(events[1]["tasks"].toInt(), 1);
+    // Numbered among all the run's tasks, as batch-end counts them.
+    QCOMPARE(events[1]["task"].toInt(), 2);
+    QCOMPARE(events[1]["tasks"].toInt(), 2);
     const int id = events[1]["id"].toInt();
     for (int i = 2; i < events.size() - 2; ++i) {
       QCOMPARE(events[i]["event"].toString(), QString("progress"));
@@ -469,6 +482,9 @@ class VideoConvertTest : public QObject {
     QCOMPARE(run.Code, 1);
     const QString reason = "PSP mode need one video and one audio stream";
     QVERIFY2(run.Err.contains(reason), qPrintable(run.Err));
+    // A failure is called one, with its reason; "stopped" is for Ctrl-C.
+    QVERIFY2(run.Err.contains("video-convert: failed: " + Path("silent.mp4") + ": "), qPrintable(run.Err));
+    QVERIFY2(!run.Err.contains("stopped"), qPrintable(run.Err));
     QJsonObject end;
     for (const QString& line : run.Out.split('\n', Qt::SkipEmptyParts)) {
       const QJsonObject event = QJsonDocument::fromJson(line.toUtf8()).object();
@@ -554,6 +570,64 @@ class VideoConvertTest : public QObject {
       QCOMPARE(err.count("done: "), 2);
       QVERIFY2(err.contains("clip_new001.mpg") && err.contains("clip_new002.mpg"), qPrintable(err));
     }
+  }
+
+  // A name near the file system's limit of 255 bytes: the output's name is
+  // shortened at a character's end so that the number, the extension and a
+  // ".partial" still fit; the dry run shows the same name.
+  void longSourceNamesAreShortened() {
+    const QString base = QString(120, QChar(0xE4)) + "ab";  // 242 bytes in UTF-8
+    const QString source = Path(base + ".mp4");
+    QCOMPARE(QFile::encodeName(QFileInfo(source).fileName()).size(), 246);
+    QVERIFY(QFile::copy(Path("clip.mp4"), source));
+    const QString folder = Path("long");
+    const TRun dry = Convert({"--profile", "mp3", "--dry-run", "--output-folder", folder, source});
+    QVERIFY2(dry.Code == 0, qPrintable(dry.Err));
+    const TRun run = Convert({"--profile", "mp3", "--quiet", "--output-folder", folder, source});
+    QVERIFY2(run.Code == 0, qPrintable(run.Err));
+    const QString output = run.Out.trimmed();
+    QCOMPARE(DryRunTask(dry.Out).value("output file"), output);
+    const QString name = QFileInfo(output).fileName();
+    QVERIFY2(name.endsWith("_new001.mp3") && base.startsWith(name.chopped(11)), qPrintable(name));
+    const QByteArray bytes = QFile::encodeName(name);
+    QVERIFY2(bytes.size() + 12 <= 255 && bytes.size() + 14 > 255, bytes);
+    QCOMPARE(QFile::decodeName(bytes), name);  // no character cut in two
+    QVERIFY(fixture::Probe(output).AudioCodec == "mp3");
+    // The {name} of a template is shortened the same way.
+    const TRun named = Convert({"--profile", "mp3", "--quiet", "--name", "{name}_{profile}.{ext}", "--output-folder",
+                                folder, source});
+    QVERIFY2(named.Code == 0, qPrintable(named.Err));
+    const QString namedFile = QFileInfo(named.Out.trimmed()).fileName();
+    QVERIFY2(namedFile.endsWith("_mp3.mp3") && base.startsWith(namedFile.chopped(8)), qPrintable(namedFile));
+    QVERIFY(QFile::encodeName(namedFile).size() + 12 <= 255);
+  }
+
+  // --null: each produced name ends in a NUL, so a name holding a line end
+  // stays one name.
+  void nullTerminatedNames() {
+    const QString source = Path("two\nlines.mp4");
+    QVERIFY(QFile::copy(Path("clip.mp4"), source));
+    const QString folder = Path("null");
+    const TRun run = Convert({"--profile", "mp3", "-0", "--quiet", "--output-folder", folder, source, Path("clip.mp4")});
+    QVERIFY2(run.Code == 0, qPrintable(run.Err));
+    QCOMPARE(run.Out, folder + "/two\nlines_new001.mp3" + QChar(0) + folder + "/clip_new001.mp3" + QChar(0));
+  }
+
+  // The AV1 encoder's own lines on standard error follow the engine's log
+  // level: none of its banner in a quiet run.
+  void encoderLibrariesKeepQuiet() {
+    const TRun run = Convert({"--profile", "mp4-av1", "--quiet", "--output-folder", Path("av1"), Path("clip.mp4")});
+    QVERIFY2(run.Code == 0, qPrintable(run.Err));
+    QVERIFY2(!run.Err.contains("Svt["), qPrintable(run.Err));
+    QVERIFY(fixture::Probe(Path("av1/clip_new001.mp4")).VideoCodec == "av1");
+  }
+
+  // A chosen bit rate means the bit-rate mode, on today's profiles too.
+  void chosenBitRateIsTheBitRateMode() {
+    const TRun run = Convert({"--profile", "mp4-h.265", "--video-bitrate", "10000", "--dry-run", Path("clip.mp4")});
+    QVERIFY2(run.Code == 0, qPrintable(run.Err));
+    const QString options = DryRunTask(run.Out).value("output options");
+    QVERIFY2(options.contains(" -b:v 10000k ") && !options.contains("-crf"), qPrintable(options));
   }
 
   // Ctrl-C in the first of two tasks: what it wrote is playable and renamed

@@ -10,6 +10,7 @@
 #include "core/argument_builder.h"
 #include "core/encoder_limits.h"
 #include "core/format_profiles.h"
+#include "core/profile_names.h"
 #include "core/refused_settings.h"
 #include "conversion_fixture.h"
 
@@ -160,6 +161,11 @@ class EncoderLimitsTest : public QObject {
     QTest::newRow("mkv odd size") << Mkv << "" << "" << "333x187" << "libx264|333x187|332x186" << "";
     QTest::newRow("mkv even size") << Mkv << "" << "" << "320x240" << "" << "";
     QTest::newRow("Auto everything") << Mpg << "" << "" << "" << "" << "";
+    // Today's profiles are judged by their own encoders.
+    QTest::newRow("flac 96000") << vc::FindProfile("flac") << "" << "96000" << "" << "" << "";
+    QTest::newRow("opus 44100") << vc::FindProfile("opus") << "" << "44100" << ""
+                                << "libopus|44100|8000, 12000, 16000, 24000, 48000" << "";
+    QTest::newRow("m4a 96000") << vc::FindProfile("m4a") << "" << "96000" << "" << "" << "";
   }
   void refusedChoices() {
     QFETCH(int, row);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 #include "core/app_folder.h"
 #include "core/ini_file.h"
@@ -120,29 +121,39 @@ class IniAndFoldersTest : public QObject {
     QVERIFY(vc::OptionsFilePath().endsWith("/Options.ini"));
     QCOMPARE(vc::LanguagesFolder(), app + "Languages/");
     QCOMPARE(vc::LibAVFolder(), app + "LibAV");
-    // The build folder is writable, so everything stays beside the program.
-    QCOMPARE(vc::TmpFolder(), app + "Tmp/");
-    QCOMPARE(vc::OptionsFilePath(), app + "Options.ini");
+    // Started from the build folder, nothing is written into it.
+    QVERIFY(!vc::TmpFolder().startsWith(app));
+    QVERIFY(!vc::OptionsFilePath().startsWith(app));
   }
 
-  void foldersMoveToXdgWhenProgramFolderIsNotWritable() {
+  // The XDG folders always, whether the program's folder is missing, is a
+  // writable build folder or an installation; only a "portable" marker in a
+  // writable program folder keeps them beside the program.
+  void foldersAreXdgUnlessPortable() {
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/config"));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path() + "/cache"));
+    const QString config = dir.path() + "/config/video-converter/Options.ini";
+    const QString cache = dir.path() + "/cache/video-converter/Tmp/";
     const QString gone = dir.path() + "/no/program/folder/";
-    QCOMPARE(vc::OptionsFilePathFor(gone), dir.path() + "/config/video-converter/Options.ini");
+    const QString build = dir.path() + "/build/app/";
+    QVERIFY(QDir().mkpath(build));
+    for (const QString& folder : {gone, build}) {
+      QCOMPARE(vc::OptionsFilePathFor(folder), config);
+      QCOMPARE(vc::TmpFolderFor(folder), cache);
+    }
     QVERIFY(QDir(dir.path() + "/config/video-converter").exists());
-    QCOMPARE(vc::TmpFolderFor(gone), dir.path() + "/cache/video-converter/Tmp/");
-    QCOMPARE(vc::TmpFolderFor(dir.path() + "/"), dir.path() + "/Tmp/");
-    // A system-wide installation is marked: its folder is never written,
-    // not even by a user (root) who could.
-    const QString installed = dir.path() + "/usr/lib/video-converter/";
-    QVERIFY(QDir().mkpath(installed));
-    QFile marker(installed + "system-install");
+    QFile marker(build + "portable");
     QVERIFY(marker.open(QIODevice::WriteOnly));
     marker.close();
-    QCOMPARE(vc::OptionsFilePathFor(installed), dir.path() + "/config/video-converter/Options.ini");
-    QCOMPARE(vc::TmpFolderFor(installed), dir.path() + "/cache/video-converter/Tmp/");
+    QCOMPARE(vc::OptionsFilePathFor(build), build + "Options.ini");
+    QCOMPARE(vc::TmpFolderFor(build), build + "Tmp/");
+    if (::getuid() != 0) {
+      // A portable copy on a read-only medium cannot keep them.
+      QVERIFY(QFile::setPermissions(build, QFile::ReadOwner | QFile::ExeOwner));
+      QCOMPARE(vc::OptionsFilePathFor(build), config);
+      QVERIFY(QFile::setPermissions(build, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_CACHE_HOME");
   }

@@ -110,7 +110,12 @@ class ModernArgumentsTest : public QObject {
     QTest::newRow("x265 small") << "mp4-h.265" << int(vc::qcSmall) << "" << " -crf 33 " << "-b:v";
     QTest::newRow("x265 bit rate auto") << "mp4-h.265" << int(vc::qcBitRate) << "" << " -b:v 1150k " << "-crf";
     QTest::newRow("x265 bit rate chosen") << "mkv-h.265" << int(vc::qcBitRate) << "25000" << " -b:v 25000k " << "-crf";
-    QTest::newRow("x265 auto ignores rate") << "mkv-h.265" << int(vc::qcAuto) << "8000" << " -crf 28 " << "-b:v";
+    // A chosen bit rate at Auto is the bit-rate mode; a chosen step keeps its
+    // quality (the window's bit-rate list is closed beside it).
+    QTest::newRow("x265 auto takes a chosen rate") << "mkv-h.265" << int(vc::qcAuto) << "8000" << " -b:v 8000k " << "-crf";
+    QTest::newRow("av1 auto takes a chosen rate") << "mp4-av1" << int(vc::qcAuto) << "10000" << " -b:v 10000k " << "-crf";
+    QTest::newRow("vp9 auto takes a chosen rate") << "webm-vp9" << int(vc::qcAuto) << "2000" << " -b:v 2000k " << "-crf";
+    QTest::newRow("x265 high keeps its step") << "mkv-h.265" << int(vc::qcHigh) << "8000" << " -crf 22 " << "-b:v";
     QTest::newRow("av1 high") << "webm-av1" << int(vc::qcHigh) << "" << " -crf 39 " << "-b:v";
     QTest::newRow("av1 standard") << "mp4-av1" << int(vc::qcStandard) << "" << " -crf 46 " << "-b:v";
     QTest::newRow("av1 small") << "mp4-av1" << int(vc::qcSmall) << "" << " -crf 52 " << "-b:v";

@@ -53,6 +53,7 @@
 #include "preview/source_preview.h"
 #include "window/main_window.h"
 #include "startup/remembered_settings.h"
+#include "startup/file_handoff.h"
 #include "startup/single_instance.h"
 #include "startup/task_list_keeper.h"
 #include "answering_prompts.h"
@@ -292,6 +293,15 @@ class MainWindowTest : public QObject {
     QCOMPARE(Row(0)->Record.SrcHeight, 120);
     QCOMPARE(Row(0)->Record.OutputFolder, OutFolder() + QLatin1Char('/'));
     QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("two.MOV"));
+  }
+
+  // Files of a command line keep their order; the first is selected.
+  void startFilesKeepTheirOrder() {
+    const QStringList files = Clips({"S1.mp4", "S2.mp4", "S3.mp4"});
+    FWindow->AddStartFiles(files);
+    QCOMPARE(Names(), QStringList({"S1.mp4", "S2.mp4", "S3.mp4"}));
+    QCOMPARE(FWindow->CurrentItem(), Row(0));
+    WaitForProbes();
   }
 
   void dropOrder() {
@@ -1219,6 +1229,23 @@ class MainWindowTest : public QObject {
     Select(1);  // stores k1
     QVERIFY(Row(0)->Record.SettingsSaved);
     QVERIFY(Row(0)->Record.CutEnabled);
+  }
+
+  // The files of a start (kept for the window or handed to the running one)
+  // keep their order and their names, one beginning with "-" included;
+  // options are left out.
+  void fileArgumentsKeepEveryFile() {
+    const QString old = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(FHome->path()));
+    QFile dash(QStringLiteral("-clip.mp4"));
+    QVERIFY(dash.open(QIODevice::WriteOnly));
+    dash.close();
+    const QStringList files = FileArguments(
+        {"b.mp4", "-clip.mp4", "--no-such-option", "file://" + FHome->filePath("c.mp4"), "--", "--late.mp4"});
+    QVERIFY(QDir::setCurrent(old));
+    const QDir home(FHome->path());
+    QCOMPARE(files, QStringList({home.filePath("b.mp4"), home.filePath("-clip.mp4"), home.filePath("c.mp4"),
+                                 home.filePath("--late.mp4")}));
   }
 
   void secondInstanceRefused() {

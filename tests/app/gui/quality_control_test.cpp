@@ -94,8 +94,9 @@ class QualityControlTest : public QObject {
     const struct {
       const char* Profile;
       bool Quality, BitRate;
-    } rows[] = {{"mp4-h.265", true, false}, {"webm-av1", true, false}, {"webm-vp9", true, false},
-                {"mkv-ffv1", false, false}, {"gif", false, false},     {"3gp", false, true}};
+    // At Auto a chosen bit rate is the bit-rate mode: the list stays open.
+    } rows[] = {{"mp4-h.265", true, true}, {"webm-av1", true, true}, {"webm-vp9", true, true},
+                {"mkv-ffv1", false, false}, {"gif", false, false},   {"3gp", false, true}};
     for (const auto& row : rows) {
       w.Select(row.Profile);
       out.ComboBoxQuality->setCurrentIndex(qcAuto);
@@ -162,7 +163,7 @@ class QualityControlTest : public QObject {
     TOutputPanel& out = w.Output();
     out.ComboBoxFormat->setMaxVisibleItems(FormatProfileCount);
     w.Select("mp4-h.265");
-    QVERIFY(!out.ComboBoxVideoBitRate->isEnabled());
+    QVERIFY(out.ComboBoxVideoBitRate->isEnabled());  // at Auto a chosen rate is the bit-rate mode
     Save(WithPopup(*w.Window, out.ComboBoxFormat), "format-list-" + language.toLower() + ".png");
     out.PageControlVideo->setCurrentWidget(out.TabSheetEdit);
     Save(WithPopup(*w.Window, out.ComboBoxQuality), "quality-box-" + language.toLower() + ".png");
