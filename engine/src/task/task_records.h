@@ -88,6 +88,10 @@ struct TInputStream {
   bool SawFirstTs = false;
   int64_t FilterInRescaleDeltaLast = NoTime;
   int64_t PrevPacketPts = NoTime;  // the last audio packet's own time, to see gaps
+  // Where the next decoded sound frame should start (units of 1/NextSampleRate):
+  // the end of the last one.
+  int64_t NextSamplePts = NoTime;
+  int NextSampleRate = 0;
   int64_t CfrNextPts = 0;
   TFramePtr DecodedFrame;
   TFramePtr FilterFrame;

@@ -242,6 +242,36 @@ class BatchRunnerTest : public QObject {
     QVERIFY2(qAbs(length - 4.0) < 0.2, qPrintable(QString::number(length)));
   }
 
+  // A recording still being written when its conversion starts: the output
+  // holds what the file had, and the job says the source grew.
+  void sourceThatGrowsWhileConverted() {
+    const QString folder = Path("growing");
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{"-f", "mpegts", Path("recording.ts")}), QString());
+    QVERIFY(KeepFirstPart(Path("recording.ts"), Path("growing.ts"), 0.5));
+    const vc::TCusOutputOptions record = Record(Path("growing.ts"), folder);
+    QVERIFY(!record.FileName.isEmpty());
+    vc::TBatchRunner runner(Encoder);
+    const int id = runner.AddJob(record);
+    QCOMPARE(runner.Submit(vc::TBuildEnvironment()), 1);
+    // The recorder writes on once the job has taken the file.
+    {
+      QFile whole(Path("recording.ts"));
+      QFile growing(Path("growing.ts"));
+      QVERIFY(whole.open(QIODevice::ReadOnly) && growing.open(QIODevice::Append));
+      const QByteArray bytes = whole.readAll();
+      QVERIFY(growing.write(bytes.mid(growing.size())) > 0);
+    }
+    QSignalSpy ended(&runner, &vc::TBatchRunner::BatchEnded);
+    QVERIFY(runner.Start());
+    QVERIFY(ended.wait(240000));
+    const vc::TBatchJob& job = *runner.Job(id);
+    QVERIFY2(job.State == vc::TJobState::DoneWithWarning, qPrintable(QString("state %1: %2").arg(int(job.State)).arg(job.Reason)));
+    QVERIFY2(job.Reason.contains(vc::Messages().MS_SourceGrew.arg(QDir::toNativeSeparators(job.OutputName))),
+             qPrintable(job.Reason));
+    QVERIFY(QFileInfo(job.OutputName).size() > 0);
+  }
+
   // A source gone after it was added fails alone: the others convert and
   // nothing of it is left; a skipped job is reported, never run.
   void failedAndSkippedJobsLeaveNothing() {
