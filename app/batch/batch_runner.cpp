@@ -287,7 +287,9 @@ void TBatchRunner::TaskTerminated(const std::shared_ptr<TEventLink>& link, const
       ended.Reason = error;
     }
   }
-  if (ended.State != TJobState::Done && ended.State != TJobState::DoneWithWarning)
+  if (ended.State == TJobState::Failed && SaysDiskFull(ended.Reason))
+    ended.Reason = DiscardOnFullDisk(output.OutputName, output.ReplacedName);
+  else if (ended.State != TJobState::Done && ended.State != TJobState::DoneWithWarning)
     ended.PartialName = DiscardPartialOutput(output.OutputName, output.ReplacedName);
   lock.lock();
   if (link->Runner)

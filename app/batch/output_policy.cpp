@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "batch/media_extent.h"
 #include "core/format_profiles.h"
@@ -74,6 +76,17 @@ void AddSourceFindings(TOutputVerdict& verdict, const TSourceFindings& findings,
   if (reasons.isEmpty()) return;
   verdict.State = TJobState::DoneWithWarning;
   verdict.Reason = reasons.join(QLatin1Char(' '));
+}
+
+bool SaysDiskFull(const QString& reason) {
+  return reason.contains(QLatin1String("No space left on device")) ||
+         reason.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+}
+
+QString DiscardOnFullDisk(const QString& fileName, const QString& shownAs) {
+  if (!fileName.isEmpty()) QFile::remove(fileName);
+  const QString folder = QFileInfo(shownAs.isEmpty() ? fileName : shownAs).absolutePath();
+  return Messages().MS_DiskFull.arg(QDir::toNativeSeparators(folder));
 }
 
 QString DiscardPartialOutput(const QString& fileName, const QString& shownAs) {

@@ -40,6 +40,14 @@ struct TSourceFindings {
 // warning that says so (after any reason the verdict has already).
 void AddSourceFindings(TOutputVerdict& verdict, const TSourceFindings& findings, const QString& fileName);
 
+// The failure's words say the disk is full (in the process's language, as
+// the libraries give them, or in English).
+bool SaysDiskFull(const QString& reason);
+
+// A run that failed on a full disk: what it wrote is removed (a ".partial"
+// would keep the disk full), and the reason names the folder and says so.
+QString DiscardOnFullDisk(const QString& fileName, const QString& shownAs = QString());
+
 // The one rule for a failed or stopped task's file; the name it now has
 // (empty when nothing was kept).
 // shownAs: the name the user knows the output by, when fileName is a stand-in.
