@@ -93,6 +93,12 @@ TMediaExtent MeasureMediaExtent(engine::TFFDecoder& decoder) {
   else if (decoder.AudioStreamCount() > 0)
     extent = AudioExtent(decoder, headerStart, file.Duration);
   extent.HeaderEnd = headerEnd;
+  // MP4 and Matroska give as their length where the media ends counted from
+  // 0, not from its start: media from 10 s to 18 s says "18 s". When the
+  // media reaches that end (within a second), nothing is missing: it only
+  // starts late.
+  if (headerStart > 0 && file.Duration > 0 && extent.Known() && extent.End + 1'000'000 >= file.Duration)
+    extent.HeaderEnd = std::max(file.Duration, extent.End);
   return extent;
 }
 

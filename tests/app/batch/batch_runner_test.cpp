@@ -109,6 +109,9 @@ class BatchRunnerTest : public QObject {
     QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{"-movflags", "+faststart", Path("whole.mp4")}),
              QString());
     QVERIFY(KeepFirstPart(Path("whole.mp4"), Path("cut.mp4"), 0.6));
+    // Every stream starts 10 s into the file; the header's 18 s count from 0.
+    QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{"-output_ts_offset", "10", Path("starts_late.mp4")}),
+             QString());
     // Written to a pipe: the container never learns its length.
     QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{"-f", "matroska", "pipe:1"}, Path("streamed.mkv")),
              QString());
@@ -126,6 +129,7 @@ class BatchRunnerTest : public QObject {
     QTest::newRow("late-starting audio") << "late_audio.mp4" << -1.0 << 0.0 << 6.0 << 0.2 << S::Done;
     QTest::newRow("cut-off mkv") << "cut.mkv" << -1.0 << 0.0 << 3.6 << 0.6 << S::DoneWithWarning;
     QTest::newRow("cut-off mp4") << "cut.mp4" << -1.0 << 0.0 << 3.6 << 0.6 << S::DoneWithWarning;
+    QTest::newRow("media starts at 10 s") << "starts_late.mp4" << -1.0 << 0.0 << 6.0 << 0.2 << S::Done;
     QTest::newRow("no duration") << "streamed.mkv" << -1.0 << 0.0 << 6.0 << 0.2 << S::Done;
     QTest::newRow("clip") << "whole.mkv" << 1.0 << 3.0 << 2.0 << 0.2 << S::Done;
   }
