@@ -276,6 +276,31 @@ class BatchRunnerTest : public QObject {
     QVERIFY(QFileInfo(job.OutputName).size() > 0);
   }
 
+  // An MP4 whose index comes last, cut off before it: a media file that
+  // cannot be read, told apart from a file that is no media at all.
+  void cutOffBeforeItsIndex_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("unreadableMedia");
+    QTest::newRow("MP4 cut before its index") << "cut_index.mp4" << true;
+    QTest::newRow("text named .mp4") << "notes.mp4" << false;
+  }
+  void cutOffBeforeItsIndex() {
+    QFETCH(QString, name);
+    QFETCH(bool, unreadableMedia);
+    if (!QFileInfo::exists(Path("cut_index.mp4"))) {
+      QCOMPARE(Ffmpeg(Picture(4) + Tone(4) + Codecs + QStringList{Path("index_last.mp4")}), QString());
+      QVERIFY(KeepFirstPart(Path("index_last.mp4"), Path("cut_index.mp4"), 0.7));
+      QFile notes(Path("notes.mp4"));
+      QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("shopping: milk, bread, tea\n") > 0);
+    }
+    vc::TCusOutputOptions record;
+    record.FileName = Path(name);
+    const vc::TSourceProbe probe = vc::ProbeSourceInto(*Encoder.Decoder(), record);
+    Encoder.Decoder()->CloseFile();
+    QVERIFY(!probe.Opened);
+    QCOMPARE(probe.Unreadable, unreadableMedia);
+  }
+
   // A source gone after it was added fails alone: the others convert and
   // nothing of it is left; a skipped job is reported, never run.
   void failedAndSkippedJobsLeaveNothing() {
