@@ -121,7 +121,8 @@ public:
   } Damage;
   void NoteDamage(const TInputStream* ist);
   // Silence for the sound a damaged source lost before frame (its time in
-  // samples), sent to the filters ahead of it.
+  // samples), sent to the filters ahead of it; keeps the count of the sound
+  // sent (NextSamplePts).
   int FillSoundGap(TInputStream* ist, const AVFrame* frame);
 
   // --- filter graphs (filter/configure_*.cpp, filter/filter_feed.cpp, filter/sub2video.cpp)

@@ -198,8 +198,7 @@ int TCustomFFmpeg::DecodeAudio(TInputStream* ist, AVPacket* packet, bool& gotOut
   int err = 0;
   if (frame->pts != NoTime) {
     err = FillSoundGap(ist, frame);
-    ist->NextSamplePts = SaturatedAdd(frame->pts, frame->nb_samples);
-    ist->NextSampleRate = ctx->sample_rate;
+    ist->NextSamplePts = SaturatedAdd(ist->NextSamplePts, frame->nb_samples);
   }
   if (err >= 0) err = SendFrameToFilters(ist, frame);
   ff::av_frame_unref(ist->FilterFrame.get());
@@ -212,11 +211,23 @@ int TCustomFFmpeg::FillSoundGap(TInputStream* ist, const AVFrame* frame) {
   // encoders take samples one after another, and containers that store
   // sound as a plain run of samples (AVI, MP3, WAV) have no stamps at all:
   // all that follows the hole would play early by its length. Silence as
-  // long as the stamps say keeps it in place; under 2 ms is rounding, and
-  // a jump of more than an hour is no loss but broken stamps.
-  if (ist->NextSamplePts == NoTime || ist->NextSampleRate != frame->sample_rate || frame->sample_rate <= 0) return 0;
+  // long as the stamps say keeps it in place. The sound sent so far is
+  // counted, so holes too short to fill on their own (one lost frame, under
+  // 35 ms: no one sees that) add up until they are filled. A stamp far
+  // behind the count, or more than an hour ahead, is a new start (a stream
+  // that restarts its clock), not a loss.
+  if (frame->sample_rate <= 0) return 0;
+  if (ist->NextSamplePts == NoTime || ist->NextSampleRate != frame->sample_rate) {
+    ist->NextSamplePts = frame->pts;
+    ist->NextSampleRate = frame->sample_rate;
+    return 0;
+  }
   const int64_t gap = frame->pts - ist->NextSamplePts;
-  if (gap <= frame->sample_rate / 500 || gap > int64_t{3600} * frame->sample_rate) return 0;
+  if (gap < -int64_t{frame->sample_rate} || gap > int64_t{3600} * frame->sample_rate) {
+    ist->NextSamplePts = frame->pts;
+    return 0;
+  }
+  if (gap <= int64_t{frame->sample_rate} * 35 / 1000) return 0;
   const int channels = frame->ch_layout.nb_channels;
   const auto format = static_cast<AVSampleFormat>(frame->format);
   for (int64_t filled = 0; filled < gap;) {
@@ -231,11 +242,12 @@ int TCustomFFmpeg::FillSoundGap(TInputStream* ist, const AVFrame* frame) {
     if (result >= 0) result = ff::av_frame_get_buffer(silence.get(), 0);
     if (result < 0) return result;
     ff::av_samples_set_silence(silence->extended_data, 0, samples, channels, format);
-    silence->pts = ist->NextSamplePts + filled;
+    silence->pts = ist->NextSamplePts;
     result = SendFrameToFilters(ist, silence.get());
     ff::av_frame_unref(ist->FilterFrame.get());
     if (result < 0) return result;
     filled += samples;
+    ist->NextSamplePts += samples;
   }
   return 0;
 }
