@@ -100,6 +100,7 @@ int TBatchRunner::Submit(const TBuildEnvironment& environment) {
       job.Reason = error;
       continue;
     }
+    const qint64 sourceSize = QFileInfo(job.Task.FileName).size();
     TBuildEnvironment named = shared;
     named.OutputFileName = job.OutputName;
     FErrorLog.Clear();
@@ -113,7 +114,7 @@ int TBatchRunner::Submit(const TBuildEnvironment& environment) {
     job.State = TJobState::Running;
     job.Percent = 0;
     FTaskJob.push_back(i);
-    FTaskOutputs.push_back({job.OutputName, job.Task, job.ReplacedName});
+    FTaskOutputs.push_back({job.OutputName, job.Task, job.ReplacedName, sourceSize});
   }
   return SubmittedCount();
 }
@@ -263,7 +264,13 @@ void TBatchRunner::TaskTerminated(const std::shared_ptr<TEventLink>& link, const
   lock.unlock();
   TEnded ended{task, TJobState::Stopped, QString(), QString(), QString()};
   if (info.Finished) {
-    const TOutputVerdict verdict = JudgeFinishedOutput(output.OutputName, output.Task);
+    TOutputVerdict verdict = JudgeFinishedOutput(output.OutputName, output.Task);
+    TSourceFindings findings;
+    findings.DamagedPackets = info.DamagedPackets;
+    findings.FirstDamageUs = info.FirstDamageUs;
+    findings.LastDamageUs = info.LastDamageUs;
+    findings.Grew = output.SourceSize >= 0 && QFileInfo(output.Task.FileName).size() > output.SourceSize;
+    AddSourceFindings(verdict, findings, output.ReplacedName.isEmpty() ? output.OutputName : output.ReplacedName);
     ended.State = verdict.State;
     ended.Reason = verdict.Reason;
   } else if (info.Failed) {
@@ -280,7 +287,9 @@ void TBatchRunner::TaskTerminated(const std::shared_ptr<TEventLink>& link, const
       ended.Reason = error;
     }
   }
-  if (ended.State != TJobState::Done && ended.State != TJobState::DoneWithWarning)
+  if (ended.State == TJobState::Failed && SaysDiskFull(ended.Reason))
+    ended.Reason = DiscardOnFullDisk(output.OutputName, output.ReplacedName);
+  else if (ended.State != TJobState::Done && ended.State != TJobState::DoneWithWarning)
     ended.PartialName = DiscardPartialOutput(output.OutputName, output.ReplacedName);
   lock.lock();
   if (link->Runner)

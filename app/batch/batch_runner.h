@@ -127,6 +127,7 @@ class TBatchRunner final : public QObject {
     QString OutputName;
     TCusOutputOptions Task;
     QString ReplacedName;  // with --overwrite: what the finished output replaces
+    qint64 SourceSize = -1;  // when submitted: a source that grows is still being written
   };
   std::vector<TTaskOutput> FTaskOutputs;
   std::mutex FProgressLock;

@@ -103,6 +103,13 @@ TMediaExtent MeasureMediaExtent(engine::TFFDecoder& decoder) {
     extent = AudioExtent(decoder, file);
   // A guessed length is no claim: nothing is missing from such a file's end.
   extent.HeaderEnd = file.DurationFromBitRate ? -1 : headerEnd;
+  // MP4 and Matroska give as their length where the media ends counted from
+  // 0, not from its start: media from 10 s to 18 s says "18 s". When the
+  // media reaches that end (within a second), nothing is missing: it only
+  // starts late.
+  if (extent.HeaderEnd > 0 && headerStart > 0 && file.Duration > 0 && extent.Known() &&
+      extent.End + 1'000'000 >= file.Duration)
+    extent.HeaderEnd = std::max(file.Duration, extent.End);
   return extent;
 }
 

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "batch/media_extent.h"
 #include "core/format_profiles.h"
@@ -53,6 +56,37 @@ TOutputVerdict JudgeFinishedOutput(const QString& fileName, const TCusOutputOpti
   if (!ClipInForce(task) && task.SrcMissingEnd > ShortfallTolerance(task.SrcDuration))
     return {TJobState::DoneWithWarning, texts.MS_SourceEndsEarly.arg(Seconds(task.SrcMissingEnd), shown)};
   return verdict;
+}
+
+void AddSourceFindings(TOutputVerdict& verdict, const TSourceFindings& findings, const QString& fileName) {
+  if (verdict.State != TJobState::Done && verdict.State != TJobState::DoneWithWarning) return;
+  const TMessageTexts& texts = Messages();
+  const QString shown = QDir::toNativeSeparators(fileName);
+  QStringList reasons;
+  if (!verdict.Reason.isEmpty()) reasons << verdict.Reason;
+  if (findings.DamagedPackets > 0) {
+    const QString count = QString::number(findings.DamagedPackets);
+    const QString first = Seconds(std::max<int64_t>(findings.FirstDamageUs, 0));
+    const QString last = Seconds(std::max(findings.LastDamageUs, findings.FirstDamageUs));
+    reasons << (findings.FirstDamageUs < 0 ? texts.MS_SourceDamagedAt.arg(count, texts.MS_NotAvailable, shown)
+                : first == last           ? texts.MS_SourceDamagedAt.arg(count, first, shown)
+                                          : texts.MS_SourceDamaged.arg(count, first, last, shown));
+  }
+  if (findings.Grew) reasons << texts.MS_SourceGrew.arg(shown);
+  if (reasons.isEmpty()) return;
+  verdict.State = TJobState::DoneWithWarning;
+  verdict.Reason = reasons.join(QLatin1Char(' '));
+}
+
+bool SaysDiskFull(const QString& reason) {
+  return reason.contains(QLatin1String("No space left on device")) ||
+         reason.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+}
+
+QString DiscardOnFullDisk(const QString& fileName, const QString& shownAs) {
+  if (!fileName.isEmpty()) QFile::remove(fileName);
+  const QString folder = QFileInfo(shownAs.isEmpty() ? fileName : shownAs).absolutePath();
+  return Messages().MS_DiskFull.arg(QDir::toNativeSeparators(folder));
 }
 
 QString DiscardPartialOutput(const QString& fileName, const QString& shownAs) {

@@ -13,6 +13,7 @@ TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& rec
   decoder.SetTimesFromFileStart(true);
   decoder.CloseFile();
   if (!decoder.OpenFile(record.FileName.toStdString())) {
+    probe.Unreadable = decoder.UnreadableMedia();
     decoder.CloseFile();
     return probe;
   }

@@ -15,6 +15,9 @@ namespace vc {
 
 struct TSourceProbe {
   bool Opened = false;   // the decoder could open it
+  // Not opened, though its start is a known container's: damaged or cut off
+  // (an MP4 that lost its index), not some other kind of file.
+  bool Unreadable = false;
   bool HasVideo = false;
   bool HasAudio = false;
   bool Picture = false;  // a single picture, not a video

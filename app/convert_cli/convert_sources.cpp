@@ -8,6 +8,7 @@
 #include "core/app_folder.h"
 #include "core/argument_builder.h"
 #include "core/file_name_length.h"
+#include "core/message_texts.h"
 #include "core/profile_names.h"
 #include "core/regular_file.h"
 #include "core/time_text.h"
@@ -58,6 +59,7 @@ QString TConvertSources::FillRecord(const QString& file, TCusOutputOptions& reco
   record.SettingsSaved = true;
   const TSourceProbe probe = ProbeSourceInto(*Encoder.Decoder(), record);
   const bool audioProfile = IsAudioOnlyKey(ProfileField(R.ProfileRow, 1));
+  if (probe.Unreadable) return Messages().MS_SourceUnreadable;
   if (!probe.Opened || (!probe.HasVideo && !probe.HasAudio)) return QStringLiteral("not a media file that can be converted");
   if (probe.Picture) return QStringLiteral("a single picture, not a video");
   if (!probe.HasVideo && !audioProfile)

@@ -68,6 +68,15 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
   m.MS_Seconds = "%1 s";
   m.MS_CannotCreate = "Cannot create %1: %2";
   m.MS_NoFreeName = "No free output name for %1";
+  m.MS_SourceDamaged = "Damaged packets in the source: %1, between %2 and %3; "
+                       "the rest of the output is kept in time: %4";
+  m.MS_SourceDamagedAt = "Damaged packets in the source: %1, at %2; the rest "
+                         "of the output is kept in time: %3";
+  m.MS_SourceGrew = "The source grew while it was converted; the output "
+                    "holds what there was when it was read: %1";
+  m.MS_DiskFull = "No space left on device in %1; the part written was "
+                  "removed to free the space";
+  m.MS_SourceUnreadable = "Damaged or cut off: the source cannot be read";
   m.MS_FolderNoVideos = "No video files in this folder:";
   m.MS_InfoDelHighlighted = "Remove the selected tasks, are you sure?";
   m.MS_Waiting = "Waiting";
@@ -143,6 +152,11 @@ std::span<const TMessageKey> MessageKeys() {
       VC_MESSAGE_KEY(MS_Seconds),
       VC_MESSAGE_KEY(MS_CannotCreate),
       VC_MESSAGE_KEY(MS_NoFreeName),
+      VC_MESSAGE_KEY(MS_SourceDamaged),
+      VC_MESSAGE_KEY(MS_SourceDamagedAt),
+      VC_MESSAGE_KEY(MS_SourceGrew),
+      VC_MESSAGE_KEY(MS_DiskFull),
+      VC_MESSAGE_KEY(MS_SourceUnreadable),
       VC_MESSAGE_KEY(MS_FolderNoVideos),
       VC_MESSAGE_KEY(MS_InfoDelHighlighted),
       VC_MESSAGE_KEY(MS_Waiting),

@@ -27,6 +27,9 @@ struct TMessageTexts {
   QString MS_SkipNotVideo, MS_SkipNeverShown, MS_OutputMissing, MS_OutputEmpty,
       MS_OutputUnreadable, MS_OutputShort, MS_SourceEndsEarly, MS_Seconds, MS_CannotCreate,
       MS_NoFreeName;
+  // What a finished run found in its source, a full disk, and a source that
+  // opens as a media file but cannot be read.
+  QString MS_SourceDamaged, MS_SourceDamagedAt, MS_SourceGrew, MS_DiskFull, MS_SourceUnreadable;
   // An added folder without video files; the question before Delete removes
   // the highlighted rows.
   QString MS_FolderNoVideos, MS_InfoDelHighlighted;

@@ -65,7 +65,9 @@ void TBatchRun::StartConversion() {
     TBatchRows::SetJobId(*item, 0);
     if (item->checkState(TSourcePanel::ColFile) != Qt::Checked) continue;
     // A row whose probe has not come back has no settings yet: named, not converted.
-    const QString skip = item->Pending() ? texts.MS_StillReading : SkipReasonOf(item->Record);
+    const QString skip = item->Pending()      ? texts.MS_StillReading
+                         : item->Unreadable ? texts.MS_SourceUnreadable
+                                            : SkipReasonOf(item->Record);
     TBatchRows::SetJobId(*item, FRunner->AddJob(item->Record, skip));
     if (skip.isEmpty()) names << QFileInfo(item->Record.FileName).fileName();
   }

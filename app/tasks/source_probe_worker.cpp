@@ -25,6 +25,7 @@ class TSourceProbeWorker final : public QObject {
     if (!FDecoder) FDecoder = std::make_unique<engine::TFFDecoder>();
     const TSourceProbe probe = ProbeSourceInto(*FDecoder, result.Source);
     result.FirstPTS = probe.FirstPTS;
+    result.Unreadable = probe.Unreadable;
     if (probe.Opened)
       result.Kind = SourceKindOf(probe.HasVideo, probe.HasAudio, probe.Picture,
                                  QString::fromStdString(FDecoder->GetFormatName()));

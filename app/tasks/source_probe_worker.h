@@ -22,6 +22,7 @@ struct TProbedSource {
   quint64 Id = 0;
   TKind Kind = skUnreadable;
   bool NotRegular = false;    // refused unopened
+  bool Unreadable = false;    // a media file, damaged or cut off
   int64_t FirstPTS = UnsetTime;  // first picture, µs
   TCusOutputOptions Source;   // the Src* fields, as the probe filled them
 };

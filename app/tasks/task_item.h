@@ -15,6 +15,7 @@ class TTaskItem final : public QTreeWidgetItem {
   // Non-zero while the file's probe runs on the worker: the row shows it is
   // pending, and its record is neither loaded nor converted until it returns.
   quint64 ProbeId = 0;
+  bool Unreadable = false;  // its probe found a damaged or cut-off media file
   bool Pending() const { return ProbeId != 0; }
 
   static TTaskItem* From(QTreeWidgetItem* item) { return static_cast<TTaskItem*>(item); }

@@ -135,6 +135,7 @@ void TCurrentTask::SourceProbed(const TProbedSource &result) {
   }
   if (item == FCurrentItem)
     FCurrentFirstPTS = result.FirstPTS;
+  item->Unreadable = result.Unreadable;
   if (!record.Valid) {
     MarkNotVideo(item);
     item->setText(TSourcePanel::ColTotalTime, QString());
@@ -298,7 +299,8 @@ void TCurrentTask::MarkNotVideo(TTaskItem *item) {
   FTasks->SetImage(item, tiOther);
   item->setToolTip(TSourcePanel::ColFile,
                    PlainToolTip(item->Record.FileName + QLatin1Char('\n') +
-                                Messages().MS_NotVideo));
+                                (item->Unreadable ? Messages().MS_SourceUnreadable
+                                                  : Messages().MS_NotVideo)));
 }
 
 void TCurrentTask::ReloadCurrentTask() {

@@ -60,6 +60,9 @@ public:
   int SetOption(const std::string& name, const std::string& value);
 
   const std::string& LastErrorText() const { return FLastErrorText; }
+  // The last OpenFile failed on a file whose start a known container
+  // claims (an MP4 cut off before its index): damaged, not something else.
+  bool UnreadableMedia() const { return FUnreadableMedia; }
   const std::string& ForcedFormat() const { return FForcedFormat; }
   int64_t FileSize() const { return FFileSize; }
   int StreamCount() const { return FStreamCount; }
@@ -105,6 +108,7 @@ private:
   bool FOwnsContext = false;
   std::unique_ptr<TFFOptions> FOptions;
   std::string FLastErrorText;
+  bool FUnreadableMedia = false;
   std::string FForcedFormat;
   int64_t FFileSize = -1;
   int FStreamCount = -1;

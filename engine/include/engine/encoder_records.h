@@ -58,6 +58,12 @@ struct TTerminateInfo {
   bool Finished = false;   // ran to its normal end, every trailer written
   bool Failed = false;     // ended through an error
   std::string ErrorMessage;
+  // Packets the decoders could not decode, or decoded into damaged frames:
+  // how many, and where the first and the last were (µs from the source's
+  // start; -1 when none).
+  int64_t DamagedPackets = 0;
+  int64_t FirstDamageUs = -1;
+  int64_t LastDamageUs = -1;
 };
 
 struct THookInfo {

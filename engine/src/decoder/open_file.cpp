@@ -1,4 +1,5 @@
 #include <exception>
+#include <fstream>
 #include <vector>
 
 #include "decoder/decoder_interrupt.h"
@@ -12,6 +13,27 @@
 #include "util/format.h"
 
 namespace engine {
+
+namespace {
+
+// A container recognises the file's first bytes by their content alone (not
+// by the name's extension).
+bool StartsLikeMedia(const std::string& fileName) {
+  std::ifstream file(fileName, std::ios::binary);
+  if (!file) return false;
+  std::vector<unsigned char> start(4096 + AVPROBE_PADDING_SIZE, 0);
+  file.read(reinterpret_cast<char*>(start.data()), 4096);
+  const std::streamsize got = file.gcount();
+  if (got <= 0) return false;
+  AVProbeData probe{};
+  probe.filename = "";
+  probe.buf = start.data();
+  probe.buf_size = static_cast<int>(got);
+  int score = AVPROBE_SCORE_MAX / 2;  // a firm claim, beyond a guess
+  return ff::av_probe_input_format2(&probe, 1, &score) != nullptr;
+}
+
+}  // namespace
 
 bool TCustomDecoder::OpenFile(const std::string& fileName, const std::string& forcedFormat) {
   FFLoader().CheckLibsLoaded(DecoderLibs);
@@ -27,6 +49,7 @@ bool TCustomDecoder::OpenFile(const std::string& fileName, const std::string& fo
     }
   }
 
+  FUnreadableMedia = false;
   FFormatContext = ff::avformat_alloc_context();
   if (!FFormatContext) {
     Fail(llError, ErrorText(fileName, AVERROR(ENOMEM)));
@@ -43,6 +66,7 @@ bool TCustomDecoder::OpenFile(const std::string& fileName, const std::string& fo
   // On failure the library frees the context and clears the pointer.
   const int result = ff::avformat_open_input(&FFormatContext, libraryName.c_str(), format, formatOptions.Address());
   if (result < 0) {
+    FUnreadableMedia = result == AVERROR_INVALIDDATA && !format && StartsLikeMedia(fileName);
     Fail(llError, ErrorText(fileName, result));
     ResetOptions();
     CloseFile();

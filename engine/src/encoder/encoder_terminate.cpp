@@ -29,6 +29,9 @@ void TCustomEncoder::DoTerminate(TFFmpeg* task) {
   record.Finished = task->Finished;
   record.Failed = task->Failed;
   record.ErrorMessage = task->ErrorMessage;
+  record.DamagedPackets = task->Damage.Packets;
+  record.FirstDamageUs = task->Damage.FirstUs;
+  record.LastDamageUs = task->Damage.LastUs;
 
   bool direct;
   bool final = false;

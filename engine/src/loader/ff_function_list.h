@@ -133,7 +133,7 @@
   F(av_codec_get_tag2)                                                                     \
   F(avformat_index_get_entries_count) F(avformat_index_get_entry)                         \
   F(avformat_index_get_entry_from_timestamp) F(av_get_output_timestamp)                   \
-  F(av_probe_input_format)                                      \
+  F(av_probe_input_format) F(av_probe_input_format2)           \
   F(av_pkt_dump_log2)                                                                      \
   F(avio_open) F(avio_open2) F(avio_close) F(avio_closep) F(avio_alloc_context)           \
   F(avio_context_free) F(avio_read) F(avio_write) F(avio_w8) F(avio_seek) F(avio_skip)    \

@@ -111,6 +111,19 @@ public:
   void CheckDecodeResult(TInputStream* ist, bool gotOutput, int result);
   int TranscodeSubtitles(TInputStream* ist, AVPacket* packet, bool& gotOutput, bool& decodeFailed);
   int64_t DecodeErrorStat[2] = {0, 0};  // frames decoded, decoding errors
+  // Damage the decoders met: packets they refused and frames they gave out
+  // marked damaged, with the span of source time (µs from the source's
+  // start) they lie in. Written by the task's own thread only.
+  struct TDamage {
+    int64_t Packets = 0;
+    int64_t FirstUs = -1;
+    int64_t LastUs = -1;
+  } Damage;
+  void NoteDamage(const TInputStream* ist);
+  // Silence for the sound a damaged source lost before frame (its time in
+  // samples), sent to the filters ahead of it; keeps the count of the sound
+  // sent (NextSamplePts).
+  int FillSoundGap(TInputStream* ist, const AVFrame* frame);
 
   // --- filter graphs (filter/configure_*.cpp, filter/filter_feed.cpp, filter/sub2video.cpp)
   int ConfigureFilterGraph(TFilterGraph* fg);

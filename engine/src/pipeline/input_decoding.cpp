@@ -1,6 +1,7 @@
 // Decoding input packets (audio, video, subtitles), the bookkeeping of the
 // stream's predicted timestamps, and handing packets of copied streams to
 // stream copy.
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <new>
@@ -108,9 +109,23 @@ void DeliverSubtitle(TCustomFFmpeg& task, TInputStream* ist, AVSubtitle& subtitl
 
 }  // namespace
 
+void TCustomFFmpeg::NoteDamage(const TInputStream* ist) {
+  ++Damage.Packets;
+  if (ist->Dts == NoTime) return;
+  // The packet's own time: the stream's time less the shift the input got.
+  const TInputFile& file = *InputFiles[ist->FileIndex];
+  int64_t at = SaturatedSub(ist->Dts, file.TsOffset);
+  if (file.Ctx && file.Ctx->start_time != NoTime) at = SaturatedSub(at, file.Ctx->start_time);
+  at = std::max<int64_t>(at, 0);
+  if (Damage.FirstUs < 0 || at < Damage.FirstUs) Damage.FirstUs = at;
+  Damage.LastUs = std::max(Damage.LastUs, at);
+}
+
 void TCustomFFmpeg::CheckDecodeResult(TInputStream* ist, bool gotOutput, int result) {
   if (gotOutput || result < 0) ++DecodeErrorStat[result < 0 ? 1 : 0];
   if (result < 0 && ExitOnError) FatalErrorFmt("decode %s error", DecodeKindName(ist));
+  // Sound and pictures only: a subtitle that fails to decode loses no time.
+  if (result < 0 && ist) NoteDamage(ist);
 
   if (gotOutput && ist && ist->DecodedFrame) {
     const AVFrame* frame = ist->DecodedFrame.get();
@@ -120,6 +135,7 @@ void TCustomFFmpeg::CheckDecodeResult(TInputStream* ist, bool gotOutput, int res
           Format("%s: corrupt decoded frame in stream %d", ctx && ctx->url ? ctx->url : "", ist->St->index);
       if (ExitOnError) FatalError(text);
       FFLogger().Log(this, llWarning, text);
+      NoteDamage(ist);
     }
   }
 }
@@ -179,10 +195,61 @@ int TCustomFFmpeg::DecodeAudio(TInputStream* ist, AVPacket* packet, bool& gotOut
   }
   ist->NbSamples = frame->nb_samples;
 
-  const int err = SendFrameToFilters(ist, frame);
+  int err = 0;
+  if (frame->pts != NoTime) {
+    err = FillSoundGap(ist, frame);
+    ist->NextSamplePts = SaturatedAdd(ist->NextSamplePts, frame->nb_samples);
+  }
+  if (err >= 0) err = SendFrameToFilters(ist, frame);
   ff::av_frame_unref(ist->FilterFrame.get());
   ff::av_frame_unref(frame);
   return err < 0 ? err : ret;
+}
+
+int TCustomFFmpeg::FillSoundGap(TInputStream* ist, const AVFrame* frame) {
+  // Packets that did not decode leave a hole in the sound's time stamps. The
+  // encoders take samples one after another, and containers that store
+  // sound as a plain run of samples (AVI, MP3, WAV) have no stamps at all:
+  // all that follows the hole would play early by its length. Silence as
+  // long as the stamps say keeps it in place. The sound sent so far is
+  // counted, so holes too short to fill on their own (one lost frame, under
+  // 35 ms: no one sees that) add up until they are filled. A stamp far
+  // behind the count, or more than an hour ahead, is a new start (a stream
+  // that restarts its clock), not a loss.
+  if (frame->sample_rate <= 0) return 0;
+  if (ist->NextSamplePts == NoTime || ist->NextSampleRate != frame->sample_rate) {
+    ist->NextSamplePts = frame->pts;
+    ist->NextSampleRate = frame->sample_rate;
+    return 0;
+  }
+  const int64_t gap = frame->pts - ist->NextSamplePts;
+  if (gap < -int64_t{frame->sample_rate} || gap > int64_t{3600} * frame->sample_rate) {
+    ist->NextSamplePts = frame->pts;
+    return 0;
+  }
+  if (gap <= int64_t{frame->sample_rate} * 35 / 1000) return 0;
+  const int channels = frame->ch_layout.nb_channels;
+  const auto format = static_cast<AVSampleFormat>(frame->format);
+  for (int64_t filled = 0; filled < gap;) {
+    // A second at a time: a long hole never needs one huge buffer.
+    const int samples = static_cast<int>(std::min<int64_t>(gap - filled, frame->sample_rate));
+    TFramePtr silence(ff::av_frame_alloc());
+    if (!silence) return AVERROR(ENOMEM);
+    silence->format = frame->format;
+    silence->sample_rate = frame->sample_rate;
+    silence->nb_samples = samples;
+    int result = ff::av_channel_layout_copy(&silence->ch_layout, &frame->ch_layout);
+    if (result >= 0) result = ff::av_frame_get_buffer(silence.get(), 0);
+    if (result < 0) return result;
+    ff::av_samples_set_silence(silence->extended_data, 0, samples, channels, format);
+    silence->pts = ist->NextSamplePts;
+    result = SendFrameToFilters(ist, silence.get());
+    ff::av_frame_unref(ist->FilterFrame.get());
+    if (result < 0) return result;
+    filled += samples;
+    ist->NextSamplePts += samples;
+  }
+  return 0;
 }
 
 int TCustomFFmpeg::DecodeVideo(TInputStream* ist, AVPacket* packet, bool& gotOutput, int64_t& durationPts, bool eof,

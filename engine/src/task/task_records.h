@@ -88,6 +88,10 @@ struct TInputStream {
   bool SawFirstTs = false;
   int64_t FilterInRescaleDeltaLast = NoTime;
   int64_t PrevPacketPts = NoTime;  // the last audio packet's own time, to see gaps
+  // Where the sound sent to the filters so far ends (units of 1/NextSampleRate),
+  // counted in samples from the first frame's stamp.
+  int64_t NextSamplePts = NoTime;
+  int NextSampleRate = 0;
   int64_t CfrNextPts = 0;
   TFramePtr DecodedFrame;
   TFramePtr FilterFrame;

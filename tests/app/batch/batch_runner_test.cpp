@@ -109,6 +109,9 @@ class BatchRunnerTest : public QObject {
     QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{"-movflags", "+faststart", Path("whole.mp4")}),
              QString());
     QVERIFY(KeepFirstPart(Path("whole.mp4"), Path("cut.mp4"), 0.6));
+    // Every stream starts 10 s into the file; the header's 18 s count from 0.
+    QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{"-output_ts_offset", "10", Path("starts_late.mp4")}),
+             QString());
     // Written to a pipe: the container never learns its length.
     QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{"-f", "matroska", "pipe:1"}, Path("streamed.mkv")),
              QString());
@@ -126,6 +129,7 @@ class BatchRunnerTest : public QObject {
     QTest::newRow("late-starting audio") << "late_audio.mp4" << -1.0 << 0.0 << 6.0 << 0.2 << S::Done;
     QTest::newRow("cut-off mkv") << "cut.mkv" << -1.0 << 0.0 << 3.6 << 0.6 << S::DoneWithWarning;
     QTest::newRow("cut-off mp4") << "cut.mp4" << -1.0 << 0.0 << 3.6 << 0.6 << S::DoneWithWarning;
+    QTest::newRow("media starts at 10 s") << "starts_late.mp4" << -1.0 << 0.0 << 6.0 << 0.2 << S::Done;
     QTest::newRow("no duration") << "streamed.mkv" << -1.0 << 0.0 << 6.0 << 0.2 << S::Done;
     QTest::newRow("clip") << "whole.mkv" << 1.0 << 3.0 << 2.0 << 0.2 << S::Done;
   }
@@ -240,6 +244,61 @@ class BatchRunnerTest : public QObject {
     QVERIFY2(jobs[0].State == state, qPrintable(QString("state %1: %2").arg(int(jobs[0].State)).arg(jobs[0].Reason)));
     const double length = Seconds(vc::MeasureFileExtent(jobs[0].OutputName).Length());
     QVERIFY2(qAbs(length - 4.0) < 0.2, qPrintable(QString::number(length)));
+  }
+
+  // A recording still being written when its conversion starts: the output
+  // holds what the file had, and the job says the source grew.
+  void sourceThatGrowsWhileConverted() {
+    const QString folder = Path("growing");
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(Ffmpeg(Picture(6) + Tone(6) + Codecs + QStringList{"-f", "mpegts", Path("recording.ts")}), QString());
+    QVERIFY(KeepFirstPart(Path("recording.ts"), Path("growing.ts"), 0.5));
+    const vc::TCusOutputOptions record = Record(Path("growing.ts"), folder);
+    QVERIFY(!record.FileName.isEmpty());
+    vc::TBatchRunner runner(Encoder);
+    const int id = runner.AddJob(record);
+    QCOMPARE(runner.Submit(vc::TBuildEnvironment()), 1);
+    // The recorder writes on once the job has taken the file.
+    {
+      QFile whole(Path("recording.ts"));
+      QFile growing(Path("growing.ts"));
+      QVERIFY(whole.open(QIODevice::ReadOnly) && growing.open(QIODevice::Append));
+      const QByteArray bytes = whole.readAll();
+      QVERIFY(growing.write(bytes.mid(growing.size())) > 0);
+    }
+    QSignalSpy ended(&runner, &vc::TBatchRunner::BatchEnded);
+    QVERIFY(runner.Start());
+    QVERIFY(ended.wait(240000));
+    const vc::TBatchJob& job = *runner.Job(id);
+    QVERIFY2(job.State == vc::TJobState::DoneWithWarning, qPrintable(QString("state %1: %2").arg(int(job.State)).arg(job.Reason)));
+    QVERIFY2(job.Reason.contains(vc::Messages().MS_SourceGrew.arg(QDir::toNativeSeparators(job.OutputName))),
+             qPrintable(job.Reason));
+    QVERIFY(QFileInfo(job.OutputName).size() > 0);
+  }
+
+  // An MP4 whose index comes last, cut off before it: a media file that
+  // cannot be read, told apart from a file that is no media at all.
+  void cutOffBeforeItsIndex_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("unreadableMedia");
+    QTest::newRow("MP4 cut before its index") << "cut_index.mp4" << true;
+    QTest::newRow("text named .mp4") << "notes.mp4" << false;
+  }
+  void cutOffBeforeItsIndex() {
+    QFETCH(QString, name);
+    QFETCH(bool, unreadableMedia);
+    if (!QFileInfo::exists(Path("cut_index.mp4"))) {
+      QCOMPARE(Ffmpeg(Picture(4) + Tone(4) + Codecs + QStringList{Path("index_last.mp4")}), QString());
+      QVERIFY(KeepFirstPart(Path("index_last.mp4"), Path("cut_index.mp4"), 0.7));
+      QFile notes(Path("notes.mp4"));
+      QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("shopping: milk, bread, tea\n") > 0);
+    }
+    vc::TCusOutputOptions record;
+    record.FileName = Path(name);
+    const vc::TSourceProbe probe = vc::ProbeSourceInto(*Encoder.Decoder(), record);
+    Encoder.Decoder()->CloseFile();
+    QVERIFY(!probe.Opened);
+    QCOMPARE(probe.Unreadable, unreadableMedia);
   }
 
   // A source gone after it was added fails alone: the others convert and

@@ -17,6 +17,7 @@
 
 #include "core/argument_builder.h"
 #include "core/format_profiles.h"
+#include "core/message_texts.h"
 #include "core/profile_names.h"
 #include "batch/job_error_log.h"
 #include "batch/source_probe.h"
@@ -315,10 +316,18 @@ class VideoConvertTest : public QObject {
     junk.close();
     // A FIFO is never opened (that would wait for a writer): refused by what it is.
     QCOMPARE(::mkfifo(QFile::encodeName(Path("pipe.mp4")).constData(), 0600), 0);
+    // Cut off before its index (written last): media, but damaged.
+    QFile clip(Path("clip.mp4"));
+    QFile cut(Path("cut_index.mp4"));
+    QVERIFY(clip.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
+    cut.write(clip.read(clip.size() * 7 / 10));
+    cut.close();
     const TRun run = Convert({"--profile", "mp3", "--output-folder", folder, Path("nothere.mp4"), Path("junk.mp4"),
-                              Path("pipe.mp4"), Path("clip.mp4")});
+                              Path("pipe.mp4"), Path("cut_index.mp4"), Path("clip.mp4")});
     QCOMPARE(run.Code, 1);
     QVERIFY2(run.Err.contains("video-convert: " + Path("pipe.mp4") + ": not a regular file"), qPrintable(run.Err));
+    QVERIFY2(run.Err.contains("video-convert: " + Path("cut_index.mp4") + ": " + vc::Messages().MS_SourceUnreadable),
+             qPrintable(run.Err));
     QVERIFY2(run.Err.contains("video-convert: " + Path("nothere.mp4") + ": no such file"), qPrintable(run.Err));
     QVERIFY2(run.Err.contains("video-convert: " + Path("junk.mp4") + ": not a media file"), qPrintable(run.Err));
     QVERIFY(fixture::Probe(folder + "/clip_new001.mp3").Ok);
