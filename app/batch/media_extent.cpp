@@ -95,6 +95,7 @@ std::optional<TMediaExtent> VideoPacketExtent(const QString& fileName) {
 
 TMediaExtent MeasureMediaExtent(engine::TFFDecoder& decoder) {
   const engine::TFileStreamInfo file = decoder.GetFileInfo();
+  const int64_t headerStart = HeaderStart(file);
   const int64_t headerEnd = HeaderEnd(file);
   TMediaExtent extent;
   if (HasMovingPictures(decoder))
