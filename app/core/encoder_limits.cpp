@@ -19,6 +19,10 @@ QList<int> AcceptedSampleRates(const QString& audioCodec, const QString& ext) {
   if (audioCodec == QLatin1String("aac"))
     return {7350, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
   if (audioCodec == QLatin1String("libopus")) return {8000, 12000, 16000, 24000, 48000};
+  // Windows Media Audio publishes no list but refuses anything above 48 kHz
+  // (a 96 kHz studio source): the usual rates up to there.
+  if (audioCodec == QLatin1String("wmav1") || audioCodec == QLatin1String("wmav2"))
+    return {8000, 11025, 16000, 22050, 32000, 44100, 48000};
   return {};
 }
 

@@ -65,6 +65,12 @@ class EncoderLimitsTest : public QObject {
     QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", surround, "-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le",
                                    Path("surround.mkv")}),
              QString());
+    // A studio recording's 96 kHz sound.
+    const QString studio = "testsrc2=size=320x180:rate=25:duration=1[out0];"
+                           "sine=frequency=440:sample_rate=96000:duration=1[out1]";
+    QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", studio, "-c:v", "mpeg4", "-q:v", "3", "-c:a", "flac",
+                                   Path("studio.mkv")}),
+             QString());
     QCOMPARE(fixture::Probe(Path("odd.mkv")).Width, 333);
   }
 
@@ -87,7 +93,9 @@ class EncoderLimitsTest : public QObject {
     QTest::newRow("mp3 in mp4 22050") << "libmp3lame" << ".mp4" << 22050 << 22050;
     QTest::newRow("mp3 in mov 11025") << "libmp3lame" << ".mov" << 11025 << 11025;
     QTest::newRow("aac 22050") << "aac" << ".mp4" << 22050 << 22050;
-    QTest::newRow("wma takes any") << "wmav2" << ".wma" << 11025 << 11025;
+    QTest::newRow("wma 11025") << "wmav2" << ".wma" << 11025 << 11025;
+    QTest::newRow("wma 96000") << "wmav2" << ".wma" << 96000 << 48000;
+    QTest::newRow("wma in wmv 88200") << "wmav2" << ".wmv" << 88200 << 48000;
   }
 
   // MPEG-1 and MPEG-2 take the standard frame rates only.
@@ -194,6 +202,9 @@ class EncoderLimitsTest : public QObject {
     // Windows Media Audio codes two channels at most and does not mix down.
     QTest::newRow("wmv: 5.1 source") << "surround.mkv" << Wmv << "wmv2" << "wmav2" << 48000 << 2;
     QTest::newRow("wma: 5.1 source") << "surround.mkv" << Wma << "" << "wmav2" << 48000 << 2;
+    // Windows Media Audio refuses more than 48 kHz.
+    QTest::newRow("wmv: 96 kHz source") << "studio.mkv" << Wmv << "wmv2" << "wmav2" << 48000 << 0;
+    QTest::newRow("wma: 96 kHz source") << "studio.mkv" << Wma << "" << "wmav2" << 48000 << 0;
     QTest::newRow("mpg: 5.1 source keeps 5.1") << "surround.mkv" << Mpg << "mpeg1video" << "ac3" << 48000 << 6;
   }
   void autoSettingsConvert() {
