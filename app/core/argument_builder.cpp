@@ -102,6 +102,16 @@ QString AutoSampleRateFor(const QString& audioCodec, const QString& ext, const Q
   return rate > 0 ? QString::number(NearestAcceptedSampleRate(audioCodec, ext, rate)) : rateText;
 }
 
+// The PSP's muxer writes only a film with one picture and one sound track,
+// and the device plays nothing else: a source without sound gets a silent
+// track (mapped after the pictures, ended with them by -shortest) rather than
+// a failed task or a file the device refuses.
+QString SilentTrackOptions(const TCusOutputOptions& record, const TOutputValues& v) {
+  if (v.AudioOnly || !v.Key.contains(QLatin1String("psp")) || record.SrcChannels >= 0) return QString();
+  return QStringLiteral("-filter_complex \"anullsrc=channel_layout=stereo [silence]\" -map 0:v:0 -map \"[silence]\" "
+                        "-shortest");
+}
+
 }  // namespace
 
 int ProcessorCount(const TBuildEnvironment& environment) {
@@ -295,6 +305,8 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
   if (ClipInForce(record)) Append(o, ClipOutputOptions(record));
   if (v.AudioOnly) Append(o, QStringLiteral("-vn"));
   if (v.Key.contains(QLatin1String("psp"))) Append(o, QStringLiteral("-f psp"));
+  const QString silence = SilentTrackOptions(record, v);
+  if (!silence.isEmpty()) Append(o, silence);
   if (!v.ChanText.isEmpty()) Append(o, QStringLiteral("-ac ") + v.ChanText);
   if (!v.SRateText.isEmpty()) Append(o, QStringLiteral("-ar ") + v.SRateText);
   if (!v.AudioOnly) Append(o, QStringLiteral("-r ") + v.FpsText);
