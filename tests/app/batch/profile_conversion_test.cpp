@@ -11,6 +11,7 @@
 #include "core/format_profiles.h"
 #include "core/message_texts.h"
 #include "batch/output_policy.h"
+#include "core/conversion_fixture.h"
 #include "core/media_fixture.h"
 
 class ProfileConversionTest : public QObject {
@@ -116,6 +117,49 @@ class ProfileConversionTest : public QObject {
     QCOMPARE(probe.SampleRate, sampleRate);
     QCOMPARE(probe.Channels, channels);
     QVERIFY2(probe.Duration > 1.5 && probe.Duration < 2.6, qPrintable(QString::number(probe.Duration)));
+  }
+
+  // Sources without sound: a clip without a sound track and a one-picture
+  // file. The PSP plays only a film with sound (a silent track is added);
+  // a one-picture output is a whole result.
+  void sourcesWithoutSound_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("audioStreams");
+    QTest::addColumn<double>("duration");  // s
+    QTest::newRow("psp-h.264, no sound") << "silent.mp4" << 10 << 1 << 2.0;
+    QTest::newRow("psp-mpeg4, no sound") << "silent.mp4" << 11 << 1 << 2.0;
+    QTest::newRow("psp-h.264, one picture") << "still.mp4" << 10 << 1 << 0.04;
+    QTest::newRow("psp-mpeg4, one picture") << "still.mp4" << 11 << 1 << 0.04;
+    QTest::newRow("flv, one picture") << "still.mp4" << 2 << 0 << 0.04;
+    QTest::newRow("mp4, no sound") << "silent.mp4" << 5 << 0 << 2.0;
+  }
+  void sourcesWithoutSound() {
+    QFETCH(QString, source);
+    QFETCH(int, row);
+    QFETCH(int, audioStreams);
+    QFETCH(double, duration);
+    if (!QFile::exists(Path("silent.mp4"))) {
+      const QStringList picture = {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "mpeg4"};
+      QCOMPARE(fixture::VideoEncode(picture + QStringList{Path("silent.mp4")}), QString());
+      QCOMPARE(fixture::VideoEncode(picture + QStringList{"-frames:v", "1", Path("still.mp4")}), QString());
+    }
+    vc::TCusOutputOptions record = Record(row, Path("out"));
+    record.FileName = Path(source);
+    QVERIFY(fixture::FillSourceProperties(*Encoder.Decoder(), record));
+    QCOMPARE(record.SrcChannels, -1);
+    QString file;
+    const QString error = fixture::ConvertOne(Encoder, record, vc::TBuildEnvironment(), file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const vc::TOutputVerdict verdict = vc::JudgeFinishedOutput(file, record);
+    QVERIFY2(verdict.State == vc::TJobState::Done, qPrintable(verdict.Reason));
+    const fixture::TProbe probe = fixture::Probe(file);
+    QVERIFY(probe.Ok);
+    QCOMPARE(probe.VideoStreams, 1);
+    QCOMPARE(probe.AudioStreams, audioStreams);
+    // The silence lasts as long as the pictures (to the encoder's last frames).
+    QVERIFY2(probe.Duration > duration - 0.01 && probe.Duration < duration + 0.2,
+             qPrintable(QString::number(probe.Duration)));
   }
 
   // Same-named sources in one run get consecutive numbers, never a name
