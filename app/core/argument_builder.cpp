@@ -112,6 +112,16 @@ QString SilentTrackOptions(const TCusOutputOptions& record, const TOutputValues&
                         "-shortest");
 }
 
+// AVI stores sound as a plain run of samples from the file's start: a sound
+// that starts after the pictures (a late-starting track) would play early
+// by its delay. The resampler pads the start with silence so that the first
+// sample lies at time 0 of the output, and keeps the run in step with the
+// time stamps after that.
+QString SoundStartOptions(const TOutputValues& v) {
+  if (v.AudioOnly || v.Ext != QLatin1String(".avi")) return QString();
+  return QStringLiteral("-af \"aresample=async=1:first_pts=0\"");
+}
+
 }  // namespace
 
 int ProcessorCount(const TBuildEnvironment& environment) {
@@ -312,6 +322,8 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
   if (!v.AudioOnly) Append(o, QStringLiteral("-r ") + v.FpsText);
   if (!v.ACodec.isEmpty()) Append(o, QStringLiteral("-c:a ") + v.ACodec);
   if (v.ACodec == QLatin1String("aac")) Append(o, QStringLiteral("-astrict experimental"));
+  const QString soundStart = SoundStartOptions(v);
+  if (!soundStart.isEmpty()) Append(o, soundStart);
   if (!v.AudioOnly) {
     Append(o, QStringLiteral("-c:v ") + v.VCodec);
     const QString chain = VideoFilterChain(record, v, environment);

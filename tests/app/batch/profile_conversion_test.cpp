@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 
 #include "core/argument_builder.h"
 #include "core/format_profiles.h"
@@ -160,6 +162,37 @@ class ProfileConversionTest : public QObject {
     // The silence lasts as long as the pictures (to the encoder's last frames).
     QVERIFY2(probe.Duration > duration - 0.01 && probe.Duration < duration + 0.2,
              qPrintable(QString::number(probe.Duration)));
+  }
+
+  // A sound that starts half a second after the pictures stays there in AVI,
+  // which stores sound as a run of samples from the start (it played from
+  // the first picture on).
+  void lateSoundKeepsItsPlaceInAvi() {
+    QCOMPARE(fixture::ReferenceFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2.5",
+                                       "-itsoffset", "0.5", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
+                                       "-c:v", "mpeg4", "-c:a", "aac", Path("late.mp4")}),
+             QString());
+    vc::TCusOutputOptions record = Record(1, Path("out"));
+    record.FileName = Path("late.mp4");
+    QVERIFY(fixture::FillSourceProperties(*Encoder.Decoder(), record));
+    QString file;
+    const QString error = fixture::ConvertOne(Encoder, record, vc::TBuildEnvironment(), file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // The decoded sound on the file's clock (from its time 0), 8 kHz mono:
+    // where the tone is first heard. The pictures start at 0.
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-copyts", "-i", file, "-map", "0:a", "-af",
+                            "aresample=async=1:first_pts=0", "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
+    QVERIFY(ffmpeg.waitForFinished(60000));
+    const QByteArray pcm = ffmpeg.readAllStandardOutput();
+    const auto* samples = reinterpret_cast<const int16_t*>(pcm.constData());
+    const qsizetype count = pcm.size() / 2;
+    qsizetype heard = 0;
+    while (heard < count && std::abs(samples[heard]) < 2000) ++heard;
+    QVERIFY(heard < count);
+    // The encoder's own start delay (MP3 at 48 kHz: 24 ms) is allowed.
+    const double seconds = heard / 8000.0;
+    QVERIFY2(seconds > 0.49 && seconds < 0.55, qPrintable(QString::number(seconds)));
   }
 
   // Same-named sources in one run get consecutive numbers, never a name

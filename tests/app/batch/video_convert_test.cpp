@@ -126,7 +126,8 @@ class VideoConvertTest : public QObject {
                        "--clip", "30-90"}
         << ""
         << QRegularExpression::escape(" -b:a 192k -b:v 332k -aspect 320:240 -ss 30 -t 60 -ar 48000 -r 25 "
-                                      "-c:a libmp3lame -c:v libxvid -vf \"movie=") +
+                                      "-c:a libmp3lame -af \"aresample=async=1:first_pts=0\" -c:v libxvid "
+                                      "-vf \"movie=") +
                "\\S+/1\\.png" +
                QRegularExpression::escape(":f=png_pipe [watermark]; [in] [watermark] overlay=1070:610, "
                                           "pad=1280:960:0:120:black,scale=320:240 [out]\" -sn")

@@ -47,8 +47,9 @@ QStringList OptionNames(const QString& options) {
   return names;
 }
 
-const QStringList CanonicalOrder = {"-b:a", "-b:v", "-aspect", "-ss", "-t", "-vn", "-f", "-ac", "-ar", "-r",
-                                    "-c:a", "-astrict", "-c:v", "-vf", "-threads", "-pix_fmt", "-sn"};
+const QStringList CanonicalOrder = {"-b:a", "-b:v", "-aspect", "-ss", "-t", "-vn", "-f", "-filter_complex", "-map",
+                                    "-shortest", "-ac", "-ar", "-r", "-c:a", "-astrict", "-af", "-c:v", "-vf",
+                                    "-threads", "-pix_fmt", "-sn"};
 
 void SaveWatermark(const QString& path, int w, int h) {
   QImage image(w, h, QImage::Format_ARGB32);
@@ -131,7 +132,8 @@ class ArgumentBuilderTest : public QObject {
     const QString chain = "movie=" + tmp + "1.png:f=png_pipe [watermark]; [in] [watermark] overlay=1070:610, "
                           "pad=1280:960:0:120:black,scale=320:240 [out]";
     QCOMPARE(QString::fromStdString(output.Options),
-             " -b:a 192k -b:v 332k -aspect 320:240 -ss 30 -t 60 -ar 48000 -r 25 -c:a libmp3lame -c:v libxvid -vf \"" +
+             " -b:a 192k -b:v 332k -aspect 320:240 -ss 30 -t 60 -ar 48000 -r 25 -c:a libmp3lame "
+             "-af \"aresample=async=1:first_pts=0\" -c:v libxvid -vf \"" +
                  chain + "\" -sn");
     QCOMPARE(QImage(tmp + "1.png").size(), QSize(200, 100));
     // The next picture of the run gets the next free number.
@@ -202,7 +204,7 @@ class ArgumentBuilderTest : public QObject {
     const QString dev264 = " -b:a 192k -b:v 237k -aspect 320:240%1 -ar 48000 -r 25 -c:a libmp3lame -c:v libx264 -vf \"scale=320:240\"" + x264 + " -sn";
     const QString devMpeg4 = " -b:a 192k -b:v 427k -aspect 320:240%1 -ar 48000 -r 25 -c:a libmp3lame -c:v mpeg4 -vf \"scale=320:240\" -sn";
     QTest::newRow("3gp") << 0 << "" << " -b:a 12.2k -b:v 122k -aspect 176:144 -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -c:v h263 -vf \"scale=176:144\" -sn" << "trip_new001.3gp";
-    QTest::newRow("avi") << 1 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a libmp3lame -c:v libxvid -vf \"scale=1280:720\" -sn" << "trip_new001.avi";
+    QTest::newRow("avi") << 1 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a libmp3lame -af \"aresample=async=1:first_pts=0\" -c:v libxvid -vf \"scale=1280:720\" -sn" << "trip_new001.avi";
     QTest::newRow("flv") << 2 << "" << " -b:a 192k -b:v 2840k" + big + " -ar 44100 -r 25 -c:a libmp3lame -c:v libx264 -vf \"scale=1280:720\"" + x264 + " -sn" << "trip_new001.flv";
     QTest::newRow("mkv") << 3 << "" << hd264 << "trip_new001.mkv";
     QTest::newRow("mov") << 4 << "" << hd264 << "trip_new001.mov";
@@ -254,6 +256,13 @@ class ArgumentBuilderTest : public QObject {
     QTest::newRow("5 audio only") << 15 << "" << "-vn" << "-r |-c:v|-vf";
     QTest::newRow("6 psp") << 11 << "" << "-f psp" << "";
     QTest::newRow("6 no psp") << 9 << "" << "" << "-f psp";
+    // The PSP takes only a film with sound: a silent source gets a silent track.
+    QTest::newRow("6 psp without sound") << 10 << "noaudio" << "-filter_complex \"anullsrc|-map 0:v:0|-shortest" << "";
+    QTest::newRow("6 psp with sound") << 10 << "" << "" << "-filter_complex|-map|-shortest";
+    QTest::newRow("6 no silent track elsewhere") << 9 << "noaudio" << "" << "-filter_complex|-map|-shortest";
+    // AVI keeps no sound start: the sound is padded to start at 0.
+    QTest::newRow("11 avi pads the sound's start") << 1 << "" << "-af \"aresample=async=1:first_pts=0\"" << "";
+    QTest::newRow("11 no padding where the start is kept") << 3 << "" << "" << "-af";
     QTest::newRow("7 stereo") << 5 << "ch=2" << "-ac 2" << "";
     QTest::newRow("7 channels auto") << 5 << "" << "" << "-ac";
     QTest::newRow("7 3gp always mono") << 0 << "ch=2" << "-ac 1" << "-ac 2";
@@ -321,7 +330,7 @@ class ArgumentBuilderTest : public QObject {
     int last = -1;
     for (const QString& option : OptionNames(options)) {
       const int place = CanonicalOrder.indexOf(option);
-      QVERIFY2(place > last, qPrintable(options));
+      QVERIFY2(place > last || (place == last && option == "-map"), qPrintable(options));
       last = place;
     }
   }
