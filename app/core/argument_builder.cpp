@@ -117,7 +117,12 @@ QString SilentTrackOptions(const TCusOutputOptions& record, const TOutputValues&
 // by its delay. The resampler pads the start with silence so that the first
 // sample lies at time 0 of the output, and keeps the run in step with the
 // time stamps after that.
+// Windows Media Audio loses the first frame it codes (decoded, it is not
+// heard: the sound seemed to start 43 to 64 ms late): a frame of silence
+// stamped before the sound takes the loss, and the sound keeps its time.
 QString SoundStartOptions(const TOutputValues& v) {
+  const int wmaFrame = WmaFrameSamples(v.ACodec, IntegerValue(v.SRateText));
+  if (wmaFrame > 0) return QStringLiteral("-af \"aresample=async=1:first_pts=-%1\"").arg(wmaFrame);
   if (v.AudioOnly || v.Ext != QLatin1String(".avi")) return QString();
   return QStringLiteral("-af \"aresample=async=1:first_pts=0\"");
 }

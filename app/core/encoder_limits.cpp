@@ -49,6 +49,14 @@ int MaxAudioChannels(const QString& audioCodec) {
   return 0;
 }
 
+int WmaFrameSamples(const QString& audioCodec, int sampleRate) {
+  const bool first = audioCodec == QLatin1String("wmav1");
+  if ((!first && audioCodec != QLatin1String("wmav2")) || sampleRate <= 0) return 0;
+  if (sampleRate <= 16000) return 512;
+  if (sampleRate <= 22050 || (first && sampleRate <= 32000)) return 1024;
+  return sampleRate <= 48000 ? 2048 : 4096;
+}
+
 QList<int> AcceptedFrameRates(const QString& videoCodec) {
   // The standards' table (the NTSC rates aside: the builder writes whole rates).
   if (videoCodec == QLatin1String("mpeg1video") || videoCodec == QLatin1String("mpeg2video"))

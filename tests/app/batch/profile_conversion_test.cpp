@@ -164,35 +164,64 @@ class ProfileConversionTest : public QObject {
              qPrintable(QString::number(probe.Duration)));
   }
 
-  // A sound that starts half a second after the pictures stays there in AVI,
-  // which stores sound as a run of samples from the start (it played from
-  // the first picture on).
-  void lateSoundKeepsItsPlaceInAvi() {
+  // Where the sound of a file is first heard and where its first picture
+  // starts, s on the file's clock: the decoded sound from the file's time 0,
+  // 8 kHz mono, and the first loud sample. -1 when not found.
+  static double FirstHeard(const QString& file) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-copyts", "-i", file, "-map", "0:a", "-af",
+                            "aresample=async=1:first_pts=0", "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
+    if (!ffmpeg.waitForFinished(60000)) return -1;
+    const QByteArray pcm = ffmpeg.readAllStandardOutput();
+    const auto* samples = reinterpret_cast<const int16_t*>(pcm.constData());
+    for (qsizetype i = 0; i < pcm.size() / 2; ++i)
+      if (std::abs(samples[i]) >= 2000) return i / 8000.0;
+    return -1;
+  }
+  static double FirstPicture(const QString& file) {
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=start_time", "-of",
+                              "csv=p=0", file});
+    if (!ffprobe.waitForFinished(60000)) return -1;
+    bool ok = false;
+    const double start = QString::fromLatin1(ffprobe.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? start : -1;
+  }
+
+  // The sound keeps its place from the first picture: a sound starting half
+  // a second after the pictures in AVI, which stores sound as a run of
+  // samples from the start (it played from the first picture on); a tone
+  // from the start in WMV, whose encoder loses its first frame (the tone was
+  // heard 64 ms late at 8 kHz).
+  void soundKeepsItsPlace_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("itsoffset");  // the sound's start in the source, s
+    QTest::addColumn<int>("sampleRate");
+    QTest::newRow("avi, late sound") << 1 << "0.5" << 48000;
+    QTest::newRow("wmv, 8 kHz") << 13 << "0" << 8000;
+    QTest::newRow("wmv, 44.1 kHz") << 13 << "0" << 44100;
+  }
+  void soundKeepsItsPlace() {
+    QFETCH(int, row);
+    QFETCH(QString, itsoffset);
+    QFETCH(int, sampleRate);
+    const QString source = Path(QString("sound_at_%1_%2.mp4").arg(itsoffset).arg(sampleRate));
     QCOMPARE(fixture::ReferenceFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2.5",
-                                       "-itsoffset", "0.5", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
-                                       "-c:v", "mpeg4", "-c:a", "aac", Path("late.mp4")}),
+                                       "-itsoffset", itsoffset, "-f", "lavfi", "-i",
+                                       QString("sine=frequency=440:duration=2:sample_rate=%1").arg(sampleRate),
+                                       "-c:v", "mpeg4", "-c:a", "aac", "-b:a", "64k", source}),
              QString());
-    vc::TCusOutputOptions record = Record(1, Path("out"));
-    record.FileName = Path("late.mp4");
+    vc::TCusOutputOptions record = Record(row, Path("out"));
+    record.FileName = source;
     QVERIFY(fixture::FillSourceProperties(*Encoder.Decoder(), record));
     QString file;
     const QString error = fixture::ConvertOne(Encoder, record, vc::TBuildEnvironment(), file);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    // The decoded sound on the file's clock (from its time 0), 8 kHz mono:
-    // where the tone is first heard. The pictures start at 0.
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-copyts", "-i", file, "-map", "0:a", "-af",
-                            "aresample=async=1:first_pts=0", "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
-    QVERIFY(ffmpeg.waitForFinished(60000));
-    const QByteArray pcm = ffmpeg.readAllStandardOutput();
-    const auto* samples = reinterpret_cast<const int16_t*>(pcm.constData());
-    const qsizetype count = pcm.size() / 2;
-    qsizetype heard = 0;
-    while (heard < count && std::abs(samples[heard]) < 2000) ++heard;
-    QVERIFY(heard < count);
-    // The encoder's own start delay (MP3 at 48 kHz: 24 ms) is allowed.
-    const double seconds = heard / 8000.0;
-    QVERIFY2(seconds > 0.49 && seconds < 0.55, qPrintable(QString::number(seconds)));
+    const double heard = FirstHeard(file), picture = FirstPicture(file);
+    QVERIFY(heard >= 0 && picture >= 0);
+    // Within the encoders' own start delay (MP3 in AVI at 48 kHz: 24 ms).
+    const double gap = heard - picture - itsoffset.toDouble();
+    QVERIFY2(gap > -0.01 && gap < 0.03, qPrintable(QString("heard %1 s, first picture %2 s").arg(heard).arg(picture)));
   }
 
   // Same-named sources in one run get consecutive numbers, never a name
