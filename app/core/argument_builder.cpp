@@ -118,11 +118,18 @@ QString SilentTrackOptions(const TCusOutputOptions& record, const TOutputValues&
 // sample lies at time 0 of the output, and keeps the run in step with the
 // time stamps after that.
 // Windows Media Audio loses the first frame it codes (decoded, it is not
-// heard: the sound seemed to start 43 to 64 ms late): a frame of silence
-// stamped before the sound takes the loss, and the sound keeps its time.
-QString SoundStartOptions(const TOutputValues& v) {
-  const int wmaFrame = WmaFrameSamples(v.ACodec, IntegerValue(v.SRateText));
-  if (wmaFrame > 0) return QStringLiteral("-af \"aresample=async=1:first_pts=-%1\"").arg(wmaFrame);
+// heard: the sound seemed to start 43 to 64 ms late): the resampler, at the
+// output's rate, puts a frame of silence before the sound, stamped before
+// it, which takes the loss; the sound keeps its time. A sound-only output
+// holds the sound alone, from its own start (unless a clip is cut on the
+// file's clock).
+QString SoundStartOptions(const TCusOutputOptions& record, const TOutputValues& v) {
+  const int rate = IntegerValue(v.SRateText);
+  const int wmaFrame = WmaFrameSamples(v.ACodec, rate);
+  if (wmaFrame > 0) {
+    const QString rebase = v.AudioOnly && !ClipInForce(record) ? QStringLiteral("asetpts=PTS-STARTPTS,") : QString();
+    return QStringLiteral("-af \"%1aresample=%2:async=1:first_pts=-%3\"").arg(rebase).arg(rate).arg(wmaFrame);
+  }
   if (v.AudioOnly || v.Ext != QLatin1String(".avi")) return QString();
   return QStringLiteral("-af \"aresample=async=1:first_pts=0\"");
 }
@@ -327,7 +334,7 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
   if (!v.AudioOnly) Append(o, QStringLiteral("-r ") + v.FpsText);
   if (!v.ACodec.isEmpty()) Append(o, QStringLiteral("-c:a ") + v.ACodec);
   if (v.ACodec == QLatin1String("aac")) Append(o, QStringLiteral("-astrict experimental"));
-  const QString soundStart = SoundStartOptions(v);
+  const QString soundStart = SoundStartOptions(record, v);
   if (!soundStart.isEmpty()) Append(o, soundStart);
   if (!v.AudioOnly) {
     Append(o, QStringLiteral("-c:v ") + v.VCodec);

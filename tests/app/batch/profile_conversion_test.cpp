@@ -200,6 +200,7 @@ class ProfileConversionTest : public QObject {
     QTest::newRow("avi, late sound") << 1 << "0.5" << 48000;
     QTest::newRow("wmv, 8 kHz") << 13 << "0" << 8000;
     QTest::newRow("wmv, 44.1 kHz") << 13 << "0" << 44100;
+    QTest::newRow("wmv, late sound") << 13 << "0.5" << 48000;
   }
   void soundKeepsItsPlace() {
     QFETCH(int, row);

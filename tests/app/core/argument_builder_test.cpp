@@ -216,12 +216,12 @@ class ArgumentBuilderTest : public QObject {
     QTest::newRow("psp-h.264") << 10 << "" << dev264.arg(" -f psp") << "trip_new001.mp4";
     QTest::newRow("psp-mpeg4") << 11 << "" << devMpeg4.arg(" -f psp") << "trip_new001.mp4";
     QTest::newRow("mpg") << 12 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a ac3 -c:v mpeg1video -vf \"scale=1280:720\" -sn" << "trip_new001.mpg";
-    QTest::newRow("wmv") << 13 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a wmav2 -af \"aresample=async=1:first_pts=-2048\" -c:v wmv2 -vf \"scale=1280:720\" -sn" << "trip_new001.wmv";
+    QTest::newRow("wmv") << 13 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a wmav2 -af \"aresample=48000:async=1:first_pts=-2048\" -c:v wmv2 -vf \"scale=1280:720\" -sn" << "trip_new001.wmv";
     QTest::newRow("aac") << 14 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a aac -astrict experimental -sn" << "trip_new001.aac";
     QTest::newRow("ac3") << 15 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a ac3 -sn" << "trip_new001.ac3";
     QTest::newRow("mp3") << 16 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a libmp3lame -sn" << "trip_new001.mp3";
-    QTest::newRow("wav") << 17 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a wmav2 -af \"aresample=async=1:first_pts=-2048\" -sn" << "trip_new001.wav";
-    QTest::newRow("wma") << 18 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a wmav2 -af \"aresample=async=1:first_pts=-2048\" -sn" << "trip_new001.wma";
+    QTest::newRow("wav") << 17 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a wmav2 -af \"asetpts=PTS-STARTPTS,aresample=48000:async=1:first_pts=-2048\" -sn" << "trip_new001.wav";
+    QTest::newRow("wma") << 18 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a wmav2 -af \"asetpts=PTS-STARTPTS,aresample=48000:async=1:first_pts=-2048\" -sn" << "trip_new001.wma";
   }
   void autoDefaultsOfEveryProfile() {
     QFETCH(int, row);
@@ -264,10 +264,11 @@ class ArgumentBuilderTest : public QObject {
     QTest::newRow("11 avi pads the sound's start") << 1 << "" << "-af \"aresample=async=1:first_pts=0\"" << "";
     QTest::newRow("11 no padding where the start is kept") << 3 << "" << "" << "-af";
     // Windows Media Audio's first frame is lost: one frame of silence before the sound.
-    QTest::newRow("11 wma frame at 48000") << 13 << "" << "-af \"aresample=async=1:first_pts=-2048\"" << "";
-    QTest::newRow("11 wma frame at 8000") << 18 << "sr=8000" << "-af \"aresample=async=1:first_pts=-512\"" << "";
-    QTest::newRow("11 wma frame at 22050") << 13 << "sr=22050" << "-af \"aresample=async=1:first_pts=-1024\"" << "";
-    QTest::newRow("11 wmav1 frame at 32000") << 13 << "srcrate=32000|aenc=Windows Media Audio 1" << "-af \"aresample=async=1:first_pts=-1024\"" << "";
+    QTest::newRow("11 wma frame at 48000") << 13 << "" << "-af \"aresample=48000:async=1:first_pts=-2048\"" << "";
+    QTest::newRow("11 wma frame at 8000, sound only") << 18 << "sr=8000" << "-af \"asetpts=PTS-STARTPTS,aresample=8000:async=1:first_pts=-512\"" << "";
+    QTest::newRow("11 wma sound only, clip on the file's clock") << 18 << "clip=10,10,20" << "-af \"aresample=48000:async=1:first_pts=-2048\"" << "asetpts";
+    QTest::newRow("11 wma frame at 22050") << 13 << "sr=22050" << "-af \"aresample=22050:async=1:first_pts=-1024\"" << "";
+    QTest::newRow("11 wmav1 frame at 32000") << 13 << "srcrate=32000|aenc=Windows Media Audio 1" << "-af \"aresample=32000:async=1:first_pts=-1024\"" << "";
     QTest::newRow("7 stereo") << 5 << "ch=2" << "-ac 2" << "";
     QTest::newRow("7 channels auto") << 5 << "" << "" << "-ac";
     QTest::newRow("7 3gp always mono") << 0 << "ch=2" << "-ac 1" << "-ac 2";
