@@ -88,7 +88,21 @@ std::optional<TMediaExtent> VideoPacketExtent(const QString& fileName) {
   engine::TCustomDecoder file;
   if (!file.OpenFile(fileName.toStdString()) || !HasMovingPictures(file)) return std::nullopt;
   const int stream = file.FirstVideoStream();
-  return PacketExtent(file, stream, file.GetVideoInfo(stream).StartTimeUs);
+  const int64_t start = file.GetVideoInfo(stream).StartTimeUs;
+  if (const std::optional<TMediaExtent> extent = PacketExtent(file, stream, start)) return extent;
+  // A file the library cannot seek in (an FLV of one picture: decoding
+  // needs a seek too) is read through once more from its start; its
+  // packets' times still tell its length.
+  engine::TCustomDecoder again;
+  if (!again.OpenFile(fileName.toStdString())) return std::nullopt;
+  const int64_t headerEnd = HeaderEnd(again.GetFileInfo());
+  const int64_t end = engine::StreamEndFromAllPackets(again, stream);
+  if (start < 0 || end <= start) return std::nullopt;
+  TMediaExtent extent;
+  extent.Start = start;
+  extent.End = end;
+  extent.HeaderEnd = headerEnd;
+  return extent;
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ TMediaExtent MeasureMediaExtent(engine::TFFDecoder& decoder);
 TMediaExtent MeasureSoundExtent(const QString& fileName);
 
 // Opens fileName with a decoder of its own (any thread; libraries loaded).
-// A video file's end is read from its last packets' times, without decoding;
-// only a file whose packets carry no times, or that cannot seek, is decoded.
+// A video file's end is read from its last packets' times, without decoding
+// (all its packets when it cannot seek); only a file whose packets carry no
+// times is decoded.
 TMediaExtent MeasureFileExtent(const QString& fileName);
 
 }  // namespace vc

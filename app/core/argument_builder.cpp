@@ -106,6 +106,38 @@ QString AutoSampleRateFor(const QString& audioCodec, const QString& ext, const Q
   return rate > 0 ? QString::number(NearestAcceptedSampleRate(audioCodec, ext, rate)) : rateText;
 }
 
+// The PSP's muxer writes only a film with one picture and one sound track,
+// and the device plays nothing else: a source without sound gets a silent
+// track (mapped after the pictures, ended with them by -shortest) rather than
+// a failed task or a file the device refuses.
+QString SilentTrackOptions(const TCusOutputOptions& record, const TOutputValues& v) {
+  if (v.AudioOnly || !v.Key.contains(QLatin1String("psp")) || record.SrcChannels >= 0) return QString();
+  return QStringLiteral("-filter_complex \"anullsrc=channel_layout=stereo [silence]\" -map 0:v:0 -map \"[silence]\" "
+                        "-shortest");
+}
+
+// AVI stores sound as a plain run of samples from the file's start: a sound
+// that starts after the pictures (a late-starting track) would play early
+// by its delay. The resampler pads the start with silence so that the first
+// sample lies at time 0 of the output, and keeps the run in step with the
+// time stamps after that.
+// Windows Media Audio loses the first frame it codes (decoded, it is not
+// heard: the sound seemed to start 43 to 64 ms late): the resampler, at the
+// output's rate, puts a frame of silence before the sound, stamped before
+// it, which takes the loss; the sound keeps its time. A sound-only output
+// holds the sound alone, from its own start (unless a clip is cut on the
+// file's clock).
+QString SoundStartOptions(const TCusOutputOptions& record, const TOutputValues& v) {
+  const int rate = IntegerValue(v.SRateText);
+  const int wmaFrame = WmaFrameSamples(v.ACodec, rate);
+  if (wmaFrame > 0) {
+    const QString rebase = v.AudioOnly && !ClipInForce(record) ? QStringLiteral("asetpts=PTS-STARTPTS,") : QString();
+    return QStringLiteral("-af \"%1aresample=%2:async=1:first_pts=-%3\"").arg(rebase).arg(rate).arg(wmaFrame);
+  }
+  if (v.AudioOnly || v.Ext != QLatin1String(".avi")) return QString();
+  return QStringLiteral("-af \"aresample=async=1:first_pts=0\"");
+}
+
 }  // namespace
 
 int ProcessorCount(const TBuildEnvironment& environment) {
@@ -312,11 +344,15 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
   if (ClipInForce(record)) Append(o, ClipOutputOptions(record));
   if (v.AudioOnly) Append(o, QStringLiteral("-vn"));
   if (v.Key.contains(QLatin1String("psp"))) Append(o, QStringLiteral("-f psp"));
+  const QString silence = SilentTrackOptions(record, v);
+  if (!silence.isEmpty()) Append(o, silence);
   if (!v.ChanText.isEmpty()) Append(o, QStringLiteral("-ac ") + v.ChanText);
   if (!v.SRateText.isEmpty()) Append(o, QStringLiteral("-ar ") + v.SRateText);
   if (!v.AudioOnly) Append(o, QStringLiteral("-r ") + v.FpsText);
   if (!v.ACodec.isEmpty()) Append(o, QStringLiteral("-c:a ") + v.ACodec);
   if (v.ACodec == QLatin1String("aac")) Append(o, QStringLiteral("-astrict experimental"));
+  const QString soundStart = SoundStartOptions(record, v);
+  if (!soundStart.isEmpty()) Append(o, soundStart);
   if (!v.AudioOnly) {
     Append(o, QStringLiteral("-c:v ") + v.VCodec);
     const QString chain = VideoFilterChain(record, v, environment);

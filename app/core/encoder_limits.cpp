@@ -19,6 +19,10 @@ QList<int> AcceptedSampleRates(const QString& audioCodec, const QString& ext) {
   if (audioCodec == QLatin1String("aac"))
     return {7350, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
   if (audioCodec == QLatin1String("libopus")) return {8000, 12000, 16000, 24000, 48000};
+  // Windows Media Audio publishes no list but refuses anything above 48 kHz
+  // (a 96 kHz studio source): the usual rates up to there.
+  if (audioCodec == QLatin1String("wmav1") || audioCodec == QLatin1String("wmav2"))
+    return {8000, 11025, 16000, 22050, 32000, 44100, 48000};
   return {};
 }
 
@@ -37,8 +41,6 @@ int Nearest(const QList<int>& taken, int value) {
 }  // namespace
 
 int MaxSampleRate(const QString& audioCodec, const QString& ext) {
-  // Windows Media Audio refuses "sample rate is too high" above 48 kHz.
-  if (audioCodec == QLatin1String("wmav1") || audioCodec == QLatin1String("wmav2")) return 48000;
   // A WAV file holds any rate; 192 kHz is the most studio sound uses and
   // what players and editors take.
   if (ext == QLatin1String(".wav") && audioCodec.startsWith(QLatin1String("pcm_"))) return 192000;
@@ -69,6 +71,14 @@ QString WavePcmCodec(int sourceBitsPerSample) {
 int MaxAudioChannels(const QString& audioCodec) {
   if (audioCodec == QLatin1String("wmav1") || audioCodec == QLatin1String("wmav2")) return 2;
   return 0;
+}
+
+int WmaFrameSamples(const QString& audioCodec, int sampleRate) {
+  const bool first = audioCodec == QLatin1String("wmav1");
+  if ((!first && audioCodec != QLatin1String("wmav2")) || sampleRate <= 0) return 0;
+  if (sampleRate <= 16000) return 512;
+  if (sampleRate <= 22050 || (first && sampleRate <= 32000)) return 1024;
+  return sampleRate <= 48000 ? 2048 : 4096;
 }
 
 QList<int> AcceptedFrameRates(const QString& videoCodec) {

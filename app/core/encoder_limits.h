@@ -30,6 +30,12 @@ QString WavePcmCodec(int sourceBitsPerSample);
 // does not mix down by itself); 0 when the engine finds a layout it takes.
 int MaxAudioChannels(const QString& audioCodec);
 
+// The samples of one Windows Media Audio frame at that rate (the media
+// libraries' rule); 0 for any other encoder. The encoder's first frame of
+// sound is not heard when decoded: a frame of silence put before the sound
+// takes that loss.
+int WmaFrameSamples(const QString& audioCodec, int sampleRate);
+
 // The whole frame rates the video encoder takes (MPEG-1 and MPEG-2: the
 // standard rates only); empty when it takes any.
 QList<int> AcceptedFrameRates(const QString& videoCodec);

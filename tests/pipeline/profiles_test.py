@@ -57,7 +57,8 @@ def x264(options):
 # video: (codec, width, height, fps) or None; audio: (codec, sample rate, channels)
 PROFILES = [
     ("avi", ".avi", [], ["-b:a", "128k", "-b:v", "332k", "-aspect", "320:240", "-ar", "48000", "-r", "25",
-                          "-c:a", "libmp3lame", "-c:v", "libxvid", "-vf", "pad=640:480:0:60:black,scale=320:240",
+                          "-c:a", "libmp3lame", "-af", "aresample=async=1:first_pts=0", "-c:v", "libxvid",
+                          "-vf", "pad=640:480:0:60:black,scale=320:240",
                           "-sn"], ("mpeg4", 320, 240, 25), ("mp3", 48000, 2)),
     ("3gp", ".3gp", [], ["-b:a", "12.2k", "-b:v", "122k", "-aspect", "176:144", "-ac", "1", "-ar", "8000",
                           "-r", "15", "-c:a", "aac", "-astrict", "experimental", "-c:v", "h263", "-vf",
@@ -78,16 +79,19 @@ PROFILES = [
                           "-c:a", "ac3", "-c:v", "mpeg1video", "-vf", "scale=640:360", "-sn"],
      ("mpeg1video", 640, 360, 25), ("ac3", 48000, 2)),
     ("wmv", ".wmv", [], ["-b:a", "128k", "-b:v", "1097k", "-aspect", "640:360", "-ar", "48000", "-r", "25",
-                          "-c:a", "wmav2", "-c:v", "wmv2", "-vf", "scale=640:360", "-sn"],
+                          "-c:a", "wmav2", "-af", "aresample=48000:async=1:first_pts=-2048", "-c:v", "wmv2",
+                          "-vf", "scale=640:360", "-sn"],
      ("wmv2", 640, 360, 25), ("wmav2", 48000, 2)),
     ("aac", ".aac", ["-vn"], ["-b:a", "128k", "-vn", "-ar", "48000", "-c:a", "aac", "-astrict", "experimental",
                               "-sn"], None, ("aac", 48000, 2)),
     ("ac3", ".ac3", ["-vn"], ["-b:a", "128k", "-vn", "-ar", "48000", "-c:a", "ac3", "-sn"], None, ("ac3", 48000, 2)),
     ("mp3", ".mp3", ["-vn"], ["-b:a", "192k", "-vn", "-ac", "1", "-ar", "44100", "-c:a", "libmp3lame", "-sn"],
      None, ("mp3", 44100, 1)),
-    ("wav", ".wav", ["-vn"], ["-b:a", "128k", "-vn", "-ar", "48000", "-c:a", "wmav2", "-sn"], None,
+    ("wav", ".wav", ["-vn"], ["-b:a", "128k", "-vn", "-ar", "48000", "-c:a", "wmav2",
+                                       "-af", "asetpts=PTS-STARTPTS,aresample=48000:async=1:first_pts=-2048", "-sn"], None,
      ("wmav2", 48000, 2)),
-    ("wma", ".wma", ["-vn"], ["-b:a", "128k", "-vn", "-ar", "48000", "-c:a", "wmav2", "-sn"], None,
+    ("wma", ".wma", ["-vn"], ["-b:a", "128k", "-vn", "-ar", "48000", "-c:a", "wmav2",
+                                       "-af", "asetpts=PTS-STARTPTS,aresample=48000:async=1:first_pts=-2048", "-sn"], None,
      ("wmav2", 48000, 2)),
 ]
 # The devices' sizes at the source's 16:9 shape (the PSP's listed ones).
@@ -154,7 +158,7 @@ def main():
          watermark])
     PROFILES.append(("watermark", ".avi", [],
                      ["-b:a", "128k", "-b:v", "332k", "-aspect", "320:240", "-ar", "48000", "-r", "25",
-                      "-c:a", "libmp3lame", "-c:v", "libxvid", "-vf",
+                      "-c:a", "libmp3lame", "-af", "aresample=async=1:first_pts=0", "-c:v", "libxvid", "-vf",
                       "movie=" + watermark.replace(":", "\\\\:") + " [watermark]; [in] [watermark] overlay=590:330, "
                       "pad=640:480:0:60:black,scale=320:240 [out]", "-sn"],
                      ("mpeg4", 320, 240, 25), ("mp3", 48000, 2)))

@@ -16,4 +16,9 @@ class TCustomDecoder;
 // cannot seek: the caller then decodes. Moves the file's read position.
 int64_t StreamEndFromPackets(TCustomDecoder& decoder, int streamIndex, int64_t fromUs);
 
+// The same for a file just opened (nothing read from it yet), its packets
+// read from the first without seeking: for a file that cannot seek (the
+// library finds no place to seek to in an FLV of one picture).
+int64_t StreamEndFromAllPackets(TCustomDecoder& decoder, int streamIndex);
+
 }  // namespace engine

@@ -8,13 +8,13 @@
 
 namespace engine {
 
-int64_t StreamEndFromPackets(TCustomDecoder& decoder, int streamIndex, int64_t fromUs) {
-  AVFormatContext* context = decoder.FormatContext();
-  if (!context || streamIndex < 0 || streamIndex >= static_cast<int>(context->nb_streams)) return -1;
+namespace {
+
+// The end (µs) of the stream's packets read from the current position to the
+// end of the file; -1 when a packet carries no time or none is found.
+int64_t EndOfPacketsRead(AVFormatContext* context, int streamIndex) {
   const AVStream* stream = context->streams[streamIndex];
   const AVRational microseconds{1, AV_TIME_BASE};
-  const int64_t target = ff::av_rescale_q(std::max<int64_t>(fromUs, 0), microseconds, stream->time_base);
-  if (ff::av_seek_frame(context, streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0) return -1;
   TPacketPtr packet(ff::av_packet_alloc());
   if (!packet) return -1;
   // A packet without a duration lasts one frame of the stream's rate.
@@ -34,6 +34,28 @@ int64_t StreamEndFromPackets(TCustomDecoder& decoder, int streamIndex, int64_t f
     ff::av_packet_unref(packet.get());
   }
   return end;
+}
+
+AVFormatContext* StreamContext(TCustomDecoder& decoder, int streamIndex) {
+  AVFormatContext* context = decoder.FormatContext();
+  if (!context || streamIndex < 0 || streamIndex >= static_cast<int>(context->nb_streams)) return nullptr;
+  return context;
+}
+
+}  // namespace
+
+int64_t StreamEndFromPackets(TCustomDecoder& decoder, int streamIndex, int64_t fromUs) {
+  AVFormatContext* context = StreamContext(decoder, streamIndex);
+  if (!context) return -1;
+  const AVStream* stream = context->streams[streamIndex];
+  const int64_t target = ff::av_rescale_q(std::max<int64_t>(fromUs, 0), AVRational{1, AV_TIME_BASE}, stream->time_base);
+  if (ff::av_seek_frame(context, streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0) return -1;
+  return EndOfPacketsRead(context, streamIndex);
+}
+
+int64_t StreamEndFromAllPackets(TCustomDecoder& decoder, int streamIndex) {
+  AVFormatContext* context = StreamContext(decoder, streamIndex);
+  return context ? EndOfPacketsRead(context, streamIndex) : -1;
 }
 
 }  // namespace engine

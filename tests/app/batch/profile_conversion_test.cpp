@@ -4,13 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 
 #include "core/argument_builder.h"
 #include "core/format_profiles.h"
 #include "core/message_texts.h"
 #include "batch/output_policy.h"
+#include "core/conversion_fixture.h"
 #include "core/media_fixture.h"
 
 class ProfileConversionTest : public QObject {
@@ -116,6 +119,110 @@ class ProfileConversionTest : public QObject {
     QCOMPARE(probe.SampleRate, sampleRate);
     QCOMPARE(probe.Channels, channels);
     QVERIFY2(probe.Duration > 1.5 && probe.Duration < 2.6, qPrintable(QString::number(probe.Duration)));
+  }
+
+  // Sources without sound: a clip without a sound track and a one-picture
+  // file. The PSP plays only a film with sound (a silent track is added);
+  // a one-picture output is a whole result.
+  void sourcesWithoutSound_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("audioStreams");
+    QTest::addColumn<double>("duration");  // s
+    QTest::newRow("psp-h.264, no sound") << "silent.mp4" << 10 << 1 << 2.0;
+    QTest::newRow("psp-mpeg4, no sound") << "silent.mp4" << 11 << 1 << 2.0;
+    QTest::newRow("psp-h.264, one picture") << "still.mp4" << 10 << 1 << 0.04;
+    QTest::newRow("psp-mpeg4, one picture") << "still.mp4" << 11 << 1 << 0.04;
+    QTest::newRow("flv, one picture") << "still.mp4" << 2 << 0 << 0.04;
+    QTest::newRow("mp4, no sound") << "silent.mp4" << 5 << 0 << 2.0;
+  }
+  void sourcesWithoutSound() {
+    QFETCH(QString, source);
+    QFETCH(int, row);
+    QFETCH(int, audioStreams);
+    QFETCH(double, duration);
+    if (!QFile::exists(Path("silent.mp4"))) {
+      const QStringList picture = {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "mpeg4"};
+      QCOMPARE(fixture::VideoEncode(picture + QStringList{Path("silent.mp4")}), QString());
+      QCOMPARE(fixture::VideoEncode(picture + QStringList{"-frames:v", "1", Path("still.mp4")}), QString());
+    }
+    vc::TCusOutputOptions record = Record(row, Path("out"));
+    record.FileName = Path(source);
+    QVERIFY(fixture::FillSourceProperties(*Encoder.Decoder(), record));
+    QCOMPARE(record.SrcChannels, -1);
+    QString file;
+    const QString error = fixture::ConvertOne(Encoder, record, vc::TBuildEnvironment(), file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const vc::TOutputVerdict verdict = vc::JudgeFinishedOutput(file, record);
+    QVERIFY2(verdict.State == vc::TJobState::Done, qPrintable(verdict.Reason));
+    const fixture::TProbe probe = fixture::Probe(file);
+    QVERIFY(probe.Ok);
+    QCOMPARE(probe.VideoStreams, 1);
+    QCOMPARE(probe.AudioStreams, audioStreams);
+    // The silence lasts as long as the pictures (to the encoder's last frames).
+    QVERIFY2(probe.Duration > duration - 0.01 && probe.Duration < duration + 0.2,
+             qPrintable(QString::number(probe.Duration)));
+  }
+
+  // Where the sound of a file is first heard and where its first picture
+  // starts, s on the file's clock: the decoded sound from the file's time 0,
+  // 8 kHz mono, and the first loud sample. -1 when not found.
+  static double FirstHeard(const QString& file) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-copyts", "-i", file, "-map", "0:a", "-af",
+                            "aresample=async=1:first_pts=0", "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
+    if (!ffmpeg.waitForFinished(60000)) return -1;
+    const QByteArray pcm = ffmpeg.readAllStandardOutput();
+    const auto* samples = reinterpret_cast<const int16_t*>(pcm.constData());
+    for (qsizetype i = 0; i < pcm.size() / 2; ++i)
+      if (std::abs(samples[i]) >= 2000) return i / 8000.0;
+    return -1;
+  }
+  static double FirstPicture(const QString& file) {
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=start_time", "-of",
+                              "csv=p=0", file});
+    if (!ffprobe.waitForFinished(60000)) return -1;
+    bool ok = false;
+    const double start = QString::fromLatin1(ffprobe.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? start : -1;
+  }
+
+  // The sound keeps its place from the first picture: a sound starting half
+  // a second after the pictures in AVI, which stores sound as a run of
+  // samples from the start (it played from the first picture on); a tone
+  // from the start in WMV, whose encoder loses its first frame (the tone was
+  // heard 64 ms late at 8 kHz).
+  void soundKeepsItsPlace_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("itsoffset");  // the sound's start in the source, s
+    QTest::addColumn<int>("sampleRate");
+    QTest::newRow("avi, late sound") << 1 << "0.5" << 48000;
+    QTest::newRow("wmv, 8 kHz") << 13 << "0" << 8000;
+    QTest::newRow("wmv, 44.1 kHz") << 13 << "0" << 44100;
+    QTest::newRow("wmv, late sound") << 13 << "0.5" << 48000;
+  }
+  void soundKeepsItsPlace() {
+    QFETCH(int, row);
+    QFETCH(QString, itsoffset);
+    QFETCH(int, sampleRate);
+    const QString source = Path(QString("sound_at_%1_%2.mp4").arg(itsoffset).arg(sampleRate));
+    QCOMPARE(fixture::ReferenceFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2.5",
+                                       "-itsoffset", itsoffset, "-f", "lavfi", "-i",
+                                       QString("sine=frequency=440:duration=2:sample_rate=%1").arg(sampleRate),
+                                       "-c:v", "mpeg4", "-c:a", "aac", "-b:a", "64k", source}),
+             QString());
+    vc::TCusOutputOptions record = Record(row, Path("out"));
+    record.FileName = source;
+    QVERIFY(fixture::FillSourceProperties(*Encoder.Decoder(), record));
+    QString file;
+    const QString error = fixture::ConvertOne(Encoder, record, vc::TBuildEnvironment(), file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const double heard = FirstHeard(file), picture = FirstPicture(file);
+    QVERIFY(heard >= 0 && picture >= 0);
+    // Within the encoders' own start delay (MP3 in AVI at 48 kHz: 24 ms).
+    const double gap = heard - picture - itsoffset.toDouble();
+    QVERIFY2(gap > -0.01 && gap < 0.03, qPrintable(QString("heard %1 s, first picture %2 s").arg(heard).arg(picture)));
   }
 
   // Same-named sources in one run get consecutive numbers, never a name

@@ -128,7 +128,8 @@ class VideoConvertTest : public QObject {
                        "--clip", "30-90"}
         << ""
         << QRegularExpression::escape(" -b:a 192k -b:v 332k -aspect 320:240 -ss 30 -t 60 -ar 48000 -r 25 "
-                                      "-c:a libmp3lame -c:v libxvid -vf \"movie=") +
+                                      "-c:a libmp3lame -af \"aresample=async=1:first_pts=0\" -c:v libxvid "
+                                      "-vf \"movie=") +
                "\\S+/1\\.png" +
                QRegularExpression::escape(":f=png_pipe [watermark]; [in] [watermark] overlay=1070:610, "
                                           "pad=1280:960:0:120:black,scale=320:240 [out]\" -sn")
@@ -481,15 +482,16 @@ class VideoConvertTest : public QObject {
   }
 
   // A failure carries the library's own words, not only the task's generic
-  // error: a PSP profile needs sound, which the muxer says only in its log.
+  // error: MPEG-1 stops at 4095 pixels a side, which the encoder says only in
+  // its log.
   void failureShowsTheLibrarysReason() {
-    QCOMPARE(fixture::VideoEncode({"-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
-                                   "-c:v", "mpeg4", Path("silent.mp4")}),
+    QCOMPARE(fixture::VideoEncode({"-v", "error", "-f", "lavfi", "-i", "testsrc=size=4100x16:rate=25:duration=1",
+                                   "-c:v", "mpeg4", Path("wide.mp4")}),
              QString());
-    const QString folder = Path("psp");
-    const TRun run = Convert({"--json", "--profile", "psp-mpeg4", "--output-folder", folder, Path("silent.mp4")});
+    const QString folder = Path("mpg");
+    const TRun run = Convert({"--json", "--profile", "mpg", "--output-folder", folder, Path("wide.mp4")});
     QCOMPARE(run.Code, 1);
-    const QString reason = "PSP mode need one video and one audio stream";
+    const QString reason = "MPEG-1 video does not support resolutions above 4095x4095";
     QVERIFY2(run.Err.contains(reason), qPrintable(run.Err));
     // A failure is called one, with its reason; "stopped" is for Ctrl-C.
     QVERIFY2(run.Err.contains("video-convert: failed: " + Path("silent.mp4") + ": "), qPrintable(run.Err));
@@ -502,14 +504,14 @@ class VideoConvertTest : public QObject {
     QCOMPARE(end["state"].toString(), QString("failed"));
     QVERIFY2(end["reason"].toString().contains(reason), qPrintable(run.Out));
     QCOMPARE(end["output"].toString(), QString());
-    QVERIFY(!QFile::exists(folder + "/silent_new001.mp4"));
+    QVERIFY(!QFile::exists(folder + "/wide_new001.mpg"));
   }
 
   // --overwrite replaces the file only once the conversion has finished: a
   // failed run leaves the old file as it was (what it wrote goes to
   // NAME.partial), a finished one takes its place and leaves no stand-in.
   void overwriteReplacesOnlyAFinishedOutput() {
-    QVERIFY(QFile::exists(Path("silent.mp4")));  // made by failureShowsTheLibrarysReason
+    QVERIFY(QFile::exists(Path("wide.mp4")));  // made by failureShowsTheLibrarysReason
     const QString folder = Path("replace");
     QVERIFY(QDir().mkpath(folder));
     const QString target = folder + "/phone.mp4";
@@ -519,14 +521,14 @@ class VideoConvertTest : public QObject {
       file.write("old");
     };
     writeOld();
-    const TRun failed = Convert({"--profile", "psp-mpeg4", "--overwrite", "-o", target, Path("silent.mp4")});
+    const TRun failed = Convert({"--profile", "mpg", "--overwrite", "-o", target, Path("wide.mp4")});
     QCOMPARE(failed.Code, 1);
     QFile old(target);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old"));
     old.close();
-    QVERIFY2(QFile::exists(target + ".partial"), qPrintable(failed.Err));
-    QVERIFY(QFile::remove(target + ".partial"));
+    // The encoder refused before writing: nothing to keep as NAME.partial.
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"phone.mp4"});
 
     const TRun done = Convert({"--profile", "mp4", "--overwrite", "-o", target, Path("clip.mp4")});
     QVERIFY2(done.Code == 0, qPrintable(done.Err));

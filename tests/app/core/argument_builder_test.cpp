@@ -47,8 +47,9 @@ QStringList OptionNames(const QString& options) {
   return names;
 }
 
-const QStringList CanonicalOrder = {"-b:a", "-b:v", "-aspect", "-ss", "-t", "-vn", "-f", "-ac", "-ar", "-r",
-                                    "-c:a", "-astrict", "-c:v", "-vf", "-threads", "-pix_fmt", "-sn"};
+const QStringList CanonicalOrder = {"-b:a", "-b:v", "-aspect", "-ss", "-t", "-vn", "-f", "-filter_complex", "-map",
+                                    "-shortest", "-ac", "-ar", "-r", "-c:a", "-astrict", "-af", "-c:v", "-vf",
+                                    "-threads", "-pix_fmt", "-sn"};
 
 void SaveWatermark(const QString& path, int w, int h) {
   QImage image(w, h, QImage::Format_ARGB32);
@@ -131,7 +132,8 @@ class ArgumentBuilderTest : public QObject {
     const QString chain = "movie=" + tmp + "1.png:f=png_pipe [watermark]; [in] [watermark] overlay=1070:610, "
                           "pad=1280:960:0:120:black,scale=320:240 [out]";
     QCOMPARE(QString::fromStdString(output.Options),
-             " -b:a 192k -b:v 332k -aspect 320:240 -ss 30 -t 60 -ar 48000 -r 25 -c:a libmp3lame -c:v libxvid -vf \"" +
+             " -b:a 192k -b:v 332k -aspect 320:240 -ss 30 -t 60 -ar 48000 -r 25 -c:a libmp3lame "
+             "-af \"aresample=async=1:first_pts=0\" -c:v libxvid -vf \"" +
                  chain + "\" -sn");
     QCOMPARE(QImage(tmp + "1.png").size(), QSize(200, 100));
     // The next picture of the run gets the next free number.
@@ -204,7 +206,7 @@ class ArgumentBuilderTest : public QObject {
     const QString dev264 = " -b:a 192k -b:v %2k -aspect %3%1 -ar 48000 -r 25 -c:a libmp3lame -c:v libx264 -vf \"scale=%3\"" + x264 + " -sn";
     const QString devMpeg4 = " -b:a 192k -b:v %2k -aspect %3%1 -ar 48000 -r 25 -c:a libmp3lame -c:v mpeg4 -vf \"scale=%3\" -sn";
     QTest::newRow("3gp") << 0 << "" << " -b:a 12.2k -b:v 122k -aspect 176:144 -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -c:v h263 -vf \"pad=1280:1048:0:164:black,scale=176:144\" -sn" << "trip_new001.3gp";
-    QTest::newRow("avi") << 1 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a libmp3lame -c:v libxvid -vf \"scale=1280:720\" -sn" << "trip_new001.avi";
+    QTest::newRow("avi") << 1 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a libmp3lame -af \"aresample=async=1:first_pts=0\" -c:v libxvid -vf \"scale=1280:720\" -sn" << "trip_new001.avi";
     QTest::newRow("flv") << 2 << "" << " -b:a 192k -b:v 2840k" + big + " -ar 44100 -r 25 -c:a libmp3lame -c:v libx264 -vf \"scale=1280:720\"" + x264 + " -sn" << "trip_new001.flv";
     QTest::newRow("mkv") << 3 << "" << hd264 << "trip_new001.mkv";
     QTest::newRow("mov") << 4 << "" << hd264 << "trip_new001.mov";
@@ -216,12 +218,12 @@ class ArgumentBuilderTest : public QObject {
     QTest::newRow("psp-h.264") << 10 << "" << dev264.arg(" -f psp", "402", "480:272") << "trip_new001.mp4";
     QTest::newRow("psp-mpeg4") << 11 << "" << devMpeg4.arg(" -f psp", "426", "368:208") << "trip_new001.mp4";
     QTest::newRow("mpg") << 12 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a ac3 -c:v mpeg1video -vf \"scale=1280:720\" -sn" << "trip_new001.mpg";
-    QTest::newRow("wmv") << 13 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a wmav2 -c:v wmv2 -vf \"scale=1280:720\" -sn" << "trip_new001.wmv";
+    QTest::newRow("wmv") << 13 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a wmav2 -af \"aresample=48000:async=1:first_pts=-2048\" -c:v wmv2 -vf \"scale=1280:720\" -sn" << "trip_new001.wmv";
     QTest::newRow("aac") << 14 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a aac -astrict experimental -sn" << "trip_new001.aac";
     QTest::newRow("ac3") << 15 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a ac3 -sn" << "trip_new001.ac3";
     QTest::newRow("mp3") << 16 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a libmp3lame -sn" << "trip_new001.mp3";
     QTest::newRow("wav") << 17 << " -vn" << " -vn -ar 48000 -c:a pcm_s16le -sn" << "trip_new001.wav";
-    QTest::newRow("wma") << 18 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a wmav2 -sn" << "trip_new001.wma";
+    QTest::newRow("wma") << 18 << " -vn" << " -b:a 192k -vn -ar 48000 -c:a wmav2 -af \"asetpts=PTS-STARTPTS,aresample=48000:async=1:first_pts=-2048\" -sn" << "trip_new001.wma";
   }
   void autoDefaultsOfEveryProfile() {
     QFETCH(int, row);
@@ -264,6 +266,19 @@ class ArgumentBuilderTest : public QObject {
     QTest::newRow("5 audio only") << 15 << "" << "-vn" << "-r |-c:v|-vf";
     QTest::newRow("6 psp") << 11 << "" << "-f psp" << "";
     QTest::newRow("6 no psp") << 9 << "" << "" << "-f psp";
+    // The PSP takes only a film with sound: a silent source gets a silent track.
+    QTest::newRow("6 psp without sound") << 10 << "noaudio" << "-filter_complex \"anullsrc|-map 0:v:0|-shortest" << "";
+    QTest::newRow("6 psp with sound") << 10 << "" << "" << "-filter_complex|-map|-shortest";
+    QTest::newRow("6 no silent track elsewhere") << 9 << "noaudio" << "" << "-filter_complex|-map|-shortest";
+    // AVI keeps no sound start: the sound is padded to start at 0.
+    QTest::newRow("11 avi pads the sound's start") << 1 << "" << "-af \"aresample=async=1:first_pts=0\"" << "";
+    QTest::newRow("11 no padding where the start is kept") << 3 << "" << "" << "-af";
+    // Windows Media Audio's first frame is lost: one frame of silence before the sound.
+    QTest::newRow("11 wma frame at 48000") << 13 << "" << "-af \"aresample=48000:async=1:first_pts=-2048\"" << "";
+    QTest::newRow("11 wma frame at 8000, sound only") << 18 << "sr=8000" << "-af \"asetpts=PTS-STARTPTS,aresample=8000:async=1:first_pts=-512\"" << "";
+    QTest::newRow("11 wma sound only, clip on the file's clock") << 18 << "clip=10,10,20" << "-af \"aresample=48000:async=1:first_pts=-2048\"" << "asetpts";
+    QTest::newRow("11 wma frame at 22050") << 13 << "sr=22050" << "-af \"aresample=22050:async=1:first_pts=-1024\"" << "";
+    QTest::newRow("11 wmav1 frame at 32000") << 13 << "srcrate=32000|aenc=Windows Media Audio 1" << "-af \"aresample=32000:async=1:first_pts=-1024\"" << "";
     QTest::newRow("7 stereo") << 5 << "ch=2" << "-ac 2" << "";
     QTest::newRow("7 channels auto") << 5 << "" << "" << "-ac";
     QTest::newRow("7 3gp always mono") << 0 << "ch=2" << "-ac 1" << "-ac 2";
@@ -344,7 +359,7 @@ class ArgumentBuilderTest : public QObject {
     int last = -1;
     for (const QString& option : OptionNames(options)) {
       const int place = CanonicalOrder.indexOf(option);
-      QVERIFY2(place > last, qPrintable(options));
+      QVERIFY2(place > last || (place == last && option == "-map"), qPrintable(options));
       last = place;
     }
   }

@@ -74,6 +74,12 @@ class EncoderLimitsTest : public QObject {
     QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", quiet, "-c:v", "mpeg4", "-q:v", "3", "-c:a", "aac", "-b:a",
                                    "8k", "-ac", "1", Path("quiet.mp4")}),
              QString());
+    // A studio recording's 96 kHz sound.
+    const QString studio = "testsrc2=size=320x180:rate=25:duration=1[out0];"
+                           "sine=frequency=440:sample_rate=96000:duration=1[out1]";
+    QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", studio, "-c:v", "mpeg4", "-q:v", "3", "-c:a", "flac",
+                                   Path("studio.mkv")}),
+             QString());
     // Studio sound: 96 kHz, 24 bits.
     QCOMPARE(fixture::VideoEncode({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=96000:duration=1", "-c:a",
                                    "flac", "-sample_fmt", "s32", Path("studio.flac")}),
@@ -269,6 +275,7 @@ class EncoderLimitsTest : public QObject {
     QTest::newRow("wmv: quiet 8 kb/s source") << "quiet.mp4" << Wmv << "wmv2" << "wmav2" << 8000 << 1;
     QTest::newRow("wma: quiet 8 kb/s source") << "quiet.mp4" << Wma << "" << "wmav2" << 8000 << 1;
     QTest::newRow("wma: 96 kHz source") << "studio.flac" << Wma << "" << "wmav2" << 48000 << 1;
+    QTest::newRow("wmv: 96 kHz source") << "studio.mkv" << Wmv << "wmv2" << "wmav2" << 48000 << 0;
     QTest::newRow("mpg: 5.1 source keeps 5.1") << "surround.mkv" << Mpg << "mpeg1video" << "ac3" << 48000 << 6;
   }
   void autoSettingsConvert() {
