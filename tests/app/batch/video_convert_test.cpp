@@ -128,7 +128,7 @@ class VideoConvertTest : public QObject {
                        "--clip", "30-90"}
         << ""
         << QRegularExpression::escape(" -b:a 192k -b:v 332k -aspect 320:240 -ss 30 -t 60 -ar 48000 -r 25 "
-                                      "-c:a libmp3lame -af \"aresample=async=1:first_pts=0\" -c:v libxvid "
+                                      "-c:a libmp3lame -af \"aresample=48000:async=1:first_pts=0,atrim=start_sample=1105,asetpts=PTS-STARTPTS\" -c:v libxvid "
                                       "-vf \"movie=") +
                "\\S+/1\\.png" +
                QRegularExpression::escape(":f=png_pipe [watermark]; [in] [watermark] overlay=1070:610, "
@@ -494,7 +494,7 @@ class VideoConvertTest : public QObject {
     const QString reason = "MPEG-1 video does not support resolutions above 4095x4095";
     QVERIFY2(run.Err.contains(reason), qPrintable(run.Err));
     // A failure is called one, with its reason; "stopped" is for Ctrl-C.
-    QVERIFY2(run.Err.contains("video-convert: failed: " + Path("silent.mp4") + ": "), qPrintable(run.Err));
+    QVERIFY2(run.Err.contains("video-convert: failed: " + Path("wide.mp4") + ": "), qPrintable(run.Err));
     QVERIFY2(!run.Err.contains("stopped"), qPrintable(run.Err));
     QJsonObject end;
     for (const QString& line : run.Out.split('\n', Qt::SkipEmptyParts)) {
