@@ -135,6 +135,12 @@ QString SoundStartOptions(const TCusOutputOptions& record, const TOutputValues& 
     return QStringLiteral("-af \"%1aresample=%2:async=1:first_pts=-%3\"").arg(rebase).arg(rate).arg(wmaFrame);
   }
   if (v.AudioOnly || v.Ext != QLatin1String(".avi")) return QString();
+  // AVI cannot record the MP3 encoder's start delay (1105 samples: LAME's 576
+  // and the decoder's 529) as MP4 and Matroska do, so the sound would play
+  // late by it, 138 ms at 8 kHz: the first 1105 samples are left out instead.
+  if (v.ACodec == QLatin1String("libmp3lame") && rate > 0)
+    return QStringLiteral("-af \"aresample=%1:async=1:first_pts=0,atrim=start_sample=1105,asetpts=PTS-STARTPTS\"")
+        .arg(rate);
   return QStringLiteral("-af \"aresample=async=1:first_pts=0\"");
 }
 

@@ -57,7 +57,7 @@ def x264(options):
 # video: (codec, width, height, fps) or None; audio: (codec, sample rate, channels)
 PROFILES = [
     ("avi", ".avi", [], ["-b:a", "128k", "-b:v", "332k", "-aspect", "320:240", "-ar", "48000", "-r", "25",
-                          "-c:a", "libmp3lame", "-af", "aresample=async=1:first_pts=0", "-c:v", "libxvid",
+                          "-c:a", "libmp3lame", "-af", "aresample=48000:async=1:first_pts=0,atrim=start_sample=1105,asetpts=PTS-STARTPTS", "-c:v", "libxvid",
                           "-vf", "pad=640:480:0:60:black,scale=320:240",
                           "-sn"], ("mpeg4", 320, 240, 25), ("mp3", 48000, 2)),
     ("3gp", ".3gp", [], ["-b:a", "12.2k", "-b:v", "122k", "-aspect", "176:144", "-ac", "1", "-ar", "8000",
@@ -158,7 +158,7 @@ def main():
          watermark])
     PROFILES.append(("watermark", ".avi", [],
                      ["-b:a", "128k", "-b:v", "332k", "-aspect", "320:240", "-ar", "48000", "-r", "25",
-                      "-c:a", "libmp3lame", "-af", "aresample=async=1:first_pts=0", "-c:v", "libxvid", "-vf",
+                      "-c:a", "libmp3lame", "-af", "aresample=48000:async=1:first_pts=0,atrim=start_sample=1105,asetpts=PTS-STARTPTS", "-c:v", "libxvid", "-vf",
                       "movie=" + watermark.replace(":", "\\\\:") + " [watermark]; [in] [watermark] overlay=590:330, "
                       "pad=640:480:0:60:black,scale=320:240 [out]", "-sn"],
                      ("mpeg4", 320, 240, 25), ("mp3", 48000, 2)))

@@ -133,7 +133,7 @@ class ArgumentBuilderTest : public QObject {
                           "pad=1280:960:0:120:black,scale=320:240 [out]";
     QCOMPARE(QString::fromStdString(output.Options),
              " -b:a 192k -b:v 332k -aspect 320:240 -ss 30 -t 60 -ar 48000 -r 25 -c:a libmp3lame "
-             "-af \"aresample=async=1:first_pts=0\" -c:v libxvid -vf \"" +
+             "-af \"aresample=48000:async=1:first_pts=0,atrim=start_sample=1105,asetpts=PTS-STARTPTS\" -c:v libxvid -vf \"" +
                  chain + "\" -sn");
     QCOMPARE(QImage(tmp + "1.png").size(), QSize(200, 100));
     // The next picture of the run gets the next free number.
@@ -206,7 +206,7 @@ class ArgumentBuilderTest : public QObject {
     const QString dev264 = " -b:a 192k -b:v %2k -aspect %3%1 -ar 48000 -r 25 -c:a libmp3lame -c:v libx264 -vf \"scale=%3\"" + x264 + " -sn";
     const QString devMpeg4 = " -b:a 192k -b:v %2k -aspect %3%1 -ar 48000 -r 25 -c:a libmp3lame -c:v mpeg4 -vf \"scale=%3\" -sn";
     QTest::newRow("3gp") << 0 << "" << " -b:a 12.2k -b:v 122k -aspect 176:144 -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -c:v h263 -vf \"pad=1280:1048:0:164:black,scale=176:144\" -sn" << "trip_new001.3gp";
-    QTest::newRow("avi") << 1 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a libmp3lame -af \"aresample=async=1:first_pts=0\" -c:v libxvid -vf \"scale=1280:720\" -sn" << "trip_new001.avi";
+    QTest::newRow("avi") << 1 << "" << " -b:a 192k -b:v 3000k" + big + " -ar 48000 -r 25 -c:a libmp3lame -af \"aresample=48000:async=1:first_pts=0,atrim=start_sample=1105,asetpts=PTS-STARTPTS\" -c:v libxvid -vf \"scale=1280:720\" -sn" << "trip_new001.avi";
     QTest::newRow("flv") << 2 << "" << " -b:a 192k -b:v 2840k" + big + " -ar 44100 -r 25 -c:a libmp3lame -c:v libx264 -vf \"scale=1280:720\"" + x264 + " -sn" << "trip_new001.flv";
     QTest::newRow("mkv") << 3 << "" << hd264 << "trip_new001.mkv";
     QTest::newRow("mov") << 4 << "" << hd264 << "trip_new001.mov";
@@ -270,8 +270,9 @@ class ArgumentBuilderTest : public QObject {
     QTest::newRow("6 psp without sound") << 10 << "noaudio" << "-filter_complex \"anullsrc|-map 0:v:0|-shortest" << "";
     QTest::newRow("6 psp with sound") << 10 << "" << "" << "-filter_complex|-map|-shortest";
     QTest::newRow("6 no silent track elsewhere") << 9 << "noaudio" << "" << "-filter_complex|-map|-shortest";
-    // AVI keeps no sound start: the sound is padded to start at 0.
-    QTest::newRow("11 avi pads the sound's start") << 1 << "" << "-af \"aresample=async=1:first_pts=0\"" << "";
+    // AVI keeps no sound start: the sound is padded to start at 0, and MP3's start delay
+    // (which AVI cannot mark) is taken from the sound's start.
+    QTest::newRow("11 avi pads the sound's start") << 1 << "" << "-af \"aresample=48000:async=1:first_pts=0,atrim=start_sample=1105,asetpts=PTS-STARTPTS\"" << "";
     QTest::newRow("11 no padding where the start is kept") << 3 << "" << "" << "-af";
     // Windows Media Audio's first frame is lost: one frame of silence before the sound.
     QTest::newRow("11 wma frame at 48000") << 13 << "" << "-af \"aresample=48000:async=1:first_pts=-2048\"" << "";
