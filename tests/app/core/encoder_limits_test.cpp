@@ -19,6 +19,17 @@ namespace {
 constexpr int Avi = 1, Flv = 2, Mkv = 3, Mov = 4, Mp4 = 5, IphoneH264 = 6, Mpg = 12, Wmv = 13, Ac3 = 15, Mp3 = 16,
               Wav = 17, Wma = 18;
 
+// No reason where none is expected ("" = accepted), else one reason holding
+// every "|"-separated part of the expected one.
+void ExpectReason(const QStringList& reasons, const QString& reason) {
+  if (reason.isEmpty()) {
+    QVERIFY2(reasons.isEmpty(), qPrintable(reasons.join('\n')));
+    return;
+  }
+  QCOMPARE(reasons.size(), 1);
+  for (const QString& part : reason.split('|')) QVERIFY2(reasons[0].contains(part), qPrintable(reasons[0]));
+}
+
 }  // namespace
 
 class EncoderLimitsTest : public QObject {
@@ -193,13 +204,7 @@ class EncoderLimitsTest : public QObject {
     r.SampleRate = sampleRate;
     r.FrameSize = frameSize;
     r.FrameRate = frameRate;
-    const QStringList reasons = vc::RefusedSettingReasons(r);
-    if (reason.isEmpty()) {
-      QVERIFY2(reasons.isEmpty(), qPrintable(reasons.join('\n')));
-      return;
-    }
-    QCOMPARE(reasons.size(), 1);
-    for (const QString& part : reason.split('|')) QVERIFY2(reasons[0].contains(part), qPrintable(reasons[0]));
+    ExpectReason(vc::RefusedSettingReasons(r), reason);
   }
 
   // A bit rate under what the encoder codes, chosen or kept in a stored task
@@ -232,13 +237,7 @@ class EncoderLimitsTest : public QObject {
     r.FormatIndex = row;
     r.AudioEncoder = audioEncoder;
     r.AudioBitRate = bitRate;
-    const QStringList reasons = vc::RefusedSettingReasons(r);
-    if (reason.isEmpty()) {
-      QVERIFY2(reasons.isEmpty(), qPrintable(reasons.join('\n')));
-      return;
-    }
-    QCOMPARE(reasons.size(), 1);
-    for (const QString& part : reason.split('|')) QVERIFY2(reasons[0].contains(part), qPrintable(reasons[0]));
+    ExpectReason(vc::RefusedSettingReasons(r), reason);
   }
 
   // What the window and video-convert offer: no bit rate the encoder refuses.
