@@ -31,6 +31,7 @@ QPushButton:hover, QToolButton#BtnHelp:hover, QToolButton#BtnPath:hover,
 QToolButton#BtnPathWatermark:hover { border-color: #2f60a0; }
 QPushButton:pressed { background: #d2deee; }
 QPushButton:disabled { color: #9aa8bb; border-color: #c3cedd; background: #eef2f7; }
+QComboBox:disabled { color: #9aa8bb; }
 QPushButton[role="primary"] {
   color: white; font-weight: bold; border: 1px solid #1b4680;
   background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4b84cf, stop:1 #24579c); }
