@@ -171,14 +171,20 @@ void TLanguageSwitch::RefreshShownMessages(const TMessageTexts& before) {
     const QString sample = PlainToolTip(QStringLiteral("\x01\n") + reason);
     return sample.mid(sample.indexOf(QChar(1)) + 1);
   };
-  const QString oldTail = reasonTail(before.MS_NotVideo), newTail = reasonTail(now.MS_NotVideo);
+  // The reasons a source row gives in its tool tip: no video, or damaged.
+  QList<QPair<QString, QString>> tails;
+  for (QString TMessageTexts::*key : {&TMessageTexts::MS_NotVideo, &TMessageTexts::MS_SourceUnreadable})
+    if (!(before.*key).isEmpty()) tails.append({reasonTail(before.*key), reasonTail(now.*key)});
   for (QTreeWidget* list : FLinks.Window->findChildren<QTreeWidget*>())
     for (QTreeWidgetItemIterator row(list); *row; ++row)
       for (int column = 0; column < list->columnCount(); ++column) {
         if (const auto it = whole.constFind((*row)->text(column)); it != whole.cend()) (*row)->setText(column, *it);
         const QString tip = (*row)->toolTip(column);
-        if (!before.MS_NotVideo.isEmpty() && tip.endsWith(oldTail))
-          (*row)->setToolTip(column, tip.left(tip.size() - oldTail.size()) + newTail);
+        for (const auto& [oldTail, newTail] : tails)
+          if (tip.endsWith(oldTail)) {
+            (*row)->setToolTip(column, tip.left(tip.size() - oldTail.size()) + newTail);
+            break;
+          }
       }
 }
 

@@ -151,6 +151,36 @@ class TranslatedTextsTest : public QObject {
     QCOMPARE(Messages().MS_AlreadyRunning, TMessageTexts::EnglishDefaults().MS_AlreadyRunning);
   }
 
+  // An MP4 cut off before its index, in the Chinese window: its row says it
+  // is damaged, and says so in German once German is chosen.
+  void damagedRowFollowsTheLanguage() {
+    TQtMainThreadBridge bridge;
+    const QString whole = FHome->filePath("whole.mp4"), cut = FHome->filePath("cut.mp4");
+    QProcess encode;
+    encode.start(QDir(qEnvironmentVariable("VC_TEST_BIN_DIR")).filePath("cli/video-encode"),
+                 {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-c:v", "mpeg4",
+                  whole});
+    QVERIFY(encode.waitForFinished(60000) && encode.exitCode() == 0);
+    {
+      QFile in(whole), out(cut);
+      QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+      out.write(in.read(in.size() * 7 / 10));  // the index is written last: it is gone
+    }
+    TMainWindow window(FPrompts, Places("Chinese"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FPrompts.FilesToOpen = {cut};
+    window.SourcePanel().BtnAdd->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
+    QTreeWidget* list = window.SourcePanel().ListViewFiles;
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->toolTip(TSourcePanel::ColFile),
+             PlainToolTip(cut + "\n" + Text("Chinese", "MS_SourceUnreadable")));
+    Choose(window, "German");
+    QCOMPARE(list->topLevelItem(0)->toolTip(TSourcePanel::ColFile),
+             PlainToolTip(cut + "\n" + Text("German", "MS_SourceUnreadable")));
+  }
+
   // A file that is no video, in the Chinese window: its row and the batch's
   // skip reason are Chinese; video-convert on the same file speaks English.
   void batchReasonInTheWindowsLanguage() {
