@@ -17,7 +17,7 @@
 #include "startup/task_list_keeper.h"
 #include "window/main_window.h"
 #include "startup/single_instance.h"
-#include "window/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 int main(int argc, char* argv[]) {
   // Before Qt: without a display it would abort with a misleading hint.

@@ -38,7 +38,7 @@
 #include "long_gop_source.h"
 #include "sample_figures.h"
 #include "window/main_window.h"
-#include "window/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 using namespace vc;
 using namespace bench;

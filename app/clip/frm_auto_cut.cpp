@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QSpinBox>
 
-#include "window/named_widget.h"
+#include "widgets/named_widget.h"
 
 namespace vc {
 

@@ -1,6 +1,6 @@
 #pragma once
-// One conversion task: what the user chose for one source file plus the
-// source properties the decoder reported. Owned by its task list item.
+// One conversion task: the source properties the probe reported, what the
+// user chose for the output, the clip, and where the preview stood.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -16,14 +16,11 @@ constexpr int64_t NoTime = std::numeric_limits<int64_t>::min();
 enum TResizeMode { rmStretch = 0, rmCut = 1, rmFit = 2 };
 enum TFlipMode { fmNone = 0, fmVertical = 1, fmHorizontal = 2 };
 
-struct TCusOutputOptions {
+// What opening and probing the source found; only the probe writes it.
+struct TSourceFacts {
   bool Valid = true;           // source opened as a video source
-  bool SettingsSaved = false;  // panels stored into the record
   QString FileName;            // full path of the source
-
-  int32_t TrackMax = 0, TrackPosition = 0, TrackSelStart = 0, TrackSelEnd = 0;
-  int64_t CurrentPTS = 0;  // µs
-  QString InputFormat;     // forced input format, normally empty
+  QString InputFormat;         // forced input format, normally empty
 
   int64_t SrcDuration = 0;  // µs, -1 unknown
   int32_t SrcWidth = 0, SrcHeight = 0;
@@ -49,7 +46,11 @@ struct TCusOutputOptions {
   // finds; differs from SrcDuration for late starts and cut-off files. -1 unknown.
   int64_t SrcMediaDuration = -1;
   int64_t SrcMissingEnd = 0;  // µs the header claims past the media's end (a cut-off file)
+  bool CutEnabled = false;    // the source can be cut (it has a length and can seek)
+};
 
+// What the user chose for the output; empty texts are Auto.
+struct TTaskSettings {
   QString OutputFolder;  // ends in "/" when non-empty
   int32_t FormatIndex = 0;
   QString VideoEncoder;  // display text; empty = Auto
@@ -64,9 +65,6 @@ struct TCusOutputOptions {
   int32_t ChannelIndex = 0;  // 0 Auto, 1 Mono, 2 Stereo
   int32_t QualityIndex = 0;  // TQualityChoice: 0 Auto, 1..3 High/Standard/Small, 4 bit rate
 
-  bool CutEnabled = false, CutChecked = false;
-  int64_t ClipStart = 0, ClipSeek = 0, ClipEnd = 0, ClipOutputStart = 0;  // µs
-
   QString Rotate = QStringLiteral("0");
   int32_t Flip = fmNone;
 
@@ -76,6 +74,26 @@ struct TCusOutputOptions {
   int32_t WatermarkMarginX = 0, WatermarkMarginY = 0;
   int32_t WatermarkX = 0, WatermarkY = 0;  // overlay offset, source pixels
   double WatermarkScale = 1.0;
+};
+
+// The part of the source to convert.
+struct TClipChoice {
+  bool CutChecked = false;
+  int64_t ClipStart = 0, ClipSeek = 0, ClipEnd = 0, ClipOutputStart = 0;  // µs
+};
+
+// Where the preview's track bar stood: the view's, kept with the task so
+// that returning to a row shows the same picture.
+struct TTrackView {
+  int32_t TrackMax = 0, TrackPosition = 0, TrackSelStart = 0, TrackSelEnd = 0;
+  int64_t CurrentPTS = 0;  // µs
+};
+
+// One task as a whole: its parts are owned by different hands (the probe,
+// the user's settings, the clip, the preview), kept together for the batch,
+// the stored task list and the argument texts.
+struct TCusOutputOptions : TSourceFacts, TTaskSettings, TClipChoice, TTrackView {
+  bool SettingsSaved = false;  // panels stored into the record
 };
 
 // Puts the settings the removal commands reset back to Auto: encoders, frame

@@ -23,7 +23,7 @@
 #include "i18n/message_loader.h"
 #include "i18n/program_title.h"
 #include "i18n/window_translation.h"
-#include "window/plain_tool_tip.h"
+#include "widgets/plain_tool_tip.h"
 
 namespace vc {
 

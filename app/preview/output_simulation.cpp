@@ -14,7 +14,7 @@
 #include "core/source_orientation.h"
 #include "core/task_record.h"
 #include "tasks/output_panel.h"
-#include "window/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 namespace vc {
 

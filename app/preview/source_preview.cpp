@@ -16,7 +16,7 @@
 #include "preview/output_simulation.h"
 #include "preview/preview_decoder.h"
 #include "tasks/source_panel.h"
-#include "window/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 namespace vc {
 

@@ -14,9 +14,9 @@
 #include "core/message_texts.h"
 #include "i18n/window_translation.h"
 #include "engine/encoder.h"
-#include "window/form_shadow.h"
-#include "window/plain_tool_tip.h"
-#include "window/user_prompts.h"
+#include "widgets/form_shadow.h"
+#include "widgets/plain_tool_tip.h"
+#include "widgets/user_prompts.h"
 
 namespace vc {
 

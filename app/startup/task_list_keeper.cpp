@@ -17,7 +17,7 @@
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "window/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 namespace vc {
 

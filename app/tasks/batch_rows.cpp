@@ -9,7 +9,7 @@
 #include "desktop/desktop_services.h"
 #include "tasks/batch_list_states.h"
 #include "tasks/source_panel.h"
-#include "window/plain_tool_tip.h"
+#include "widgets/plain_tool_tip.h"
 
 namespace vc {
 

@@ -19,7 +19,7 @@
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
 #include "window/current_task.h"
-#include "window/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 namespace vc {
 

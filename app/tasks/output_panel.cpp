@@ -22,7 +22,7 @@
 #include "core/task_record.h"
 #include "startup/remembered_settings.h"
 #include "tasks/parallel_choice.h"
-#include "window/named_widget.h"
+#include "widgets/named_widget.h"
 
 namespace vc {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "batch/parallel_plan.h"
-#include "window/named_widget.h"
+#include "widgets/named_widget.h"
 
 namespace vc {
 

@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 
 #include "preview/image_view.h"
-#include "window/named_widget.h"
+#include "widgets/named_widget.h"
 
 namespace vc {
 

@@ -16,8 +16,8 @@
 #include "tasks/source_panel.h"
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
-#include "window/plain_tool_tip.h"
-#include "window/user_prompts.h"
+#include "widgets/plain_tool_tip.h"
+#include "widgets/user_prompts.h"
 
 namespace vc {
 

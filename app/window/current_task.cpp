@@ -25,8 +25,8 @@
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "window/plain_tool_tip.h"
-#include "window/user_prompts.h"
+#include "widgets/plain_tool_tip.h"
+#include "widgets/user_prompts.h"
 
 namespace vc {
 

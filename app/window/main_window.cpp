@@ -52,12 +52,12 @@
 #include "window/accessible_names.h"
 #include "window/current_task.h"
 #include "window/edge_resize.h"
-#include "window/form_shadow.h"
+#include "widgets/form_shadow.h"
 #include "window/main_window_style.h"
-#include "window/named_widget.h"
+#include "widgets/named_widget.h"
 #include "window/skin.h"
 #include "window/title_strip.h"
-#include "window/user_prompts.h"
+#include "widgets/user_prompts.h"
 #include "window/window_geometry.h"
 
 // The pictures live in a static library: their registration must be pulled in.

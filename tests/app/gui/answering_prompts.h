@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "window/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 struct TAsked {
   QString Text, Caption;

@@ -40,7 +40,7 @@
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
 #include "window/main_window.h"
-#include "window/named_widget.h"
+#include "widgets/named_widget.h"
 
 using namespace vc;
 

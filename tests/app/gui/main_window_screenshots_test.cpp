@@ -21,7 +21,7 @@
 #include "window/main_window.h"
 #include "answering_prompts.h"
 #include "test_window_places.h"
-#include "window/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 using namespace vc;
 

@@ -58,7 +58,7 @@
 #include "startup/task_list_keeper.h"
 #include "answering_prompts.h"
 #include "test_window_places.h"
-#include "window/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 using namespace vc;
 

@@ -10,7 +10,7 @@
 #include "engine/encoder.h"
 #include "progress/frm_press.h"
 #include "answering_prompts.h"
-#include "window/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 using namespace vc;
 

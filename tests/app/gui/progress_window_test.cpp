@@ -12,9 +12,9 @@
 
 #include "core/message_texts.h"
 #include "progress/frm_press.h"
-#include "window/form_shadow.h"
+#include "widgets/form_shadow.h"
 #include "answering_prompts.h"
-#include "window/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 using namespace vc;
 

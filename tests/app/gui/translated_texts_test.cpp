@@ -30,7 +30,7 @@
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
 #include "window/main_window.h"
-#include "window/plain_tool_tip.h"
+#include "widgets/plain_tool_tip.h"
 
 using namespace vc;
 

@@ -1,4 +1,4 @@
-#include "window/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 #include <QFileDialog>
 

@@ -1,4 +1,4 @@
-#include "window/plain_tool_tip.h"
+#include "widgets/plain_tool_tip.h"
 
 #include <QTextDocument>
 

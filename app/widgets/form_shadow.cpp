@@ -1,4 +1,4 @@
-#include "window/form_shadow.h"
+#include "widgets/form_shadow.h"
 
 #include <dlfcn.h>
 
