@@ -280,6 +280,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(Prompts().Asked.size(), asked);
     Ui().ClearHighlight();
     QWidget* menu = Ui().RightClickTasks(QPoint(5, 5));
+    QVERIFY(menu->isVisible());
     QVERIFY(!Ui().Find<QAction>("PM_RemoveSel")->isEnabled());
     menu->hide();
     Ui().SelectRow(0);
