@@ -447,17 +447,19 @@ LabelTwo.Font.Size=14
     const auto window = Window();
     window->Window().move(0, 0);
     window->Show();
+    auto* words = window->Find<QLabel>("LabelLanguage");
+    auto* flag = window->Find<QLabel>("ImageLanguage");
+    auto* menu = window->Find<QMenu>("PopupMenuLanguage");
     window->LockInterface();
-    QTest::mouseClick(window->Find<QLabel>("LabelLanguage"), Qt::LeftButton);
-    QVERIFY(!window->Find<QMenu>("PopupMenuLanguage")->isVisible());
+    QTest::mouseClick(words, Qt::LeftButton);
+    QVERIFY(!menu->isVisible());
     window->UnlockInterface();
-    for (QLabel* target : {window->Find<QLabel>("LabelLanguage"), window->Find<QLabel>("ImageLanguage")}) {
+    for (QLabel* target : {words, flag}) {
       QTest::mouseClick(target, Qt::LeftButton);
-      QTRY_VERIFY(window->Find<QMenu>("PopupMenuLanguage")->isVisible());
-      const QPoint under = window->Find<QLabel>("ImageLanguage")->mapToGlobal(
-          QPoint(-1, window->Find<QLabel>("ImageLanguage")->height() + 1));
-      QCOMPARE(window->Find<QMenu>("PopupMenuLanguage")->y(), under.y());
-      window->Find<QMenu>("PopupMenuLanguage")->hide();
+      QTRY_VERIFY(menu->isVisible());
+      const QPoint under = flag->mapToGlobal(QPoint(-1, flag->height() + 1));
+      QCOMPARE(menu->y(), under.y());
+      menu->hide();
     }
   }
 
@@ -517,26 +519,28 @@ LabelTwo.Font.Size=14
     MenuItem(window, "Chinese")->trigger();
     const QString chinese = QString::fromUtf8("视频转换器");
     QVERIFY(window->TitlePrefixFlag());  // no date key in the settings
-    QVERIFY(window->Find<QLabel>("LabelTitle")->text().endsWith(chinese + " - " + QLatin1String(ProgramVersion)));
-    QVERIFY(window->Find<QLabel>("LabelTitle")->text().size() > (chinese + " - " + QLatin1String(ProgramVersion)).size());
+    auto* title = window->Find<QLabel>("LabelTitle");
+    auto* source = window->Find<QLabel>("LabelSource");
+    auto* add = window->Find<QPushButton>("BtnAdd");
+    auto* convert = window->Find<QPushButton>("BtnSave");
+    QVERIFY(title->text().endsWith(chinese + " - " + QLatin1String(ProgramVersion)));
+    QVERIFY(title->text().size() > (chinese + " - " + QLatin1String(ProgramVersion)).size());
     QCOMPARE(ApplicationTitle("Chinese", false), chinese);
     QCOMPARE(TitleStripText("Chinese", false), chinese + " - " + QLatin1String(ProgramVersion));
-    QCOMPARE(window->Find<QLabel>("LabelSource")->text(), QString::fromUtf8("源文件"));
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             window->Find<QLabel>("LabelSource"), window->Find<QPushButton>("BtnAdd"), window->Find<QLabel>("LabelTitle"),
-             window->Find<QComboBox>("ComboBoxFormat"), window->Find<QLabel>("LabelLanguage")})
-      QVERIFY2(IsCjk(control->font()), qPrintable(control->objectName()));
+    QCOMPARE(source->text(), QString::fromUtf8("源文件"));
+    for (const char* name : {"LabelSource", "BtnAdd", "LabelTitle", "ComboBoxFormat", "LabelLanguage"})
+      QVERIFY2(IsCjk(window->Find<QWidget>(name)->font()), name);
     window->Window().ensurePolished();
-    window->Find<QPushButton>("BtnAdd")->ensurePolished();
-    QVERIFY(!window->Find<QPushButton>("BtnAdd")->font().bold());
-    window->Find<QPushButton>("BtnSave")->ensurePolished();
-    QVERIFY(!window->Find<QPushButton>("BtnSave")->font().bold());
+    add->ensurePolished();
+    QVERIFY(!add->font().bold());
+    convert->ensurePolished();
+    QVERIFY(!convert->font().bold());
 
     MenuItem(window, "English")->trigger();
-    window->Find<QPushButton>("BtnSave")->ensurePolished();
-    QVERIFY(window->Find<QPushButton>("BtnSave")->font().bold());
-    QVERIFY(!IsCjk(window->Find<QLabel>("LabelSource")->font()));
-    QCOMPARE(window->Find<QLabel>("LabelTitle")->text(), TitleStripText("English", true));
+    convert->ensurePolished();
+    QVERIFY(convert->font().bold());
+    QVERIFY(!IsCjk(source->font()));
+    QCOMPARE(title->text(), TitleStripText("English", true));
   }
 
   // The language chosen is written at close and applied at the next start.
