@@ -28,6 +28,7 @@
 #include "test_window_places.h"
 #include "window/accessible_names.h"
 #include "window/main_window.h"
+#include "progress_window_lookup.h"
 
 using namespace vc;
 
@@ -179,9 +180,9 @@ class AccessibilityTest : public QObject {
     links.Prompts = &FPrompts;
     links.Language = QStringLiteral("English");
     links.MainWindow = window.get();
-    ShowProgressWindow(0, 0, links);
+    (new TFrmPress(links))->ShowOverMain(0, 0);
     {
-      const std::unique_ptr<TFrmPress> progress(TFrmPress::Instance());
+      const std::unique_ptr<TFrmPress> progress(fixture::ProgressWindow());
       QVERIFY(progress);
       unnamed << Unnamed(*progress);
     }

@@ -31,6 +31,7 @@
 #include "i18n/window_translation.h"
 #include "progress/frm_press.h"
 #include "window/main_window.h"
+#include "progress_window_lookup.h"
 
 using namespace vc;
 
@@ -247,8 +248,8 @@ class LanguageFilesTest : public QObject {
       links.Prompts = &FPrompts;
       links.Language = QStringLiteral("English");
       links.MainWindow = &owner;
-      ShowProgressWindow(0, 0, links);
-      const std::unique_ptr<TFrmPress> progress(TFrmPress::Instance());
+      (new TFrmPress(links))->ShowOverMain(0, 0);
+      const std::unique_ptr<TFrmPress> progress(fixture::ProgressWindow());
       return progress ? read(*progress) : TTexts{};
     }
     TFrmAutoCut dialog(&owner);

@@ -33,6 +33,7 @@
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
 #include "window/main_window.h"
+#include "progress_window_lookup.h"
 
 using namespace vc;
 
@@ -303,15 +304,15 @@ class LanguageFitTest : public QObject {
     links.Language = language;
     links.MainWindow = &owner;
     links.LanguagesFolder = FFolder;
-    ShowProgressWindow(0, 0, links);
-    TFrmPress* progress = TFrmPress::Instance();
+    (new TFrmPress(links))->ShowOverMain(0, 0);
+    TFrmPress* progress = fixture::ProgressWindow();
     QVERIFY(progress);
     progress->show();
     QVERIFY(QTest::qWaitForWindowExposed(progress));
     progress->UpdateProgress(42, "clip.mp4", "2.5x");
     TFitCheck running(language, "progress window", misfits);
     running.Window(*progress);
-    running.PushButton(*progress->BtnPause, Messages().MS_Resume);
+    running.PushButton(*progress->findChild<QPushButton*>("BtnPause"), Messages().MS_Resume);
     progress->ShowDone(3);
     QCoreApplication::processEvents();
     TFitCheck done(language, "progress window (done)", misfits);

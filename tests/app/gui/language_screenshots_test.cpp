@@ -21,6 +21,7 @@
 #include "tasks/source_panel.h"
 #include "tasks/task_file_kinds.h"
 #include "window/main_window.h"
+#include "progress_window_lookup.h"
 
 using namespace vc;
 
@@ -81,11 +82,11 @@ class LanguageScreenshotsTest : public QObject {
     links.Language = language;
     links.MainWindow = &window;
     links.LanguagesFolder = folder;
-    ShowProgressWindow(window.x(), window.y(), links);
-    QVERIFY(TFrmPress::Instance());
-    TFrmPress::Instance()->UpdateProgress(42, "Holiday at the sea_new001.mp4", "2.50x");
-    Save(*TFrmPress::Instance(), "progress-window-" + language.toLower() + ".png");
-    delete TFrmPress::Instance();
+    (new TFrmPress(links))->ShowOverMain(window.x(), window.y());
+    QVERIFY(fixture::ProgressWindow());
+    fixture::ProgressWindow()->UpdateProgress(42, "Holiday at the sea_new001.mp4", "2.50x");
+    Save(*fixture::ProgressWindow(), "progress-window-" + language.toLower() + ".png");
+    delete fixture::ProgressWindow();
 
     TFrmAutoCut dialog(&window);
     TranslateWindow(dialog, folder, language);

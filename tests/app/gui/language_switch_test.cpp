@@ -41,6 +41,7 @@
 #include "tasks/source_panel.h"
 #include "window/main_window.h"
 #include "widgets/named_widget.h"
+#include "progress_window_lookup.h"
 
 using namespace vc;
 
@@ -594,11 +595,11 @@ LabelTwo.Font.Size=14
     QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
     QCOMPARE(window.SourcePanel().ListViewFiles->topLevelItemCount(), 1);
     window.OutputPanel().BtnSave->click();
-    QVERIFY(TFrmPress::Instance());
-    QCOMPARE(TFrmPress::Instance()->LabelCaption->text(), QString::fromUtf8("Umwandlung läuft..."));
+    QVERIFY(fixture::ProgressWindow());
+    QCOMPARE(fixture::ProgressControl<QLabel>("LabelCaption")->text(), QString::fromUtf8("Umwandlung läuft..."));
     QTRY_VERIFY_WITH_TIMEOUT(!window.FFEncoderDo().Working(), 120000);
-    QTRY_COMPARE(TFrmPress::Instance()->BtnCancel->text(), Messages().MS_Close);
-    delete TFrmPress::Instance();
+    QTRY_COMPARE(fixture::ProgressControl<QPushButton>("BtnCancel")->text(), Messages().MS_Close);
+    delete fixture::ProgressWindow();
   }
 
   // The progress window and the auto-cut dialog come up in the language in
@@ -623,12 +624,12 @@ LabelTwo.Font.Size=14
     links.Language = language;
     links.MainWindow = &owner;
     links.LanguagesFolder = Languages();
-    ShowProgressWindow(0, 0, links);
-    QVERIFY(TFrmPress::Instance());
-    QCOMPARE(TFrmPress::Instance()->LabelCaption->text(), caption);
-    QCOMPARE(IsCjk(TFrmPress::Instance()->LabelCaption->font()), chinese);
-    QCOMPARE(IsCjk(TFrmPress::Instance()->BtnCancel->font()), chinese);
-    delete TFrmPress::Instance();
+    (new TFrmPress(links))->ShowOverMain(0, 0);
+    QVERIFY(fixture::ProgressWindow());
+    QCOMPARE(fixture::ProgressControl<QLabel>("LabelCaption")->text(), caption);
+    QCOMPARE(IsCjk(fixture::ProgressControl<QLabel>("LabelCaption")->font()), chinese);
+    QCOMPARE(IsCjk(fixture::ProgressControl<QPushButton>("BtnCancel")->font()), chinese);
+    delete fixture::ProgressWindow();
 
     TFrmAutoCut dialog(&owner);
     TranslateWindow(dialog, Languages(), language);

@@ -22,6 +22,7 @@
 #include "answering_prompts.h"
 #include "test_window_places.h"
 #include "widgets/user_prompts.h"
+#include "progress_window_lookup.h"
 
 using namespace vc;
 
@@ -91,20 +92,20 @@ class MainWindowScreenshots : public QObject {
     QTest::qWait(100);
 
     window.OutputPanel().BtnSave->click();
-    QVERIFY(TFrmPress::Instance());
-    QTRY_VERIFY_WITH_TIMEOUT(TFrmPress::Instance()->ProgressBarTotal->value() >= 20, 120000);
+    QVERIFY(fixture::ProgressWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(fixture::ProgressControl<QProgressBar>("ProgressBarTotal")->value() >= 20, 120000);
     window.FFEncoderDo().Pause();
     QTest::qWait(300);
     QImage shot = window.grab().toImage();
     {
-      TFrmPress* progress = TFrmPress::Instance();
+      TFrmPress* progress = fixture::ProgressWindow();
       QPainter painter(&shot);
       painter.drawImage(progress->pos() - window.pos(), progress->grab().toImage());
     }
     Save(shot, "main-window-converting.png");
     window.FFEncoderDo().Resume();
     QTRY_VERIFY_WITH_TIMEOUT(!window.FFEncoderDo().Working(), 300000);
-    delete TFrmPress::Instance();
+    delete fixture::ProgressWindow();
   }
 };
 

@@ -59,6 +59,7 @@
 #include "answering_prompts.h"
 #include "test_window_places.h"
 #include "widgets/user_prompts.h"
+#include "progress_window_lookup.h"
 
 using namespace vc;
 
@@ -183,15 +184,15 @@ class MainWindowTest : public QObject {
   // Waits for the batch to end and the progress window to show the result.
   void WaitForBatch() {
     QTRY_VERIFY_WITH_TIMEOUT(!FWindow->FFEncoderDo().Working(), 120000);
-    QVERIFY(TFrmPress::Instance());
-    QTRY_COMPARE(TFrmPress::Instance()->BtnCancel->text(), Messages().MS_Close);
+    QVERIFY(fixture::ProgressWindow());
+    QTRY_COMPARE(fixture::ProgressControl<QPushButton>("BtnCancel")->text(), Messages().MS_Close);
   }
 
   void CloseProgressWindow() {
-    TFrmPress* progress = TFrmPress::Instance();
+    TFrmPress* progress = fixture::ProgressWindow();
     QVERIFY(progress);
-    progress->BtnCancel->click();
-    QTRY_VERIFY(!TFrmPress::Instance());
+    progress->findChild<QPushButton*>("BtnCancel")->click();
+    QTRY_VERIFY(!fixture::ProgressWindow());
   }
 
  private slots:
@@ -219,7 +220,7 @@ class MainWindowTest : public QObject {
   }
 
   void cleanup() {
-    if (TFrmPress* progress = TFrmPress::Instance()) delete progress;
+    if (TFrmPress* progress = fixture::ProgressWindow()) delete progress;
     FWindow.reset();
     FPrompts.reset();
     FHome.reset();
@@ -415,7 +416,7 @@ class MainWindowTest : public QObject {
                             "c3.mp4\nAre you sure?"));
     QCOMPARE(FPrompts->Asked[0].Buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(FWindow->FFEncoderDo().TasksCount(), 0);
-    QVERIFY(!TFrmPress::Instance());
+    QVERIFY(!fixture::ProgressWindow());
   }
 
   void badInputBecomesInvalid_data() {
@@ -454,7 +455,7 @@ class MainWindowTest : public QObject {
     QVERIFY(FPrompts->Asked[0].Text.startsWith(QStringLiteral("No conversion tasks!\n\nNot converted:\n")));
     QVERIFY(FPrompts->Asked[0].Text.contains(QFileInfo(path).fileName() + QStringLiteral(": ")));
     QCOMPARE(FPrompts->Asked[0].Caption, QStringLiteral("Information"));
-    QVERIFY(!TFrmPress::Instance());
+    QVERIFY(!fixture::ProgressWindow());
   }
 
   void stillPicturesAndAudioAreNotVideoSources() {
@@ -500,7 +501,7 @@ class MainWindowTest : public QObject {
     Add(Clips({"p1.mp4"}));
     FPrompts->Answers = {QMessageBox::Yes};
     Convert();
-    TFrmPress* progress = TFrmPress::Instance();
+    TFrmPress* progress = fixture::ProgressWindow();
     QVERIFY(progress);
     const QPoint before = progress->pos();
     FWindow->move(FWindow->pos() + QPoint(30, 20));
@@ -535,7 +536,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(error.Caption, QStringLiteral("Error"));
     QCOMPARE(error.Icon, QMessageBox::Warning);
     QVERIFY2(error.Text.trimmed().size() > 10, qPrintable(error.Text));
-    QVERIFY(!TFrmPress::Instance());
+    QVERIFY(!fixture::ProgressWindow());
     QVERIFY(!FWindow->FFEncoderDo().Working());
   }
 
@@ -544,7 +545,7 @@ class MainWindowTest : public QObject {
     Output().ComboBoxFormat->setCurrentIndex(1);  // avi for the second
     FPrompts->Answers = {QMessageBox::Yes};
     Convert();
-    QVERIFY(TFrmPress::Instance());
+    QVERIFY(fixture::ProgressWindow());
     QVERIFY(FWindow->ImageLock->isVisible());
     // Locked, but the list stays readable: it shows the tasks' states.
     QVERIFY(FWindow->OutputPanel().isHidden());
@@ -560,7 +561,7 @@ class MainWindowTest : public QObject {
     none.TaskIndex = 1;
     none.TotalDuration = 2'000'000;
     FWindow->Batch().Runner().ReportProgress(none);
-    QTRY_COMPARE(TFrmPress::Instance()->ProgressBarTotal->value(), 25);
+    QTRY_COMPARE(fixture::ProgressControl<QProgressBar>("ProgressBarTotal")->value(), 25);
     QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), Messages().MS_Converting.arg(50));
     FWindow->FFEncoderDo().Resume();
     WaitForBatch();
@@ -568,7 +569,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), Messages().MS_Done);
     QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("b1_new001.mp4")));
     QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("b2_new001.avi")));
-    QCOMPARE(TFrmPress::Instance()->LabelOutPut->text(), QStringLiteral("Completed all the tasks."));
+    QCOMPARE(fixture::ProgressControl<QLabel>("LabelOutPut")->text(), QStringLiteral("Completed all the tasks."));
     QCOMPARE(FWindow->FFEncoderDo().TasksCount(), 0);
     CloseProgressWindow();
     QVERIFY(!FWindow->ImageLock->isVisible());
@@ -609,7 +610,7 @@ class MainWindowTest : public QObject {
     QVERIFY2(Row(0)->toolTip(TSourcePanel::ColProgress).contains(QStringLiteral("shorter")),
              qPrintable(Row(0)->toolTip(TSourcePanel::ColProgress)));
     QCOMPARE(FWindow->Batch().Runner().CountIn(TJobState::DoneWithWarning), 2);
-    QCOMPARE(TFrmPress::Instance()->LabelOutPut->text(),
+    QCOMPARE(fixture::ProgressControl<QLabel>("LabelOutPut")->text(),
              QStringLiteral("Completed all the tasks. (2 Warning)"));
     QVERIFY(QFileInfo(QDir(OutFolder()).filePath("f1_new001.mp4")).size() > 0);
     QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("f2_new001.mp4")));
@@ -890,7 +891,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(FPrompts->Asked.size(), 1);
     QVERIFY2(FPrompts->Asked[0].Text.contains(QStringLiteral("tone.m4a: not a video source")),
              qPrintable(FPrompts->Asked[0].Text));
-    QVERIFY(!TFrmPress::Instance());
+    QVERIFY(!fixture::ProgressWindow());
 
     Output().ComboBoxFormat->setCurrentIndex(FindProfile(QStringLiteral("mp3")));
     FPrompts->Asked.clear();
@@ -952,7 +953,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(FPrompts->Asked.size(), 2);
     FPrompts->Answers = {QMessageBox::Yes};
     QTest::keyClick(List(), Qt::Key_Enter, Qt::KeypadModifier);
-    QVERIFY(TFrmPress::Instance());
+    QVERIFY(fixture::ProgressWindow());
     WaitForBatch();
     QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("k2_new001.mp4")));
     CloseProgressWindow();
@@ -1173,8 +1174,8 @@ class MainWindowTest : public QObject {
              qPrintable(question));
     QVERIFY2(question.contains(QStringLiteral(" does not take the sample rate 22050 Hz; it takes ")),
              qPrintable(question));
-    QVERIFY(TFrmPress::Instance());
-    QCOMPARE(TFrmPress::Instance()->LabelOutPut->textFormat(), Qt::PlainText);
+    QVERIFY(fixture::ProgressWindow());
+    QCOMPARE(fixture::ProgressControl<QLabel>("LabelOutPut")->textFormat(), Qt::PlainText);
     WaitForBatch();
     QVERIFY(Row(0)->text(TSourcePanel::ColProgress).startsWith(Messages().MS_Skipped));
     QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), Messages().MS_Done);
@@ -1188,7 +1189,7 @@ class MainWindowTest : public QObject {
     };
     const QString rowTip = Row(0)->toolTip(TSourcePanel::ColProgress);
     QVERIFY2(shownAs(rowTip).startsWith(QStringLiteral("The audio encoder ")), qPrintable(rowTip));
-    const QString summary = TFrmPress::Instance()->LabelOutPut->toolTip();
+    const QString summary = fixture::ProgressControl<QLabel>("LabelOutPut")->toolTip();
     QVERIFY2(shownAs(summary).startsWith(QStringLiteral("Not converted:\n") + odd + QStringLiteral(": ")),
              qPrintable(summary));
     CloseProgressWindow();
@@ -1208,7 +1209,7 @@ class MainWindowTest : public QObject {
              QStringLiteral("1 conversion tasks are about to start:\n1 - read.mp4\nAre you sure?\n\n"
                             "Not converted:\n%1: still being read\n%2: still being read")
                  .arg(Row(1)->text(0), Row(2)->text(0)));
-    QVERIFY(!TFrmPress::Instance());
+    QVERIFY(!fixture::ProgressWindow());
     // Once read, they convert like the others.
     WaitForProbes();
     FPrompts->Asked.clear();
