@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 
 #include "batch/batch_runner.h"
 #include "progress/frm_press.h"
