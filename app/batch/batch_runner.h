@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/batch_job.h"
+#include "batch/batch_run_control.h"
 #include "batch/job_error_log.h"
 #include "batch/parallel_plan.h"
 #include "core/argument_builder.h"
@@ -25,7 +26,7 @@ class TFFEncoder;
 
 namespace vc {
 
-class TBatchRunner final : public QObject {
+class TBatchRunner final : public QObject, public IBatchRunControl {
   Q_OBJECT
  public:
   // The encoder (libraries loaded) must outlive the runner; the runner owns
@@ -53,10 +54,11 @@ class TBatchRunner final : public QObject {
   // Starts the submitted jobs; false (every submitted job Failed, nothing
   // left on disk, BatchEnded not emitted) when the engine cannot start.
   bool Start(QString* error = nullptr);
-  void Pause();
-  void Resume();
+  // Nothing happens while no batch runs.
+  void Pause() override;
+  void Resume() override;
   // Asks every job to stop and returns; JobEnded and BatchEnded follow.
-  void Stop();
+  void Stop() override;
   // Stops and waits for the engine: on return no partial file is left under
   // an output name. For closing while a batch runs.
   void StopAndWait();

@@ -13,21 +13,13 @@
 
 #include "core/message_texts.h"
 #include "i18n/window_translation.h"
-#include "engine/encoder.h"
 #include "widgets/form_shadow.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/user_prompts.h"
 
 namespace vc {
 
-void TEncoderRunControl::Pause() { FEncoder.Pause(); }
-void TEncoderRunControl::Resume() { FEncoder.Resume(); }
-void TEncoderRunControl::Stop() { FEncoder.Stop(false); }
-
 namespace {
-
-// The process-wide reference: set while the window exists and is not closed.
-TFrmPress* GProgressWindow = nullptr;
 
 constexpr QRgb ShadowColor = 0xff808080;
 constexpr int TimeLeftTickMs = 1000;
@@ -105,15 +97,29 @@ TFrmPress::TFrmPress(TProgressWindowLinks links)
                   Qt::NoDropShadowWindowHint),
       FLinks(std::move(links)),
       FEstimate(FLinks.Clock) {
-  GProgressWindow = this;
   FormCreate();
 }
 
-TFrmPress::~TFrmPress() {
-  if (GProgressWindow == this) GProgressWindow = nullptr;
+TFrmPress::~TFrmPress() = default;
+
+void TFrmPress::ShowOverMain() {
+  const QPoint at = FLinks.MainWindow ? FLinks.MainWindow->pos() : QPoint();
+  ShowOverMain(at.x(), at.y());
 }
 
-TFrmPress* TFrmPress::Instance() { return GProgressWindow; }
+void TFrmPress::ShowOverMain(int mainLeft, int mainTop) {
+  if (!FPlaced) {
+    FPlaced = true;
+    QRect over;
+    if (FLinks.MainWindow)
+      over = FLinks.MainWindow->frameGeometry();
+    else if (const QScreen* shownOn = screen())
+      over = shownOn->availableGeometry();
+    move(over.x() + (over.width() - ClientWidth) / 2, over.y() + (over.height() - ClientHeight) / 2);
+  }
+  show();
+  RecordOffset(mainLeft, mainTop);
+}
 
 void TFrmPress::FormCreate() {
   setObjectName(QStringLiteral("FrmPress"));
@@ -440,64 +446,8 @@ void TFrmPress::closeEvent(QCloseEvent* event) {
   }
   FTimeLeftTimer->stop();
   FShadow.reset();
-  if (GProgressWindow == this) GProgressWindow = nullptr;
   event->accept();
   emit Closed();
-}
-
-// --- process-wide operations ------------------------------------------------
-
-void ShowProgressWindow(const TProgressWindowLinks& links) {
-  const QPoint at = links.MainWindow ? links.MainWindow->pos() : QPoint();
-  ShowProgressWindow(at.x(), at.y(), links);
-}
-
-void ShowProgressWindow(int mainLeft, int mainTop, const TProgressWindowLinks& givenLinks) {
-  TFrmPress* window = TFrmPress::Instance();
-  if (!window) {
-    const TProgressWindowLinks& links = givenLinks;
-    window = new TFrmPress(links);
-    // First placed centred on the main window.
-    QRect over;
-    if (links.MainWindow)
-      over = links.MainWindow->frameGeometry();
-    else if (const QScreen* screen = window->screen())
-      over = screen->availableGeometry();
-    window->move(over.x() + (over.width() - TFrmPress::ClientWidth) / 2,
-                 over.y() + (over.height() - TFrmPress::ClientHeight) / 2);
-  }
-  window->show();
-  window->RecordOffset(mainLeft, mainTop);
-}
-
-void UpdateProgressWindow(int percent, const QString& outputText, const QString& speedText) {
-  if (TFrmPress* window = TFrmPress::Instance())
-    window->UpdateProgress(percent, outputText, speedText);
-}
-
-void SetProgressPercent(int percent) {
-  if (TFrmPress* window = TFrmPress::Instance()) window->SetPercent(percent);
-}
-
-void ShowProgressDone(int errorCount, int warningCount, const QString& details) {
-  if (TFrmPress* window = TFrmPress::Instance()) window->ShowDone(errorCount, warningCount, details);
-}
-
-void FollowMainWindow(int mainLeft, int mainTop) {
-  if (TFrmPress* window = TFrmPress::Instance()) window->FollowMain(mainLeft, mainTop);
-}
-
-void StartProgressTimeLeft(int taskCount, const std::vector<int64_t>& knownTotals) {
-  if (TFrmPress* window = TFrmPress::Instance()) window->StartBatchClock(taskCount, knownTotals);
-}
-
-void ReportProgressTime(int taskIndex, int64_t currentUs, int64_t totalUs) {
-  if (TFrmPress* window = TFrmPress::Instance())
-    window->ReportTaskProgress(taskIndex, currentUs, totalUs);
-}
-
-void ReportProgressTaskEnded(int taskIndex, bool finished) {
-  if (TFrmPress* window = TFrmPress::Instance()) window->ReportTaskEnded(taskIndex, finished);
 }
 
 }  // namespace vc

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "batch/batch_run_control.h"
 #include "core/batch_time_estimate.h"
 
 class QCheckBox;
@@ -14,40 +15,15 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-namespace engine {
-class TFFEncoder;
-}
-
 namespace vc {
 
 class IUserPrompts;
 class TFormShadow;
 
-// What the progress window does to the running batch.
-class IBatchRunControl {
- public:
-  virtual ~IBatchRunControl() = default;
-  virtual void Pause() = 0;
-  virtual void Resume() = 0;
-  // Asks every task to stop and returns at once.
-  virtual void Stop() = 0;
-};
-
-// The batch encoder as the progress window drives it.
-class TEncoderRunControl final : public IBatchRunControl {
- public:
-  explicit TEncoderRunControl(engine::TFFEncoder& encoder) : FEncoder(encoder) {}
-  void Pause() override;
-  void Resume() override;
-  void Stop() override;
-
- private:
-  engine::TFFEncoder& FEncoder;
-};
-
-// Everything the progress window needs from the main window. The pointers
-// must outlive the window.
+// Everything the progress window needs from whoever runs the batch. The
+// pointers must outlive the window.
 struct TProgressWindowLinks {
+  // The batch's runner: Pause, Resume and Cancel go there.
   IBatchRunControl* RunControl = nullptr;
   IUserPrompts* Prompts = nullptr;
   // The current language: "Chinese" picks a CJK font.
@@ -64,8 +40,8 @@ struct TProgressWindowLinks {
 // The small always-on-top window of a running batch: overall progress, the
 // file being written, the speed and time left, Pause/Resume and Cancel, and
 // a Preview check box that grows the window to show the picture being
-// encoded; at the end the completion text, Open folder and an Ok button. At
-// most one exists (Instance()); it deletes itself when closed.
+// encoded; at the end the completion text, Open folder and an Ok button.
+// Whoever runs the batch owns it; it deletes itself when closed.
 class TFrmPress final : public QWidget {
   Q_OBJECT
  public:
@@ -78,10 +54,12 @@ class TFrmPress final : public QWidget {
   explicit TFrmPress(TProgressWindowLinks links);
   ~TFrmPress() override;
 
-  // The one window while it exists (and is not closed), else nullptr.
-  static TFrmPress* Instance();
-
-  void RecordOffset(int mainLeft, int mainTop);
+  // Shows the window, the first time centred on the links' main window (on
+  // the screen without one), and keeps its offset from the main window's
+  // place (mainLeft, mainTop) for FollowMain.
+  void ShowOverMain(int mainLeft, int mainTop);
+  // The same from where the links' main window is.
+  void ShowOverMain();
   void UpdateProgress(int percent, const QString& outputText, const QString& speedText);
   void SetPercent(int percent);
   // details: the tasks that failed, were skipped or are short, and why
@@ -97,7 +75,6 @@ class TFrmPress final : public QWidget {
   void StartBatchClock(int taskCount, const std::vector<int64_t>& knownTotals = {});
   void ReportTaskProgress(int taskIndex, int64_t currentUs, int64_t totalUs);
   void ReportTaskEnded(int taskIndex, bool finished);
-  TBatchTimeEstimate& Estimate() { return FEstimate; }
   void RefreshTimeLeft();
 
   QPoint Offset() const { return FOffset; }
@@ -106,6 +83,32 @@ class TFrmPress final : public QWidget {
   int PauseTag() const { return FPauseTag; }
   // 1 once the batch has ended (the button then only closes).
   int CancelTag() const { return FCancelTag; }
+
+ signals:
+  // Closed through Cancel/Ok or from outside once allowed: the main window unlocks.
+  void Closed();
+  void PreviewToggled(bool on);
+  void OpenFolderClicked();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void RecordOffset(int mainLeft, int mainTop);
+  void BtnPauseClick();
+  void BtnCancelClick();
+  // Asks before cancelling a running batch and stops it on Yes; false: stay.
+  bool ConfirmCancel();
+  void ApplyFonts();
+  void SetOutPutText(const QString& text);
+  // Room for that many output names (one per running task).
+  void GrowForLines(int lines);
+  void SetRoundedOutline(int height);
+  void PlaceRightAligned(QLabel* label, int right, int y);
+  void SetPreviewShown(bool shown);
+  // The window's height from the task lines and the preview.
+  void ApplyHeight();
 
   QWidget* PanelBk = nullptr;
   QWidget* RzPanel1 = nullptr;
@@ -129,35 +132,10 @@ class TFrmPress final : public QWidget {
   QLabel* ImagePreview = nullptr;        // the picture being encoded
   QPushButton* BtnOpenFolder = nullptr;  // shown at the end when there is a folder
 
-  void BtnPauseClick();
-  void BtnCancelClick();
-
- signals:
-  // Closed through Cancel/Ok or from outside once allowed: the main window unlocks.
-  void Closed();
-  void PreviewToggled(bool on);
-  void OpenFolderClicked();
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  void FormCreate();
-  // Asks before cancelling a running batch and stops it on Yes; false: stay.
-  bool ConfirmCancel();
-  void ApplyFonts();
-  void SetOutPutText(const QString& text);
-  // Room for that many output names (one per running task).
-  void GrowForLines(int lines);
-  void SetRoundedOutline(int height);
-  void PlaceRightAligned(QLabel* label, int right, int y);
-  void SetPreviewShown(bool shown);
-  // The window's height from the task lines and the preview.
-  void ApplyHeight();
-
   TProgressWindowLinks FLinks;
   std::unique_ptr<TFormShadow> FShadow;
   QPoint FOffset;
+  bool FPlaced = false;  // centred once; later shows keep where it is
   int FPauseTag = 0;
   int FCancelTag = 0;
   bool FCancelConfirmed = false;
@@ -167,19 +145,5 @@ class TFrmPress final : public QWidget {
   bool FPreviewShown = false;
   int FExtraHeight = 0;  // below the usual height: lines for tasks side by side
 };
-
-// The process-wide operations of the progress window. All but
-// ShowProgressWindow do nothing while no window exists.
-void ShowProgressWindow(int mainLeft, int mainTop, const TProgressWindowLinks& links);
-// The same, placed by the links' main window.
-void ShowProgressWindow(const TProgressWindowLinks& links);
-void UpdateProgressWindow(int percent, const QString& outputText, const QString& speedText);
-void SetProgressPercent(int percent);
-void ShowProgressDone(int errorCount, int warningCount = 0, const QString& details = QString());
-void FollowMainWindow(int mainLeft, int mainTop);
-// Time left: the batch starts, a task reports progress, a task ends.
-void StartProgressTimeLeft(int taskCount, const std::vector<int64_t>& knownTotals = {});
-void ReportProgressTime(int taskIndex, int64_t currentUs, int64_t totalUs);
-void ReportProgressTaskEnded(int taskIndex, bool finished);
 
 }  // namespace vc

@@ -38,7 +38,11 @@ TBatchRun::TBatchRun(TLinks links, QObject* parent)
   connect(FRunner.get(), &TBatchRunner::BatchEnded, this, &TBatchRun::ShowBatchEnd);
 }
 
-TBatchRun::~TBatchRun() = default;
+TBatchRun::~TBatchRun() {
+  // The progress window goes before the runner it pauses and stops.
+  delete FProgress;
+  FProgress = nullptr;
+}
 
 TLivePreviewFeed& TBatchRun::PreviewFeed() { return FProgress->PreviewFeed(); }
 
@@ -113,6 +117,10 @@ void TBatchRun::ShowProgress() {
   links.LanguagesFolder = FLinks.LanguagesFolder;
   FProgress->Show(links);
 }
+
+void TBatchRun::FollowMainWindow(int left, int top) { FProgress->FollowMainWindow(left, top); }
+
+void TBatchRun::DropProgressWindow() { FProgress->DropWindow(); }
 
 bool TBatchRun::MayCloseWindow() {
   if (!FRunner->Running()) return true;

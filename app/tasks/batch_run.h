@@ -49,6 +49,11 @@ class TBatchRun final : public QObject {
   // The window is closing: true when it may. While a batch runs it asks
   // first; on Yes the batch stops and no partial output is left.
   bool MayCloseWindow();
+  // The progress window, which this batch run owns, keeps its place over
+  // the main window at (left, top).
+  void FollowMainWindow(int left, int top);
+  // The main window is closing: the progress window goes with it.
+  void DropProgressWindow();
   TBatchRunner& Runner() { return *FRunner; }
   TBatchRows& Rows() { return *FRows; }
   TLivePreviewFeed& PreviewFeed();

@@ -40,7 +40,6 @@
 #include "i18n/window_translation.h"
 #include "preview/output_simulation.h"
 #include "preview/source_preview.h"
-#include "progress/frm_press.h"
 #include "tasks/batch_run.h"
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
@@ -93,9 +92,8 @@ TMainWindow::~TMainWindow() {
   FGuard->Close();
   delete FCurrent;  // waits for a probe that runs; its result is dropped
   FCurrent = nullptr;
-  delete TFrmPress::Instance();  // links into this window's batch
-  // The batch's handlers go before the encoders, whose destruction stops
-  // what still runs; the panels (children) go last.
+  // The batch's progress window and handlers go before the encoders, whose
+  // destruction stops what still runs; the panels (children) go last.
   delete FBatch;
   FBatch = nullptr;
   FPreview.reset();  // before the view it paints on; waits for a request running
@@ -358,7 +356,7 @@ void TMainWindow::WireHandlers() {
   connect(BtnLanguage, &QToolButton::clicked, FLanguage, [this] { FLanguage->LabelLanguageClick(); });
   connect(LabelFormTop, &TTitleStrip::DoubleClicked, this, [this] { ToggleMaximized(); });
   connect(LabelFormTop, &TTitleStrip::DragEnded, this,
-          [this] { FollowMainWindow(x(), y()); });
+          [this] { FBatch->FollowMainWindow(x(), y()); });
   connect(FSource->BtnAdd, &QPushButton::clicked, this, [this] { AddFromDialog(); });
   auto* add = new QAction(this);
   add->setShortcut(QKeySequence::Open);
@@ -456,12 +454,12 @@ void TMainWindow::CloseDown() {
     ClearFolder(FPlaces.TmpFolder);
   }
   // The progress window belongs to this window's batch: it goes with it.
-  if (TFrmPress* progress = TFrmPress::Instance()) progress->deleteLater();
+  FBatch->DropProgressWindow();
 }
 
 void TMainWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  FollowMainWindow(x(), y());
+  if (FBatch) FBatch->FollowMainWindow(x(), y());
 }
 
 void TMainWindow::resizeEvent(QResizeEvent* event) {

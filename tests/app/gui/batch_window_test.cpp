@@ -42,6 +42,7 @@
 #include "window/main_window.h"
 #include "answering_prompts.h"
 #include "test_window_places.h"
+#include "progress_window_lookup.h"
 
 using namespace vc;
 
@@ -186,8 +187,8 @@ class BatchWindowTest : public QObject {
 
   void WaitForBatch() {
     QTRY_VERIFY_WITH_TIMEOUT(!FWindow->Batch().Runner().Running(), 120000);
-    QVERIFY(TFrmPress::Instance());
-    QTRY_COMPARE(TFrmPress::Instance()->BtnCancel->text(), Messages().MS_Close);
+    QVERIFY(fixture::ProgressWindow());
+    QTRY_COMPARE(fixture::ProgressControl<QPushButton>("BtnCancel")->text(), Messages().MS_Close);
   }
 
   // Converts and holds the batch still at its first progress report, so a
@@ -251,7 +252,7 @@ class BatchWindowTest : public QObject {
   }
 
   void cleanup() {
-    if (TFrmPress* progress = TFrmPress::Instance()) delete progress;
+    if (TFrmPress* progress = fixture::ProgressWindow()) delete progress;
     FWindow.reset();
     FPrompts.reset();
     FHome.reset();
@@ -266,7 +267,7 @@ class BatchWindowTest : public QObject {
     QStringList seen;  // the Progress column as each report left it
     connect(&FWindow->Batch().Runner(), &TBatchRunner::JobProgress, this, [&] { seen << State(0) << State(1); });
     Convert();
-    QVERIFY(TFrmPress::Instance());
+    QVERIFY(fixture::ProgressWindow());
     QCOMPARE(State(1), Messages().MS_Waiting);
     // Locked, yet the list is there to read and scroll.
     QVERIFY(FWindow->ImageLock->isVisible());
@@ -278,15 +279,15 @@ class BatchWindowTest : public QObject {
     QCOMPARE(State(0), Messages().MS_Done);
     QCOMPARE(State(1), Messages().MS_Done);
     for (int i = 0; i < 2; ++i) QCOMPARE(Row(i)->checkState(TSourcePanel::ColFile), Qt::Unchecked);
-    TFrmPress::Instance()->BtnCancel->click();
-    QTRY_VERIFY(!TFrmPress::Instance());
+    fixture::ProgressControl<QPushButton>("BtnCancel")->click();
+    QTRY_VERIFY(!fixture::ProgressWindow());
     QVERIFY(!FWindow->ImageLock->isVisible());
 
     FPrompts->Asked.clear();
     FWindow->OutputPanel().BtnSave->click();
     QCOMPARE(FPrompts->Asked.size(), 1);
     QCOMPARE(FPrompts->Asked[0].Text, Messages().MS_InfoNoFile);
-    QVERIFY(!TFrmPress::Instance());
+    QVERIFY(!fixture::ProgressWindow());
     // Rows left out of a batch keep what their last one showed.
     Row(1)->setCheckState(TSourcePanel::ColFile, Qt::Checked);
     Convert();
@@ -348,13 +349,13 @@ class BatchWindowTest : public QObject {
     QVERIFY(!open->isVisible());  // nothing converted yet
     Convert();
     WaitForBatch();
-    TFrmPress* progress = TFrmPress::Instance();
-    QVERIFY(progress->BtnOpenFolder->isVisible());
-    QVERIFY(!progress->BtnPause->isVisible());
-    QTest::mouseClick(progress->BtnOpenFolder, Qt::LeftButton);
+    TFrmPress* progress = fixture::ProgressWindow();
+    QVERIFY(progress->findChild<QPushButton*>("BtnOpenFolder")->isVisible());
+    QVERIFY(!progress->findChild<QPushButton*>("BtnPause")->isVisible());
+    QTest::mouseClick(progress->findChild<QPushButton*>("BtnOpenFolder"), Qt::LeftButton);
     QCOMPARE(FDesktop.Opened, QStringList{OutFolder()});
-    progress->BtnCancel->click();
-    QTRY_VERIFY(!TFrmPress::Instance());
+    progress->findChild<QPushButton*>("BtnCancel")->click();
+    QTRY_VERIFY(!fixture::ProgressWindow());
     MenuAction(0, "PM_OpenFolder")->trigger();
     QCOMPARE(FDesktop.Opened.size(), 2);
     QCOMPARE(FDesktop.Opened[1], OutFolder());
@@ -429,26 +430,26 @@ class BatchWindowTest : public QObject {
     int pictures = 0;
     connect(&FWindow->Batch().PreviewFeed(), &TLivePreviewFeed::Picture, this, [&] { ++pictures; });
     ConvertAndPauseAtFirstProgress();
-    TFrmPress* progress = TFrmPress::Instance();
-    QVERIFY(!progress->CheckBoxPreview->isChecked());
+    TFrmPress* progress = fixture::ProgressWindow();
+    QVERIFY(!progress->findChild<QCheckBox*>("CheckBoxPreview")->isChecked());
     QVERIFY(!Engine().PreviewBitmap());
     QVERIFY(!Engine().PreviewAudio());
     QCOMPARE(pictures, 0);
     QCOMPARE(progress->height(), TFrmPress::ClientHeight);
-    QVERIFY(!progress->ImagePreview->isVisible());
+    QVERIFY(!progress->findChild<QLabel*>("ImagePreview")->isVisible());
 
-    progress->CheckBoxPreview->click();
+    progress->findChild<QCheckBox*>("CheckBoxPreview")->click();
     Engine().Resume();
     QVERIFY(Engine().PreviewBitmap());
     QVERIFY(Engine().PreviewAudio());
     QCOMPARE(progress->height(), TFrmPress::ClientHeight + TFrmPress::PreviewHeight);
-    QVERIFY(progress->ImagePreview->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!progress->ImagePreview->pixmap().isNull(), 60000);
-    const QImage shown = progress->ImagePreview->pixmap().toImage();
+    QVERIFY(progress->findChild<QLabel*>("ImagePreview")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!progress->findChild<QLabel*>("ImagePreview")->pixmap().isNull(), 60000);
+    const QImage shown = progress->findChild<QLabel*>("ImagePreview")->pixmap().toImage();
     QVERIFY(shown.width() <= TFrmPress::PreviewSize.width() && shown.height() <= TFrmPress::PreviewSize.height());
     QVERIFY(shown.pixelColor(shown.width() / 2, shown.height() / 2) != QColor(Qt::black));  // a picture, not a void
 
-    progress->CheckBoxPreview->click();
+    progress->findChild<QCheckBox*>("CheckBoxPreview")->click();
     QVERIFY(!Engine().PreviewBitmap());
     QVERIFY(!Engine().PreviewAudio());
     QCOMPARE(progress->height(), TFrmPress::ClientHeight);
@@ -468,12 +469,12 @@ class BatchWindowTest : public QObject {
       SwitchLanguage(language);
       Row(0)->setCheckState(TSourcePanel::ColFile, Qt::Checked);
       ConvertAndPauseAtFirstProgress();
-      TFrmPress* progress = TFrmPress::Instance();
+      TFrmPress* progress = fixture::ProgressWindow();
       QVERIFY(progress);
-      progress->CheckBoxPreview->click();
+      progress->findChild<QCheckBox*>("CheckBoxPreview")->click();
       Engine().Resume();
-      QTRY_VERIFY_WITH_TIMEOUT(!progress->ImagePreview->pixmap().isNull(), 60000);
-      QTRY_VERIFY_WITH_TIMEOUT(!progress->LabelOutPut->text().isEmpty(), 60000);
+      QTRY_VERIFY_WITH_TIMEOUT(!progress->findChild<QLabel*>("ImagePreview")->pixmap().isNull(), 60000);
+      QTRY_VERIFY_WITH_TIMEOUT(!progress->findChild<QLabel*>("LabelOutPut")->text().isEmpty(), 60000);
       Engine().Pause();
       QTest::qWait(300);
       QVERIFY(progress->grab().save(QDir(folder).filePath("progress-preview-" + language.toLower() + ".png")));
@@ -481,8 +482,8 @@ class BatchWindowTest : public QObject {
       Engine().Resume();
       FWindow->Batch().Runner().Stop();
       WaitForBatch();
-      TFrmPress::Instance()->BtnCancel->click();
-      QTRY_VERIFY(!TFrmPress::Instance());
+      fixture::ProgressControl<QPushButton>("BtnCancel")->click();
+      QTRY_VERIFY(!fixture::ProgressWindow());
     }
   }
 

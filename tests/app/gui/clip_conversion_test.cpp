@@ -30,6 +30,7 @@
 #include "window/main_window.h"
 #include "answering_prompts.h"
 #include "test_window_places.h"
+#include "progress_window_lookup.h"
 
 using namespace vc;
 
@@ -151,8 +152,8 @@ class ClipConversionTest : public QObject {
     Output().BtnSave->click();
     [&] {
       QTRY_VERIFY_WITH_TIMEOUT(!FWindow->FFEncoderDo().Working(), 240000);
-      QVERIFY(TFrmPress::Instance());
-      QTRY_COMPARE(TFrmPress::Instance()->BtnCancel->text(), Messages().MS_Close);
+      QVERIFY(fixture::ProgressWindow());
+      QTRY_COMPARE(fixture::ProgressControl<QPushButton>("BtnCancel")->text(), Messages().MS_Close);
     }();
     const QFileInfoList outputs = QDir(FHome->filePath("out")).entryInfoList(QDir::Files);
     return outputs.size() == 1 ? outputs.first().filePath() : QString();
@@ -223,7 +224,7 @@ class ClipConversionTest : public QObject {
   }
 
   void cleanup() {
-    if (TFrmPress* progress = TFrmPress::Instance()) delete progress;
+    if (TFrmPress* progress = fixture::ProgressWindow()) delete progress;
     FWindow.reset();
     FPrompts.reset();
     FHome.reset();

@@ -29,6 +29,7 @@
 #include "tasks/source_panel.h"
 #include "test_window_places.h"
 #include "window/main_window.h"
+#include "progress_window_lookup.h"
 
 using namespace vc;
 
@@ -123,9 +124,9 @@ class ParallelConversionsWindowTest : public QObject {
     }
     prompts.Answers = {QMessageBox::Yes};
     window.OutputPanel().BtnSave->click();
-    QVERIFY(TFrmPress::Instance());
-    QTRY_COMPARE_WITH_TIMEOUT(int(TFrmPress::Instance()->LabelOutPut->text().split('\n').size()), 2, 60000);
-    const QStringList names = TFrmPress::Instance()->LabelOutPut->text().split('\n');
+    QVERIFY(fixture::ProgressWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(int(fixture::ProgressControl<QLabel>("LabelOutPut")->text().split('\n').size()), 2, 60000);
+    const QStringList names = fixture::ProgressControl<QLabel>("LabelOutPut")->text().split('\n');
     // The first two rows run, in list order (rows come in as their probes end).
     QStringList expected;
     for (int i = 0; i < 2; ++i)
@@ -138,19 +139,19 @@ class ParallelConversionsWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(progressOf(0).endsWith('%') && progressOf(1).endsWith('%'), 30000);
     QCOMPARE(progressOf(2), Messages().MS_Waiting);  // the third waits its turn
 
-    TFrmPress::Instance()->BtnPause->click();
+    fixture::ProgressControl<QPushButton>("BtnPause")->click();
     QVERIFY(window.FFEncoderDo().Paused());
-    TFrmPress::Instance()->BtnPause->click();
+    fixture::ProgressControl<QPushButton>("BtnPause")->click();
     QVERIFY(!window.FFEncoderDo().Paused());
-    TFrmPress::Instance()->BtnPause->click();  // Cancel is offered while paused
+    fixture::ProgressControl<QPushButton>("BtnPause")->click();  // Cancel is offered while paused
     prompts.Answers = {QMessageBox::Yes};  // the Cancel question
-    TFrmPress::Instance()->BtnCancel->click();
+    fixture::ProgressControl<QPushButton>("BtnCancel")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!window.FFEncoderDo().Working(), 60000);
     QStringList partial = expected.replaceInStrings(QRegularExpression("$"), ".partial");
     partial.sort();
     QVERIFY2(QDir(out).entryList(QDir::Files) == partial, qPrintable(QDir(out).entryList(QDir::Files).join(", ")));
-    if (TFrmPress* progress = TFrmPress::Instance()) progress->BtnCancel->click();
-    QTRY_VERIFY(!TFrmPress::Instance());
+    if (TFrmPress* progress = fixture::ProgressWindow()) progress->findChild<QPushButton*>("BtnCancel")->click();
+    QTRY_VERIFY(!fixture::ProgressWindow());
     QVERIFY(window.close());
   }
 
@@ -162,35 +163,35 @@ class ParallelConversionsWindowTest : public QObject {
     TProgressWindowLinks links;
     links.RunControl = &control;
     links.Prompts = &prompts;
-    ShowProgressWindow(100, 100, links);
-    TFrmPress* window = TFrmPress::Instance();
+    (new TFrmPress(links))->ShowOverMain(100, 100);
+    TFrmPress* window = fixture::ProgressWindow();
     QVERIFY(window);
-    UpdateProgressWindow(10, QStringLiteral("trip_new001.mp4"), QStringLiteral("90FPS"));
+    window->UpdateProgress(10, QStringLiteral("trip_new001.mp4"), QStringLiteral("90FPS"));
     const int usual = window->height();
-    const int pauseTop = window->BtnPause->y();
+    const int pauseTop = window->findChild<QPushButton*>("BtnPause")->y();
     QCOMPARE(usual, TFrmPress::ClientHeight);
 
     const QString longName = QStringLiteral("a_very_long_holiday_recording_from_the_mountains_new001.mp4");
-    UpdateProgressWindow(30, "trip_new001.mp4\n" + longName + "\nconcert_new001.mp4", QStringLiteral("240FPS"));
-    const QStringList shown = window->LabelOutPut->text().split('\n');
+    window->UpdateProgress(30, "trip_new001.mp4\n" + longName + "\nconcert_new001.mp4", QStringLiteral("240FPS"));
+    const QStringList shown = window->findChild<QLabel*>("LabelOutPut")->text().split('\n');
     QCOMPARE(int(shown.size()), 3);
     QCOMPARE(shown[0], QStringLiteral("trip_new001.mp4"));
     QVERIFY(shown[1].contains(QChar(0x2026)));  // shortened in the middle
-    QVERIFY(window->LabelOutPut->toolTip().contains(longName));
+    QVERIFY(window->findChild<QLabel*>("LabelOutPut")->toolTip().contains(longName));
     const int grown = window->height() - usual;
-    QVERIFY2(grown >= 2 * window->LabelOutPut->fontMetrics().height(), qPrintable(QString::number(grown)));
-    QCOMPARE(window->BtnPause->y(), pauseTop + grown);
-    QVERIFY(window->BtnCancel->geometry().bottom() < window->height());
-    QVERIFY(window->LabelOutPut->geometry().bottom() < window->LabelSpeed->y());
+    QVERIFY2(grown >= 2 * window->findChild<QLabel*>("LabelOutPut")->fontMetrics().height(), qPrintable(QString::number(grown)));
+    QCOMPARE(window->findChild<QPushButton*>("BtnPause")->y(), pauseTop + grown);
+    QVERIFY(window->findChild<QPushButton*>("BtnCancel")->geometry().bottom() < window->height());
+    QVERIFY(window->findChild<QLabel*>("LabelOutPut")->geometry().bottom() < window->findChild<QLabel*>("LabelSpeed")->y());
     window->RefreshTimeLeft();  // the time left stays on the speed's row
-    QCOMPARE(window->LabelTimeLeft->y(), window->LabelSpeed->y());
+    QCOMPARE(window->findChild<QLabel*>("LabelTimeLeft")->y(), window->findChild<QLabel*>("LabelSpeed")->y());
     window->grab().save(QDir::temp().filePath("parallel_progress_window.png"));
 
-    UpdateProgressWindow(60, QStringLiteral("concert_new001.mp4"), QStringLiteral("90FPS"));
+    window->UpdateProgress(60, QStringLiteral("concert_new001.mp4"), QStringLiteral("90FPS"));
     QCOMPARE(window->height(), usual);
-    QCOMPARE(window->BtnPause->y(), pauseTop);
-    UpdateProgressWindow(80, "a_new001.mp4\nb_new001.mp4", QString());
-    ShowProgressDone(0);
+    QCOMPARE(window->findChild<QPushButton*>("BtnPause")->y(), pauseTop);
+    window->UpdateProgress(80, "a_new001.mp4\nb_new001.mp4", QString());
+    window->ShowDone(0);
     QCOMPARE(window->height(), usual);
     window->close();
   }

@@ -1,101 +1,104 @@
-// The progress window driving a real batch encoder: pause, resume and cancel
-// reach the running task, with the engine's events served by the Qt loop.
+// The progress window over a real batch: its Pause, Resume and Cancel reach
+// the runner's jobs in the engine, and the window the batch's view opened
+// goes when the batch is cancelled, the batch's last events finding none.
+#include <QDir>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <atomic>
 
+#include "answering_prompts.h"
+#include "batch/batch_fixture.h"
+#include "batch/batch_runner.h"
+#include "core/media_fixture.h"
 #include "core/qt_main_thread_bridge.h"
 #include "engine/encoder.h"
+#include "progress/batch_progress_view.h"
 #include "progress/frm_press.h"
-#include "answering_prompts.h"
-#include "widgets/user_prompts.h"
+#include "progress_window_lookup.h"
 
 using namespace vc;
+
+namespace {
+
+constexpr int Mp4Profile = 5;
+
+int ShownProgressWindows() {
+  int shown = 0;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    shown += window->objectName() == QLatin1String("FrmPress") && window->isVisible();
+  return shown;
+}
+
+}  // namespace
 
 class ProgressWindowEncoderTest : public QObject {
   Q_OBJECT
  private slots:
-  void pauseResumeAndCancelReachTheEncoder() {
+  void pauseResumeAndCancelReachTheRunner() {
     TQtMainThreadBridge bridge;
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     engine::TFFEncoder encoder;
     QVERIFY2(encoder.LoadLibraries(""), encoder.LastErrorText().c_str());
-    encoder.SetProgressInterval(50);
+    // A minute of pictures: still converting while the test acts.
+    const QString source = folder.filePath(QStringLiteral("long.mkv"));
+    QCOMPARE(fixture::MakeSource(source, 60, 160, 120), QString());
+    const TCusOutputOptions record = fixture::ProbedRecord(encoder, source, folder.path(), Mp4Profile);
+    QVERIFY(!record.FileName.isEmpty());
 
-    int64_t reached = 0;
-    bool finalSeen = false;
-    int failed = 0;
-    encoder.SetOnProgress([&](engine::TObject*, engine::PProgressInfo info) {
-      reached = info->CurrentDuration;
-      ReportProgressTime(info->TaskIndex, info->CurrentDuration, info->TotalDuration);
-      UpdateProgressWindow(int(info->TotalDuration > 0
-                                   ? info->CurrentDuration * 100 / info->TotalDuration
-                                   : 100),
-                           QStringLiteral("out.mkv"),
-                           QString::number(info->CurrentFPS) + QStringLiteral("FPS"));
-    });
-    encoder.SetOnTerminate([&](engine::TObject*, const engine::TTerminateInfo& info) {
-      if (info.TaskIndex < 0)
-        finalSeen = true;
-      else if (info.Failed)
-        ++failed;
-    });
-
-    // Read in real time, so the task is surely running while the test acts.
-    engine::TInputOptions input;
-    input.Options = "-re -f lavfi";
-    const int task = encoder.AddTask("testsrc2=size=160x120:rate=25:duration=60", &input);
-    QVERIFY2(task >= 0, encoder.LastErrorText().c_str());
-    engine::TOutputOptions output;
-    output.Options = "-c:v mpeg4 -f matroska";
-    const QString outFile = folder.filePath(QStringLiteral("out.mkv"));
-    QVERIFY2(encoder.SetOutput(task, outFile.toStdString(), &output) >= 0,
-             encoder.LastErrorText().c_str());
-
-    TEncoderRunControl control(encoder);
-    TAnsweringPrompts prompts;
+    TBatchRunner runner(encoder);
+    runner.AddJob(record);
+    runner.AddJob(record);
+    QCOMPARE(runner.Submit(TBuildEnvironment()), 2);
+    TBatchProgressView view(encoder, runner);
+    connect(&runner, &TBatchRunner::JobProgress, &view,
+            [&](int id, int, qint64 currentUs, qint64 totalUs, int fps) { view.JobProgress(id, currentUs, totalUs, fps); });
+    connect(&runner, &TBatchRunner::JobEnded, &view, &TBatchProgressView::JobEnded);
+    connect(&runner, &TBatchRunner::BatchEnded, &view, [&] { view.BatchEnded(QString(), true); });
     int unlocks = 0;
+    connect(&view, &TBatchProgressView::Closed, this, [&] { ++unlocks; });
+    QSignalSpy ended(&runner, &TBatchRunner::BatchEnded);
+
+    TAnsweringPrompts prompts;
     TProgressWindowLinks links;
-    links.RunControl = &control;
     links.Prompts = &prompts;
-    ShowProgressWindow(0, 0, links);
-    QPointer<TFrmPress> window = TFrmPress::Instance();
+    QVERIFY(runner.Start());
+    view.Show(links);
+    view.Show(links);  // shown again while open: still the one window
+    QCOMPARE(ShownProgressWindows(), 1);
+    QPointer<TFrmPress> window = fixture::ProgressWindow();
     QVERIFY(window);
-    connect(window, &TFrmPress::Closed, this, [&] { ++unlocks; });
-    StartProgressTimeLeft(1, {60'000'000});
-    encoder.StartTask(1);
+    auto* pause = fixture::ProgressControl<QPushButton>("BtnPause");
+    auto* cancel = fixture::ProgressControl<QPushButton>("BtnCancel");
+    QVERIFY(pause && cancel);
 
-    QTRY_VERIFY_WITH_TIMEOUT(reached > 0, 30000);
-    QTest::mouseClick(window->BtnPause, Qt::LeftButton);
+    QTest::mouseClick(pause, Qt::LeftButton);
     QVERIFY(encoder.Paused());
-    QVERIFY(window->BtnCancel->isEnabled());
-    // While paused the output time stands still (once the report that may
-    // have been on its way has come).
-    QTest::qWait(500);
-    const int64_t pausedAt = reached;
-    QTest::qWait(600);
-    QCOMPARE(reached, pausedAt);
-
-    QTest::mouseClick(window->BtnPause, Qt::LeftButton);
+    QVERIFY(cancel->isEnabled());
+    QTest::mouseClick(pause, Qt::LeftButton);
     QVERIFY(!encoder.Paused());
-    QVERIFY(!window->BtnCancel->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(reached > pausedAt, 30000);
+    QVERIFY(!cancel->isEnabled());
 
-    QTest::mouseClick(window->BtnPause, Qt::LeftButton);
-    QTest::mouseClick(window->BtnCancel, Qt::LeftButton);
+    // Cancel is offered while paused; Yes stops the batch through the runner.
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QVERIFY(encoder.Paused());
+    prompts.DefaultAnswer = QMessageBox::Yes;
+    QTest::mouseClick(cancel, Qt::LeftButton);
     QCOMPARE(prompts.Asked.size(), 1);
     QCOMPARE(unlocks, 1);
-    QVERIFY(TFrmPress::Instance() == nullptr);
-    // The stop reaches the paused task: it ends long before its minute is up,
-    // and the progress calls that still come find no window.
-    QTRY_VERIFY_WITH_TIMEOUT(finalSeen, 30000);
-    QVERIFY(reached < 30'000'000);
-    QCOMPARE(failed, 0);
-    encoder.ClearTasks();
+    QVERIFY(fixture::ProgressWindow() == nullptr);
+
+    // The stopped jobs' ends and the batch's end come to a view without a
+    // window: nothing is shown again, nothing is kept as a result.
+    QVERIFY(ended.wait(60000));
+    for (const TBatchJob& job : runner.Jobs()) QCOMPARE(job.State, TJobState::Stopped);
+    QVERIFY(!runner.Running());
     QVERIFY(!encoder.Working());
+    QCOMPARE(ShownProgressWindows(), 0);
+    QCOMPARE(unlocks, 1);
+    QVERIFY(QDir(folder.path()).entryList({QStringLiteral("*.mp4")}, QDir::Files).isEmpty());
     QTRY_VERIFY(window.isNull());
   }
 };

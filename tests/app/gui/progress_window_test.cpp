@@ -14,6 +14,7 @@
 #include "progress/frm_press.h"
 #include "widgets/form_shadow.h"
 #include "answering_prompts.h"
+#include "progress_window_lookup.h"
 #include "widgets/user_prompts.h"
 
 using namespace vc;
@@ -21,6 +22,11 @@ using namespace vc;
 namespace {
 
 constexpr qint64 S = 1'000'000;
+
+// The window's controls, by the object names the language files use too.
+QPushButton* Button(QWidget* window, const char* name) { return window->findChild<QPushButton*>(QLatin1String(name)); }
+QLabel* Label(QWidget* window, const char* name) { return window->findChild<QLabel*>(QLatin1String(name)); }
+QProgressBar* Bar(QWidget* window) { return window->findChild<QProgressBar*>(QStringLiteral("ProgressBarTotal")); }
 
 // A rich-text tool tip as the user reads it.
 QString ShownAs(const QString& tip) {
@@ -76,6 +82,7 @@ class ProgressWindowTest : public QObject {
   int FUnlocks = 0;
   qint64 FNow = 0;
   QWidget* FMain = nullptr;
+  QPointer<TFrmPress> FWindow;  // the last one opened
 
   TProgressWindowLinks Links(const QString& language = QStringLiteral("English")) {
     TProgressWindowLinks links;
@@ -91,12 +98,13 @@ class ProgressWindowTest : public QObject {
     return Show(Links(language));
   }
 
-  // The window's close is counted as the main window would unlock.
+  // Opened as the batch's owner opens it; its close is counted as the main
+  // window would unlock.
   TFrmPress* Show(const TProgressWindowLinks& links) {
-    ShowProgressWindow(FMain->x(), FMain->y(), links);
-    TFrmPress* window = TFrmPress::Instance();
-    if (window) connect(window, &TFrmPress::Closed, this, [this] { ++FUnlocks; });
-    return window;
+    FWindow = new TFrmPress(links);
+    FWindow->ShowOverMain(FMain->x(), FMain->y());
+    connect(FWindow, &TFrmPress::Closed, this, [this] { ++FUnlocks; });
+    return FWindow;
   }
 
   static void Click(QPushButton* button) {
@@ -106,10 +114,10 @@ class ProgressWindowTest : public QObject {
   }
 
   // Closes a window left open by a failed test, through its own path.
-  static void CloseLeftOver() {
-    if (TFrmPress* window = TFrmPress::Instance()) {
+  void CloseLeftOver() {
+    if (TFrmPress* window = fixture::ProgressWindow()) {
       window->ShowDone(0);
-      window->BtnCancelClick();
+      Button(window, "BtnCancel")->click();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -131,7 +139,7 @@ class ProgressWindowTest : public QObject {
     CloseLeftOver();
     delete FMain;
     FMain = nullptr;
-    QVERIFY(TFrmPress::Instance() == nullptr);
+    QVERIFY(fixture::ProgressWindow() == nullptr);
   }
 
   void startsRunningCentredOnTheMainWindow() {
@@ -142,29 +150,34 @@ class ProgressWindowTest : public QObject {
     QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(window->pos(), FMain->pos() + QPoint((842 - 312) / 2, (544 - 112) / 2));
-    QCOMPARE(window->BtnPause->text(), QStringLiteral("Pause"));
-    QVERIFY(window->BtnPause->isEnabled());
-    QVERIFY(!window->BtnCancel->isEnabled());
-    QCOMPARE(window->ProgressBarTotal->value(), 0);
+    QCOMPARE(Button(window, "BtnPause")->text(), QStringLiteral("Pause"));
+    QVERIFY(Button(window, "BtnPause")->isEnabled());
+    QVERIFY(!Button(window, "BtnCancel")->isEnabled());
+    QCOMPARE(Bar(window)->value(), 0);
     QVERIFY(!window->mask().isEmpty());
-    // A second show keeps the one window.
-    ShowProgressWindow(FMain->x(), FMain->y(), Links());
-    QCOMPARE(TFrmPress::Instance(), window);
+    QCOMPARE(fixture::ProgressWindow(), window);
+    // Shown again (the next batch while it is still open) it stays where the
+    // user put it.
+    window->move(window->pos() + QPoint(40, -30));
+    const QPoint moved = window->pos();
+    window->ShowOverMain(FMain->x(), FMain->y());
+    QCOMPARE(window->pos(), moved);
+    QCOMPARE(window->Offset(), moved - FMain->pos());
   }
 
   void pauseAndResumeTwiceEndsRunning() {
     TFrmPress* window = Open();
     for (int round = 0; round < 2; ++round) {
-      Click(window->BtnPause);
-      QCOMPARE(window->BtnPause->text(), QStringLiteral("Resume"));
+      Click(Button(window, "BtnPause"));
+      QCOMPARE(Button(window, "BtnPause")->text(), QStringLiteral("Resume"));
       QCOMPARE(window->PauseTag(), 1);
-      QCOMPARE(window->LabelCaption->text(), QStringLiteral("Paused"));
-      QVERIFY(window->BtnCancel->isEnabled());
-      Click(window->BtnPause);
-      QCOMPARE(window->BtnPause->text(), QStringLiteral("Pause"));
+      QCOMPARE(Label(window, "LabelCaption")->text(), QStringLiteral("Paused"));
+      QVERIFY(Button(window, "BtnCancel")->isEnabled());
+      Click(Button(window, "BtnPause"));
+      QCOMPARE(Button(window, "BtnPause")->text(), QStringLiteral("Pause"));
       QCOMPARE(window->PauseTag(), 0);
-      QCOMPARE(window->LabelCaption->text(), QStringLiteral("Converting..."));
-      QVERIFY(!window->BtnCancel->isEnabled());
+      QCOMPARE(Label(window, "LabelCaption")->text(), QStringLiteral("Converting..."));
+      QVERIFY(!Button(window, "BtnCancel")->isEnabled());
     }
     QCOMPARE(FRun.Pauses, 2);
     QCOMPARE(FRun.Resumes, 2);
@@ -173,10 +186,10 @@ class ProgressWindowTest : public QObject {
 
   void cancelWhilePausedAsksFirst() {
     QPointer<TFrmPress> window = Open();
-    Click(window->BtnPause);
+    Click(Button(window, "BtnPause"));
 
     FPrompts.DefaultAnswer = QMessageBox::No;
-    Click(window->BtnCancel);
+    Click(Button(window, "BtnCancel"));
     QCOMPARE(FPrompts.Asked.size(), 1);
     QCOMPARE(FPrompts.Asked.last().Text, QStringLiteral("Really want to cancel all the tasks?"));
     QCOMPARE(FPrompts.Asked.last().Caption, QStringLiteral("Information"));
@@ -185,55 +198,47 @@ class ProgressWindowTest : public QObject {
     // No: nothing changes.
     QCOMPARE(FRun.Stops, 0);
     QCOMPARE(FUnlocks, 0);
-    QCOMPARE(TFrmPress::Instance(), window.data());
+    QCOMPARE(fixture::ProgressWindow(), window.data());
     QVERIFY(window->isVisible());
-    QCOMPARE(window->BtnPause->text(), QStringLiteral("Resume"));
-    QVERIFY(window->BtnCancel->isEnabled());
+    QCOMPARE(Button(window, "BtnPause")->text(), QStringLiteral("Resume"));
+    QVERIFY(Button(window, "BtnCancel")->isEnabled());
 
     // Yes: the encoder stops, the window closes, the main window is unlocked.
     FPrompts.DefaultAnswer = QMessageBox::Yes;
-    Click(window->BtnCancel);
+    Click(Button(window, "BtnCancel"));
     QCOMPARE(FPrompts.Asked.size(), 2);
     QCOMPARE(FRun.Stops, 1);
     QCOMPARE(FUnlocks, 1);
-    QVERIFY(TFrmPress::Instance() == nullptr);
+    QVERIFY(fixture::ProgressWindow() == nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window.isNull());
-    // Later calls of the batch find no window and do nothing.
-    UpdateProgressWindow(50, QStringLiteral("a.mp4"), QStringLiteral("30FPS"));
-    SetProgressPercent(60);
-    ShowProgressDone(1);
-    FollowMainWindow(0, 0);
-    ReportProgressTime(0, S, 2 * S);
-    ReportProgressTaskEnded(0, true);
-    QVERIFY(TFrmPress::Instance() == nullptr);
   }
 
   void progressShowsTheBatch() {
     TFrmPress* window = Open();
-    UpdateProgressWindow(25, QStringLiteral("clip_new001.mp4"), QStringLiteral("48FPS"));
-    QCOMPARE(window->ProgressBarTotal->value(), 25);
-    QCOMPARE(window->LabelOutPut->text(), QStringLiteral("clip_new001.mp4"));
-    QCOMPARE(window->LabelOutPut->pos(), QPoint(77, 41));
-    QCOMPARE(window->LabelSpeed->text(), QStringLiteral("48FPS"));
-    QVERIFY(window->LabelOutPutTitle->isVisible());
-    QVERIFY(window->LabelSpeedTitle->isVisible());
-    QVERIFY(window->LabelSpeed->isVisible());
+    window->UpdateProgress(25, QStringLiteral("clip_new001.mp4"), QStringLiteral("48FPS"));
+    QCOMPARE(Bar(window)->value(), 25);
+    QCOMPARE(Label(window, "LabelOutPut")->text(), QStringLiteral("clip_new001.mp4"));
+    QCOMPARE(Label(window, "LabelOutPut")->pos(), QPoint(77, 41));
+    QCOMPARE(Label(window, "LabelSpeed")->text(), QStringLiteral("48FPS"));
+    QVERIFY(Label(window, "LabelOutPutTitle")->isVisible());
+    QVERIFY(Label(window, "LabelSpeedTitle")->isVisible());
+    QVERIFY(Label(window, "LabelSpeed")->isVisible());
     // The titles end where the values begin.
-    QCOMPARE(window->LabelOutPutTitle->geometry().right() + 1, 69);
-    QCOMPARE(window->LabelSpeedTitle->geometry().right() + 1, 69);
-    SetProgressPercent(70);
-    QCOMPARE(window->ProgressBarTotal->value(), 70);
+    QCOMPARE(Label(window, "LabelOutPutTitle")->geometry().right() + 1, 69);
+    QCOMPARE(Label(window, "LabelSpeedTitle")->geometry().right() + 1, 69);
+    window->SetPercent(70);
+    QCOMPARE(Bar(window)->value(), 70);
     // A name too long for the window is shortened, the whole name kept as tool
     // tip; names are text, never markup, in the label and in its tool tip.
     const QString longName = QStringLiteral("<u>") + QString(80, QLatin1Char('x')) + QStringLiteral("_new001.mp4");
-    UpdateProgressWindow(70, longName, QStringLiteral("48FPS"));
-    QVERIFY(window->LabelOutPut->text().size() < longName.size());
-    QVERIFY(window->LabelOutPut->text().startsWith(QStringLiteral("<u>")));
-    QVERIFY(window->LabelOutPut->text().endsWith(QStringLiteral(".mp4")));
-    QCOMPARE(window->LabelOutPut->textFormat(), Qt::PlainText);
-    QCOMPARE(ShownAs(window->LabelOutPut->toolTip()), longName);
-    QVERIFY(window->LabelOutPut->geometry().right() < window->width());
+    window->UpdateProgress(70, longName, QStringLiteral("48FPS"));
+    QVERIFY(Label(window, "LabelOutPut")->text().size() < longName.size());
+    QVERIFY(Label(window, "LabelOutPut")->text().startsWith(QStringLiteral("<u>")));
+    QVERIFY(Label(window, "LabelOutPut")->text().endsWith(QStringLiteral(".mp4")));
+    QCOMPARE(Label(window, "LabelOutPut")->textFormat(), Qt::PlainText);
+    QCOMPARE(ShownAs(Label(window, "LabelOutPut")->toolTip()), longName);
+    QVERIFY(Label(window, "LabelOutPut")->geometry().right() < window->width());
   }
 
   void completionText_data() {
@@ -247,59 +252,59 @@ class ProgressWindowTest : public QObject {
     QFETCH(int, errors);
     QFETCH(QString, text);
     TFrmPress* window = Open();
-    UpdateProgressWindow(40, QStringLiteral("b_new001.avi"), QStringLiteral("20FPS"));
-    ShowProgressDone(errors);
-    QCOMPARE(window->LabelOutPut->text(), text);
-    QCOMPARE(window->LabelOutPut->pos(), QPoint(30, 54));
-    QCOMPARE(window->ProgressBarTotal->value(), 100);
-    QVERIFY(!window->LabelOutPutTitle->isVisible());
-    QVERIFY(!window->LabelSpeedTitle->isVisible());
-    QVERIFY(!window->LabelSpeed->isVisible());
-    QVERIFY(!window->LabelTimeLeft->isVisible());
-    QVERIFY(window->LabelOutPut->isVisible());
-    QVERIFY(!window->BtnPause->isVisible());
-    QCOMPARE(window->BtnCancel->text(), QStringLiteral("Ok"));
+    window->UpdateProgress(40, QStringLiteral("b_new001.avi"), QStringLiteral("20FPS"));
+    window->ShowDone(errors);
+    QCOMPARE(Label(window, "LabelOutPut")->text(), text);
+    QCOMPARE(Label(window, "LabelOutPut")->pos(), QPoint(30, 54));
+    QCOMPARE(Bar(window)->value(), 100);
+    QVERIFY(!Label(window, "LabelOutPutTitle")->isVisible());
+    QVERIFY(!Label(window, "LabelSpeedTitle")->isVisible());
+    QVERIFY(!Label(window, "LabelSpeed")->isVisible());
+    QVERIFY(!Label(window, "LabelTimeLeft")->isVisible());
+    QVERIFY(Label(window, "LabelOutPut")->isVisible());
+    QVERIFY(!Button(window, "BtnPause")->isVisible());
+    QCOMPARE(Button(window, "BtnCancel")->text(), QStringLiteral("Ok"));
     QCOMPARE(window->CancelTag(), 1);
-    QCOMPARE(window->LabelCaption->text(), QStringLiteral("Finished"));
-    QVERIFY(window->BtnCancel->isEnabled());
+    QCOMPARE(Label(window, "LabelCaption")->text(), QStringLiteral("Finished"));
+    QVERIFY(Button(window, "BtnCancel")->isEnabled());
   }
 
   // The summary's tool tip names files and reasons as written, line by line.
   void completionDetailsAreText() {
     TFrmPress* window = Open();
     const QString details = QStringLiteral("Not converted:\n<u>x.mp4: not a video source\na&amp;b.mp4: Stopped");
-    ShowProgressDone(0, 1, details);
-    QCOMPARE(ShownAs(window->LabelOutPut->toolTip()), details);
+    window->ShowDone(0, 1, details);
+    QCOMPARE(ShownAs(Label(window, "LabelOutPut")->toolTip()), details);
   }
 
   void okAfterTheEndClosesWithoutAQuestion() {
     QPointer<TFrmPress> window = Open();
-    ShowProgressDone(0);
-    Click(window->BtnCancel);
+    window->ShowDone(0);
+    Click(Button(window, "BtnCancel"));
     QCOMPARE(FPrompts.Asked.size(), 0);
     QCOMPARE(FRun.Stops, 0);
     QCOMPARE(FUnlocks, 1);
-    QVERIFY(TFrmPress::Instance() == nullptr);
+    QVERIFY(fixture::ProgressWindow() == nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window.isNull());
     // The next batch gets a fresh window in its running state.
     TFrmPress* next = Open();
     QVERIFY(next);
-    QVERIFY(next->BtnPause->isVisible());
-    QCOMPARE(next->BtnCancel->text(), QStringLiteral("Cancel"));
-    QVERIFY(!next->BtnCancel->isEnabled());
+    QVERIFY(Button(next, "BtnPause")->isVisible());
+    QCOMPARE(Button(next, "BtnCancel")->text(), QStringLiteral("Cancel"));
+    QVERIFY(!Button(next, "BtnCancel")->isEnabled());
   }
 
   void outsideCloseNeverLeavesTheMainWindowLocked() {
     QPointer<TFrmPress> window = Open();
     // Running: an outside close is refused.
     QVERIFY(!window->close());
-    QVERIFY(TFrmPress::Instance());
+    QVERIFY(fixture::ProgressWindow());
     QCOMPARE(FUnlocks, 0);
     // Ended: it closes like Ok, unlocking the main window.
-    ShowProgressDone(0);
+    window->ShowDone(0);
     window->close();
-    QVERIFY(TFrmPress::Instance() == nullptr);
+    QVERIFY(fixture::ProgressWindow() == nullptr);
     QCOMPARE(FUnlocks, 1);
   }
 
@@ -308,51 +313,51 @@ class ProgressWindowTest : public QObject {
     const QPoint offset = window->pos() - FMain->pos();
     QCOMPARE(window->Offset(), offset);
     FMain->move(FMain->pos() + QPoint(-120, 75));
-    FollowMainWindow(FMain->x(), FMain->y());
+    window->FollowMain(FMain->x(), FMain->y());
     QCOMPARE(window->pos(), FMain->pos() + offset);
     QTRY_COMPARE(window->Shadow()->pos(), window->pos() - QPoint(16, 16));
   }
 
   void timeLeftNeverGuesses() {
     TFrmPress* window = Open();
-    StartProgressTimeLeft(2, {});
-    QVERIFY(window->LabelTimeLeft->isVisible());
+    window->StartBatchClock(2, {});
+    QVERIFY(Label(window, "LabelTimeLeft")->isVisible());
     const auto hasDigit = [&] {
-      const QString text = window->LabelTimeLeft->text();
+      const QString text = Label(window, "LabelTimeLeft")->text();
       return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
     };
     QVERIFY(!hasDigit());
     FNow += 4 * S;
-    ReportProgressTime(0, 10 * S, 30 * S);
+    window->ReportTaskProgress(0, 10 * S, 30 * S);
     QVERIFY(!hasDigit());  // the second task's length is unknown yet
     FNow += 4 * S;
-    ReportProgressTime(0, 30 * S, 30 * S);
-    ReportProgressTaskEnded(0, true);
-    ReportProgressTime(1, 0, 15 * S);
+    window->ReportTaskProgress(0, 30 * S, 30 * S);
+    window->ReportTaskEnded(0, true);
+    window->ReportTaskProgress(1, 0, 15 * S);
     // 30 s of media in 8 s: 15 s more take 4 s.
-    QCOMPARE(window->LabelTimeLeft->text(), QStringLiteral("Time left: 0:04"));
+    QCOMPARE(Label(window, "LabelTimeLeft")->text(), QStringLiteral("Time left: 0:04"));
     // Paused time does not count against the speed.
-    Click(window->BtnPause);
+    Click(Button(window, "BtnPause"));
     FNow += 300 * S;
     window->RefreshTimeLeft();
-    QCOMPARE(window->LabelTimeLeft->text(), QStringLiteral("Time left: 0:04"));
-    Click(window->BtnPause);
+    QCOMPARE(Label(window, "LabelTimeLeft")->text(), QStringLiteral("Time left: 0:04"));
+    Click(Button(window, "BtnPause"));
     window->RefreshTimeLeft();
-    QCOMPARE(window->LabelTimeLeft->text(), QStringLiteral("Time left: 0:04"));
-    QVERIFY(window->LabelTimeLeft->geometry().right() < window->width());
+    QCOMPARE(Label(window, "LabelTimeLeft")->text(), QStringLiteral("Time left: 0:04"));
+    QVERIFY(Label(window, "LabelTimeLeft")->geometry().right() < window->width());
   }
 
   void chineseGetsACjkFont() {
     TFrmPress* window = Open(QStringLiteral("Chinese"));
     QCOMPARE(window->font().pointSize(), 9);
     QVERIFY(window->font().families().contains(QStringLiteral("SimSun")));
-    QCOMPARE(window->BtnPause->font().pointSize(), 9);
-    QVERIFY(!window->BtnPause->font().bold());
+    QCOMPARE(Button(window, "BtnPause")->font().pointSize(), 9);
+    QVERIFY(!Button(window, "BtnPause")->font().bold());
     CloseLeftOver();
     window = Open();
     QCOMPARE(window->font().pointSize(), 8);
-    QCOMPARE(window->BtnPause->font().pointSize(), 11);
-    QVERIFY(window->BtnPause->font().bold());
+    QCOMPARE(Button(window, "BtnPause")->font().pointSize(), 11);
+    QVERIFY(Button(window, "BtnPause")->font().bold());
   }
 
   // A language file in a scratch folder: the window reads its texts from it.
@@ -371,33 +376,30 @@ class ProgressWindowTest : public QObject {
 
   void translationSeesTheWindow() {
     QTemporaryDir folder;
-    ShowProgressWindow(FMain->x(), FMain->y(), GermanLinks(folder));
-    TFrmPress* window = TFrmPress::Instance();
-    QCOMPARE(window->LabelOutPutTitle->text(), QStringLiteral("Ziel:"));
-    QCOMPARE(window->LabelOutPutTitle->geometry().right() + 1, 69);
-    QCOMPARE(window->CheckBoxPreview->text(), QStringLiteral("Vorschau"));
-    QCOMPARE(window->BtnOpenFolder->text(), QString::fromUtf8("Ordner öffnen"));
+    TFrmPress* window = Show(GermanLinks(folder));
+    QCOMPARE(Label(window, "LabelOutPutTitle")->text(), QStringLiteral("Ziel:"));
+    QCOMPARE(Label(window, "LabelOutPutTitle")->geometry().right() + 1, 69);
+    QCOMPARE(window->findChild<QCheckBox*>("CheckBoxPreview")->text(), QStringLiteral("Vorschau"));
+    QCOMPARE(Button(window, "BtnOpenFolder")->text(), QString::fromUtf8("Ordner öffnen"));
   }
 
   // The words of the paused, finished and time-left states come from the
   // translation too, not only the captions shown at creation.
   void stateWordsFollowTheTranslation() {
     QTemporaryDir folder;
-    TProgressWindowLinks links = GermanLinks(folder);
-    ShowProgressWindow(FMain->x(), FMain->y(), links);
-    TFrmPress* window = TFrmPress::Instance();
-    StartProgressTimeLeft(1, {});
-    QCOMPARE(window->LabelTimeLeft->text(), QStringLiteral("Restzeit: wird geschätzt..."));
+    TFrmPress* window = Show(GermanLinks(folder));
+    window->StartBatchClock(1, {});
+    QCOMPARE(Label(window, "LabelTimeLeft")->text(), QStringLiteral("Restzeit: wird geschätzt..."));
     FNow += 4 * S;
-    ReportProgressTime(0, 10 * S, 30 * S);
-    QCOMPARE(window->LabelTimeLeft->text(), QStringLiteral("Restzeit: 0:08"));
-    Click(window->BtnPause);
-    QCOMPARE(window->LabelCaption->text(), QStringLiteral("Angehalten"));
-    ShowProgressDone(0);
-    QCOMPARE(window->LabelCaption->text(), QStringLiteral("Fertig"));
+    window->ReportTaskProgress(0, 10 * S, 30 * S);
+    QCOMPARE(Label(window, "LabelTimeLeft")->text(), QStringLiteral("Restzeit: 0:08"));
+    Click(Button(window, "BtnPause"));
+    QCOMPARE(Label(window, "LabelCaption")->text(), QStringLiteral("Angehalten"));
+    window->ShowDone(0);
+    QCOMPARE(Label(window, "LabelCaption")->text(), QStringLiteral("Fertig"));
     // The word holders themselves never show.
-    for (QLabel* words : {window->LabelPaused, window->LabelFinished, window->LabelTimeLeftTitle,
-                          window->LabelEstimating})
+    for (QLabel* words : {Label(window, "LabelPaused"), Label(window, "LabelFinished"), Label(window, "LabelTimeLeftTitle"),
+                          Label(window, "LabelEstimating")})
       QVERIFY(!words->isVisible());
   }
 
@@ -407,23 +409,23 @@ class ProgressWindowTest : public QObject {
     const QString folder = qEnvironmentVariable("VC_SCREENSHOT_DIR");
     if (folder.isEmpty()) QSKIP("VC_SCREENSHOT_DIR not set");
     TFrmPress* window = Open();
-    StartProgressTimeLeft(3, {});
+    window->StartBatchClock(3, {});
     FNow += 6 * S;
-    ReportProgressTime(0, 20 * S, 20 * S);
-    ReportProgressTaskEnded(0, true);
+    window->ReportTaskProgress(0, 20 * S, 20 * S);
+    window->ReportTaskEnded(0, true);
     FNow += 3 * S;
-    ReportProgressTime(1, 10 * S, 40 * S);
-    ReportProgressTime(2, 0, 30 * S);
-    UpdateProgressWindow(41, QStringLiteral("holiday_beach_new001.mp4"), QStringLiteral("87FPS"));
+    window->ReportTaskProgress(1, 10 * S, 40 * S);
+    window->ReportTaskProgress(2, 0, 30 * S);
+    window->UpdateProgress(41, QStringLiteral("holiday_beach_new001.mp4"), QStringLiteral("87FPS"));
     QVERIFY(window->grab().save(folder + QStringLiteral("/progress_running.png")));
     // On a real display: stay a while, so a screen shot shows the window with
     // its shadow over the main window.
     if (const int hold = qEnvironmentVariableIntValue("VC_SCREENSHOT_HOLD_MS"); hold > 0)
       QTest::qWait(hold);
-    Click(window->BtnPause);
+    Click(Button(window, "BtnPause"));
     QVERIFY(window->grab().save(folder + QStringLiteral("/progress_paused.png")));
-    Click(window->BtnPause);
-    ShowProgressDone(2);
+    Click(Button(window, "BtnPause"));
+    window->ShowDone(2);
     QVERIFY(window->grab().save(folder + QStringLiteral("/progress_done.png")));
     QVERIFY(window->Shadow());
     QImage shadow = window->Shadow()->Picture();
@@ -489,10 +491,9 @@ class ProgressWindowTest : public QObject {
     TLookingPrompts looking;
     TProgressWindowLinks links = Links();
     links.Prompts = &looking;
-    ShowProgressWindow(FMain->x(), FMain->y(), links);
-    QPointer<TFrmPress> window = TFrmPress::Instance();
-    Click(window->BtnPause);
-    Click(window->BtnCancel);
+    QPointer<TFrmPress> window = Show(links);
+    Click(Button(window, "BtnPause"));
+    Click(Button(window, "BtnCancel"));
     QVERIFY(!looking.Label.isNull());
     const QString shot = qEnvironmentVariable("VC_SCREENSHOT_DIR", QDir::tempPath()) + "/cancel_question.png";
     QVERIFY(looking.Box.save(shot));
