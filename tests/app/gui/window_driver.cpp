@@ -388,8 +388,9 @@ QWidget* TWindowDriver::OpenProgressWindow(QWidget* owner, IUserPrompts& prompts
   links.Language = language;
   links.MainWindow = owner;
   links.LanguagesFolder = languagesFolder;
-  ShowProgressWindow(links);
-  return ProgressWindow();
+  auto* window = new TFrmPress(links);  // deletes itself when closed
+  window->ShowOverMain();
+  return window;
 }
 
 void TWindowDriver::ShowProgress(QWidget* progress, int percent, const QString& output, const QString& speed) {
