@@ -407,8 +407,16 @@ bool TWindowDriver::ProgressWindowExists() {
 }
 
 void TWindowDriver::DiscardProgressWindow() {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget->objectName() == QLatin1String("FrmPress")) delete widget;
+  // One at a time: deleting a window deletes windows it owns (its shadow).
+  for (bool found = true; found;) {
+    found = false;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->objectName() == QLatin1String("FrmPress")) {
+        delete widget;
+        found = true;
+        break;
+      }
+  }
 }
 
 QWidget* TWindowDriver::OpenProgressWindow(QWidget* owner, IUserPrompts& prompts, const QString& language,
