@@ -21,13 +21,8 @@
 #include "clip/frm_auto_cut.h"
 #include "core/ini_file.h"
 #include "core/message_texts.h"
-#include "core/qt_main_thread_bridge.h"
-#include "i18n/language_switch.h"
-#include "progress/frm_press.h"
-#include "tasks/source_panel.h"
-#include "test_window_places.h"
 #include "window/accessible_names.h"
-#include "window/main_window.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -99,9 +94,7 @@ QStringList Unnamed(QWidget& window) {
   return unnamed;
 }
 
-QString Languages() {
-  return qEnvironmentVariable("VC_TEST_BIN_DIR") + QStringLiteral("/app/Languages/");
-}
+QString Languages() { return TWindowDriver::BuildLanguages(); }
 
 QStringList LanguageNames() {
   QFile index(Languages() + QStringLiteral("Lug.idx"));
@@ -112,8 +105,8 @@ QStringList LanguageNames() {
   return names;
 }
 
-QAction* LanguageItem(TMainWindow& window, const QString& language) {
-  for (QAction* action : window.PopupMenuLanguage->actions())
+QAction* LanguageItem(TWindowDriver& window, const QString& language) {
+  for (QAction* action : window.Find<QMenu>(QStringLiteral("PopupMenuLanguage"))->actions())
     if (action->objectName() == "PM_" + language) return action;
   return nullptr;
 }
@@ -123,25 +116,24 @@ QAction* LanguageItem(TMainWindow& window, const QString& language) {
 class AccessibilityTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TQtMainThreadBridge> FBridge;
-  TAnsweringPrompts FPrompts;
   QTemporaryDir FHome;
 
-  std::unique_ptr<TMainWindow> MakeWindow() {
-    TMainWindowPlaces places = TestWindowPlaces(FHome.path());
-    places.LanguagesFolder = Languages();
-    return std::make_unique<TMainWindow>(FPrompts, places);
+  // A window with the build's language files, in this test's home; shown when asked.
+  std::unique_ptr<TWindowDriver> MakeWindow(bool show = false) {
+    TWindowOptions options;
+    options.Home = FHome.path();
+    options.LanguagesFolder = Languages();
+    options.Show = show;
+    auto window = std::make_unique<TWindowDriver>(options);
+    window->Start();
+    return window;
   }
 
  private slots:
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(FHome.isValid());
-    FBridge = std::make_unique<TQtMainThreadBridge>();
     QVERIFY2(LanguageNames().size() >= 2, "the build's language files are missing");
   }
-
-  void cleanupTestCase() { FBridge.reset(); }
 
   void glyphTexts_data() {
     QTest::addColumn<QString>("text");
@@ -163,29 +155,23 @@ class AccessibilityTest : public QObject {
   // The main window in every language, and the progress window and the Auto
   // Cut dialog as they come up: nothing a screen reader would leave unnamed.
   void everyControlHasAName() {
-    const std::unique_ptr<TMainWindow> window = MakeWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QStringList unnamed = Unnamed(*window);
+    const auto window = MakeWindow(true);
+    QStringList unnamed = Unnamed(window->Window());
     for (const QString& language : LanguageNames()) {
       QAction* item = LanguageItem(*window, language);
       QVERIFY2(item, qPrintable(language));
-      window->Language().MenuItemClick(item);
+      item->trigger();
       QCOMPARE(window->CurrentLanguage(), language);
-      for (const QString& line : Unnamed(*window)) unnamed << language + " " + line;
+      for (const QString& line : Unnamed(window->Window())) unnamed << language + " " + line;
     }
 
-    TProgressWindowLinks links;
-    links.Prompts = &FPrompts;
-    links.Language = QStringLiteral("English");
-    links.MainWindow = window.get();
-    ShowProgressWindow(0, 0, links);
     {
-      const std::unique_ptr<TFrmPress> progress(TFrmPress::Instance());
+      const std::unique_ptr<QWidget> progress(
+          TWindowDriver::OpenProgressWindow(&window->Window(), window->Prompts(), QStringLiteral("English")));
       QVERIFY(progress);
       unnamed << Unnamed(*progress);
     }
-    TFrmAutoCut autoCut(window.get());
+    TFrmAutoCut autoCut(&window->Window());
     autoCut.setWindowTitle(QStringLiteral("Auto Cut"));  // its owner titles it when it opens it
     unnamed << Unnamed(autoCut);
     QVERIFY2(unnamed.isEmpty(), qPrintable("\n" + unnamed.join('\n')));
@@ -194,17 +180,16 @@ class AccessibilityTest : public QObject {
   // The names follow the language: a caption's buddy, a glyph button's tool
   // tip and the names of the list, the track bar and the preview.
   void namesFollowTheLanguage() {
-    const std::unique_ptr<TMainWindow> window = MakeWindow();
+    const auto window = MakeWindow();
     QAction* russian = LanguageItem(*window, QStringLiteral("Russian"));
     if (!russian) QSKIP("no Russian language file");
-    window->Language().MenuItemClick(russian);
+    russian->trigger();
     const TIniFile file(Languages() + QStringLiteral("Russian.isl"));
     const auto text = [&](const QString& key) {
       return file.ReadString(QStringLiteral("FrmDUzizudiri"), key, QString());
     };
     const auto name = [&](const char* control) {
-      QAccessibleInterface* node =
-          QAccessible::queryAccessibleInterface(window->findChild<QWidget*>(control));
+      QAccessibleInterface* node = QAccessible::queryAccessibleInterface(window->Find<QWidget>(control));
       return node ? node->text(QAccessible::Name) : QString();
     };
     QCOMPARE(name("BtnNextFrame"), text("BtnNextFrame.Hint"));
@@ -214,8 +199,8 @@ class AccessibilityTest : public QObject {
     QCOMPARE(name("ImagePrev"), text("ImagePrev.AccessibleName"));
     QCOMPARE(name("SpinEditX"), text("LabelMarginX.Caption"));
     QCOMPARE(name("BtnLanguage"), text("LabelLanguage.Caption"));
-    QAccessibleInterface* format = QAccessible::queryAccessibleInterface(
-        window->findChild<QWidget*>(QStringLiteral("ComboBoxEncoder")));
+    QAccessibleInterface* format =
+        QAccessible::queryAccessibleInterface(window->Find<QWidget>(QStringLiteral("ComboBoxEncoder")));
     const auto labels = format->relations(QAccessible::Label);
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels.first().first->text(QAccessible::Name), text("LabelEncoder.Caption"));
@@ -223,16 +208,15 @@ class AccessibilityTest : public QObject {
 
   // The language menu opens from the keyboard, and not while a batch runs.
   void languageMenuFromTheKeyboard() {
-    const std::unique_ptr<TMainWindow> window = MakeWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QToolButton* button = window->BtnLanguage;
+    const auto window = MakeWindow(true);
+    auto* button = window->Find<QToolButton>(QStringLiteral("BtnLanguage"));
     QCOMPARE(button->focusPolicy(), Qt::StrongFocus);
-    QCOMPARE(window->LabelLanguage->buddy(), button);
+    QCOMPARE(window->Find<QLabel>(QStringLiteral("LabelLanguage"))->buddy(), button);
     button->setFocus();
-    QTest::keyClick(button, Qt::Key_Space);
-    QTRY_VERIFY(window->PopupMenuLanguage->isVisible());
-    window->PopupMenuLanguage->hide();
+    window->PressKey(QStringLiteral("BtnLanguage"), Qt::Key_Space);
+    auto* menu = window->Find<QMenu>(QStringLiteral("PopupMenuLanguage"));
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
     window->LockInterface();
     QVERIFY(!button->isEnabled());
     window->UnlockInterface();
@@ -241,7 +225,7 @@ class AccessibilityTest : public QObject {
 
   // "Not a video source" is the row's accessible description, not only a tool tip.
   void rowStateAsText() {
-    const std::unique_ptr<TMainWindow> window = MakeWindow();
+    const auto window = MakeWindow();
     const QString notes = FHome.filePath(QStringLiteral("notes.mp4"));
     QFile file(notes);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -249,11 +233,11 @@ class AccessibilityTest : public QObject {
     file.close();
     window->AddFiles({notes});
     QTRY_COMPARE_WITH_TIMEOUT(window->PendingProbes(), 0, 30000);
-    QTreeWidget* list = window->SourcePanel().ListViewFiles;
+    QTreeWidget* list = window->TaskList();
     QCOMPARE(list->topLevelItemCount(), 1);
     QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(list);
     QVERIFY(tree && tree->tableInterface());
-    QAccessibleInterface* cell = tree->tableInterface()->cellAt(0, TSourcePanel::ColFile);
+    QAccessibleInterface* cell = tree->tableInterface()->cellAt(0, TWindowDriver::ColFile);
     QVERIFY(cell);
     const QString description = cell->text(QAccessible::Description);
     QVERIFY2(description.contains(Messages().MS_NotVideo), qPrintable(description));  // in the language last chosen
@@ -263,11 +247,9 @@ class AccessibilityTest : public QObject {
   // Tab goes through the tasks and the preview, the settings, Convert, and
   // the title strip's buttons last.
   void tabOrderReadsLikeThePage() {
-    const std::unique_ptr<TMainWindow> window = MakeWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const auto window = MakeWindow(true);
     QStringList chain;
-    QWidget* start = window->findChild<QWidget*>(QStringLiteral("BtnAdd"));
+    QWidget* start = window->Find<QWidget>(QStringLiteral("BtnAdd"));
     for (QWidget* at = start; at && chain.size() < 500; at = at->nextInFocusChain()) {
       if (!at->objectName().isEmpty()) chain << at->objectName();
       if (at->nextInFocusChain() == start) break;

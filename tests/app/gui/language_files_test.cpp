@@ -29,8 +29,7 @@
 #include "core/ini_file.h"
 #include "core/message_texts.h"
 #include "i18n/window_translation.h"
-#include "progress/frm_press.h"
-#include "window/main_window.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -234,21 +233,17 @@ class LanguageFilesTest : public QObject {
       return VisibleTexts(window, section, FMenuItems);
     };
     if (section == QLatin1String("FrmDUzizudiri")) {
-      TMainWindowPlaces places;  // no language folder: the window keeps its own texts
-      places.OptionsFile = FScratch.filePath("Options.ini");
-      places.TmpFolder = FScratch.filePath("Tmp") + "/";
-      places.LibraryFolder = FScratch.filePath("LibAV");
-      TMainWindow main(FPrompts, places);
-      return read(main);
+      TWindowOptions options;  // no language folder: the window keeps its own texts
+      options.TestPlaces = false;
+      options.Home = FScratch.path();
+      TWindowDriver main(options);
+      main.Start();
+      return read(main.Window());
     }
     QWidget owner;
     if (section == QLatin1String("FrmPress")) {
-      TProgressWindowLinks links;
-      links.Prompts = &FPrompts;
-      links.Language = QStringLiteral("English");
-      links.MainWindow = &owner;
-      ShowProgressWindow(0, 0, links);
-      const std::unique_ptr<TFrmPress> progress(TFrmPress::Instance());
+      const std::unique_ptr<QWidget> progress(
+          TWindowDriver::OpenProgressWindow(&owner, FPrompts, QStringLiteral("English")));
       return progress ? read(*progress) : TTexts{};
     }
     TFrmAutoCut dialog(&owner);

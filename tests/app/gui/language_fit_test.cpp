@@ -29,10 +29,7 @@
 #include "core/ini_file.h"
 #include "core/message_texts.h"
 #include "i18n/window_translation.h"
-#include "progress/frm_press.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
-#include "window/main_window.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -250,69 +247,59 @@ class LanguageFitTest : public QObject {
   void windowsFitInEveryLanguage() {
     QFETCH(QString, language);
     QStringList misfits;
-    QTemporaryDir home;
-    TMainWindowPlaces places;
-    places.OptionsFile = home.filePath("Options.ini");
-    places.TmpFolder = home.filePath("Tmp/");
-    places.LibraryFolder = home.filePath("LibAV");
-    places.LanguagesFolder = FFolder;
-    QVERIFY(TIniFile(places.OptionsFile).WriteString("LANGUAGE", "Default", language));
     {
-      TMainWindow window(FPrompts, places);
-      QCOMPARE(window.CurrentLanguage(), language);
-      window.show();
-      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      TWindowOptions options;
+      options.TestPlaces = false;
+      options.LanguagesFolder = FFolder;
+      options.Language = language;
+      TWindowDriver driver(options);
+      driver.Start();
+      QCOMPARE(driver.CurrentLanguage(), language);
+      driver.Show();
+      QWidget& window = driver.Window();
       // Every page of the settings, and the texts shown at other times.
       TFitCheck check(language, "main window", misfits);
-      auto* pages = window.findChild<QTabWidget*>("PageControlVideo");
-      QVERIFY(pages);
+      auto* pages = driver.Find<QTabWidget>("PageControlVideo");
       for (int page = 0; page < pages->count(); ++page) {
         pages->setCurrentIndex(page);
         QCoreApplication::processEvents();
         check.Window(window);
       }
-      QPushButton* preview = window.SourcePanel().BtnPreview;
-      check.PushButton(*preview, Messages().MS_Preview + " - " +
-                                     window.SourcePanel().PM_SourceVideo->text());
-      check.PushButton(*preview, Messages().MS_Preview + " - " +
-                                     window.SourcePanel().PM_OutputVideo->text());
-      check.Label(*window.LabelFile, Messages().MS_Ready);
+      auto* preview = driver.Find<QPushButton>("BtnPreview");
+      check.PushButton(*preview, Messages().MS_Preview + " - " + driver.Find<QAction>("PM_SourceVideo")->text());
+      check.PushButton(*preview, Messages().MS_Preview + " - " + driver.Find<QAction>("PM_OutputVideo")->text());
+      check.Label(*driver.Find<QLabel>("LabelFile"), Messages().MS_Ready);
       // Texts of the batch and of the probe in the task list's columns.
-      const QTreeWidget& list = *window.SourcePanel().ListViewFiles;
+      const QTreeWidget& list = *driver.TaskList();
       const TMessageTexts& texts = Messages();
       for (const QString& state : {texts.MS_Warning, texts.MS_Error, texts.MS_Skipped, texts.MS_Stopped})
-        check.Cell(list, TSourcePanel::ColProgress, state);
-      check.Cell(list, TSourcePanel::ColTotalTime, texts.MS_Probing);
+        check.Cell(list, TWindowDriver::ColProgress, state);
+      check.Cell(list, TWindowDriver::ColTotalTime, texts.MS_Probing);
       // An unset clip point, and the picture size of a source without video.
-      QCOMPARE(window.OutputPanel().LabelStart->text(), texts.MS_NotAvailable);
-      check.Label(*window.OutputPanel().LabelStart, texts.MS_NotAvailable);
-      check.Label(*window.OutputPanel().LabelEnd, texts.MS_NotAvailable);
-      check.Label(*window.SourcePanel().LabelVideoSize, texts.MS_NotAvailable);
+      auto* start = driver.Find<QLabel>("LabelStart");
+      QCOMPARE(start->text(), texts.MS_NotAvailable);
+      check.Label(*start, texts.MS_NotAvailable);
+      check.Label(*driver.Find<QLabel>("LabelEnd"), texts.MS_NotAvailable);
+      check.Label(*driver.Find<QLabel>("LabelVideoSize"), texts.MS_NotAvailable);
       // A common laptop size: the window grew, and a running task's state
       // gets the room a wider list gives its column.
       window.resize(1280, 800);
       QCoreApplication::processEvents();
       check.Window(window);
-      check.Cell(list, TSourcePanel::ColProgress, texts.MS_Converting.arg(100));
+      check.Cell(list, TWindowDriver::ColProgress, texts.MS_Converting.arg(100));
     }
 
     QWidget owner;
     owner.resize(842, 544);
-    TProgressWindowLinks links;
-    links.Prompts = &FPrompts;
-    links.Language = language;
-    links.MainWindow = &owner;
-    links.LanguagesFolder = FFolder;
-    ShowProgressWindow(0, 0, links);
-    TFrmPress* progress = TFrmPress::Instance();
+    QWidget* progress = TWindowDriver::OpenProgressWindow(&owner, FPrompts, language, FFolder);
     QVERIFY(progress);
     progress->show();
     QVERIFY(QTest::qWaitForWindowExposed(progress));
-    progress->UpdateProgress(42, "clip.mp4", "2.5x");
+    TWindowDriver::ShowProgress(progress, 42, "clip.mp4", "2.5x");
     TFitCheck running(language, "progress window", misfits);
     running.Window(*progress);
-    running.PushButton(*progress->BtnPause, Messages().MS_Resume);
-    progress->ShowDone(3);
+    running.PushButton(*TWindowDriver::FindIn<QPushButton>(*progress, "BtnPause"), Messages().MS_Resume);
+    TWindowDriver::ShowProgressDone(progress, 3);
     QCoreApplication::processEvents();
     TFitCheck done(language, "progress window (done)", misfits);
     done.Window(*progress);

@@ -10,17 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "answering_prompts.h"
 #include "clip/frm_auto_cut.h"
 #include "core/ini_file.h"
 #include "core/message_texts.h"
-#include "core/qt_main_thread_bridge.h"
 #include "i18n/window_translation.h"
-#include "progress/frm_press.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
 #include "tasks/task_file_kinds.h"
-#include "window/main_window.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -35,16 +30,14 @@ void Save(QWidget& window, const QString& name) {
   QVERIFY(picture.save(QDir(folder).filePath(name)));
 }
 
-// A window's files in home, in the language; libraries empty: none loaded.
-TMainWindowPlaces PlacesIn(const QTemporaryDir& home, const QString& languages, const QString& language,
-                           const QString& libraries) {
-  TMainWindowPlaces places;
-  places.OptionsFile = home.filePath("Options.ini");
-  places.TmpFolder = home.filePath("Tmp/");
-  places.LibraryFolder = libraries.isEmpty() ? home.filePath("LibAV") : libraries;
-  places.LanguagesFolder = languages;
-  TIniFile(places.OptionsFile).WriteString("LANGUAGE", "Default", language);
-  return places;
+// A window's options: its own files, the language; libraries empty: none loaded.
+TWindowOptions OptionsIn(const QString& languages, const QString& language, const QString& libraries) {
+  TWindowOptions options;
+  options.TestPlaces = false;
+  options.LanguagesFolder = languages;
+  options.Language = language;
+  options.LibraryFolder = libraries;
+  return options;
 }
 
 }  // namespace
@@ -62,30 +55,26 @@ class LanguageScreenshotsTest : public QObject {
     QFETCH(QString, language);
     const QString folder = qEnvironmentVariable("VC_TEST_BIN_DIR") + "/app/Languages/";
     if (!QFileInfo::exists(folder + language + ".isl")) QSKIP("language file not built");
-    QTemporaryDir home;
-    TAnsweringPrompts prompts;
-    TMainWindow window(prompts, PlacesIn(home, folder, language, QString()));
-    QCOMPARE(window.CurrentLanguage(), language);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TWindowDriver driver(OptionsIn(folder, language, QString()));
+    driver.Start();
+    QCOMPARE(driver.CurrentLanguage(), language);
+    driver.Show();
+    QWidget& window = driver.Window();
     Save(window, "main-window-" + language.toLower() + ".png");
     // The list's menu, where a folder is added.
-    QMenu* menu = window.SourcePanel().PopupMenuTask;
+    auto* menu = driver.Find<QMenu>("PopupMenuTask");
     menu->popup(window.mapToGlobal(QPoint(100, 120)));
     QVERIFY(QTest::qWaitForWindowExposed(menu));
     Save(*menu, "task-menu-" + language.toLower() + ".png");
     menu->hide();
 
-    TProgressWindowLinks links;
-    links.Prompts = &prompts;
-    links.Language = language;
-    links.MainWindow = &window;
-    links.LanguagesFolder = folder;
-    ShowProgressWindow(window.x(), window.y(), links);
-    QVERIFY(TFrmPress::Instance());
-    TFrmPress::Instance()->UpdateProgress(42, "Holiday at the sea_new001.mp4", "2.50x");
-    Save(*TFrmPress::Instance(), "progress-window-" + language.toLower() + ".png");
-    delete TFrmPress::Instance();
+    {
+      const std::unique_ptr<QWidget> progress(
+          TWindowDriver::OpenProgressWindow(&window, driver.Prompts(), language, folder));
+      QVERIFY(progress);
+      TWindowDriver::ShowProgress(progress.get(), 42, "Holiday at the sea_new001.mp4", "2.50x");
+      Save(*progress, "progress-window-" + language.toLower() + ".png");
+    }
 
     TFrmAutoCut dialog(&window);
     TranslateWindow(dialog, folder, language);
@@ -105,25 +94,24 @@ class LanguageScreenshotsTest : public QObject {
     QFETCH(QString, language);
     const QString folder = qEnvironmentVariable("VC_TEST_BIN_DIR") + "/app/Languages/";
     if (!QFileInfo::exists(folder + language + ".isl")) QSKIP("language file not built");
-    TQtMainThreadBridge bridge;
-    QTemporaryDir home;
-    const QString notes = home.filePath("notes.mp4");
+    TWindowDriver driver(OptionsIn(folder, language, TWindowDriver::ProgramLibraries()));
+    const QString notes = driver.HomeFile("notes.mp4");
     {
       QFile file(notes);
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write("not a video\n");
     }
-    TAnsweringPrompts prompts;
-    TMainWindow window(prompts, PlacesIn(home, folder, language, TMainWindow::DefaultPlaces().LibraryFolder));
-    QCOMPARE(window.CurrentLanguage(), language);
-    window.OutputPanel().EditPath->setText(home.path());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    driver.Start();
+    QWidget& window = driver.Window();
+    TAnsweringPrompts& prompts = driver.Prompts();
+    QCOMPARE(driver.CurrentLanguage(), language);
+    driver.SetText("EditPath", driver.Home());
+    driver.Show();
     prompts.FilesToOpen = {notes};
-    window.SourcePanel().BtnAdd->click();
-    QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
+    driver.Click("BtnAdd");
+    QTRY_COMPARE_WITH_TIMEOUT(driver.PendingProbes(), 0, 60000);
     prompts.Asked.clear();
-    window.OutputPanel().BtnSave->click();
+    driver.Convert();
     QVERIFY(!prompts.Asked.isEmpty());
     const TAsked asked = prompts.Asked.last();
     QVERIFY2(asked.Text.contains(Messages().MS_SkipNotVideo), qPrintable(asked.Text));
@@ -132,7 +120,7 @@ class LanguageScreenshotsTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     Save(box, "skip-reason-" + language.toLower() + ".png");
 
-    QFileDialog dialog(&window, QString(), home.path(), VideoOpenFilter(Messages().MS_Video));
+    QFileDialog dialog(&window, QString(), driver.Home(), VideoOpenFilter(Messages().MS_Video));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.resize(640, 400);
     dialog.show();

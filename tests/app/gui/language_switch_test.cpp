@@ -27,7 +27,6 @@
 #include "clip/frm_auto_cut.h"
 #include "core/ini_file.h"
 #include "core/message_texts.h"
-#include "core/qt_main_thread_bridge.h"
 #include "engine/encoder.h"
 #include "i18n/language_fonts.h"
 #include "i18n/language_menu.h"
@@ -36,10 +35,7 @@
 #include "i18n/program_title.h"
 #include "i18n/property_adapter.h"
 #include "i18n/window_translation.h"
-#include "progress/frm_press.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
-#include "window/main_window.h"
+#include "window_driver.h"
 #include "widgets/named_widget.h"
 
 using namespace vc;
@@ -192,13 +188,17 @@ class LanguageSwitchTest : public QObject {
   TAnsweringPrompts FPrompts;
 
   QString Languages() const { return FHome->filePath(QStringLiteral("Languages/")); }
-  TMainWindowPlaces Places() const {
-    TMainWindowPlaces places;
-    places.OptionsFile = FHome->filePath(QStringLiteral("Options.ini"));
-    places.TmpFolder = FHome->filePath(QStringLiteral("Tmp/"));
-    places.LibraryFolder = FHome->filePath(QStringLiteral("LibAV"));
-    places.LanguagesFolder = Languages();
-    return places;
+  QString OptionsFile() const { return FHome->filePath(QStringLiteral("Options.ini")); }
+  // The window over the fixture's language files; libraries empty: none loaded.
+  std::unique_ptr<TWindowDriver> Window(const QString& libraries = QString()) const {
+    TWindowOptions options;
+    options.TestPlaces = false;
+    options.Home = FHome->path();
+    options.LanguagesFolder = Languages();
+    options.LibraryFolder = libraries;
+    auto window = std::make_unique<TWindowDriver>(options);
+    window->Start();
+    return window;
   }
 
   void WriteLanguages(const QString& index) {
@@ -210,8 +210,8 @@ class LanguageSwitchTest : public QObject {
     WriteFlag(Languages() + "German.bmp", QColor(0, 160, 0));
   }
 
-  static QAction* MenuItem(TMainWindow& window, const QString& name) {
-    return window.PopupMenuLanguage->findChild<QAction*>("PM_" + name);
+  static QAction* MenuItem(const std::unique_ptr<TWindowDriver>& window, const QString& name) {
+    return window->Find<QMenu>(QStringLiteral("PopupMenuLanguage"))->findChild<QAction*>("PM_" + name);
   }
 
  private slots:
@@ -369,10 +369,10 @@ LabelTwo.Font.Size=14
   void missingIndexGivesEmptyMenuAndNoLanguage() {
     WriteLanguages("English\nGerman\n");
     QFile::remove(Languages() + "Lug.idx");
-    TIniFile(Places().OptionsFile).WriteString("LANGUAGE", "Default", "German");
-    TMainWindow window(FPrompts, Places());
-    QVERIFY(window.PopupMenuLanguage->actions().isEmpty());
-    QCOMPARE(window.SourcePanel().LabelSource->text(), QString("Source"));  // design-time text
+    TIniFile(OptionsFile()).WriteString("LANGUAGE", "Default", "German");
+    const auto window = Window();
+    QVERIFY(window->Find<QMenu>("PopupMenuLanguage")->actions().isEmpty());
+    QCOMPARE(window->Find<QLabel>("LabelSource")->text(), QString("Source"));  // design-time text
     QCOMPARE(Messages().MS_Auto, QString("Auto"));
   }
 
@@ -380,87 +380,84 @@ LabelTwo.Font.Size=14
   void chineseTitleWithoutWordUnderDateKey() {
     WriteLanguages("English\nChinese\n");
     QByteArray future = QByteArray("2999-12-31").toHex().toUpper();
-    TIniFile(Places().OptionsFile).WriteString("ThisApp", "Daover", QString::fromLatin1(future));
-    TIniFile(Places().OptionsFile).WriteString("LANGUAGE", "Default", "Chinese");
-    TMainWindow window(FPrompts, Places());
-    QVERIFY(!window.TitlePrefixFlag());
-    QCOMPARE(window.LabelTitle->text(), QString::fromUtf8("视频转换器 - ") + QLatin1String(ProgramVersion));
-    QCOMPARE(window.windowTitle(), QString::fromUtf8("视频转换器"));
+    TIniFile(OptionsFile()).WriteString("ThisApp", "Daover", QString::fromLatin1(future));
+    TIniFile(OptionsFile()).WriteString("LANGUAGE", "Default", "Chinese");
+    const auto window = Window();
+    QVERIFY(!window->TitlePrefixFlag());
+    QCOMPARE(window->Find<QLabel>("LabelTitle")->text(), QString::fromUtf8("视频转换器 - ") + QLatin1String(ProgramVersion));
+    QCOMPARE(window->Window().windowTitle(), QString::fromUtf8("视频转换器"));
   }
 
   // Start applies the saved language; English -> German -> English keeps the
   // choices whose lists the translation replaces; "Auto" follows.
   void switchKeepsSelectionsAndAutoFollows() {
     WriteLanguages("English\nGerman\n");
-    TMainWindow window(FPrompts, Places());
-    TOutputPanel& output = window.OutputPanel();
-    QCOMPARE(window.CurrentLanguage(), QString("English"));
+    const auto window = Window();
+    QCOMPARE(window->CurrentLanguage(), QString("English"));
     QVERIFY(MenuItem(window, "English")->isChecked());
-    QCOMPARE(window.LabelTitle->text(), TitleStripText("English", true));
-    QVERIFY(window.LabelTitle->text().endsWith(QStringLiteral(" Video Converter - ") + QLatin1String(ProgramVersion)));
-    QCOMPARE(window.windowTitle(), ApplicationTitle("English", true));
+    QCOMPARE(window->Find<QLabel>("LabelTitle")->text(), TitleStripText("English", true));
+    QVERIFY(window->Find<QLabel>("LabelTitle")->text().endsWith(QStringLiteral(" Video Converter - ") + QLatin1String(ProgramVersion)));
+    QCOMPARE(window->Window().windowTitle(), ApplicationTitle("English", true));
 
-    output.ComboBoxFormat->setCurrentIndex(3);
+    window->ChooseIndex("ComboBoxFormat", 3);
     QCoreApplication::processEvents();
-    output.ComboBoxPostion->setCurrentIndex(5);
-    output.SetResizeIndex(2);
-    output.ComboBoxFlip->setCurrentIndex(1);
-    output.ComboBoxFrameSize->setCurrentIndex(2);
-    const QString format = output.ComboBoxFormat->currentText();
+    window->ChooseIndex("ComboBoxPostion", 5);
+    window->ChooseRadio("RadioGroupSize", 2);
+    window->ChooseIndex("ComboBoxFlip", 1);
+    window->ChooseIndex("ComboBoxFrameSize", 2);
+    const auto combo = [&window](const char* name) { return window->Find<QComboBox>(name); };
+    const QString format = combo("ComboBoxFormat")->currentText();
 
     MenuItem(window, "German")->trigger();
-    QCOMPARE(window.CurrentLanguage(), QString("German"));
+    QCOMPARE(window->CurrentLanguage(), QString("German"));
     QVERIFY(MenuItem(window, "German")->isChecked());
     QVERIFY(!MenuItem(window, "English")->isChecked());
-    QCOMPARE(window.SourcePanel().LabelSource->text(), QString("Quelle"));
-    QCOMPARE(output.ComboBoxPostion->currentText(), QString("Rechts Mitte"));
-    QCOMPARE(output.ResizeIndex(), 2);
-    QCOMPARE(output.ComboBoxFlip->currentText(), QString("Vertikal"));
-    QCOMPARE(output.ComboBoxFormat->currentText(), format);
-    QCOMPARE(output.ComboBoxFrameSize->currentIndex(), 2);
-    for (QComboBox* box : {output.ComboBoxEncoder, output.ComboBoxFrameSize,
-                           output.ComboBoxVideoBitRate, output.ComboBoxFrameRate,
-                           output.ComboBoxAspectRatio, output.ComboBoxAudioEncoder,
-                           output.ComboBoxAudioBitRate, output.ComboBoxAudioSR,
-                           output.ComboBoxAudioChannel})
-      QCOMPARE(box->itemText(0), QString("Automatisch"));
-    QCOMPARE(window.LabelFile->text(), QString("Bereit"));
-    QCOMPARE(window.SourcePanel().BtnPreview->text(), QString("Vorschau - Ausgabevideo"));
-    QCOMPARE(Columns(window.SourcePanel().ListViewFiles).first(), QString("Videodatei"));
+    QCOMPARE(window->Find<QLabel>("LabelSource")->text(), QString("Quelle"));
+    QCOMPARE(combo("ComboBoxPostion")->currentText(), QString("Rechts Mitte"));
+    QCOMPARE(window->RadioIndex("RadioGroupSize"), 2);
+    QCOMPARE(combo("ComboBoxFlip")->currentText(), QString("Vertikal"));
+    QCOMPARE(combo("ComboBoxFormat")->currentText(), format);
+    QCOMPARE(combo("ComboBoxFrameSize")->currentIndex(), 2);
+    for (const char* box : {"ComboBoxEncoder", "ComboBoxFrameSize", "ComboBoxVideoBitRate", "ComboBoxFrameRate",
+                            "ComboBoxAspectRatio", "ComboBoxAudioEncoder", "ComboBoxAudioBitRate",
+                            "ComboBoxAudioSR", "ComboBoxAudioChannel"})
+      QCOMPARE(combo(box)->itemText(0), QString("Automatisch"));
+    QCOMPARE(window->Find<QLabel>("LabelFile")->text(), QString("Bereit"));
+    QCOMPARE(window->Find<QPushButton>("BtnPreview")->text(), QString("Vorschau - Ausgabevideo"));
+    QCOMPARE(Columns(window->TaskList()).first(), QString("Videodatei"));
     // The German flag is shown.
-    QCOMPARE(window.ImageLanguage->pixmap().toImage().pixelColor(4, 4), QColor(0, 160, 0));
-    QVERIFY(!window.SuppressUpdates());
+    QCOMPARE(window->Find<QLabel>("ImageLanguage")->pixmap().toImage().pixelColor(4, 4), QColor(0, 160, 0));
+    QVERIFY(!window->SuppressUpdates());
 
     MenuItem(window, "English")->trigger();
-    QCOMPARE(window.SourcePanel().LabelSource->text(), QString("Source"));
-    QCOMPARE(output.ComboBoxPostion->currentIndex(), 5);
-    QCOMPARE(output.ComboBoxPostion->currentText(), QString("Right - Centre"));
-    QCOMPARE(output.ResizeIndex(), 2);
-    QCOMPARE(output.ComboBoxFlip->currentIndex(), 1);
-    QCOMPARE(output.ComboBoxFormat->currentText(), format);
-    QCOMPARE(output.ComboBoxEncoder->itemText(0), QString("Auto"));
-    QCOMPARE(output.ComboBoxAudioChannel->itemText(0), QString("Auto"));
+    QCOMPARE(window->Find<QLabel>("LabelSource")->text(), QString("Source"));
+    QCOMPARE(combo("ComboBoxPostion")->currentIndex(), 5);
+    QCOMPARE(combo("ComboBoxPostion")->currentText(), QString("Right - Centre"));
+    QCOMPARE(window->RadioIndex("RadioGroupSize"), 2);
+    QCOMPARE(combo("ComboBoxFlip")->currentIndex(), 1);
+    QCOMPARE(combo("ComboBoxFormat")->currentText(), format);
+    QCOMPARE(combo("ComboBoxEncoder")->itemText(0), QString("Auto"));
+    QCOMPARE(combo("ComboBoxAudioChannel")->itemText(0), QString("Auto"));
   }
 
   // A click on the words or the flag pops the menu up just under the flag;
   // not while a batch has the interface locked.
   void languageMenuPopsUpUnderTheFlag() {
     WriteLanguages("English\nGerman\n");
-    TMainWindow window(FPrompts, Places());
-    window.move(0, 0);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.LockInterface();
-    QTest::mouseClick(window.LabelLanguage, Qt::LeftButton);
-    QVERIFY(!window.PopupMenuLanguage->isVisible());
-    window.UnlockInterface();
-    for (QLabel* target : {window.LabelLanguage, window.ImageLanguage}) {
+    const auto window = Window();
+    window->Window().move(0, 0);
+    window->Show();
+    window->LockInterface();
+    QTest::mouseClick(window->Find<QLabel>("LabelLanguage"), Qt::LeftButton);
+    QVERIFY(!window->Find<QMenu>("PopupMenuLanguage")->isVisible());
+    window->UnlockInterface();
+    for (QLabel* target : {window->Find<QLabel>("LabelLanguage"), window->Find<QLabel>("ImageLanguage")}) {
       QTest::mouseClick(target, Qt::LeftButton);
-      QTRY_VERIFY(window.PopupMenuLanguage->isVisible());
-      const QPoint under = window.ImageLanguage->mapToGlobal(
-          QPoint(-1, window.ImageLanguage->height() + 1));
-      QCOMPARE(window.PopupMenuLanguage->y(), under.y());
-      window.PopupMenuLanguage->hide();
+      QTRY_VERIFY(window->Find<QMenu>("PopupMenuLanguage")->isVisible());
+      const QPoint under = window->Find<QLabel>("ImageLanguage")->mapToGlobal(
+          QPoint(-1, window->Find<QLabel>("ImageLanguage")->height() + 1));
+      QCOMPARE(window->Find<QMenu>("PopupMenuLanguage")->y(), under.y());
+      window->Find<QMenu>("PopupMenuLanguage")->hide();
     }
   }
 
@@ -468,12 +465,12 @@ LabelTwo.Font.Size=14
   // program's back shows no effect until another language was chosen.
   void choosingTheCurrentLanguageDoesNothing() {
     WriteLanguages("English\nGerman\n");
-    TMainWindow window(FPrompts, Places());
+    const auto window = Window();
     WriteText(Languages() + "English.isl",
               "[Messages]\nMS_Auto=changed\n[FrmDUzizudiri]\nLabelSource.Caption=changed\n");
-    window.SourcePanel().LabelSource->setText("untouched");
+    window->Find<QLabel>("LabelSource")->setText("untouched");
     MenuItem(window, "English")->trigger();
-    QCOMPARE(window.SourcePanel().LabelSource->text(), QString("untouched"));
+    QCOMPARE(window->Find<QLabel>("LabelSource")->text(), QString("untouched"));
     QCOMPARE(Messages().MS_Auto, QString("Auto"));
     QVERIFY(MenuItem(window, "English")->isChecked());
   }
@@ -482,18 +479,18 @@ LabelTwo.Font.Size=14
   // menu keeps the language in use checked.
   void vanishedLanguageFileDoesNothing() {
     WriteLanguages("English\nGerman\n");
-    TMainWindow window(FPrompts, Places());
+    const auto window = Window();
     QFile::remove(Languages() + "German.isl");
     MenuItem(window, "German")->trigger();
-    QCOMPARE(window.CurrentLanguage(), QString("English"));
+    QCOMPARE(window->CurrentLanguage(), QString("English"));
     QVERIFY(MenuItem(window, "English")->isChecked());
     QVERIFY(!MenuItem(window, "German")->isChecked());
   }
 
   void previewButtonKeepsSourceCaption() {
     WriteLanguages("English\nGerman\n");
-    TMainWindow window(FPrompts, Places());
-    QPushButton* preview = window.SourcePanel().BtnPreview;
+    const auto window = Window();
+    QPushButton* preview = window->Find<QPushButton>("BtnPreview");
     preview->setProperty("tag", 1);
     preview->setText("Preview - Source Video");
     MenuItem(window, "German")->trigger();
@@ -505,76 +502,75 @@ LabelTwo.Font.Size=14
   // The status line is left alone while it names a shown source.
   void statusLineKeepsShownSourceName() {
     WriteLanguages("English\nGerman\n");
-    TMainWindow window(FPrompts, Places());
-    window.LabelFile->setText("clip.mp4");
-    window.LabelFile->setProperty("tag", 1);
+    const auto window = Window();
+    window->Find<QLabel>("LabelFile")->setText("clip.mp4");
+    window->Find<QLabel>("LabelFile")->setProperty("tag", 1);
     MenuItem(window, "German")->trigger();
-    QCOMPARE(window.LabelFile->text(), QString("clip.mp4"));
+    QCOMPARE(window->Find<QLabel>("LabelFile")->text(), QString("clip.mp4"));
   }
 
   // Chinese: the Chinese title, with the title word only under the prefix
   // flag, and a CJK font without bold on the main buttons.
   void chineseTitleAndFonts() {
     WriteLanguages("English\nChinese\n");
-    TMainWindow window(FPrompts, Places());
+    const auto window = Window();
     MenuItem(window, "Chinese")->trigger();
     const QString chinese = QString::fromUtf8("视频转换器");
-    QVERIFY(window.TitlePrefixFlag());  // no date key in the settings
-    QVERIFY(window.LabelTitle->text().endsWith(chinese + " - " + QLatin1String(ProgramVersion)));
-    QVERIFY(window.LabelTitle->text().size() > (chinese + " - " + QLatin1String(ProgramVersion)).size());
+    QVERIFY(window->TitlePrefixFlag());  // no date key in the settings
+    QVERIFY(window->Find<QLabel>("LabelTitle")->text().endsWith(chinese + " - " + QLatin1String(ProgramVersion)));
+    QVERIFY(window->Find<QLabel>("LabelTitle")->text().size() > (chinese + " - " + QLatin1String(ProgramVersion)).size());
     QCOMPARE(ApplicationTitle("Chinese", false), chinese);
     QCOMPARE(TitleStripText("Chinese", false), chinese + " - " + QLatin1String(ProgramVersion));
-    QCOMPARE(window.SourcePanel().LabelSource->text(), QString::fromUtf8("源文件"));
+    QCOMPARE(window->Find<QLabel>("LabelSource")->text(), QString::fromUtf8("源文件"));
     for (QWidget* control : std::initializer_list<QWidget*>{
-             window.SourcePanel().LabelSource, window.SourcePanel().BtnAdd, window.LabelTitle,
-             window.OutputPanel().ComboBoxFormat, window.LabelLanguage})
+             window->Find<QLabel>("LabelSource"), window->Find<QPushButton>("BtnAdd"), window->Find<QLabel>("LabelTitle"),
+             window->Find<QComboBox>("ComboBoxFormat"), window->Find<QLabel>("LabelLanguage")})
       QVERIFY2(IsCjk(control->font()), qPrintable(control->objectName()));
-    window.ensurePolished();
-    window.SourcePanel().BtnAdd->ensurePolished();
-    QVERIFY(!window.SourcePanel().BtnAdd->font().bold());
-    window.OutputPanel().BtnSave->ensurePolished();
-    QVERIFY(!window.OutputPanel().BtnSave->font().bold());
+    window->Window().ensurePolished();
+    window->Find<QPushButton>("BtnAdd")->ensurePolished();
+    QVERIFY(!window->Find<QPushButton>("BtnAdd")->font().bold());
+    window->Find<QPushButton>("BtnSave")->ensurePolished();
+    QVERIFY(!window->Find<QPushButton>("BtnSave")->font().bold());
 
     MenuItem(window, "English")->trigger();
-    window.OutputPanel().BtnSave->ensurePolished();
-    QVERIFY(window.OutputPanel().BtnSave->font().bold());
-    QVERIFY(!IsCjk(window.SourcePanel().LabelSource->font()));
-    QCOMPARE(window.LabelTitle->text(), TitleStripText("English", true));
+    window->Find<QPushButton>("BtnSave")->ensurePolished();
+    QVERIFY(window->Find<QPushButton>("BtnSave")->font().bold());
+    QVERIFY(!IsCjk(window->Find<QLabel>("LabelSource")->font()));
+    QCOMPARE(window->Find<QLabel>("LabelTitle")->text(), TitleStripText("English", true));
   }
 
   // The language chosen is written at close and applied at the next start.
   void languageRememberedAcrossStarts() {
     WriteLanguages("English\nGerman\n");
     {
-      TMainWindow window(FPrompts, Places());
+      const auto window = Window();
       MenuItem(window, "German")->trigger();
-      window.close();
+      window->Close();
     }
-    QCOMPARE(TIniFile(Places().OptionsFile).ReadString("LANGUAGE", "Default", {}),
+    QCOMPARE(TIniFile(OptionsFile()).ReadString("LANGUAGE", "Default", {}),
              QString("German"));
     Messages() = TMessageTexts::EnglishDefaults();
-    TMainWindow again(FPrompts, Places());
-    QCOMPARE(again.CurrentLanguage(), QString("German"));
+    const auto again = Window();
+    QCOMPARE(again->CurrentLanguage(), QString("German"));
     QVERIFY(MenuItem(again, "German")->isChecked());
-    QCOMPARE(again.SourcePanel().LabelSource->text(), QString("Quelle"));
+    QCOMPARE(again->Find<QLabel>("LabelSource")->text(), QString("Quelle"));
     QCOMPARE(Messages().MS_Auto, QString("Automatisch"));
-    QCOMPARE(again.ImageLanguage->pixmap().toImage().pixelColor(4, 4), QColor(0, 160, 0));
+    QCOMPARE(again->Find<QLabel>("ImageLanguage")->pixmap().toImage().pixelColor(4, 4), QColor(0, 160, 0));
   }
 
   // A saved language the index no longer lists: the window keeps its own texts.
   void savedLanguageNotInMenuIsNotApplied() {
     WriteLanguages("English\n");
-    TIniFile(Places().OptionsFile).WriteString("LANGUAGE", "Default", "German");
-    TMainWindow window(FPrompts, Places());
-    QCOMPARE(window.SourcePanel().LabelSource->text(), QString("Source"));
-    QCOMPARE(window.CurrentLanguage(), QString("German"));
+    TIniFile(OptionsFile()).WriteString("LANGUAGE", "Default", "German");
+    const auto window = Window();
+    QCOMPARE(window->Find<QLabel>("LabelSource")->text(), QString("Source"));
+    QCOMPARE(window->CurrentLanguage(), QString("German"));
     QVERIFY(!MenuItem(window, "English")->isChecked());
   }
 
   // Convert in the window: the batch's progress window comes up in the
   // window's language.
   void batchProgressWindowInTheWindowsLanguage() {
-    TQtMainThreadBridge bridge;
     WriteLanguages("English\nGerman\n");
     const QString clip = FHome->filePath("clip.mp4");
     QProcess encode;
@@ -582,23 +578,20 @@ LabelTwo.Font.Size=14
                  {"-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v",
                   "mpeg4", clip});
     QVERIFY(encode.waitForFinished(120000) && encode.exitCode() == 0);
-    TIniFile(Places().OptionsFile).WriteString("LANGUAGE", "Default", "German");
-    TMainWindowPlaces places = Places();
-    places.LibraryFolder = TMainWindow::DefaultPlaces().LibraryFolder;
-    TMainWindow window(FPrompts, places);
-    window.OutputPanel().EditPath->setText(FHome->path());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    FPrompts.FilesToOpen = {clip};
-    window.SourcePanel().BtnAdd->click();
-    QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
-    QCOMPARE(window.SourcePanel().ListViewFiles->topLevelItemCount(), 1);
-    window.OutputPanel().BtnSave->click();
-    QVERIFY(TFrmPress::Instance());
-    QCOMPARE(TFrmPress::Instance()->LabelCaption->text(), QString::fromUtf8("Umwandlung läuft..."));
-    QTRY_VERIFY_WITH_TIMEOUT(!window.FFEncoderDo().Working(), 120000);
-    QTRY_COMPARE(TFrmPress::Instance()->BtnCancel->text(), Messages().MS_Close);
-    delete TFrmPress::Instance();
+    TIniFile(OptionsFile()).WriteString("LANGUAGE", "Default", "German");
+    const auto window = Window(TWindowDriver::ProgramLibraries());
+    window->SetText("EditPath", FHome->path());
+    window->Show();
+    window->Prompts().FilesToOpen = {clip};
+    window->Click("BtnAdd");
+    QTRY_COMPARE_WITH_TIMEOUT(window->PendingProbes(), 0, 60000);
+    QCOMPARE(window->TaskCount(), 1);
+    window->Convert();
+    QVERIFY(window->ProgressWindow());
+    QCOMPARE(window->InProgress<QLabel>("LabelCaption")->text(), QString::fromUtf8("Umwandlung läuft..."));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->BatchWorking(), 120000);
+    QTRY_COMPARE(window->InProgress<QPushButton>("BtnCancel")->text(), Messages().MS_Close);
+    window->DiscardProgressWindow();
   }
 
   // The progress window and the auto-cut dialog come up in the language in
@@ -618,23 +611,22 @@ LabelTwo.Font.Size=14
     WriteLanguages("English\nGerman\nChinese\n");
     const bool chinese = language == "Chinese";
     QWidget owner;
-    TProgressWindowLinks links;
-    links.Prompts = &FPrompts;
-    links.Language = language;
-    links.MainWindow = &owner;
-    links.LanguagesFolder = Languages();
-    ShowProgressWindow(0, 0, links);
-    QVERIFY(TFrmPress::Instance());
-    QCOMPARE(TFrmPress::Instance()->LabelCaption->text(), caption);
-    QCOMPARE(IsCjk(TFrmPress::Instance()->LabelCaption->font()), chinese);
-    QCOMPARE(IsCjk(TFrmPress::Instance()->BtnCancel->font()), chinese);
-    delete TFrmPress::Instance();
+    {
+      const std::unique_ptr<QWidget> progress(
+          TWindowDriver::OpenProgressWindow(&owner, FPrompts, language, Languages()));
+      QVERIFY(progress);
+      auto* label = TWindowDriver::FindIn<QLabel>(*progress, "LabelCaption");
+      QCOMPARE(label->text(), caption);
+      QCOMPARE(IsCjk(label->font()), chinese);
+      QCOMPARE(IsCjk(TWindowDriver::FindIn<QPushButton>(*progress, "BtnCancel")->font()), chinese);
+    }
 
     TFrmAutoCut dialog(&owner);
     TranslateWindow(dialog, Languages(), language);
-    QCOMPARE(dialog.BtnCancel->text(), cancel);
+    auto* dialogCancel = TWindowDriver::FindIn<QPushButton>(dialog, "BtnCancel");
+    QCOMPARE(dialogCancel->text(), cancel);
     QCOMPARE(IsCjk(dialog.font()), chinese);
-    QCOMPARE(IsCjk(dialog.BtnCancel->font()), chinese);
+    QCOMPARE(IsCjk(dialogCancel->font()), chinese);
     if (chinese) QCOMPARE(dialog.font().pointSize(), 9);
   }
 };

@@ -13,15 +13,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "engine/encoder.h"
-#include "progress/frm_press.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
-#include "core/qt_main_thread_bridge.h"
-#include "window/main_window.h"
-#include "answering_prompts.h"
-#include "test_window_places.h"
-#include "widgets/user_prompts.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -54,33 +46,28 @@ class MainWindowScreenshots : public QObject {
     FOut = qEnvironmentVariable("VC_SCREENSHOT_DIR");
     if (FOut.isEmpty()) QSKIP("set VC_SCREENSHOT_DIR to write the pictures");
     QDir().mkpath(FOut);
-    QStandardPaths::setTestModeEnabled(true);
   }
 
   void pictures() {
-    TQtMainThreadBridge pump;
-    QTemporaryDir home;
-    QDir(home.path()).mkpath("Videos");
+    TWindowDriver driver;
+    QDir(driver.Home()).mkpath("Videos");
     const QStringList names = {"Holiday at the sea.mp4", "Birthday party.mp4", "Concert.mp4"};
     QStringList files;
     for (int i = 0; i < names.size(); ++i) {
-      files << home.filePath(names[i]);
+      files << driver.HomeFile(names[i]);
       QVERIFY(MakeSource(files.last(), 8 + 4 * i, "640x360"));
     }
-    TAnsweringPrompts prompts;
-    TMainWindowPlaces places = TestWindowPlaces(home.path());
-    TMainWindow window(prompts, places);
-    window.OutputPanel().EditPath->setText(home.filePath("Videos"));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    driver.Start();
+    driver.SetText("EditPath", driver.HomeFile("Videos"));
+    driver.Show();
+    QWidget& window = driver.Window();
     Save(window.grab().toImage(), "main-window-empty.png");
 
-    prompts.FilesToOpen = files;
-    window.SourcePanel().BtnAdd->click();
-    QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
-    window.OutputPanel().ComboBoxFormat->setCurrentIndex(3);
-    window.SourcePanel().ListViewFiles->setCurrentItem(
-        window.SourcePanel().ListViewFiles->topLevelItem(0));
+    driver.Prompts().FilesToOpen = files;
+    driver.Click("BtnAdd");
+    QTRY_COMPARE_WITH_TIMEOUT(driver.PendingProbes(), 0, 60000);
+    driver.ChooseIndex("ComboBoxFormat", 3);
+    driver.TaskList()->setCurrentItem(driver.Row(0));
     QTest::qWait(200);
     Save(window.grab().toImage(), "main-window-three-tasks.png");
     // Made larger, the list and the preview take the room.
@@ -90,21 +77,20 @@ class MainWindowScreenshots : public QObject {
     window.resize(TMainWindow::ClientWidth, TMainWindow::ClientHeight);
     QTest::qWait(100);
 
-    window.OutputPanel().BtnSave->click();
-    QVERIFY(TFrmPress::Instance());
-    QTRY_VERIFY_WITH_TIMEOUT(TFrmPress::Instance()->ProgressBarTotal->value() >= 20, 120000);
-    window.FFEncoderDo().Pause();
+    driver.Convert();
+    QVERIFY(driver.ProgressWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(driver.InProgress<QProgressBar>("ProgressBarTotal")->value() >= 20, 120000);
+    driver.PauseBatch();
     QTest::qWait(300);
     QImage shot = window.grab().toImage();
     {
-      TFrmPress* progress = TFrmPress::Instance();
+      QWidget* progress = driver.ProgressWindow();
       QPainter painter(&shot);
       painter.drawImage(progress->pos() - window.pos(), progress->grab().toImage());
     }
     Save(shot, "main-window-converting.png");
-    window.FFEncoderDo().Resume();
-    QTRY_VERIFY_WITH_TIMEOUT(!window.FFEncoderDo().Working(), 300000);
-    delete TFrmPress::Instance();
+    driver.ResumeBatch();
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.BatchWorking(), 300000);
   }
 };
 

@@ -19,15 +19,9 @@
 #include <QWindow>
 #include <memory>
 
-#include "answering_prompts.h"
 #include "core/ini_file.h"
-#include "core/qt_main_thread_bridge.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
 #include "tasks/task_list.h"
-#include "test_window_places.h"
-#include "window/main_window.h"
-#include "window/title_strip.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -76,30 +70,28 @@ QRect InWindow(QWidget& window, const char* name) {
 class MainWindowSizeTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TQtMainThreadBridge> FBridge;
-  TAnsweringPrompts FPrompts;
   std::unique_ptr<QTemporaryDir> FHome;
 
-  std::unique_ptr<TMainWindow> MakeWindow() {
-    return std::make_unique<TMainWindow>(FPrompts, TestWindowPlaces(FHome->path()));
+  // A window over this test's settings file, not shown.
+  std::unique_ptr<TWindowDriver> MakeWindow() {
+    TWindowOptions options;
+    options.Home = FHome->path();
+    auto window = std::make_unique<TWindowDriver>(options);
+    window->Start();
+    return window;
   }
   // A window on the screen at 100 %.
-  std::unique_ptr<TMainWindow> ShownWindow() {
+  std::unique_ptr<TWindowDriver> ShownWindow() {
     auto window = MakeWindow();
-    window->move(40, 40);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+    window->Window().move(40, 40);
+    window->Window().show();
+    if (!QTest::qWaitForWindowExposed(&window->Window())) return nullptr;
     return window;
   }
 
  private slots:
-  void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    FBridge = std::make_unique<TQtMainThreadBridge>();
-    QCOMPARE(QGuiApplication::screens().size(), 2);
-  }
+  void initTestCase() { QCOMPARE(QGuiApplication::screens().size(), 2); }
   void init() { FHome = std::make_unique<QTemporaryDir>(); }  // a fresh settings file
-  void cleanupTestCase() { FBridge.reset(); }
 
   void layout_data() {
     QTest::addColumn<QSize>("size");
@@ -110,8 +102,9 @@ class MainWindowSizeTest : public QObject {
   }
   void layout() {
     QFETCH(QSize, size);
-    const auto window = ShownWindow();
-    QVERIFY(window);
+    const auto driver = ShownWindow();
+    QVERIFY(driver);
+    QWidget* window = &driver->Window();
     window->resize(size);
     QTRY_COMPARE(window->size(), size);
     const QStringList problems = Misplaced(*window);
@@ -133,9 +126,9 @@ class MainWindowSizeTest : public QObject {
     // The format and progress columns show whole texts; the file name takes the rest of the width.
     const int formatMore = qMin(extraWidth / 3, 80);
     const int progressMore = qMin(extraWidth / 3, 70);
-    QCOMPARE(window->SourcePanel().ListViewFiles->columnWidth(TSourcePanel::ColFormat), 92 + formatMore);
-    QCOMPARE(window->SourcePanel().ListViewFiles->columnWidth(TSourcePanel::ColProgress), 62 + progressMore);
-    QCOMPARE(window->SourcePanel().ListViewFiles->columnWidth(TSourcePanel::ColFile),
+    QCOMPARE(driver->TaskList()->columnWidth(TWindowDriver::ColFormat), 92 + formatMore);
+    QCOMPARE(driver->TaskList()->columnWidth(TWindowDriver::ColProgress), 62 + progressMore);
+    QCOMPARE(driver->TaskList()->columnWidth(TWindowDriver::ColFile),
              126 + extraWidth - formatMore - progressMore);
     // The title's controls keep to the right, the status line to the bottom.
     QCOMPARE(InWindow(*window, "BtnSysClose"), QRect(w - 34, 5, 28, 22));
@@ -146,8 +139,9 @@ class MainWindowSizeTest : public QObject {
 
   // At the smallest size every control is where the window was first drawn.
   void smallestSizeKeepsThePlaces() {
-    const auto window = ShownWindow();
-    QVERIFY(window);
+    const auto driver = ShownWindow();
+    QVERIFY(driver);
+    QWidget* window = &driver->Window();
     window->resize(500, 300);
     QCOMPARE(window->size(), QSize(842, 544));
     const struct {
@@ -166,49 +160,54 @@ class MainWindowSizeTest : public QObject {
   }
 
   void maximiseAndRestore() {
-    const auto window = ShownWindow();
-    QVERIFY(window);
-    QVERIFY(window->BtnSysMaxSize->isVisible());
-    QVERIFY(!window->BtnSysRestore->isVisible());
-    window->BtnSysMaxSize->click();
+    const auto driver = ShownWindow();
+    QVERIFY(driver);
+    QWidget* window = &driver->Window();
+    auto* maximise = driver->Find<QToolButton>("BtnSysMaxSize");
+    auto* restore = driver->Find<QToolButton>("BtnSysRestore");
+    QVERIFY(maximise->isVisible());
+    QVERIFY(!restore->isVisible());
+    driver->Click("BtnSysMaxSize");
     QTRY_VERIFY(window->isMaximized());
     QTRY_COMPARE(window->geometry(), FirstScreen);
-    QVERIFY(!window->BtnSysMaxSize->isVisible());
-    QVERIFY(window->BtnSysRestore->isVisible());
+    QVERIFY(!maximise->isVisible());
+    QVERIFY(restore->isVisible());
     QVERIFY(window->mask().isEmpty());  // square corners at the screen's edges
     const QStringList problems = Misplaced(*window);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
-    window->BtnSysRestore->click();
+    driver->Click("BtnSysRestore");
     QTRY_VERIFY(!window->isMaximized());
     QTRY_COMPARE(window->size(), QSize(842, 544));
     QVERIFY(!window->mask().isEmpty());
 
     // A double click on the title does the same.
-    QTest::mouseDClick(window->LabelFormTop, Qt::LeftButton, {}, QPoint(400, 15));
+    auto* title = driver->Find<QWidget>("LabelFormTop");
+    QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(400, 15));
     QTRY_VERIFY(window->isMaximized());
-    QTest::mouseDClick(window->LabelFormTop, Qt::LeftButton, {}, QPoint(400, 15));
+    QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(400, 15));
     QTRY_VERIFY(!window->isMaximized());
   }
 
   // Dragging the bottom right corner (no window manager here: the window
   // follows the mouse itself); the pointer says so over the corner.
   void dragTheCorner() {
-    const auto window = ShownWindow();
-    QVERIFY(window);
+    const auto driver = ShownWindow();
+    QVERIFY(driver);
+    QWidget* window = &driver->Window();
     const QPoint corner(window->width() - 2, window->height() - 2);
     QMouseEvent hover(QEvent::MouseMove, QPointF(corner), QPointF(window->mapToGlobal(corner)),
                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(window.get(), &hover);
+    QApplication::sendEvent(window, &hover);
     QCOMPARE(window->cursor().shape(), Qt::SizeFDiagCursor);
-    QTest::mousePress(window.get(), Qt::LeftButton, {}, corner);
-    QTest::mouseMove(window.get(), corner + QPoint(100, 60));
-    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, corner + QPoint(100, 60));
+    QTest::mousePress(window, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(window, corner + QPoint(100, 60));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, corner + QPoint(100, 60));
     QTRY_COMPARE(window->size(), QSize(942, 604));
     // Dragging inwards stops at the smallest size.
     const QPoint again(window->width() - 2, window->height() - 2);
-    QTest::mousePress(window.get(), Qt::LeftButton, {}, again);
-    QTest::mouseMove(window.get(), again - QPoint(400, 400));
-    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, again - QPoint(400, 400));
+    QTest::mousePress(window, Qt::LeftButton, {}, again);
+    QTest::mouseMove(window, again - QPoint(400, 400));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, again - QPoint(400, 400));
     QTRY_COMPARE(window->size(), QSize(842, 544));
   }
 
@@ -216,30 +215,31 @@ class MainWindowSizeTest : public QObject {
   void keptAcrossARestart() {
     const QRect place(120, 90, 1100, 700);
     {
-      const auto first = ShownWindow();
-      QVERIFY(first);
-      first->setGeometry(place);
-      QTRY_COMPARE(first->geometry(), place);
-      QVERIFY(first->close());
+      const auto driver = ShownWindow();
+      QVERIFY(driver);
+      QWidget& first = driver->Window();
+      first.setGeometry(place);
+      QTRY_COMPARE(first.geometry(), place);
+      QVERIFY(driver->Close());
     }
     {
-      const auto second = MakeWindow();
-      second->show();
-      QVERIFY(QTest::qWaitForWindowExposed(second.get()));
-      QCOMPARE(second->geometry(), place);
-      QVERIFY(!second->isMaximized());
-      second->showMaximized();
-      QTRY_VERIFY(second->isMaximized());
-      QVERIFY(second->close());
+      const auto driver = MakeWindow();
+      driver->Show();
+      QWidget& second = driver->Window();
+      QCOMPARE(second.geometry(), place);
+      QVERIFY(!second.isMaximized());
+      second.showMaximized();
+      QTRY_VERIFY(second.isMaximized());
+      QVERIFY(driver->Close());
     }
     const TIniFile ini(FHome->filePath("Options.ini"));
     QCOMPARE(ini.ReadString("Window", "Geometry", QString()), QStringLiteral("120,90,1100,700"));
     QCOMPARE(ini.ReadString("Window", "Maximized", QString()), QStringLiteral("1"));
-    const auto third = MakeWindow();
-    third->show();
-    QVERIFY(QTest::qWaitForWindowExposed(third.get()));
-    QTRY_VERIFY(third->isMaximized());
-    QCOMPARE(third->normalGeometry(), place);
+    const auto driver = MakeWindow();
+    driver->Show();
+    QWidget& third = driver->Window();
+    QTRY_VERIFY(third.isMaximized());
+    QCOMPARE(third.normalGeometry(), place);
   }
 
   // A kept place off every screen (a screen that has gone), or larger than
@@ -261,8 +261,8 @@ class MainWindowSizeTest : public QObject {
     QFETCH(QString, kept);
     QFETCH(QRect, expected);
     QVERIFY(TIniFile(FHome->filePath("Options.ini")).WriteString("Window", "Geometry", kept));
-    const auto window = MakeWindow();
-    QCOMPARE(window->geometry(), expected);
+    const auto driver = MakeWindow();
+    QCOMPARE(driver->Window().geometry(), expected);
   }
 
   // On the screen at 200 % the skin is painted at twice the pixels, with the
@@ -275,10 +275,11 @@ class MainWindowSizeTest : public QObject {
       if (screen->name() == QLatin1String("fine")) fine = screen;
     QVERIFY(fine);
     QCOMPARE(fine->devicePixelRatio(), 2.0);
-    const auto window = MakeWindow();
+    const auto driver = MakeWindow();
+    QWidget* window = &driver->Window();
     window->move(fine->geometry().topLeft() + QPoint(20, 20));
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
     QTRY_COMPARE(window->devicePixelRatioF(), 2.0);
     const QImage shot = window->grab().toImage();
     QCOMPARE(shot.size(), window->size() * 2);

@@ -36,28 +36,15 @@
 #include "core/message_texts.h"
 #include "core/profile_names.h"
 #include "core/task_list_store.h"
-#include "core/qt_main_thread_bridge.h"
-#include "engine/encoder.h"
-#include "progress/frm_press.h"
 #include "batch/batch_job.h"
-#include "batch/batch_runner.h"
-#include "tasks/batch_run.h"
 #include "tasks/confirm_text.h"
 #include "tasks/folder_sources.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
 #include "tasks/task_file_kinds.h"
-#include "tasks/task_item.h"
-#include "tasks/task_list.h"
-#include "tasks/source_probe_worker.h"
-#include "preview/source_preview.h"
-#include "window/main_window.h"
 #include "startup/remembered_settings.h"
 #include "startup/file_handoff.h"
 #include "startup/single_instance.h"
-#include "startup/task_list_keeper.h"
 #include "answering_prompts.h"
-#include "test_window_places.h"
+#include "window_driver.h"
 #include "widgets/user_prompts.h"
 
 using namespace vc;
@@ -94,25 +81,14 @@ bool CopyTo(const QString& from, const QString& to) {
 class MainWindowTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TQtMainThreadBridge> FBridge;
   QTemporaryDir FMedia;
-  std::unique_ptr<QTemporaryDir> FHome;
-  std::unique_ptr<TAnsweringPrompts> FPrompts;
-  std::unique_ptr<TMainWindow> FWindow;
+  std::unique_ptr<TWindowDriver> FDriver;
   QString FClip, FLong;
 
+  TWindowDriver& Ui() const { return *FDriver; }
+  TAnsweringPrompts& Prompts() const { return FDriver->Prompts(); }
   QString Media(const QString& name) const { return FMedia.filePath(name); }
-  QString OutFolder() const { return FHome->filePath(QStringLiteral("out")); }
-  QTreeWidget* List() const { return FWindow->SourcePanel().ListViewFiles; }
-  TOutputPanel& Output() const { return FWindow->OutputPanel(); }
-  TTaskItem* Row(int i) const { return TTaskItem::From(List()->topLevelItem(i)); }
-  int Image(int i) const { return Row(i)->data(TSourcePanel::ColFile, Qt::UserRole).toInt(); }
-
-  QStringList Names() const {
-    QStringList names;
-    for (int i = 0; i < List()->topLevelItemCount(); ++i) names << Row(i)->text(0);
-    return names;
-  }
+  QString OutFolder() const { return Ui().HomeFile(QStringLiteral("out")); }
 
   // Copies of the 2-second clip under the given names.
   QStringList Clips(const QStringList& names) {
@@ -123,38 +99,6 @@ class MainWindowTest : public QObject {
       paths << path;
     }
     return paths;
-  }
-
-  // Added files are probed on a worker; the rows are complete once all came back.
-  void WaitForProbes() {
-    QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 120000);
-    QTRY_VERIFY_WITH_TIMEOUT(!FWindow->Preview().Busy(), 60000);  // the selected row's source opened
-  }
-
-  void Add(const QStringList& files) {
-    FPrompts->FilesToOpen = files;
-    FWindow->SourcePanel().BtnAdd->click();
-    WaitForProbes();
-  }
-
-  void Select(int row) {
-    List()->setCurrentItem(Row(row));
-    Row(row)->setSelected(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!FWindow->Preview().Busy(), 60000);
-  }
-
-  void Drop(QWidget* target, const QStringList& files) {
-    auto* mime = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString& file : files) urls << QUrl::fromLocalFile(file);
-    mime->setUrls(urls);
-    const QPointF at(20, 20);
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    delete mime;
-    WaitForProbes();
   }
 
   // n names of the 2-second clip (links: a copy each would only cost time).
@@ -168,8 +112,6 @@ class MainWindowTest : public QObject {
     return paths;
   }
 
-  void Convert() { Output().BtnSave->click(); }
-
   // A second of sound at an unusual rate in AAC; empty when it cannot be made.
   QString Tone() {
     const QString tone = Media(QStringLiteral("tone.m4a"));
@@ -180,25 +122,8 @@ class MainWindowTest : public QObject {
     return process.waitForFinished(120000) && process.exitCode() == 0 ? tone : QString();
   }
 
-  // Waits for the batch to end and the progress window to show the result.
-  void WaitForBatch() {
-    QTRY_VERIFY_WITH_TIMEOUT(!FWindow->FFEncoderDo().Working(), 120000);
-    QVERIFY(TFrmPress::Instance());
-    QTRY_COMPARE(TFrmPress::Instance()->BtnCancel->text(), Messages().MS_Close);
-  }
-
-  void CloseProgressWindow() {
-    TFrmPress* progress = TFrmPress::Instance();
-    QVERIFY(progress);
-    progress->BtnCancel->click();
-    QTRY_VERIFY(!TFrmPress::Instance());
-  }
-
  private slots:
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    QLocale::setDefault(QLocale::c());
-    FBridge = std::make_unique<TQtMainThreadBridge>();
     QVERIFY(FMedia.isValid());
     FClip = Media(QStringLiteral("clip.mp4"));
     QVERIFY2(MakeSource(FClip, 2), "video-encode could not make the test clip");
@@ -207,32 +132,23 @@ class MainWindowTest : public QObject {
   }
 
   void init() {
-    FHome = std::make_unique<QTemporaryDir>();
-    QVERIFY(FHome->isValid());
-    QDir(FHome->path()).mkpath(QStringLiteral("out"));
-    FPrompts = std::make_unique<TAnsweringPrompts>();
-    TMainWindowPlaces places = TestWindowPlaces(FHome->path());
-    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
-    Output().EditPath->setText(OutFolder());
-    FWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    TWindowOptions options;
+    options.CLocale = true;
+    FDriver = std::make_unique<TWindowDriver>(options);
+    QDir(Ui().Home()).mkpath(QStringLiteral("out"));
+    Ui().Start();
+    Ui().SetText("EditPath", OutFolder());
+    Ui().Show();
   }
 
-  void cleanup() {
-    if (TFrmPress* progress = TFrmPress::Instance()) delete progress;
-    FWindow.reset();
-    FPrompts.reset();
-    FHome.reset();
-  }
-
-  void cleanupTestCase() { FBridge.reset(); }
+  void cleanup() { FDriver.reset(); }
 
   void outline() {
-    QCOMPARE(FWindow->size(), QSize(842, 544));
-    QVERIFY(FWindow->windowFlags() & Qt::FramelessWindowHint);
-    QVERIFY(!FWindow->mask().isEmpty());
-    QVERIFY(!FWindow->mask().contains(QPoint(0, 0)));  // rounded corner
-    QVERIFY(FWindow->mask().contains(QPoint(421, 272)));
+    QCOMPARE(Ui().Window().size(), QSize(842, 544));
+    QVERIFY(Ui().Window().windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(!Ui().Window().mask().isEmpty());
+    QVERIFY(!Ui().Window().mask().contains(QPoint(0, 0)));  // rounded corner
+    QVERIFY(Ui().Window().mask().contains(QPoint(421, 272)));
     const char* const names[] = {
         "LabelFormTop", "LabelTitle", "LabelLanguage", "ImageLanguage", "BtnSysMinSize",
         "BtnSysClose", "ImageInfo", "LabelFile", "PanelSource", "LabelSource", "BtnAdd",
@@ -248,11 +164,11 @@ class MainWindowTest : public QObject {
         "CheckBoxWatermark", "EditPathWatermark", "PopupMenuRemove", "PopupMenuTask",
         "PopupMenuPreview", "PopupMenuLanguage"};
     for (const char* name : names)
-      QVERIFY2(FWindow->findChild<QObject*>(QString::fromLatin1(name)), name);
-    QCOMPARE(Output().ComboBoxFormat->count(), vc::FormatProfileCount);
-    QCOMPARE(Output().ComboBoxFormat->currentText(), QStringLiteral("MP4 - MPEG-4 Video"));
-    QCOMPARE(Output().PanelAudio->y(), 347);
-    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("Ready"));
+      QVERIFY2(Ui().TryFind<QObject>(QString::fromLatin1(name)), name);
+    QCOMPARE(Ui().Find<QComboBox>("ComboBoxFormat")->count(), vc::FormatProfileCount);
+    QCOMPARE(Ui().Find<QComboBox>("ComboBoxFormat")->currentText(), QStringLiteral("MP4 - MPEG-4 Video"));
+    QCOMPARE(Ui().Find<QWidget>("PanelAudio")->y(), 347);
+    QCOMPARE(Ui().Find<QLabel>("LabelFile")->text(), QStringLiteral("Ready"));
   }
 
   void imagesByExtension_data() {
@@ -273,111 +189,111 @@ class MainWindowTest : public QObject {
   }
 
   void addWithTheOpenDialog() {
-    Add(Clips({QStringLiteral("one.mp4"), QStringLiteral("two.MOV")}));
-    QCOMPARE(Names(), QStringList({"one.mp4", "two.MOV"}));
-    QVERIFY(FPrompts->LastFilter.startsWith(QStringLiteral("Video(*.3GP;*.ASF;")));
-    QVERIFY(FPrompts->LastFilter.contains(QStringLiteral("*.mp4")));
+    Ui().AddWithDialog(Clips({QStringLiteral("one.mp4"), QStringLiteral("two.MOV")}));
+    QCOMPARE(Ui().TaskNames(), QStringList({"one.mp4", "two.MOV"}));
+    QVERIFY(Prompts().LastFilter.startsWith(QStringLiteral("Video(*.3GP;*.ASF;")));
+    QVERIFY(Prompts().LastFilter.contains(QStringLiteral("*.mp4")));
     for (int i = 0; i < 2; ++i) {
-      QCOMPARE(Row(i)->checkState(0), Qt::Checked);
-      QCOMPARE(Image(i), 0);
-      QCOMPARE(Row(i)->text(TSourcePanel::ColFormat), QStringLiteral("MP4 - MPEG-4 Video"));
-      QVERIFY(Row(i)->text(TSourcePanel::ColTotalTime).startsWith(QStringLiteral("00:00:02.0")));
-      QCOMPARE(Row(i)->text(TSourcePanel::ColClipTime), Row(i)->text(TSourcePanel::ColTotalTime));
-      QVERIFY(Row(i)->Record.Valid);
+      QCOMPARE(Ui().RowCheck(i), Qt::Checked);
+      QCOMPARE(Ui().RowImage(i), 0);
+      QCOMPARE(Ui().RowText(i, TWindowDriver::ColFormat), QStringLiteral("MP4 - MPEG-4 Video"));
+      QVERIFY(Ui().RowText(i, TWindowDriver::ColTotalTime).startsWith(QStringLiteral("00:00:02.0")));
+      QCOMPARE(Ui().RowText(i, TWindowDriver::ColClipTime), Ui().RowText(i, TWindowDriver::ColTotalTime));
+      QVERIFY(Ui().Record(i).Valid);
     }
     // The last one added is selected; the first was stored when it lost the selection.
-    QCOMPARE(FWindow->CurrentItem(), Row(1));
-    QVERIFY(Row(0)->Record.SettingsSaved);
-    QVERIFY(!Row(1)->Record.SettingsSaved);
-    QCOMPARE(Row(0)->Record.SrcWidth, 160);
-    QCOMPARE(Row(0)->Record.SrcHeight, 120);
-    QCOMPARE(Row(0)->Record.OutputFolder, OutFolder() + QLatin1Char('/'));
-    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("two.MOV"));
+    QCOMPARE(Ui().CurrentRow(), 1);
+    QVERIFY(Ui().Record(0).SettingsSaved);
+    QVERIFY(!Ui().Record(1).SettingsSaved);
+    QCOMPARE(Ui().Record(0).SrcWidth, 160);
+    QCOMPARE(Ui().Record(0).SrcHeight, 120);
+    QCOMPARE(Ui().Record(0).OutputFolder, OutFolder() + QLatin1Char('/'));
+    QCOMPARE(Ui().Find<QLabel>("LabelFile")->text(), QStringLiteral("two.MOV"));
   }
 
   // Files of a command line keep their order; the first is selected.
   void startFilesKeepTheirOrder() {
     const QStringList files = Clips({"S1.mp4", "S2.mp4", "S3.mp4"});
-    FWindow->AddStartFiles(files);
-    QCOMPARE(Names(), QStringList({"S1.mp4", "S2.mp4", "S3.mp4"}));
-    QCOMPARE(FWindow->CurrentItem(), Row(0));
-    WaitForProbes();
+    Ui().AddStartFiles(files);
+    QCOMPARE(Ui().TaskNames(), QStringList({"S1.mp4", "S2.mp4", "S3.mp4"}));
+    QCOMPARE(Ui().CurrentRow(), 0);
+    Ui().WaitForProbes();
   }
 
   void dropOrder() {
     const QStringList files = Clips({"A.mp4", "B.mp4", "C.mp4"});
-    Drop(List()->viewport(), files);
-    QCOMPARE(Names(), QStringList({"B.mp4", "C.mp4", "A.mp4"}));
-    QCOMPARE(FWindow->CurrentItem(), Row(2));
-    QVERIFY(Row(2)->isSelected());
+    Ui().DropOnTasks(files);
+    QCOMPARE(Ui().TaskNames(), QStringList({"B.mp4", "C.mp4", "A.mp4"}));
+    QCOMPARE(Ui().CurrentRow(), 2);
+    QVERIFY(Ui().RowHighlighted(2));
     // Anywhere but the list a drop does nothing.
-    Drop(FWindow->OutputPanel().ComboBoxFormat, Clips({"D.mp4"}));
-    QCOMPARE(List()->topLevelItemCount(), 3);
-    QVERIFY(FPrompts->Asked.isEmpty());
+    Ui().Drop(Ui().Find<QWidget>("ComboBoxFormat"), Clips({"D.mp4"}));
+    QCOMPARE(Ui().TaskCount(), 3);
+    QVERIFY(Prompts().Asked.isEmpty());
   }
 
   void removeCommands() {
-    auto& panel = FWindow->SourcePanel();
     // An empty list asks nothing.
-    panel.PM_Removeall->trigger();
-    panel.PM_RemoveSelected->trigger();
-    panel.PM_RemoveUnselected->trigger();
-    QVERIFY(FPrompts->Asked.isEmpty());
+    Ui().Trigger("PM_Removeall");
+    Ui().Trigger("PM_RemoveSelected");
+    Ui().Trigger("PM_RemoveUnselected");
+    QVERIFY(Prompts().Asked.isEmpty());
 
-    Add(Clips({"r1.mp4", "r2.mp4", "r3.mp4", "r4.mp4"}));
-    Row(1)->setCheckState(0, Qt::Unchecked);
-    Row(3)->setCheckState(0, Qt::Unchecked);
-    Select(0);  // highlighted, not what decides "Remove Selected"
+    Ui().AddWithDialog(Clips({"r1.mp4", "r2.mp4", "r3.mp4", "r4.mp4"}));
+    Ui().CheckRow(1, false);
+    Ui().CheckRow(3, false);
+    Ui().SelectRow(0);  // highlighted, not what decides "Remove Selected"
 
-    FPrompts->Answers = {QMessageBox::No};
-    panel.PM_RemoveSelected->trigger();
-    QCOMPARE(List()->topLevelItemCount(), 4);
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    QCOMPARE(FPrompts->Asked[0].Text, QStringLiteral("Remove checked tasks, are you sure?"));
-    QCOMPARE(FPrompts->Asked[0].Caption, QStringLiteral("Information"));
-    QCOMPARE(FPrompts->Asked[0].Icon, QMessageBox::Question);
-    QCOMPARE(FPrompts->Asked[0].Buttons, QMessageBox::Yes | QMessageBox::No);
+    Prompts().Answers = {QMessageBox::No};
+    Ui().Trigger("PM_RemoveSelected");
+    QCOMPARE(Ui().TaskCount(), 4);
+    QCOMPARE(Prompts().Asked.size(), 1);
+    QCOMPARE(Prompts().Asked[0].Text, QStringLiteral("Remove checked tasks, are you sure?"));
+    QCOMPARE(Prompts().Asked[0].Caption, QStringLiteral("Information"));
+    QCOMPARE(Prompts().Asked[0].Icon, QMessageBox::Question);
+    QCOMPARE(Prompts().Asked[0].Buttons, QMessageBox::Yes | QMessageBox::No);
 
-    FPrompts->Answers = {QMessageBox::Yes};
-    panel.PM_RemoveSelected->trigger();
-    QCOMPARE(Names(), QStringList({"r2.mp4", "r4.mp4"}));
+    Prompts().Answers = {QMessageBox::Yes};
+    Ui().Trigger("PM_RemoveSelected");
+    QCOMPARE(Ui().TaskNames(), QStringList({"r2.mp4", "r4.mp4"}));
     // The current task went with the checked ones: panels reset, nothing current.
-    QVERIFY(FWindow->CurrentItem() == nullptr);
-    QVERIFY(List()->selectedItems().isEmpty());
-    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("Ready"));
+    QVERIFY(Ui().CurrentRow() == -1);
+    QVERIFY(Ui().HighlightedCount() == 0);
+    QCOMPARE(Ui().Find<QLabel>("LabelFile")->text(), QStringLiteral("Ready"));
     // Selecting a remaining task loads it again.
-    Select(1);
-    QCOMPARE(FWindow->CurrentItem(), Row(1));
-    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("r4.mp4"));
+    Ui().SelectRow(1);
+    QCOMPARE(Ui().CurrentRow(), 1);
+    QCOMPARE(Ui().Find<QLabel>("LabelFile")->text(), QStringLiteral("r4.mp4"));
 
-    Row(0)->setCheckState(0, Qt::Checked);
-    FPrompts->Answers = {QMessageBox::Yes};
-    panel.PM_RemoveUnselected->trigger();
-    QCOMPARE(FPrompts->Asked.last().Text, QStringLiteral("Remove unchecked tasks, are you sure?"));
-    QCOMPARE(Names(), QStringList({"r2.mp4"}));
+    Ui().CheckRow(0, true);
+    Prompts().Answers = {QMessageBox::Yes};
+    Ui().Trigger("PM_RemoveUnselected");
+    QCOMPARE(Prompts().Asked.last().Text, QStringLiteral("Remove unchecked tasks, are you sure?"));
+    QCOMPARE(Ui().TaskNames(), QStringList({"r2.mp4"}));
 
     // The context menu's command removes the highlighted task without a question.
-    Add(Clips({"r5.mp4"}));
-    Select(0);
-    const qsizetype asked = FPrompts->Asked.size();
-    panel.PM_RemoveSel->trigger();
-    QCOMPARE(Names(), QStringList({"r5.mp4"}));
-    QCOMPARE(FPrompts->Asked.size(), asked);
-    List()->clearSelection();
-    FWindow->Tasks().ShowTaskMenu(QPoint(5, 5));
-    QVERIFY(!panel.PM_RemoveSel->isEnabled());
-    panel.PopupMenuTask->hide();
-    Select(0);
-    FWindow->Tasks().ShowTaskMenu(QPoint(5, 5));
-    QVERIFY(panel.PM_RemoveSel->isEnabled());
-    panel.PopupMenuTask->hide();
+    Ui().AddWithDialog(Clips({"r5.mp4"}));
+    Ui().SelectRow(0);
+    const qsizetype asked = Prompts().Asked.size();
+    Ui().Trigger("PM_RemoveSel");
+    QCOMPARE(Ui().TaskNames(), QStringList({"r5.mp4"}));
+    QCOMPARE(Prompts().Asked.size(), asked);
+    Ui().ClearHighlight();
+    QWidget* menu = Ui().RightClickTasks(QPoint(5, 5));
+    QVERIFY(menu->isVisible());
+    QVERIFY(!Ui().Find<QAction>("PM_RemoveSel")->isEnabled());
+    menu->hide();
+    Ui().SelectRow(0);
+    menu = Ui().RightClickTasks(QPoint(5, 5));
+    QVERIFY(Ui().Find<QAction>("PM_RemoveSel")->isEnabled());
+    menu->hide();
 
-    FPrompts->Answers = {QMessageBox::No, QMessageBox::Yes};
-    panel.PM_Removeall->trigger();
-    QCOMPARE(List()->topLevelItemCount(), 1);
-    panel.PM_Removeall->trigger();
-    QCOMPARE(FPrompts->Asked.last().Text, QStringLiteral("Remove all tasks, are you sure?"));
-    QCOMPARE(List()->topLevelItemCount(), 0);
+    Prompts().Answers = {QMessageBox::No, QMessageBox::Yes};
+    Ui().Trigger("PM_Removeall");
+    QCOMPARE(Ui().TaskCount(), 1);
+    Ui().Trigger("PM_Removeall");
+    QCOMPARE(Prompts().Asked.last().Text, QStringLiteral("Remove all tasks, are you sure?"));
+    QCOMPARE(Ui().TaskCount(), 0);
   }
 
   void confirmText_data() {
@@ -399,23 +315,23 @@ class MainWindowTest : public QObject {
   }
 
   void confirmationAskedBeforeAnything() {
-    FPrompts->Answers = {};
-    Convert();
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    QCOMPARE(FPrompts->Asked[0].Text, QStringLiteral("Please add and select video files."));
-    QCOMPARE(FPrompts->Asked[0].Icon, QMessageBox::Information);
+    Prompts().Answers = {};
+    Ui().Convert();
+    QCOMPARE(Prompts().Asked.size(), 1);
+    QCOMPARE(Prompts().Asked[0].Text, QStringLiteral("Please add and select video files."));
+    QCOMPARE(Prompts().Asked[0].Icon, QMessageBox::Information);
 
-    Add(Clips({"c1.mp4", "c2.mp4", "c3.mp4"}));
-    FPrompts->Asked.clear();
-    FPrompts->Answers = {QMessageBox::No};
-    Convert();
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    QCOMPARE(FPrompts->Asked[0].Text,
+    Ui().AddWithDialog(Clips({"c1.mp4", "c2.mp4", "c3.mp4"}));
+    Prompts().Asked.clear();
+    Prompts().Answers = {QMessageBox::No};
+    Ui().Convert();
+    QCOMPARE(Prompts().Asked.size(), 1);
+    QCOMPARE(Prompts().Asked[0].Text,
              QStringLiteral("3 conversion tasks are about to start:\n1 - c1.mp4\n2 - c2.mp4\n3 - "
                             "c3.mp4\nAre you sure?"));
-    QCOMPARE(FPrompts->Asked[0].Buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(FWindow->FFEncoderDo().TasksCount(), 0);
-    QVERIFY(!TFrmPress::Instance());
+    QCOMPARE(Prompts().Asked[0].Buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(Ui().EngineTaskCount(), 0);
+    QVERIFY(!Ui().ProgressWindow());
   }
 
   void badInputBecomesInvalid_data() {
@@ -429,7 +345,7 @@ class MainWindowTest : public QObject {
   void badInputBecomesInvalid() {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
-    const QString path = FHome->filePath(name);
+    const QString path = Ui().HomeFile(name);
     if (content == "truncate") {
       QFile source(FClip);
       QVERIFY(source.open(QIODevice::ReadOnly));
@@ -442,150 +358,143 @@ class MainWindowTest : public QObject {
       QVERIFY(out.open(QIODevice::WriteOnly));
       out.write(content);
     }
-    Add({path});
-    QCOMPARE(List()->topLevelItemCount(), 1);
-    QVERIFY(!Row(0)->Record.Valid);
-    QCOMPARE(Image(0), 3);
-    QVERIFY(FPrompts->Asked.isEmpty());  // no message while adding
+    Ui().AddWithDialog({path});
+    QCOMPARE(Ui().TaskCount(), 1);
+    QVERIFY(!Ui().Record(0).Valid);
+    QCOMPARE(Ui().RowImage(0), 3);
+    QVERIFY(Prompts().Asked.isEmpty());  // no message while adding
     // The only checked task is skipped: "No conversion tasks!" says which and why.
-    FPrompts->Answers = {QMessageBox::Yes};
-    Convert();
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    QVERIFY(FPrompts->Asked[0].Text.startsWith(QStringLiteral("No conversion tasks!\n\nNot converted:\n")));
-    QVERIFY(FPrompts->Asked[0].Text.contains(QFileInfo(path).fileName() + QStringLiteral(": ")));
-    QCOMPARE(FPrompts->Asked[0].Caption, QStringLiteral("Information"));
-    QVERIFY(!TFrmPress::Instance());
+    Prompts().Answers = {QMessageBox::Yes};
+    Ui().Convert();
+    QCOMPARE(Prompts().Asked.size(), 1);
+    QVERIFY(Prompts().Asked[0].Text.startsWith(QStringLiteral("No conversion tasks!\n\nNot converted:\n")));
+    QVERIFY(Prompts().Asked[0].Text.contains(QFileInfo(path).fileName() + QStringLiteral(": ")));
+    QCOMPARE(Prompts().Asked[0].Caption, QStringLiteral("Information"));
+    QVERIFY(!Ui().ProgressWindow());
   }
 
   void stillPicturesAndAudioAreNotVideoSources() {
-    const QString picture = FHome->filePath(QStringLiteral("still.png"));
+    const QString picture = Ui().HomeFile(QStringLiteral("still.png"));
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(Qt::red);
     QVERIFY(image.save(picture));
-    Add({picture});
-    QVERIFY(!Row(0)->Record.Valid);
-    QCOMPARE(Image(0), 3);
+    Ui().AddWithDialog({picture});
+    QVERIFY(!Ui().Record(0).Valid);
+    QCOMPARE(Ui().RowImage(0), 3);
   }
 
   void settingsSurviveSwitchingTasks() {
-    Add(Clips({"s1.mp4", "s2.mp4"}));
-    Select(0);
-    Output().ComboBoxFormat->setCurrentIndex(3);  // mkv
-    TOutputPanel::SelectText(Output().ComboBoxEncoder, QStringLiteral("XviD"));
-    TOutputPanel::SelectText(Output().ComboBoxAudioBitRate, QStringLiteral("192"));
-    Output().SetResizeIndex(2);
-    Output().ComboBoxAudioChannel->setCurrentIndex(2);  // Stereo
-    QCOMPARE(Row(0)->text(TSourcePanel::ColFormat), QStringLiteral("MKV - MKV Video"));
-    Select(1);
-    Output().ComboBoxFormat->setCurrentIndex(16);  // mp3: the video panel goes
-    QVERIFY(Output().PanelVideo->isHidden());
-    QCOMPARE(Output().PanelAudio->y(), Output().PanelVideo->y());
-    Select(0);
-    QCOMPARE(Output().ComboBoxFormat->currentIndex(), 3);
-    QCOMPARE(Output().ComboBoxEncoder->currentText(), QStringLiteral("XviD"));
-    QCOMPARE(Output().ComboBoxAudioBitRate->currentText(), QStringLiteral("192"));
-    QCOMPARE(Output().ResizeIndex(), 2);
-    QVERIFY(!Output().PanelVideo->isHidden());
-    QCOMPARE(Output().PanelAudio->y(), 347);
-    Select(1);
-    QCOMPARE(Output().ComboBoxFormat->currentIndex(), 16);
-    QCOMPARE(Row(1)->Record.FormatIndex, 16);
-    QCOMPARE(Row(0)->Record.VideoEncoder, QStringLiteral("XviD"));
-    QCOMPARE(Row(0)->Record.ChannelIndex, 2);
-    QCOMPARE(Row(0)->Record.AudioBitRate, QStringLiteral("192"));
-    QCOMPARE(Row(0)->Record.FrameSize, QString());  // Auto is stored as the empty text
+    Ui().AddWithDialog(Clips({"s1.mp4", "s2.mp4"}));
+    Ui().SelectRow(0);
+    Ui().ChooseIndex("ComboBoxFormat", 3);  // mkv
+    Ui().Choose("ComboBoxEncoder", QStringLiteral("XviD"));
+    Ui().Choose("ComboBoxAudioBitRate", QStringLiteral("192"));
+    Ui().ChooseRadio("RadioGroupSize", 2);
+    Ui().ChooseIndex("ComboBoxAudioChannel", 2);  // Stereo
+    QCOMPARE(Ui().RowText(0, TWindowDriver::ColFormat), QStringLiteral("MKV - MKV Video"));
+    Ui().SelectRow(1);
+    Ui().ChooseIndex("ComboBoxFormat", 16);  // mp3: the video panel goes
+    QVERIFY(Ui().Find<QWidget>("PanelVideo")->isHidden());
+    QCOMPARE(Ui().Find<QWidget>("PanelAudio")->y(), Ui().Find<QWidget>("PanelVideo")->y());
+    Ui().SelectRow(0);
+    QCOMPARE(Ui().Find<QComboBox>("ComboBoxFormat")->currentIndex(), 3);
+    QCOMPARE(Ui().Find<QComboBox>("ComboBoxEncoder")->currentText(), QStringLiteral("XviD"));
+    QCOMPARE(Ui().Find<QComboBox>("ComboBoxAudioBitRate")->currentText(), QStringLiteral("192"));
+    QCOMPARE(Ui().RadioIndex("RadioGroupSize"), 2);
+    QVERIFY(!Ui().Find<QWidget>("PanelVideo")->isHidden());
+    QCOMPARE(Ui().Find<QWidget>("PanelAudio")->y(), 347);
+    Ui().SelectRow(1);
+    QCOMPARE(Ui().Find<QComboBox>("ComboBoxFormat")->currentIndex(), 16);
+    QCOMPARE(Ui().Record(1).FormatIndex, 16);
+    QCOMPARE(Ui().Record(0).VideoEncoder, QStringLiteral("XviD"));
+    QCOMPARE(Ui().Record(0).ChannelIndex, 2);
+    QCOMPARE(Ui().Record(0).AudioBitRate, QStringLiteral("192"));
+    QCOMPARE(Ui().Record(0).FrameSize, QString());  // Auto is stored as the empty text
   }
 
   void progressWindowFollowsTheMainWindow() {
-    Add(Clips({"p1.mp4"}));
-    FPrompts->Answers = {QMessageBox::Yes};
-    Convert();
-    TFrmPress* progress = TFrmPress::Instance();
+    Ui().AddWithDialog(Clips({"p1.mp4"}));
+    Prompts().Answers = {QMessageBox::Yes};
+    Ui().Convert();
+    QWidget* progress = Ui().ProgressWindow();
     QVERIFY(progress);
     const QPoint before = progress->pos();
-    FWindow->move(FWindow->pos() + QPoint(30, 20));
+    Ui().Window().move(Ui().Window().pos() + QPoint(30, 20));
     QTRY_COMPARE(progress->pos(), before + QPoint(30, 20));
-    WaitForBatch();
-    CloseProgressWindow();
+    Ui().WaitForBatch();
+    Ui().CloseProgressWindow();
   }
 
   void formatChangeKeepsOrDropsSettings() {
-    Output().ComboBoxFormat->setCurrentIndex(5);
-    TOutputPanel::SelectText(Output().ComboBoxEncoder, QStringLiteral("XviD"));
-    Output().ComboBoxFormat->setCurrentIndex(3);
-    QCOMPARE(Output().ComboBoxEncoder->currentText(), QStringLiteral("XviD"));
-    Output().ComboBoxFormat->setCurrentIndex(2);
-    QCOMPARE(Output().ComboBoxEncoder->currentIndex(), 0);
-    Output().ComboBoxRotate->setCurrentIndex(2);
-    Output().ComboBoxFormat->setCurrentIndex(6);
-    QVERIFY(!Output().ComboBoxRotate->isEnabled());
-    QCOMPARE(Output().ComboBoxRotate->currentText(), QStringLiteral("0"));
-    Output().ComboBoxFormat->setCurrentIndex(1);
-    QVERIFY(Output().ComboBoxRotate->isEnabled());
-    QCOMPARE(Output().ComboBoxRotate->currentText(), QStringLiteral("0"));
+    Ui().ChooseIndex("ComboBoxFormat", 5);
+    Ui().Choose("ComboBoxEncoder", QStringLiteral("XviD"));
+    Ui().ChooseIndex("ComboBoxFormat", 3);
+    QCOMPARE(Ui().Find<QComboBox>("ComboBoxEncoder")->currentText(), QStringLiteral("XviD"));
+    Ui().ChooseIndex("ComboBoxFormat", 2);
+    QCOMPARE(Ui().Find<QComboBox>("ComboBoxEncoder")->currentIndex(), 0);
+    Ui().ChooseIndex("ComboBoxRotate", 2);
+    Ui().ChooseIndex("ComboBoxFormat", 6);
+    QVERIFY(!Ui().Find<QComboBox>("ComboBoxRotate")->isEnabled());
+    QCOMPARE(Ui().Find<QComboBox>("ComboBoxRotate")->currentText(), QStringLiteral("0"));
+    Ui().ChooseIndex("ComboBoxFormat", 1);
+    QVERIFY(Ui().Find<QComboBox>("ComboBoxRotate")->isEnabled());
+    QCOMPARE(Ui().Find<QComboBox>("ComboBoxRotate")->currentText(), QStringLiteral("0"));
   }
 
   void missingOutputFolderListsTheEnginesText() {
-    Add(Clips({"m1.mp4"}));
-    Output().EditPath->setText(FHome->filePath(QStringLiteral("no/such/folder")));
-    FPrompts->Answers = {QMessageBox::Yes};
-    Convert();
-    QCOMPARE(FPrompts->Asked.size(), 2);
-    const TAsked& error = FPrompts->Asked[1];
+    Ui().AddWithDialog(Clips({"m1.mp4"}));
+    Ui().SetText("EditPath", Ui().HomeFile(QStringLiteral("no/such/folder")));
+    Prompts().Answers = {QMessageBox::Yes};
+    Ui().Convert();
+    QCOMPARE(Prompts().Asked.size(), 2);
+    const TAsked& error = Prompts().Asked[1];
     QCOMPARE(error.Caption, QStringLiteral("Error"));
     QCOMPARE(error.Icon, QMessageBox::Warning);
     QVERIFY2(error.Text.trimmed().size() > 10, qPrintable(error.Text));
-    QVERIFY(!TFrmPress::Instance());
-    QVERIFY(!FWindow->FFEncoderDo().Working());
+    QVERIFY(!Ui().ProgressWindow());
+    QVERIFY(!Ui().BatchWorking());
   }
 
   void batchConvertsAndCanRunAgain() {
-    Add(Clips({"b1.mp4", "b2.mp4"}));
-    Output().ComboBoxFormat->setCurrentIndex(1);  // avi for the second
-    FPrompts->Answers = {QMessageBox::Yes};
-    Convert();
-    QVERIFY(TFrmPress::Instance());
-    QVERIFY(FWindow->ImageLock->isVisible());
+    Ui().AddWithDialog(Clips({"b1.mp4", "b2.mp4"}));
+    Ui().ChooseIndex("ComboBoxFormat", 1);  // avi for the second
+    Prompts().Answers = {QMessageBox::Yes};
+    Ui().Convert();
+    QVERIFY(Ui().ProgressWindow());
+    QVERIFY(Ui().Find<QLabel>("ImageLock")->isVisible());
     // Locked, but the list stays readable: it shows the tasks' states.
-    QVERIFY(FWindow->OutputPanel().isHidden());
-    QVERIFY(List()->isVisible());
+    QVERIFY(Ui().Find<QWidget>("PanelOutput")->isHidden());
+    QVERIFY(Ui().TaskList()->isVisible());
     // Two tasks at 50 % and 0 % make 25 % overall (paused: no real reports).
-    FWindow->FFEncoderDo().Pause();
-    engine::TProgressInfo half;
-    half.TaskIndex = 0;
-    half.CurrentDuration = 1'000'000;
-    half.TotalDuration = 2'000'000;
-    FWindow->Batch().Runner().ReportProgress(half);
-    engine::TProgressInfo none;
-    none.TaskIndex = 1;
-    none.TotalDuration = 2'000'000;
-    FWindow->Batch().Runner().ReportProgress(none);
-    QTRY_COMPARE(TFrmPress::Instance()->ProgressBarTotal->value(), 25);
-    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), Messages().MS_Converting.arg(50));
-    FWindow->FFEncoderDo().Resume();
-    WaitForBatch();
-    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), Messages().MS_Done);
-    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), Messages().MS_Done);
+    Ui().PauseBatch();
+    Ui().ReportProgress(0, 1'000'000, 2'000'000);
+    Ui().ReportProgress(1, 0, 2'000'000);
+    QTRY_COMPARE(Ui().InProgress<QProgressBar>("ProgressBarTotal")->value(), 25);
+    QCOMPARE(Ui().RowText(0, TWindowDriver::ColProgress), Messages().MS_Converting.arg(50));
+    Ui().ResumeBatch();
+    Ui().WaitForBatch();
+    QCOMPARE(Ui().RowText(0, TWindowDriver::ColProgress), Messages().MS_Done);
+    QCOMPARE(Ui().RowText(1, TWindowDriver::ColProgress), Messages().MS_Done);
     QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("b1_new001.mp4")));
     QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("b2_new001.avi")));
-    QCOMPARE(TFrmPress::Instance()->LabelOutPut->text(), QStringLiteral("Completed all the tasks."));
-    QCOMPARE(FWindow->FFEncoderDo().TasksCount(), 0);
-    CloseProgressWindow();
-    QVERIFY(!FWindow->ImageLock->isVisible());
-    QVERIFY(FWindow->SourcePanel().isVisible());
+    QCOMPARE(Ui().InProgress<QLabel>("LabelOutPut")->text(), QStringLiteral("Completed all the tasks."));
+    QCOMPARE(Ui().EngineTaskCount(), 0);
+    Ui().CloseProgressWindow();
+    QVERIFY(!Ui().Find<QLabel>("ImageLock")->isVisible());
+    QVERIFY(Ui().Find<QWidget>("PanelSource")->isVisible());
     // Finished tasks are unchecked: a second Convert has nothing new to do
     // until they are checked again.
-    QCOMPARE(Row(0)->checkState(TSourcePanel::ColFile), Qt::Unchecked);
-    FPrompts->Asked.clear();
-    Convert();
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    QCOMPARE(FPrompts->Asked[0].Text, Messages().MS_InfoNoFile);
-    for (int i = 0; i < 2; ++i) Row(i)->setCheckState(TSourcePanel::ColFile, Qt::Checked);
-    FPrompts->Asked.clear();
-    FPrompts->Answers = {QMessageBox::No};
-    Convert();
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    QVERIFY(FPrompts->Asked[0].Text.startsWith(QStringLiteral("2 conversion tasks")));
+    QCOMPARE(Ui().RowCheck(0), Qt::Unchecked);
+    Prompts().Asked.clear();
+    Ui().Convert();
+    QCOMPARE(Prompts().Asked.size(), 1);
+    QCOMPARE(Prompts().Asked[0].Text, Messages().MS_InfoNoFile);
+    for (int i = 0; i < 2; ++i) Ui().CheckRow(i, true);
+    Prompts().Asked.clear();
+    Prompts().Answers = {QMessageBox::No};
+    Ui().Convert();
+    QCOMPARE(Prompts().Asked.size(), 1);
+    QVERIFY(Prompts().Asked[0].Text.startsWith(QStringLiteral("2 conversion tasks")));
   }
 
   void shortOutputsAreKeptWithAWarningAndTheBatchGoesOn() {
@@ -594,31 +503,31 @@ class MainWindowTest : public QObject {
     // with a warning and its reason, never as a plain 100 % or deleted.
     const QStringList shortOnes = {Media("f1.ts"), Media("f3.ts")};
     for (const QString& path : shortOnes) QVERIFY(CopyTo(FLong, path));
-    Add({shortOnes[0], Clips({"f2.mp4"})[0], shortOnes[1]});
-    Select(0);  // stores the last one
+    Ui().AddWithDialog({shortOnes[0], Clips({"f2.mp4"})[0], shortOnes[1]});
+    Ui().SelectRow(0);  // stores the last one
     for (const QString& path : shortOnes) {
       QFile file(path);
       QVERIFY(file.resize(file.size() / 10));
     }
-    FPrompts->Answers = {QMessageBox::Yes};
-    Convert();
-    WaitForBatch();
-    QVERIFY(Row(0)->text(TSourcePanel::ColProgress).startsWith(QStringLiteral("Warning: ")));
-    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), Messages().MS_Done);
-    QVERIFY(Row(2)->text(TSourcePanel::ColProgress).startsWith(QStringLiteral("Warning: ")));
-    QVERIFY2(Row(0)->toolTip(TSourcePanel::ColProgress).contains(QStringLiteral("shorter")),
-             qPrintable(Row(0)->toolTip(TSourcePanel::ColProgress)));
-    QCOMPARE(FWindow->Batch().Runner().CountIn(TJobState::DoneWithWarning), 2);
-    QCOMPARE(TFrmPress::Instance()->LabelOutPut->text(),
+    Prompts().Answers = {QMessageBox::Yes};
+    Ui().Convert();
+    Ui().WaitForBatch();
+    QVERIFY(Ui().RowText(0, TWindowDriver::ColProgress).startsWith(QStringLiteral("Warning: ")));
+    QCOMPARE(Ui().RowText(1, TWindowDriver::ColProgress), Messages().MS_Done);
+    QVERIFY(Ui().RowText(2, TWindowDriver::ColProgress).startsWith(QStringLiteral("Warning: ")));
+    QVERIFY2(Ui().RowToolTip(0, TWindowDriver::ColProgress).contains(QStringLiteral("shorter")),
+             qPrintable(Ui().RowToolTip(0, TWindowDriver::ColProgress)));
+    QCOMPARE(Ui().CountIn(TJobState::DoneWithWarning), 2);
+    QCOMPARE(Ui().InProgress<QLabel>("LabelOutPut")->text(),
              QStringLiteral("Completed all the tasks. (2 Warning)"));
     QVERIFY(QFileInfo(QDir(OutFolder()).filePath("f1_new001.mp4")).size() > 0);
     QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("f2_new001.mp4")));
     QVERIFY(QFileInfo(QDir(OutFolder()).filePath("f3_new001.mp4")).size() > 0);
-    CloseProgressWindow();
+    Ui().CloseProgressWindow();
   }
 
   void fullDiskEndsAsError() {
-    const QString full = FHome->filePath(QStringLiteral("full"));
+    const QString full = Ui().HomeFile(QStringLiteral("full"));
     QDir().mkpath(full);
     if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=24k") != 0)
       QSKIP("a small tmpfs cannot be mounted here");
@@ -627,55 +536,55 @@ class MainWindowTest : public QObject {
       ~TUnmount() { ::umount2(Path.constData(), MNT_DETACH); }
     } unmount{QFile::encodeName(full)};
     QVERIFY(CopyTo(FLong, Media("d1.ts")));
-    Add({Media("d1.ts")});
-    Output().EditPath->setText(full);
-    Add(Clips({"d2.mp4"}));  // stores d1 with the full folder
-    Output().EditPath->setText(OutFolder());
-    FPrompts->Answers = {QMessageBox::Yes};
-    Convert();
-    WaitForBatch();
-    QVERIFY(Row(0)->text(TSourcePanel::ColProgress).startsWith(QStringLiteral("Error: ")));
-    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), Messages().MS_Done);
+    Ui().AddWithDialog({Media("d1.ts")});
+    Ui().SetText("EditPath", full);
+    Ui().AddWithDialog(Clips({"d2.mp4"}));  // stores d1 with the full folder
+    Ui().SetText("EditPath", OutFolder());
+    Prompts().Answers = {QMessageBox::Yes};
+    Ui().Convert();
+    Ui().WaitForBatch();
+    QVERIFY(Ui().RowText(0, TWindowDriver::ColProgress).startsWith(QStringLiteral("Error: ")));
+    QCOMPARE(Ui().RowText(1, TWindowDriver::ColProgress), Messages().MS_Done);
     // The reason a user can act on, not the engine's generic text.
-    QVERIFY2(Row(0)->toolTip(TSourcePanel::ColProgress).contains(QStringLiteral("No space left on device")),
-             qPrintable(Row(0)->toolTip(TSourcePanel::ColProgress)));
+    QVERIFY2(Ui().RowToolTip(0, TWindowDriver::ColProgress).contains(QStringLiteral("No space left on device")),
+             qPrintable(Ui().RowToolTip(0, TWindowDriver::ColProgress)));
     // Nothing under the output name: what was written is at most a ".partial".
     for (const QString& left : QDir(full).entryList(QDir::Files))
       QVERIFY2(left.endsWith(QStringLiteral(".partial")), qPrintable(left));
-    CloseProgressWindow();
+    Ui().CloseProgressWindow();
   }
 
   // Closing while a batch runs asks first; No keeps it running, Yes stops it
   // and leaves no partial file under the output name.
   void closingDuringARunAsksFirst() {
     QVERIFY(CopyTo(FLong, Media("c1.ts")));
-    Add({Media("c1.ts")});
-    FPrompts->Answers = {QMessageBox::Yes};
-    Convert();
-    FWindow->FFEncoderDo().Pause();  // the run must not end before the close
-    QVERIFY(FWindow->Batch().Runner().Running());
-    FPrompts->Answers = {QMessageBox::No};
-    QVERIFY(!FWindow->close());
-    QCOMPARE(FPrompts->Asked.last().Text, Messages().MS_InfoCloseRunning);
-    QVERIFY(FWindow->isVisible());
-    QVERIFY(FWindow->Batch().Runner().Running());
+    Ui().AddWithDialog({Media("c1.ts")});
+    Prompts().Answers = {QMessageBox::Yes};
+    Ui().Convert();
+    Ui().PauseBatch();  // the run must not end before the close
+    QVERIFY(Ui().RunnerRunning());
+    Prompts().Answers = {QMessageBox::No};
+    QVERIFY(!Ui().Close());
+    QCOMPARE(Prompts().Asked.last().Text, Messages().MS_InfoCloseRunning);
+    QVERIFY(Ui().Window().isVisible());
+    QVERIFY(Ui().RunnerRunning());
     QCOMPARE(QDir(OutFolder()).entryList(QDir::Files), QStringList{"c1_new001.mp4"});
-    FPrompts->Answers = {QMessageBox::Yes};
-    QVERIFY(FWindow->close());
+    Prompts().Answers = {QMessageBox::Yes};
+    QVERIFY(Ui().Close());
     const QStringList left = QDir(OutFolder()).entryList(QDir::Files);
     QVERIFY2(left.isEmpty() || left == QStringList{"c1_new001.mp4.partial"}, qPrintable(left.join(' ')));
-    QVERIFY(!FWindow->FFEncoderDo().Working());
+    QVERIFY(!Ui().BatchWorking());
   }
 
   void closeEmptiesTmpAndWritesLanguage() {
-    const QString tmp = FWindow->Places().TmpFolder;
+    const QString tmp = Ui().Places().TmpFolder;
     QDir().mkpath(tmp + QStringLiteral("sub/deeper"));
     QFile(tmp + QStringLiteral("1.png")).open(QIODevice::WriteOnly);
     QFile(tmp + QStringLiteral("sub/deeper/2.png")).open(QIODevice::WriteOnly);
-    FWindow->close();
+    Ui().Close();
     QVERIFY(QDir(tmp).exists());
     QVERIFY(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
-    QFile ini(FWindow->Places().OptionsFile);
+    QFile ini(Ui().Places().OptionsFile);
     QVERIFY(ini.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(ini.readAll());
     QVERIFY(text.contains(QStringLiteral("[LANGUAGE]")));
@@ -683,73 +592,72 @@ class MainWindowTest : public QObject {
   }
 
   void lockShowsAFrozenPicture() {
-    FWindow->LockInterface();
-    QVERIFY(FWindow->ImageLock->isVisible());
-    QVERIFY(!FWindow->ImageLock->pixmap().isNull());
-    QCOMPARE(FWindow->ImageLock->size(), FWindow->PanelFace->size());
-    QVERIFY(!FWindow->LabelLanguage->isEnabled());
-    FWindow->UnlockInterface();
-    QVERIFY(!FWindow->ImageLock->isVisible());
-    QVERIFY(FWindow->OutputPanel().isVisible());
-    QVERIFY(FWindow->LabelLanguage->isEnabled());
+    Ui().LockInterface();
+    QVERIFY(Ui().Find<QLabel>("ImageLock")->isVisible());
+    QVERIFY(!Ui().Find<QLabel>("ImageLock")->pixmap().isNull());
+    QCOMPARE(Ui().Find<QLabel>("ImageLock")->size(), Ui().Find<QWidget>("PanelFace")->size());
+    QVERIFY(!Ui().Find<QLabel>("LabelLanguage")->isEnabled());
+    Ui().UnlockInterface();
+    QVERIFY(!Ui().Find<QLabel>("ImageLock")->isVisible());
+    QVERIFY(Ui().Find<QWidget>("PanelOutput")->isVisible());
+    QVERIFY(Ui().Find<QLabel>("LabelLanguage")->isEnabled());
   }
 
   void outputFolderBrowser() {
-    QCOMPARE(TMainWindow(*FPrompts, FWindow->Places()).OutputPanel().EditPath->text(),
-             QDir::homePath());
-    FPrompts->FolderToPick = FHome->path();
-    Output().BtnPath->click();
-    QCOMPARE(Output().EditPath->text(), FHome->path());
-    FPrompts->FolderToPick = FHome->filePath(QStringLiteral("not-there"));
-    Output().BtnPath->click();
-    QCOMPARE(Output().EditPath->text(), FHome->path());
+    {
+      TWindowOptions sameHome;
+      sameHome.Home = Ui().Home();
+      TWindowDriver fresh(sameHome);
+      fresh.Start();
+      QCOMPARE(fresh.Find<QLineEdit>("EditPath")->text(), QDir::homePath());
+    }
+    Prompts().FolderToPick = Ui().Home();
+    Ui().Click("BtnPath");
+    QCOMPARE(Ui().Find<QLineEdit>("EditPath")->text(), Ui().Home());
+    Prompts().FolderToPick = Ui().HomeFile(QStringLiteral("not-there"));
+    Ui().Click("BtnPath");
+    QCOMPARE(Ui().Find<QLineEdit>("EditPath")->text(), Ui().Home());
   }
 
 
   // What a person chose is there again at the next start: two windows one
   // after the other over one settings file.
   void choicesAreKeptAcrossARestart() {
-    QVERIFY(FWindow->SourcePanel().CheckBoxSameFolder->isChecked());  // on by default
+    QVERIFY(Ui().Find<QCheckBox>("CheckBoxSameFolder")->isChecked());  // on by default
     const int mkv = FindProfile(QStringLiteral("mkv"));
     QVERIFY(mkv >= 0);
-    FPrompts->FolderToPick = FHome->filePath(QStringLiteral("out"));
-    Output().BtnPath->click();
-    Output().ComboBoxFormat->setCurrentIndex(mkv);
-    TOutputPanel::SelectText(Output().ComboBoxEncoder, QStringLiteral("XviD"));
-    TOutputPanel::SelectText(Output().ComboBoxAudioBitRate, QStringLiteral("192"));
-    TOutputPanel::SelectText(Output().ComboBoxFrameRate, QStringLiteral("25"));
-    Output().SetResizeIndex(2);
-    Output().ComboBoxAudioChannel->setCurrentIndex(1);
-    Output().ComboBoxQuality->setCurrentIndex(2);
-    FWindow->SourcePanel().CheckBoxSameFolder->setChecked(false);
-    TCusOutputOptions before;
-    Output().ReadSettings(before);
-    const TMainWindowPlaces places = FWindow->Places();
-    QVERIFY(FWindow->close());
-    FWindow.reset();
-
-    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
-    TCusOutputOptions after;
-    Output().ReadSettings(after);
-    QCOMPARE(Output().EditPath->text(), FHome->filePath(QStringLiteral("out")));
-    QCOMPARE(Output().ComboBoxFormat->currentIndex(), mkv);
-    QCOMPARE(Output().ComboBoxEncoder->currentText(), QStringLiteral("XviD"));
-    QVERIFY(!FWindow->SourcePanel().CheckBoxSameFolder->isChecked());
-    QVERIFY(!Output().PanelVideo->isHidden());
+    Prompts().FolderToPick = Ui().HomeFile(QStringLiteral("out"));
+    Ui().Click("BtnPath");
+    Ui().ChooseIndex("ComboBoxFormat", mkv);
+    Ui().Choose("ComboBoxEncoder", QStringLiteral("XviD"));
+    Ui().Choose("ComboBoxAudioBitRate", QStringLiteral("192"));
+    Ui().Choose("ComboBoxFrameRate", QStringLiteral("25"));
+    Ui().ChooseRadio("RadioGroupSize", 2);
+    Ui().ChooseIndex("ComboBoxAudioChannel", 1);
+    Ui().ChooseIndex("ComboBoxQuality", 2);
+    Ui().Check("CheckBoxSameFolder", false);
+    const TCusOutputOptions before = Ui().ShownSettings();
+    QVERIFY(Ui().Close());
+    Ui().Restart();
+    const TCusOutputOptions after = Ui().ShownSettings();
+    QCOMPARE(Ui().Find<QLineEdit>("EditPath")->text(), Ui().HomeFile(QStringLiteral("out")));
+    QCOMPARE(Ui().Find<QComboBox>("ComboBoxFormat")->currentIndex(), mkv);
+    QCOMPARE(Ui().Find<QComboBox>("ComboBoxEncoder")->currentText(), QStringLiteral("XviD"));
+    QVERIFY(!Ui().Find<QCheckBox>("CheckBoxSameFolder")->isChecked());
+    QVERIFY(!Ui().Find<QWidget>("PanelVideo")->isHidden());
     QCOMPARE(RecordToJson(after), RecordToJson(before));
-    QCOMPARE(FWindow->CurrentLanguage(), QStringLiteral("English"));
+    QCOMPARE(Ui().CurrentLanguage(), QStringLiteral("English"));
     // An audio format comes back with its own layout.
-    Output().ComboBoxFormat->setCurrentIndex(FindProfile(QStringLiteral("mp3")));
-    FWindow.reset();
-    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
-    QCOMPARE(Output().ComboBoxFormat->currentText(), QStringLiteral("MP3 - MPEG Layer-3 Audio"));
-    QVERIFY(Output().PanelVideo->isHidden());
+    Ui().ChooseIndex("ComboBoxFormat", FindProfile(QStringLiteral("mp3")));
+    Ui().Restart();
+    QCOMPARE(Ui().Find<QComboBox>("ComboBoxFormat")->currentText(), QStringLiteral("MP3 - MPEG Layer-3 Audio"));
+    QVERIFY(Ui().Find<QWidget>("PanelVideo")->isHidden());
   }
 
   // Values written by hand or by another version: what cannot be used is
   // left at its default, nothing else is lost.
   void rememberedSettingsFileIsReadWithCare() {
-    const QString file = FHome->filePath(QStringLiteral("hand.ini"));
+    const QString file = Ui().HomeFile(QStringLiteral("hand.ini"));
     const TRememberedChoices none = TRememberedSettings(file).Load();
     QVERIFY(none.SameFolderForAll);
     QVERIFY(none.OutputFolder.isEmpty());
@@ -776,26 +684,26 @@ class MainWindowTest : public QObject {
   // With "same folder for all tasks" a chosen folder is every task's;
   // without it only the shown task's, as before.
   void sameFolderForAllTasks() {
-    Add(Clips({"sf1.mp4", "sf2.mp4", "sf3.mp4"}));
-    const QString first = FHome->filePath(QStringLiteral("first"));
-    const QString second = FHome->filePath(QStringLiteral("second"));
+    Ui().AddWithDialog(Clips({"sf1.mp4", "sf2.mp4", "sf3.mp4"}));
+    const QString first = Ui().HomeFile(QStringLiteral("first"));
+    const QString second = Ui().HomeFile(QStringLiteral("second"));
     QVERIFY(QDir().mkpath(first) && QDir().mkpath(second));
-    FPrompts->FolderToPick = first;
-    Output().BtnPath->click();
-    for (int i = 0; i < 3; ++i) QCOMPARE(Row(i)->Record.OutputFolder, first + QLatin1Char('/'));
+    Prompts().FolderToPick = first;
+    Ui().Click("BtnPath");
+    for (int i = 0; i < 3; ++i) QCOMPARE(Ui().Record(i).OutputFolder, first + QLatin1Char('/'));
     // Typed into the field, it counts the same.
-    Select(0);
-    Output().EditPath->selectAll();
-    QTest::keyClicks(Output().EditPath, second);
-    QTest::keyClick(Output().EditPath, Qt::Key_Return);
-    for (int i = 0; i < 3; ++i) QCOMPARE(Row(i)->Record.OutputFolder, second + QLatin1Char('/'));
-    FWindow->SourcePanel().CheckBoxSameFolder->setChecked(false);
-    FPrompts->FolderToPick = first;
-    Output().BtnPath->click();
-    Select(1);  // stores row 0
-    QCOMPARE(Row(0)->Record.OutputFolder, first + QLatin1Char('/'));
-    QCOMPARE(Row(1)->Record.OutputFolder, second + QLatin1Char('/'));
-    QCOMPARE(Row(2)->Record.OutputFolder, second + QLatin1Char('/'));
+    Ui().SelectRow(0);
+    Ui().Find<QLineEdit>("EditPath")->selectAll();
+    QTest::keyClicks(Ui().Find<QLineEdit>("EditPath"), second);
+    Ui().PressKey("EditPath", Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) QCOMPARE(Ui().Record(i).OutputFolder, second + QLatin1Char('/'));
+    Ui().Check("CheckBoxSameFolder", false);
+    Prompts().FolderToPick = first;
+    Ui().Click("BtnPath");
+    Ui().SelectRow(1);  // stores row 0
+    QCOMPARE(Ui().Record(0).OutputFolder, first + QLatin1Char('/'));
+    QCOMPARE(Ui().Record(1).OutputFolder, second + QLatin1Char('/'));
+    QCOMPARE(Ui().Record(2).OutputFolder, second + QLatin1Char('/'));
   }
 
   void naturalNameOrder_data() {
@@ -821,22 +729,22 @@ class MainWindowTest : public QObject {
   // The Add dialog picks files; a folder comes from the list's menu (or
   // Ctrl+Shift+O), and a cancelled browser adds nothing.
   void folderFromTheMenu() {
-    const QString folder = FHome->filePath(QStringLiteral("trip"));
+    const QString folder = Ui().HomeFile(QStringLiteral("trip"));
     QVERIFY(QDir().mkpath(folder));
     for (const char* name : {"b.mp4", "a.mkv"})
       QVERIFY(QFile::copy(FClip, QDir(folder).filePath(QString::fromLatin1(name))));
-    FPrompts->FolderToPick.clear();
-    FWindow->SourcePanel().PM_AddFolder->trigger();
-    QCOMPARE(List()->topLevelItemCount(), 0);
-    FPrompts->FolderToPick = folder;
-    FWindow->SourcePanel().PM_AddFolder->trigger();
-    WaitForProbes();
-    QCOMPARE(Names(), QStringList({"a.mkv", "b.mp4"}));
-    QVERIFY(FPrompts->Asked.isEmpty());
+    Prompts().FolderToPick.clear();
+    Ui().Trigger("PM_AddFolder");
+    QCOMPARE(Ui().TaskCount(), 0);
+    Prompts().FolderToPick = folder;
+    Ui().Trigger("PM_AddFolder");
+    Ui().WaitForProbes();
+    QCOMPARE(Ui().TaskNames(), QStringList({"a.mkv", "b.mp4"}));
+    QVERIFY(Prompts().Asked.isEmpty());
   }
 
   void droppedFolderAddsItsVideos() {
-    const QString folder = FHome->filePath(QStringLiteral("holiday"));
+    const QString folder = Ui().HomeFile(QStringLiteral("holiday"));
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/inner")));
     for (const char* name : {"clip 10.mp4", "clip 2.MOV", "clip 1.mkv"})
       QVERIFY(QFile::copy(FClip, QDir(folder).filePath(QString::fromLatin1(name))));
@@ -844,36 +752,36 @@ class MainWindowTest : public QObject {
     QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.close();
     QVERIFY(QFile::copy(FClip, folder + QStringLiteral("/inner/deeper.mp4")));  // one level only
-    Drop(List()->viewport(), {folder});
-    QCOMPARE(Names(), QStringList({"clip 1.mkv", "clip 2.MOV", "clip 10.mp4"}));
-    QVERIFY(FPrompts->Asked.isEmpty());
-    for (int i = 0; i < 3; ++i) QVERIFY(Row(i)->Record.Valid);
-    QCOMPARE(FWindow->CurrentItem(), Row(0));
+    Ui().DropOnTasks({folder});
+    QCOMPARE(Ui().TaskNames(), QStringList({"clip 1.mkv", "clip 2.MOV", "clip 10.mp4"}));
+    QVERIFY(Prompts().Asked.isEmpty());
+    for (int i = 0; i < 3; ++i) QVERIFY(Ui().Record(i).Valid);
+    QCOMPARE(Ui().CurrentRow(), 0);
     // The folder was read on the probes' thread, not the window's.
-    QVERIFY(FWindow->Probes().LastProbeThread() != QThread::currentThread());
+    QVERIFY(Ui().LastProbeThread() != QThread::currentThread());
 
     // A folder without videos adds nothing and says so.
-    const QString empty = FHome->filePath(QStringLiteral("papers"));
+    const QString empty = Ui().HomeFile(QStringLiteral("papers"));
     QVERIFY(QDir().mkpath(empty));
     QVERIFY(QFile::copy(notes.fileName(), QDir(empty).filePath(QStringLiteral("a.txt"))));
-    FPrompts->FilesToOpen = {empty};
-    FWindow->SourcePanel().BtnAdd->click();
-    WaitForProbes();
-    QCOMPARE(List()->topLevelItemCount(), 3);
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    QCOMPARE(FPrompts->Asked[0].Text, Messages().MS_FolderNoVideos + QLatin1Char('\n') + empty);
-    QCOMPARE(FPrompts->Asked[0].Icon, QMessageBox::Information);
+    Prompts().FilesToOpen = {empty};
+    Ui().Click("BtnAdd");
+    Ui().WaitForProbes();
+    QCOMPARE(Ui().TaskCount(), 3);
+    QCOMPARE(Prompts().Asked.size(), 1);
+    QCOMPARE(Prompts().Asked[0].Text, Messages().MS_FolderNoVideos + QLatin1Char('\n') + empty);
+    QCOMPARE(Prompts().Asked[0].Icon, QMessageBox::Information);
 
     // With an audio format chosen, a folder's sound files count too.
     const QString tone = Tone();
     QVERIFY(!tone.isEmpty());
     QVERIFY(QFile::copy(tone, QDir(empty).filePath(QStringLiteral("song.m4a"))));
-    Output().ComboBoxFormat->setCurrentIndex(FindProfile(QStringLiteral("m4a")));
-    Drop(List()->viewport(), {empty});
-    QCOMPARE(Names().last(), QStringLiteral("song.m4a"));
-    QCOMPARE(List()->topLevelItemCount(), 4);
-    QVERIFY(Row(3)->Record.Valid);
-    QCOMPARE(Image(3), int(tiAudio));
+    Ui().ChooseIndex("ComboBoxFormat", FindProfile(QStringLiteral("m4a")));
+    Ui().DropOnTasks({empty});
+    QCOMPARE(Ui().TaskNames().last(), QStringLiteral("song.m4a"));
+    QCOMPARE(Ui().TaskCount(), 4);
+    QVERIFY(Ui().Record(3).Valid);
+    QCOMPARE(Ui().RowImage(3), int(tiAudio));
   }
 
   // A sound file converts with an audio format; with a video format it is
@@ -881,28 +789,28 @@ class MainWindowTest : public QObject {
   void audioSourceConvertsWithAnAudioFormat() {
     const QString tone = Tone();
     QVERIFY(!tone.isEmpty());
-    Add({tone});
-    QVERIFY(Row(0)->Record.Valid);
-    QCOMPARE(Image(0), int(tiAudio));
-    QVERIFY(Row(0)->text(TSourcePanel::ColTotalTime).startsWith(QStringLiteral("00:00:01")));
-    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("tone.m4a"));
-    Convert();  // MP4, a video format
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    QVERIFY2(FPrompts->Asked[0].Text.contains(QStringLiteral("tone.m4a: not a video source")),
-             qPrintable(FPrompts->Asked[0].Text));
-    QVERIFY(!TFrmPress::Instance());
+    Ui().AddWithDialog({tone});
+    QVERIFY(Ui().Record(0).Valid);
+    QCOMPARE(Ui().RowImage(0), int(tiAudio));
+    QVERIFY(Ui().RowText(0, TWindowDriver::ColTotalTime).startsWith(QStringLiteral("00:00:01")));
+    QCOMPARE(Ui().Find<QLabel>("LabelFile")->text(), QStringLiteral("tone.m4a"));
+    Ui().Convert();  // MP4, a video format
+    QCOMPARE(Prompts().Asked.size(), 1);
+    QVERIFY2(Prompts().Asked[0].Text.contains(QStringLiteral("tone.m4a: not a video source")),
+             qPrintable(Prompts().Asked[0].Text));
+    QVERIFY(!Ui().ProgressWindow());
 
-    Output().ComboBoxFormat->setCurrentIndex(FindProfile(QStringLiteral("mp3")));
-    FPrompts->Asked.clear();
-    FPrompts->Answers = {QMessageBox::Yes};
-    Convert();
-    QVERIFY2(FPrompts->Asked.size() == 1 && FPrompts->Asked[0].Text.startsWith(QStringLiteral("1 conversion")),
-             qPrintable(FPrompts->Asked.value(0).Text));
-    WaitForBatch();
-    QCOMPARE(Row(0)->text(TSourcePanel::ColProgress), Messages().MS_Done);
+    Ui().ChooseIndex("ComboBoxFormat", FindProfile(QStringLiteral("mp3")));
+    Prompts().Asked.clear();
+    Prompts().Answers = {QMessageBox::Yes};
+    Ui().Convert();
+    QVERIFY2(Prompts().Asked.size() == 1 && Prompts().Asked[0].Text.startsWith(QStringLiteral("1 conversion")),
+             qPrintable(Prompts().Asked.value(0).Text));
+    Ui().WaitForBatch();
+    QCOMPARE(Ui().RowText(0, TWindowDriver::ColProgress), Messages().MS_Done);
     const QString output = QDir(OutFolder()).filePath(QStringLiteral("tone_new001.mp3"));
     QVERIFY(QFileInfo(output).size() > 1000);
-    CloseProgressWindow();
+    Ui().CloseProgressWindow();
     // The reference reads it as one MP3 audio stream of about a second.
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_name,codec_type:format=duration",
@@ -918,95 +826,95 @@ class MainWindowTest : public QObject {
   // The keyboard: Ctrl+O adds, Ctrl+A highlights every row, Delete removes
   // the highlighted rows after a question, Enter converts as the button does.
   void keyboardShortcuts() {
-    FPrompts->FilesToOpen = Clips({"k1.mp4", "k2.mp4", "k3.mp4"});
-    QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
-    WaitForProbes();
-    QCOMPARE(Names(), QStringList({"k1.mp4", "k2.mp4", "k3.mp4"}));
-    List()->setFocus();
-    Select(1);
-    QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(List()->selectedItems().size(), 3);
-    QCOMPARE(FWindow->CurrentItem(), Row(1));  // the shown task stays
+    Prompts().FilesToOpen = Clips({"k1.mp4", "k2.mp4", "k3.mp4"});
+    QTest::keyClick(&Ui().Window(), Qt::Key_O, Qt::ControlModifier);
+    Ui().WaitForProbes();
+    QCOMPARE(Ui().TaskNames(), QStringList({"k1.mp4", "k2.mp4", "k3.mp4"}));
+    Ui().TaskList()->setFocus();
+    Ui().SelectRow(1);
+    Ui().PressKey("ListViewFiles", Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(Ui().HighlightedCount(), 3);
+    QCOMPARE(Ui().CurrentRow(), 1);  // the shown task stays
 
-    FPrompts->Answers = {QMessageBox::No};
-    QTest::keyClick(List(), Qt::Key_Delete);
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    QCOMPARE(FPrompts->Asked[0].Text, Messages().MS_InfoDelHighlighted);
-    QCOMPARE(List()->topLevelItemCount(), 3);
-    Select(0);
-    Row(2)->setSelected(true);
-    FPrompts->Answers = {QMessageBox::Yes};
-    QTest::keyClick(List(), Qt::Key_Delete);
-    QCOMPARE(Names(), QStringList({"k2.mp4"}));
+    Prompts().Answers = {QMessageBox::No};
+    Ui().PressKey("ListViewFiles", Qt::Key_Delete);
+    QCOMPARE(Prompts().Asked.size(), 1);
+    QCOMPARE(Prompts().Asked[0].Text, Messages().MS_InfoDelHighlighted);
+    QCOMPARE(Ui().TaskCount(), 3);
+    Ui().SelectRow(0);
+    Ui().HighlightRow(2);
+    Prompts().Answers = {QMessageBox::Yes};
+    Ui().PressKey("ListViewFiles", Qt::Key_Delete);
+    QCOMPARE(Ui().TaskNames(), QStringList({"k2.mp4"}));
 
-    FPrompts->Asked.clear();
-    FPrompts->Answers = {QMessageBox::No};
-    QTest::keyClick(List(), Qt::Key_Return);
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    QVERIFY(FPrompts->Asked[0].Text.startsWith(QStringLiteral("1 conversion tasks")));
+    Prompts().Asked.clear();
+    Prompts().Answers = {QMessageBox::No};
+    Ui().PressKey("ListViewFiles", Qt::Key_Return);
+    QCOMPARE(Prompts().Asked.size(), 1);
+    QVERIFY(Prompts().Asked[0].Text.startsWith(QStringLiteral("1 conversion tasks")));
     // From a button of the list's half too, but not from the folder field.
-    FPrompts->Answers = {QMessageBox::No};
-    QTest::keyClick(FWindow->SourcePanel().BtnAdd, Qt::Key_Return);
-    QCOMPARE(FPrompts->Asked.size(), 2);
-    QTest::keyClick(Output().EditPath, Qt::Key_Return);
-    QCOMPARE(FPrompts->Asked.size(), 2);
-    FPrompts->Answers = {QMessageBox::Yes};
-    QTest::keyClick(List(), Qt::Key_Enter, Qt::KeypadModifier);
-    QVERIFY(TFrmPress::Instance());
-    WaitForBatch();
+    Prompts().Answers = {QMessageBox::No};
+    Ui().PressKey("BtnAdd", Qt::Key_Return);
+    QCOMPARE(Prompts().Asked.size(), 2);
+    Ui().PressKey("EditPath", Qt::Key_Return);
+    QCOMPARE(Prompts().Asked.size(), 2);
+    Prompts().Answers = {QMessageBox::Yes};
+    Ui().PressKey("ListViewFiles", Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(Ui().ProgressWindow());
+    Ui().WaitForBatch();
     QVERIFY(QFileInfo::exists(QDir(OutFolder()).filePath("k2_new001.mp4")));
-    CloseProgressWindow();
+    Ui().CloseProgressWindow();
     // While a batch holds the window, Ctrl+O adds nothing.
-    FWindow->LockInterface();
-    QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
-    FWindow->UnlockInterface();
-    QCOMPARE(List()->topLevelItemCount(), 1);
+    Ui().LockInterface();
+    QTest::keyClick(&Ui().Window(), Qt::Key_O, Qt::ControlModifier);
+    Ui().UnlockInterface();
+    QCOMPARE(Ui().TaskCount(), 1);
     // Simulated Ctrl clicks can leave Ctrl counted as held, which would turn
     // later tests' row selections into toggles.
-    QTest::keyRelease(FWindow.get(), Qt::Key_Control);
+    QTest::keyRelease(&Ui().Window(), Qt::Key_Control);
     QCOMPARE(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
   }
 
   // Rows dragged to a new place: the list order is the batch's order and the
   // crash copy's, and the shown task stays shown with its settings.
   void rowsMovedByDragging() {
-    Add(Clips({"m1.mp4", "m2.mp4", "m3.mp4", "m4.mp4"}));
-    Select(0);
-    Output().ComboBoxFormat->setCurrentIndex(FindProfile(QStringLiteral("mkv")));
-    Select(1);
-    FWindow->Tasks().MoveRows({1, 3}, 0);
-    QCOMPARE(Names(), QStringList({"m2.mp4", "m4.mp4", "m1.mp4", "m3.mp4"}));
-    QCOMPARE(FWindow->CurrentItem(), Row(0));
-    QVERIFY(Row(0)->isSelected());
-    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("m2.mp4"));
-    FWindow->Tasks().MoveRows({0}, 4);  // to the end
-    QCOMPARE(Names(), QStringList({"m4.mp4", "m1.mp4", "m3.mp4", "m2.mp4"}));
-    QCOMPARE(Row(1)->Record.FormatIndex, FindProfile(QStringLiteral("mkv")));
-    QCOMPARE(Row(1)->text(TSourcePanel::ColFormat), QStringLiteral("MKV - MKV Video"));
+    Ui().AddWithDialog(Clips({"m1.mp4", "m2.mp4", "m3.mp4", "m4.mp4"}));
+    Ui().SelectRow(0);
+    Ui().ChooseIndex("ComboBoxFormat", FindProfile(QStringLiteral("mkv")));
+    Ui().SelectRow(1);
+    Ui().MoveRows({1, 3}, 0);
+    QCOMPARE(Ui().TaskNames(), QStringList({"m2.mp4", "m4.mp4", "m1.mp4", "m3.mp4"}));
+    QCOMPARE(Ui().CurrentRow(), 0);
+    QVERIFY(Ui().RowHighlighted(0));
+    QCOMPARE(Ui().Find<QLabel>("LabelFile")->text(), QStringLiteral("m2.mp4"));
+    Ui().MoveRows({0}, 4);  // to the end
+    QCOMPARE(Ui().TaskNames(), QStringList({"m4.mp4", "m1.mp4", "m3.mp4", "m2.mp4"}));
+    QCOMPARE(Ui().Record(1).FormatIndex, FindProfile(QStringLiteral("mkv")));
+    QCOMPARE(Ui().RowText(1, TWindowDriver::ColFormat), QStringLiteral("MKV - MKV Video"));
 
     // Rows dragged in from another list would be bare rows without a task:
     // refused.
-    std::unique_ptr<QMimeData> foreign(List()->model()->mimeData({List()->model()->index(0, 0)}));
+    std::unique_ptr<QMimeData> foreign(Ui().TaskList()->model()->mimeData({Ui().TaskList()->model()->index(0, 0)}));
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction | Qt::MoveAction, foreign.get(), Qt::LeftButton,
                           Qt::NoModifier);
-    QApplication::sendEvent(List()->viewport(), &enter);
+    QApplication::sendEvent(Ui().TaskList()->viewport(), &enter);
     QVERIFY(!enter.isAccepted());
     QDropEvent drop(QPointF(20, 20), Qt::CopyAction | Qt::MoveAction, foreign.get(), Qt::LeftButton,
                     Qt::NoModifier);
-    QApplication::sendEvent(List()->viewport(), &drop);
-    QCOMPARE(Names(), QStringList({"m4.mp4", "m1.mp4", "m3.mp4", "m2.mp4"}));
+    QApplication::sendEvent(Ui().TaskList()->viewport(), &drop);
+    QCOMPARE(Ui().TaskNames(), QStringList({"m4.mp4", "m1.mp4", "m3.mp4", "m2.mp4"}));
 
-    FWindow->Keeper().SaveNow();
+    Ui().SaveTaskListNow();
     std::vector<TStoredTask> kept;
-    QVERIFY(LoadTaskList(FWindow->Places().TaskListStore, kept));
+    QVERIFY(LoadTaskList(Ui().Places().TaskListStore, kept));
     QStringList keptNames;
     for (const TStoredTask& task : kept) keptNames << QFileInfo(task.Record.FileName).fileName();
-    QCOMPARE(keptNames, Names());
-    FPrompts->Answers = {QMessageBox::No};
-    Convert();
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    QCOMPARE(FPrompts->Asked[0].Text,
-             ConversionConfirmText(Messages().MS_InfoConfirm, Names()));
+    QCOMPARE(keptNames, Ui().TaskNames());
+    Prompts().Answers = {QMessageBox::No};
+    Ui().Convert();
+    QCOMPARE(Prompts().Asked.size(), 1);
+    QCOMPARE(Prompts().Asked[0].Text,
+             ConversionConfirmText(Messages().MS_InfoConfirm, Ui().TaskNames()));
   }
 
   // Adding runs no event loop of its own: what is queued before (a Remove
@@ -1014,43 +922,42 @@ class MainWindowTest : public QObject {
   // and probe results for rows gone meanwhile are dropped.
   void addingWhileRemoveAllAndCloseArePressed() {
     const QStringList files = Links(QStringLiteral("race"), 40);
-    auto& panel = FWindow->SourcePanel();
-    FPrompts->DefaultAnswer = QMessageBox::Yes;
-    QTimer::singleShot(0, &panel, [&panel] { panel.PM_Removeall->trigger(); });
-    FWindow->AddFiles(files);
+    Prompts().DefaultAnswer = QMessageBox::Yes;
+    QTimer::singleShot(0, &Ui().Window(), [this] { Ui().Trigger("PM_Removeall"); });
+    Ui().AddFiles(files);
     // Nothing ran in between: every row is there, pending, the first one selected.
-    QCOMPARE(List()->topLevelItemCount(), 40);
-    QCOMPARE(FWindow->PendingProbes(), 40);
-    QCOMPARE(FWindow->CurrentItem(), Row(39));
-    QCOMPARE(Row(0)->text(TSourcePanel::ColTotalTime), Messages().MS_Probing);
+    QCOMPARE(Ui().TaskCount(), 40);
+    QCOMPARE(Ui().PendingProbes(), 40);
+    QCOMPARE(Ui().CurrentRow(), 39);
+    QCOMPARE(Ui().RowText(0, TWindowDriver::ColTotalTime), Messages().MS_Probing);
     // The queued Remove All runs now, while the probes are out.
-    QTRY_COMPARE(List()->topLevelItemCount(), 0);
-    QVERIFY(FWindow->CurrentItem() == nullptr);
-    WaitForProbes();
-    QCOMPARE(List()->topLevelItemCount(), 0);
-    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("Ready"));
+    QTRY_COMPARE(Ui().TaskCount(), 0);
+    QVERIFY(Ui().CurrentRow() == -1);
+    Ui().WaitForProbes();
+    QCOMPARE(Ui().TaskCount(), 0);
+    QCOMPARE(Ui().Find<QLabel>("LabelFile")->text(), QStringLiteral("Ready"));
 
     // Files handed over, removed one by one and the window closed, all while probing.
-    FWindow->AddFiles(files.mid(0, 20));
-    QTimer::singleShot(0, FWindow.get(), [this] {
-      Select(3);
-      FWindow->SourcePanel().PM_RemoveSel->trigger();
-      FWindow->AddFiles(Links(QStringLiteral("late"), 5));
-      FWindow->close();
+    Ui().AddFiles(files.mid(0, 20));
+    QTimer::singleShot(0, &Ui().Window(), [this] {
+      Ui().SelectRow(3);
+      Ui().Trigger("PM_RemoveSel");
+      Ui().AddFiles(Links(QStringLiteral("late"), 5));
+      Ui().Close();
     });
-    QTRY_VERIFY(!FWindow->isVisible());
-    QCOMPARE(List()->topLevelItemCount(), 0);
+    QTRY_VERIFY(!Ui().Window().isVisible());
+    QCOMPARE(Ui().TaskCount(), 0);
     // Late files and late results reach a closed window without effect.
-    FWindow->AddFiles(files.mid(20, 5));
-    QCOMPARE(List()->topLevelItemCount(), 0);
-    WaitForProbes();
+    Ui().AddFiles(files.mid(20, 5));
+    QCOMPARE(Ui().TaskCount(), 0);
+    Ui().WaitForProbes();
 
     // Destroyed with probes still queued: the running one ends, the rest are dropped.
-    FWindow = std::make_unique<TMainWindow>(*FPrompts, TestWindowPlaces(FHome->path()));
-    FWindow->show();
-    FWindow->AddFiles(files);
-    QVERIFY(FWindow->PendingProbes() > 0);
-    FWindow.reset();
+    Ui().Restart();
+    Ui().Window().show();
+    Ui().AddFiles(files);
+    QVERIFY(Ui().PendingProbes() > 0);
+    Ui().Destroy();
   }
 
   // The rows come at once; the files are read on another thread while the
@@ -1060,7 +967,7 @@ class MainWindowTest : public QObject {
     // Loading the media libraries is the first add's one-off cost, measured apart.
     QElapsedTimer loading;
     loading.start();
-    QVERIFY(FWindow->EnsureLibrariesLoaded());
+    QVERIFY(Ui().EnsureLibrariesLoaded());
     std::printf("loading the media libraries: %lld ms (once per run)\n",
                 static_cast<long long>(loading.elapsed()));
     QElapsedTimer clock;
@@ -1074,74 +981,74 @@ class MainWindowTest : public QObject {
     });
     clock.start();
     tick.start();
-    FWindow->AddFiles(files);
+    Ui().AddFiles(files);
     const qint64 adding = clock.elapsed();
-    QCOMPARE(List()->topLevelItemCount(), 100);
-    QCOMPARE(FWindow->PendingProbes(), 100);  // none was read while adding
-    WaitForProbes();
+    QCOMPARE(Ui().TaskCount(), 100);
+    QCOMPARE(Ui().PendingProbes(), 100);  // none was read while adding
+    Ui().WaitForProbes();
     tick.stop();
     std::printf("100 files: added in %lld ms, all probed after %lld ms, longest gap between "
                 "timer ticks %lld ms (goal: under 100)\n",
                 static_cast<long long>(adding), static_cast<long long>(clock.elapsed()),
                 static_cast<long long>(longest));
-    QVERIFY(FWindow->Probes().LastProbeThread() != nullptr);
-    QVERIFY(FWindow->Probes().LastProbeThread() != QThread::currentThread());
+    QVERIFY(Ui().LastProbeThread() != nullptr);
+    QVERIFY(Ui().LastProbeThread() != QThread::currentThread());
     for (int i = 0; i < 100; ++i) {
-      QVERIFY(Row(i)->Record.Valid);
-      QVERIFY(Row(i)->Record.SettingsSaved || Row(i) == FWindow->CurrentItem());
-      QCOMPARE(Row(i)->Record.SrcWidth, 160);
-      QVERIFY(Row(i)->text(TSourcePanel::ColTotalTime).startsWith(QStringLiteral("00:00:02.0")));
-      QCOMPARE(Image(i), 0);
+      QVERIFY(Ui().Record(i).Valid);
+      QVERIFY(Ui().Record(i).SettingsSaved || i == Ui().CurrentRow());
+      QCOMPARE(Ui().Record(i).SrcWidth, 160);
+      QVERIFY(Ui().RowText(i, TWindowDriver::ColTotalTime).startsWith(QStringLiteral("00:00:02.0")));
+      QCOMPARE(Ui().RowImage(i), 0);
     }
-    QCOMPARE(FWindow->CurrentItem(), Row(99));
-    QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("many000.mp4"));
+    QCOMPARE(Ui().CurrentRow(), 99);
+    QCOMPARE(Ui().Find<QLabel>("LabelFile")->text(), QStringLiteral("many000.mp4"));
     // Every task converts: none is left out for never having been shown.
-    FPrompts->Asked.clear();
-    FPrompts->Answers = {QMessageBox::No};
-    Convert();
-    QVERIFY(FPrompts->Asked.value(0).Text.startsWith(QStringLiteral("100 conversion tasks")));
+    Prompts().Asked.clear();
+    Prompts().Answers = {QMessageBox::No};
+    Ui().Convert();
+    QVERIFY(Prompts().Asked.value(0).Text.startsWith(QStringLiteral("100 conversion tasks")));
   }
 
   // A FIFO and a device are refused unopened with one message; the regular
   // files of the same drop are added, and a folder stands for its videos (none).
   void nonRegularFilesAreRefused() {
-    const QString fifo = FHome->filePath(QStringLiteral("pipe.mp4"));
+    const QString fifo = Ui().HomeFile(QStringLiteral("pipe.mp4"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString folder = FHome->filePath(QStringLiteral("folder.mp4"));
+    const QString folder = Ui().HomeFile(QStringLiteral("folder.mp4"));
     QVERIFY(QDir().mkpath(folder));
     const QStringList clip = Clips({QStringLiteral("good.mp4")});
-    Drop(List()->viewport(), {fifo, QStringLiteral("/dev/zero"), clip.first(), folder});
-    QCOMPARE(Names(), QStringList({"good.mp4"}));
-    QVERIFY(Row(0)->Record.Valid);
-    QCOMPARE(FPrompts->Asked.size(), 2);
-    const TAsked& asked = FPrompts->Asked.first();
+    Ui().DropOnTasks({fifo, QStringLiteral("/dev/zero"), clip.first(), folder});
+    QCOMPARE(Ui().TaskNames(), QStringList({"good.mp4"}));
+    QVERIFY(Ui().Record(0).Valid);
+    QCOMPARE(Prompts().Asked.size(), 2);
+    const TAsked& asked = Prompts().Asked.first();
     QVERIFY(asked.Text.startsWith(Messages().MS_NotRegular));
     QVERIFY(asked.Text.contains(QStringLiteral("not a regular file"), Qt::CaseInsensitive));
     for (const QString& refused : {fifo, QStringLiteral("/dev/zero")})
       QVERIFY2(asked.Text.contains(refused), qPrintable(refused));
     QVERIFY(!asked.Text.contains(clip.first()));
     QVERIFY(!asked.Text.contains(folder));
-    QCOMPARE(FPrompts->Asked[1].Text, Messages().MS_FolderNoVideos + QLatin1Char('\n') + folder);
+    QCOMPARE(Prompts().Asked[1].Text, Messages().MS_FolderNoVideos + QLatin1Char('\n') + folder);
 
     // A file that turned into a FIFO after it was added is not opened when selected.
-    Add(Clips({QStringLiteral("turns.mp4")}));
-    const QString turns = Row(1)->Record.FileName;
-    Select(0);
+    Ui().AddWithDialog(Clips({QStringLiteral("turns.mp4")}));
+    const QString turns = Ui().Record(1).FileName;
+    Ui().SelectRow(0);
     QVERIFY(QFile::remove(turns));
     QCOMPARE(::mkfifo(QFile::encodeName(turns).constData(), 0600), 0);
-    Select(1);
-    QCOMPARE(FWindow->CurrentItem(), Row(1));
-    QVERIFY(!Row(1)->Record.Valid);
-    QCOMPARE(Image(1), 3);
+    Ui().SelectRow(1);
+    QCOMPARE(Ui().CurrentRow(), 1);
+    QVERIFY(!Ui().Record(1).Valid);
+    QCOMPARE(Ui().RowImage(1), 3);
   }
 
   // File names are shown as they are, never as markup.
   void fileNamesAreShownAsPlainText() {
     const QString name = QStringLiteral("<u>x&amp;y.mp4");
-    Add(Clips({name}));
-    QCOMPARE(FWindow->LabelFile->text(), name);
-    QCOMPARE(FWindow->LabelFile->textFormat(), Qt::PlainText);
-    const QString tip = Row(0)->toolTip(TSourcePanel::ColFile);
+    Ui().AddWithDialog(Clips({name}));
+    QCOMPARE(Ui().Find<QLabel>("LabelFile")->text(), name);
+    QCOMPARE(Ui().Find<QLabel>("LabelFile")->textFormat(), Qt::PlainText);
+    const QString tip = Ui().RowToolTip(0, TWindowDriver::ColFile);
     QTextDocument shown;
     shown.setHtml(tip);
     QVERIFY(Qt::mightBeRichText(tip));
@@ -1154,30 +1061,30 @@ class MainWindowTest : public QObject {
   // text (the row's tool tip, the progress window's name and summary).
   void refusedSettingIsNamedAndSkipped() {
     const QString odd = QStringLiteral("<u>x.mp4");
-    Add(Clips({odd, QStringLiteral("ok.mp4")}));
-    Select(1);  // shown once with the default profile
-    Select(0);
-    const int mpg = Output().ComboBoxFormat->findText(QStringLiteral("MPG"), Qt::MatchStartsWith);
+    Ui().AddWithDialog(Clips({odd, QStringLiteral("ok.mp4")}));
+    Ui().SelectRow(1);  // shown once with the default profile
+    Ui().SelectRow(0);
+    const int mpg = Ui().Find<QComboBox>("ComboBoxFormat")->findText(QStringLiteral("MPG"), Qt::MatchStartsWith);
     QVERIFY(mpg >= 0);
-    Output().ComboBoxFormat->setCurrentIndex(mpg);
-    const int rate = Output().ComboBoxAudioSR->findText(QStringLiteral("22050"));
+    Ui().ChooseIndex("ComboBoxFormat", mpg);
+    const int rate = Ui().Find<QComboBox>("ComboBoxAudioSR")->findText(QStringLiteral("22050"));
     QVERIFY(rate >= 0);
-    Output().ComboBoxAudioSR->setCurrentIndex(rate);
-    FPrompts->Answers = {QMessageBox::Yes};
-    Convert();
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    const QString question = FPrompts->Asked[0].Text;
+    Ui().ChooseIndex("ComboBoxAudioSR", rate);
+    Prompts().Answers = {QMessageBox::Yes};
+    Ui().Convert();
+    QCOMPARE(Prompts().Asked.size(), 1);
+    const QString question = Prompts().Asked[0].Text;
     QVERIFY2(question.startsWith(QStringLiteral("1 conversion tasks are about to start:\n1 - ok.mp4\n")),
              qPrintable(question));
     QVERIFY2(question.contains(QStringLiteral("\n\nNot converted:\n") + odd + QStringLiteral(": The audio encoder ")),
              qPrintable(question));
     QVERIFY2(question.contains(QStringLiteral(" does not take the sample rate 22050 Hz; it takes ")),
              qPrintable(question));
-    QVERIFY(TFrmPress::Instance());
-    QCOMPARE(TFrmPress::Instance()->LabelOutPut->textFormat(), Qt::PlainText);
-    WaitForBatch();
-    QVERIFY(Row(0)->text(TSourcePanel::ColProgress).startsWith(Messages().MS_Skipped));
-    QCOMPARE(Row(1)->text(TSourcePanel::ColProgress), Messages().MS_Done);
+    QVERIFY(Ui().ProgressWindow());
+    QCOMPARE(Ui().InProgress<QLabel>("LabelOutPut")->textFormat(), Qt::PlainText);
+    Ui().WaitForBatch();
+    QVERIFY(Ui().RowText(0, TWindowDriver::ColProgress).startsWith(Messages().MS_Skipped));
+    QCOMPARE(Ui().RowText(1, TWindowDriver::ColProgress), Messages().MS_Done);
     const QStringList outputs = QDir(OutFolder()).entryList(QDir::Files);
     QCOMPARE(outputs, QStringList{QStringLiteral("ok_new001.mp4")});
     // Tool tips are rich text made from plain text: shown, they read as written.
@@ -1186,49 +1093,49 @@ class MainWindowTest : public QObject {
       shown.setHtml(tip);
       return shown.toPlainText();
     };
-    const QString rowTip = Row(0)->toolTip(TSourcePanel::ColProgress);
+    const QString rowTip = Ui().RowToolTip(0, TWindowDriver::ColProgress);
     QVERIFY2(shownAs(rowTip).startsWith(QStringLiteral("The audio encoder ")), qPrintable(rowTip));
-    const QString summary = TFrmPress::Instance()->LabelOutPut->toolTip();
+    const QString summary = Ui().InProgress<QLabel>("LabelOutPut")->toolTip();
     QVERIFY2(shownAs(summary).startsWith(QStringLiteral("Not converted:\n") + odd + QStringLiteral(": ")),
              qPrintable(summary));
-    CloseProgressWindow();
+    Ui().CloseProgressWindow();
   }
 
   // Convert while added files are still being read: those rows are named
   // with the reason, the read ones are asked about, nothing is lost.
   void rowsStillBeingReadAreNamed() {
-    Add(Clips({QStringLiteral("read.mp4")}));
-    FWindow->AddFiles(Clips({QStringLiteral("late1.mp4"), QStringLiteral("late2.mp4")}));
-    QCOMPARE(FWindow->PendingProbes(), 2);  // no event loop ran: both still pending
-    FPrompts->Answers = {QMessageBox::No};
-    Convert();
-    QCOMPARE(FPrompts->Asked.size(), 1);
+    Ui().AddWithDialog(Clips({QStringLiteral("read.mp4")}));
+    Ui().AddFiles(Clips({QStringLiteral("late1.mp4"), QStringLiteral("late2.mp4")}));
+    QCOMPARE(Ui().PendingProbes(), 2);  // no event loop ran: both still pending
+    Prompts().Answers = {QMessageBox::No};
+    Ui().Convert();
+    QCOMPARE(Prompts().Asked.size(), 1);
     // Named in the list's order.
-    QCOMPARE(FPrompts->Asked[0].Text,
+    QCOMPARE(Prompts().Asked[0].Text,
              QStringLiteral("1 conversion tasks are about to start:\n1 - read.mp4\nAre you sure?\n\n"
                             "Not converted:\n%1: still being read\n%2: still being read")
-                 .arg(Row(1)->text(0), Row(2)->text(0)));
-    QVERIFY(!TFrmPress::Instance());
+                 .arg(Ui().RowText(1, 0), Ui().RowText(2, 0)));
+    QVERIFY(!Ui().ProgressWindow());
     // Once read, they convert like the others.
-    WaitForProbes();
-    FPrompts->Asked.clear();
-    FPrompts->Answers = {QMessageBox::No};
-    Convert();
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    QVERIFY2(FPrompts->Asked[0].Text.startsWith(QStringLiteral("3 conversion tasks")),
-             qPrintable(FPrompts->Asked[0].Text));
+    Ui().WaitForProbes();
+    Prompts().Asked.clear();
+    Prompts().Answers = {QMessageBox::No};
+    Ui().Convert();
+    QCOMPARE(Prompts().Asked.size(), 1);
+    QVERIFY2(Prompts().Asked[0].Text.startsWith(QStringLiteral("3 conversion tasks")),
+             qPrintable(Prompts().Asked[0].Text));
   }
 
   // Whether a task can be cut is the preview's to say: how the check box
   // happens to look is never read back into the stored task.
   void cutStateComesFromThePreview() {
-    Add(Clips({QStringLiteral("k1.mp4"), QStringLiteral("k2.mp4")}));
-    Select(0);
-    QVERIFY(Output().CheckBoxCut->isEnabled());
-    Output().CheckBoxCut->setEnabled(false);
-    Select(1);  // stores k1
-    QVERIFY(Row(0)->Record.SettingsSaved);
-    QVERIFY(Row(0)->Record.CutEnabled);
+    Ui().AddWithDialog(Clips({QStringLiteral("k1.mp4"), QStringLiteral("k2.mp4")}));
+    Ui().SelectRow(0);
+    QVERIFY(Ui().Find<QCheckBox>("CheckBoxCut")->isEnabled());
+    Ui().Find<QCheckBox>("CheckBoxCut")->setEnabled(false);
+    Ui().SelectRow(1);  // stores k1
+    QVERIFY(Ui().Record(0).SettingsSaved);
+    QVERIFY(Ui().Record(0).CutEnabled);
   }
 
   // The files of a start (kept for the window or handed to the running one)
@@ -1236,14 +1143,14 @@ class MainWindowTest : public QObject {
   // options are left out.
   void fileArgumentsKeepEveryFile() {
     const QString old = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(FHome->path()));
+    QVERIFY(QDir::setCurrent(Ui().Home()));
     QFile dash(QStringLiteral("-clip.mp4"));
     QVERIFY(dash.open(QIODevice::WriteOnly));
     dash.close();
     const QStringList files = FileArguments(
-        {"b.mp4", "-clip.mp4", "--no-such-option", "file://" + FHome->filePath("c.mp4"), "--", "--late.mp4"});
+        {"b.mp4", "-clip.mp4", "--no-such-option", "file://" + Ui().HomeFile("c.mp4"), "--", "--late.mp4"});
     QVERIFY(QDir::setCurrent(old));
-    const QDir home(FHome->path());
+    const QDir home(Ui().Home());
     QCOMPARE(files, QStringList({home.filePath("b.mp4"), home.filePath("-clip.mp4"), home.filePath("c.mp4"),
                                  home.filePath("--late.mp4")}));
   }
@@ -1267,7 +1174,7 @@ class MainWindowTest : public QObject {
   void lockFailuresSayWhy() {
     const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
     const QByteArray oldTmp = qgetenv("TMPDIR");
-    const QString runtime = FHome->filePath(QStringLiteral("runtime"));
+    const QString runtime = Ui().HomeFile(QStringLiteral("runtime"));
     QVERIFY(QDir().mkpath(runtime));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     QVERIFY(QDir(runtime).mkpath(QStringLiteral("folder-lock")));
@@ -1293,7 +1200,7 @@ class MainWindowTest : public QObject {
     }
 
     qunsetenv("XDG_RUNTIME_DIR");
-    const QString tmp = FHome->filePath(QStringLiteral("tmp"));
+    const QString tmp = Ui().HomeFile(QStringLiteral("tmp"));
     QVERIFY(QDir().mkpath(tmp));
     qputenv("TMPDIR", QFile::encodeName(tmp));
     {

@@ -18,18 +18,14 @@
 #include <QUrl>
 #include <memory>
 
-#include "answering_prompts.h"
 #include "batch/output_policy.h"
 #include "core/ini_file.h"
 #include "core/message_texts.h"
-#include "core/qt_main_thread_bridge.h"
 #include "i18n/help_page.h"
 #include "i18n/message_loader.h"
 #include "i18n/qt_translation.h"
 #include "i18n/start_language.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
-#include "window/main_window.h"
+#include "window_driver.h"
 #include "widgets/plain_tool_tip.h"
 
 using namespace vc;
@@ -63,24 +59,31 @@ class TranslatedTextsTest : public QObject {
 
   QString FFolder;
   std::unique_ptr<QTemporaryDir> FHome;
-  TAnsweringPrompts FPrompts;
 
-  TMainWindowPlaces Places(const QString& language) const {
-    TMainWindowPlaces places;
-    places.OptionsFile = FHome->filePath("Options.ini");
-    places.TmpFolder = FHome->filePath("Tmp/");
-    places.LibraryFolder = TMainWindow::DefaultPlaces().LibraryFolder;
-    places.LanguagesFolder = FFolder;
-    TIniFile(places.OptionsFile).WriteString("LANGUAGE", "Default", language);
-    return places;
+  // The settings file in the home, with the language of the last run in it.
+  QString OptionsWith(const QString& language) const {
+    const QString options = FHome->filePath("Options.ini");
+    TIniFile(options).WriteString("LANGUAGE", "Default", language);
+    return options;
+  }
+  // The window as the program starts it, with the program's libraries and
+  // the language files beside it, in the language of the last run.
+  std::unique_ptr<TWindowDriver> Window(const QString& language) const {
+    TWindowOptions options;
+    options.TestPlaces = false;
+    options.Home = FHome->path();
+    options.LibraryFolder = TWindowDriver::ProgramLibraries();
+    options.LanguagesFolder = FFolder;
+    options.Language = language;
+    auto window = std::make_unique<TWindowDriver>(options);
+    window->Start();
+    return window;
   }
   QString Text(const QString& language, const char* key) const {
     return TIniFile(FFolder + language + ".isl").ReadString("Messages", key, QString());
   }
-  static void Choose(TMainWindow& window, const QString& language) {
-    QAction* item = window.PopupMenuLanguage->findChild<QAction*>("PM_" + language);
-    QVERIFY2(item, qPrintable(language));
-    item->trigger();
+  static void Choose(TWindowDriver& window, const QString& language) {
+    window.ChooseLanguage(language);
     QCOMPARE(window.CurrentLanguage(), language);
   }
 
@@ -93,7 +96,6 @@ class TranslatedTextsTest : public QObject {
     FHome = std::make_unique<QTemporaryDir>();
     QVERIFY(FHome->isValid());
     Messages() = TMessageTexts::EnglishDefaults();
-    FPrompts.Asked.clear();
   }
   void cleanup() { Messages() = TMessageTexts::EnglishDefaults(); }
 
@@ -112,11 +114,11 @@ class TranslatedTextsTest : public QObject {
     const QString qm = QtTranslationsFolder() + "/qtbase_" + LocaleOfLanguage(language) + ".qm";
     if (!QFileInfo::exists(qm))
       QSKIP(qPrintable("Qt's translations are not installed (" + qm + "; Debian qt6-translations-l10n)"));
-    TMainWindow window(FPrompts, Places("English"));
+    const auto window = Window("English");
     QCOMPARE(CancelText(), QString("Cancel"));
-    Choose(window, language);
+    Choose(*window, language);
     QCOMPARE(CancelText(), cancel);
-    Choose(window, "English");
+    Choose(*window, "English");
     QCOMPARE(CancelText(), QString("Cancel"));
   }
 
@@ -135,7 +137,7 @@ class TranslatedTextsTest : public QObject {
   // Before the window exists (a second start): the saved language's texts,
   // Qt's buttons in it while the translation object lives, English after.
   void savedLanguageBeforeTheWindow() {
-    const QString options = Places("German").OptionsFile;
+    const QString options = OptionsWith("German");
     {
       TQtTranslation qtTexts;
       LoadSavedLanguage(options, FFolder, qtTexts);
@@ -147,14 +149,13 @@ class TranslatedTextsTest : public QObject {
     // A saved language without its file changes nothing.
     Messages() = TMessageTexts::EnglishDefaults();
     TQtTranslation qtTexts;
-    LoadSavedLanguage(Places("Klingon").OptionsFile, FFolder, qtTexts);
+    LoadSavedLanguage(OptionsWith("Klingon"), FFolder, qtTexts);
     QCOMPARE(Messages().MS_AlreadyRunning, TMessageTexts::EnglishDefaults().MS_AlreadyRunning);
   }
 
   // An MP4 cut off before its index, in the Chinese window: its row says it
   // is damaged, and says so in German once German is chosen.
   void damagedRowFollowsTheLanguage() {
-    TQtMainThreadBridge bridge;
     const QString whole = FHome->filePath("whole.mp4"), cut = FHome->filePath("cut.mp4");
     QProcess encode;
     encode.start(QDir(qEnvironmentVariable("VC_TEST_BIN_DIR")).filePath("cli/video-encode"),
@@ -166,60 +167,56 @@ class TranslatedTextsTest : public QObject {
       QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
       out.write(in.read(in.size() * 7 / 10));  // the index is written last: it is gone
     }
-    TMainWindow window(FPrompts, Places("Chinese"));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    FPrompts.FilesToOpen = {cut};
-    window.SourcePanel().BtnAdd->click();
-    QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
-    QTreeWidget* list = window.SourcePanel().ListViewFiles;
-    QCOMPARE(list->topLevelItemCount(), 1);
-    QCOMPARE(list->topLevelItem(0)->toolTip(TSourcePanel::ColFile),
+    const auto window = Window("Chinese");
+    window->Show();
+    window->Prompts().FilesToOpen = {cut};
+    window->Click("BtnAdd");
+    QTRY_COMPARE_WITH_TIMEOUT(window->PendingProbes(), 0, 60000);
+    QCOMPARE(window->TaskCount(), 1);
+    QCOMPARE(window->RowToolTip(0, TWindowDriver::ColFile),
              PlainToolTip(cut + "\n" + Text("Chinese", "MS_SourceUnreadable")));
-    Choose(window, "German");
-    QCOMPARE(list->topLevelItem(0)->toolTip(TSourcePanel::ColFile),
+    Choose(*window, "German");
+    QCOMPARE(window->RowToolTip(0, TWindowDriver::ColFile),
              PlainToolTip(cut + "\n" + Text("German", "MS_SourceUnreadable")));
   }
 
   // A file that is no video, in the Chinese window: its row and the batch's
   // skip reason are Chinese; video-convert on the same file speaks English.
   void batchReasonInTheWindowsLanguage() {
-    TQtMainThreadBridge bridge;
     const QString notes = FHome->filePath("notes.mp4");
     {
       QFile file(notes);
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write("a shopping list, not a video\n");
     }
-    TMainWindow window(FPrompts, Places("Chinese"));
-    QCOMPARE(window.CurrentLanguage(), QString("Chinese"));
-    window.OutputPanel().EditPath->setText(FHome->path());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    FPrompts.FilesToOpen = {notes};
-    window.SourcePanel().BtnAdd->click();
-    QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
-    QTreeWidget* list = window.SourcePanel().ListViewFiles;
-    QCOMPARE(list->topLevelItemCount(), 1);
+    const auto window = Window("Chinese");
+    QCOMPARE(window->CurrentLanguage(), QString("Chinese"));
+    window->SetText("EditPath", FHome->path());
+    window->Show();
+    TAnsweringPrompts& prompts = window->Prompts();
+    prompts.FilesToOpen = {notes};
+    window->Click("BtnAdd");
+    QTRY_COMPARE_WITH_TIMEOUT(window->PendingProbes(), 0, 60000);
+    QCOMPARE(window->TaskCount(), 1);
     const QString notVideo = Text("Chinese", "MS_NotVideo");
     QVERIFY(HasCjk(notVideo));
-    QVERIFY2(list->topLevelItem(0)->toolTip(TSourcePanel::ColFile).contains(notVideo),
-             qPrintable(list->topLevelItem(0)->toolTip(TSourcePanel::ColFile)));
+    QVERIFY2(window->RowToolTip(0, TWindowDriver::ColFile).contains(notVideo),
+             qPrintable(window->RowToolTip(0, TWindowDriver::ColFile)));
 
-    FPrompts.Asked.clear();
-    window.OutputPanel().BtnSave->click();
-    QVERIFY(!FPrompts.Asked.isEmpty());
-    const TAsked said = FPrompts.Asked.last();
+    prompts.Asked.clear();
+    window->Convert();
+    QVERIFY(!prompts.Asked.isEmpty());
+    const TAsked said = prompts.Asked.last();
     QCOMPARE(said.Caption, Text("Chinese", "MS_Info"));
     QVERIFY2(said.Text.contains("notes.mp4: " + Text("Chinese", "MS_SkipNotVideo")), qPrintable(said.Text));
     QVERIFY2(said.Text.startsWith(Text("Chinese", "MS_InfoNoTask")), qPrintable(said.Text));
 
     // Another language: the row's reason and a state in the list follow.
-    list->topLevelItem(0)->setText(TSourcePanel::ColProgress, Messages().MS_Skipped);
-    Choose(window, "German");
-    QCOMPARE(list->topLevelItem(0)->toolTip(TSourcePanel::ColFile),
+    window->Row(0)->setText(TWindowDriver::ColProgress, Messages().MS_Skipped);
+    Choose(*window, "German");
+    QCOMPARE(window->RowToolTip(0, TWindowDriver::ColFile),
              PlainToolTip(notes + "\n" + Text("German", "MS_NotVideo")));
-    QCOMPARE(list->topLevelItem(0)->text(TSourcePanel::ColProgress), Text("German", "MS_Skipped"));
+    QCOMPARE(window->RowText(0, TWindowDriver::ColProgress), Text("German", "MS_Skipped"));
 
     const QString program = QDir(qEnvironmentVariable("VC_TEST_BIN_DIR")).filePath("app/video-convert");
     if (!QFileInfo::exists(program)) QSKIP("video-convert is not built");
@@ -295,8 +292,8 @@ class TranslatedTextsTest : public QObject {
 
     TUrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "Open");
-    TMainWindow window(FPrompts, Places("German"));
-    window.OutputPanel().BtnHelp->click();
+    const auto window = Window("German");
+    window->Click("BtnHelp");
     QDesktopServices::unsetUrlHandler("file");
     QCOMPARE(catcher.Opened.size(), 1);
     // The copy lives in the scratch folder until the window closes.

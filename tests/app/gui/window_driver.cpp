@@ -1,5 +1,6 @@
 #include "window_driver.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -212,10 +213,16 @@ void TWindowDriver::PressKeyOnWindow(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 QWidget* TWindowDriver::RightClickTasks(const QPoint& at) {
-  QWidget* viewport = TaskList()->viewport();
-  QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-  QApplication::sendEvent(viewport, &event);
+  RightClick(QStringLiteral("ListViewFiles"), at);
   return Find<QMenu>(QStringLiteral("PopupMenuTask"));
+}
+
+QWidget* TWindowDriver::RightClick(const QString& control, const QPoint& at) {
+  QWidget* target = Find<QWidget>(control);
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) target = area->viewport();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+  QApplication::sendEvent(target, &event);
+  return QApplication::activePopupWidget();
 }
 
 void TWindowDriver::ChooseLanguage(const QString& language) {
@@ -405,6 +412,8 @@ bool TWindowDriver::ProgressWindowExists() {
     if (widget->objectName() == QLatin1String("FrmPress")) return true;
   return false;
 }
+
+QWidget* TWindowDriver::AutoCutDialog() { return TopLevel(QStringLiteral("FrmAutoCut")); }
 
 void TWindowDriver::DiscardProgressWindow() {
   // One at a time: deleting a window deletes windows it owns (its shadow).

@@ -156,6 +156,9 @@ class TWindowDriver {
   void PressKeyOnWindow(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   // The context menu of the task list at a place in it; returns the menu shown.
   QWidget* RightClickTasks(const QPoint& at);
+  // A right click on any control (on a list's viewport for a list); returns
+  // the pop-up menu shown, nullptr when none came up.
+  QWidget* RightClick(const QString& control, const QPoint& at = QPoint(5, 5));
   void ChooseLanguage(const QString& language);
 
   // --- files and tasks ---
@@ -245,6 +248,8 @@ class TWindowDriver {
   void CloseProgressWindow();
   // Whether a progress window exists at all, shown or not (it is deleted when closed).
   static bool ProgressWindowExists();
+  // The auto-cut dialog while it is up (its owner opens it modal); nullptr otherwise.
+  static QWidget* AutoCutDialog();
   // Deletes a progress window left over, as at the end of a test.
   static void DiscardProgressWindow();
   // A progress window of its own, over owner, in the language (texts from
