@@ -225,8 +225,8 @@ class ClipWindowTest : public QObject {
     QString title, head, apply;
     bool centred = false;
     QTimer::singleShot(0, [&] {
-      QWidget* form = QApplication::activeModalWidget();
-      if (!form || form->objectName() != QLatin1String("FrmAutoCut")) return;
+      QWidget* form = TWindowDriver::AutoCutDialog();
+      if (!form) return;
       auto* applyBox = TWindowDriver::FindIn<QCheckBox>(*form, QStringLiteral("CheckBoxApply"));
       title = form->windowTitle();
       head = TWindowDriver::FindIn<QLabel>(*form, QStringLiteral("LabelTop"))->text();
