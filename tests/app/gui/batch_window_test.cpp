@@ -4,6 +4,7 @@
 // folder through the desktop seam, and the progress window's live preview.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
@@ -22,27 +23,13 @@
 #include <QUrl>
 #include <memory>
 
-#include "batch/batch_runner.h"
+#include "tasks/batch_list_states.h"
 #include "core/message_texts.h"
-#include "core/qt_main_thread_bridge.h"
-#include "i18n/language_switch.h"
 #include "desktop/desktop_notification.h"
 #include "desktop/file_manager.h"
 #include "desktop/system_desktop.h"
-#include "engine/encoder.h"
 #include "progress/frm_press.h"
-#include "progress/live_preview_feed.h"
-#include "tasks/batch_list_states.h"
-#include "tasks/parallel_choice.h"
-#include "tasks/batch_rows.h"
-#include "tasks/batch_run.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
-#include "tasks/task_item.h"
-#include "window/main_window.h"
-#include "answering_prompts.h"
-#include "test_window_places.h"
-#include "progress_window_lookup.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -151,20 +138,24 @@ class TUrlCatcher final : public QObject {
 class BatchWindowTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TQtMainThreadBridge> FBridge;
   QTemporaryDir FMedia;
-  std::unique_ptr<QTemporaryDir> FHome;
-  std::unique_ptr<TAnsweringPrompts> FPrompts;
-  std::unique_ptr<TMainWindow> FWindow;
+  std::unique_ptr<TWindowDriver> FWindow;
   TRecordingDesktop FDesktop;
   QString FClip, FLong;
 
-  QString OutFolder() const { return FHome->filePath(QStringLiteral("out")); }
+  TWindowDriver& W() const { return *FWindow; }
+  TAnsweringPrompts& Prompts() const { return FWindow->Prompts(); }
+  QString OutFolder() const { return FWindow->HomeFile(QStringLiteral("out")); }
   QString Out(const QString& name) const { return QDir(OutFolder()).filePath(name); }
-  QTreeWidget* List() const { return FWindow->SourcePanel().ListViewFiles; }
-  TTaskItem* Row(int i) const { return TTaskItem::From(List()->topLevelItem(i)); }
-  QString State(int i) const { return Row(i)->text(TSourcePanel::ColProgress); }
-  engine::TFFEncoder& Engine() const { return FWindow->FFEncoderDo(); }
+  QTreeWidget* List() const { return FWindow->TaskList(); }
+  QString State(int i) const { return FWindow->RowText(i, TWindowDriver::ColProgress); }
+  // The progress window and its controls.
+  static QWidget* Progress() { return TWindowDriver::ProgressWindow(); }
+  template <class T>
+  static T* InProgress(const char* name) {
+    return TWindowDriver::InProgress<T>(QString::fromLatin1(name));
+  }
+  static QPushButton* ProgressButton(const char* name) { return InProgress<QPushButton>(name); }
 
   // Copies of a source under the given names, added to the list.
   void Add(const QString& source, const QStringList& names) {
@@ -175,28 +166,34 @@ class BatchWindowTest : public QObject {
       QVERIFY(QFile::copy(source, path));
       paths << path;
     }
-    FPrompts->FilesToOpen = paths;
-    FWindow->SourcePanel().BtnAdd->click();
-    QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 120000);
+    Prompts().FilesToOpen = paths;
+    W().Click(QStringLiteral("BtnAdd"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().PendingProbes(), 0, 120000);
   }
 
   void Convert() {
-    FPrompts->Answers = {QMessageBox::Yes};
-    FWindow->OutputPanel().BtnSave->click();
+    Prompts().Answers = {QMessageBox::Yes};
+    W().Convert();
   }
 
   void WaitForBatch() {
-    QTRY_VERIFY_WITH_TIMEOUT(!FWindow->Batch().Runner().Running(), 120000);
-    QVERIFY(fixture::ProgressWindow());
-    QTRY_COMPARE(fixture::ProgressControl<QPushButton>("BtnCancel")->text(), Messages().MS_Close);
+    QTRY_VERIFY_WITH_TIMEOUT(!W().RunnerRunning(), 120000);
+    QVERIFY(Progress());
+    QTRY_COMPARE(ProgressButton("BtnCancel")->text(), Messages().MS_Close);
+  }
+
+  // Closes the progress window at the end of a batch; it goes for good.
+  void CloseProgress() {
+    ProgressButton("BtnCancel")->click();
+    QTRY_VERIFY(!TWindowDriver::ProgressWindowExists());
   }
 
   // Converts and holds the batch still at its first progress report, so a
   // busy machine cannot let a short task end before the test acts on it.
   void ConvertAndPauseAtFirstProgress() {
     bool paused = false;
-    const auto connection = connect(&FWindow->Batch().Runner(), &TBatchRunner::JobProgress, this, [&] {
-      if (!paused) Engine().Pause();
+    const auto connection = W().OnJobProgress(this, [&] {
+      if (!paused) W().PauseBatch();
       paused = true;
     });
     Convert();
@@ -206,16 +203,14 @@ class BatchWindowTest : public QObject {
 
   // As a person picks it from the language menu.
   void SwitchLanguage(const QString& language) {
-    auto* item = FWindow->PopupMenuLanguage->findChild<QAction*>(QStringLiteral("PM_") + language);
-    QVERIFY2(item, qPrintable(language));
-    FWindow->Language().MenuItemClick(item);
-    QCOMPARE(FWindow->CurrentLanguage(), language);
+    W().ChooseLanguage(language);
+    QCOMPARE(W().CurrentLanguage(), language);
   }
 
   // The row's context menu as a right click opens it; the action named.
   QAction* MenuAction(int row, const char* name) {
-    List()->setCurrentItem(Row(row));
-    QMenu* menu = FWindow->SourcePanel().PopupMenuTask;
+    List()->setCurrentItem(W().Row(row));
+    auto* menu = W().Find<QMenu>(QStringLiteral("PopupMenuTask"));
     menu->popup(QPoint(0, 0));
     QAction* action = menu->findChild<QAction*>(QLatin1String(name));
     menu->hide();
@@ -225,8 +220,6 @@ class BatchWindowTest : public QObject {
  private slots:
   void initTestCase() {
     qputenv("SDL_AUDIODRIVER", "dummy");  // the preview's sound goes nowhere
-    QStandardPaths::setTestModeEnabled(true);
-    FBridge = std::make_unique<TQtMainThreadBridge>();
     QVERIFY(FMedia.isValid());
     FClip = FMedia.filePath(QStringLiteral("clip.mkv"));
     QVERIFY2(MakeSource(FClip, 2, QStringLiteral("160x120")), "ffmpeg could not make the clip");
@@ -235,61 +228,50 @@ class BatchWindowTest : public QObject {
   }
 
   void init() {
-    FHome = std::make_unique<QTemporaryDir>();
-    QVERIFY(FHome->isValid());
-    QDir(FHome->path()).mkpath(QStringLiteral("out"));
-    FPrompts = std::make_unique<TAnsweringPrompts>();
-    TMainWindowPlaces places = TestWindowPlaces(FHome->path());
-    places.LanguagesFolder = qEnvironmentVariable("VC_TEST_BIN_DIR") + "/app/Languages/";
-    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
-    FWindow->OutputPanel().EditPath->setText(OutFolder());
+    TWindowOptions options;
+    options.LanguagesFolder = TWindowDriver::BuildLanguages();
+    FWindow = std::make_unique<TWindowDriver>(options);
+    QDir(W().Home()).mkpath(QStringLiteral("out"));
+    W().Start();
+    W().SetText(QStringLiteral("EditPath"), OutFolder());
     // One at a time: these cases cancel a task that is still waiting.
-    FWindow->OutputPanel().Parallel->SetValue(1);
+    W().Find<QComboBox>(QStringLiteral("ComboBoxParallel"))->setCurrentIndex(1);
     FDesktop = {};
-    FWindow->Batch().SetDesktop(&FDesktop);
-    FWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    W().SetDesktop(&FDesktop);
+    W().Show();
   }
 
-  void cleanup() {
-    if (TFrmPress* progress = fixture::ProgressWindow()) delete progress;
-    FWindow.reset();
-    FPrompts.reset();
-    FHome.reset();
-  }
-
-  void cleanupTestCase() { FBridge.reset(); }
+  void cleanup() { FWindow.reset(); }
 
   // Every state the rows show comes while the batch runs; finished rows are
   // unchecked and a second Convert has nothing new to convert.
   void liveListDuringARun() {
     Add(FClip, {"a.mkv", "b.mkv"});
     QStringList seen;  // the Progress column as each report left it
-    connect(&FWindow->Batch().Runner(), &TBatchRunner::JobProgress, this, [&] { seen << State(0) << State(1); });
+    W().OnJobProgress(this, [&] { seen << State(0) << State(1); });
     Convert();
-    QVERIFY(fixture::ProgressWindow());
+    QVERIFY(Progress());
     QCOMPARE(State(1), Messages().MS_Waiting);
     // Locked, yet the list is there to read and scroll.
-    QVERIFY(FWindow->ImageLock->isVisible());
+    QVERIFY(W().Find<QLabel>(QStringLiteral("ImageLock"))->isVisible());
     QVERIFY(List()->isVisible() && List()->isEnabled());
-    QVERIFY(!FWindow->ImageLock->mask().contains(List()->mapTo(FWindow->PanelFace, List()->rect().center())));
+    QVERIFY(!W().Find<QLabel>(QStringLiteral("ImageLock"))->mask().contains(List()->mapTo(W().Find<QWidget>(QStringLiteral("PanelFace")), List()->rect().center())));
     WaitForBatch();
     const QRegularExpression converting(QStringLiteral("^Converting \\d+%$"));
     QVERIFY2(seen.indexOf(converting) >= 0, qPrintable(seen.join(QLatin1Char('|'))));
     QCOMPARE(State(0), Messages().MS_Done);
     QCOMPARE(State(1), Messages().MS_Done);
-    for (int i = 0; i < 2; ++i) QCOMPARE(Row(i)->checkState(TSourcePanel::ColFile), Qt::Unchecked);
-    fixture::ProgressControl<QPushButton>("BtnCancel")->click();
-    QTRY_VERIFY(!fixture::ProgressWindow());
-    QVERIFY(!FWindow->ImageLock->isVisible());
+    for (int i = 0; i < 2; ++i) QCOMPARE(W().RowCheck(i), Qt::Unchecked);
+    CloseProgress();
+    QVERIFY(!W().Find<QLabel>(QStringLiteral("ImageLock"))->isVisible());
 
-    FPrompts->Asked.clear();
-    FWindow->OutputPanel().BtnSave->click();
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    QCOMPARE(FPrompts->Asked[0].Text, Messages().MS_InfoNoFile);
-    QVERIFY(!fixture::ProgressWindow());
+    Prompts().Asked.clear();
+    W().Convert();
+    QCOMPARE(Prompts().Asked.size(), 1);
+    QCOMPARE(Prompts().Asked[0].Text, Messages().MS_InfoNoFile);
+    QVERIFY(!Progress());
     // Rows left out of a batch keep what their last one showed.
-    Row(1)->setCheckState(TSourcePanel::ColFile, Qt::Checked);
+    W().CheckRow(1, true);
     Convert();
     QCOMPARE(State(0), Messages().MS_Done);
     WaitForBatch();
@@ -302,12 +284,12 @@ class BatchWindowTest : public QObject {
     Add(FLong, {"w1.mkv"});
     Add(FClip, {"w2.mkv", "w3.mkv"});
     Convert();
-    Engine().Pause();  // the first (long) task holds still while the second is cancelled
+    W().PauseBatch();  // the first (long) task holds still while the second is cancelled
     QAction* cancel = MenuAction(1, "PM_CancelTask");
     QVERIFY(cancel && cancel->isVisible());
-    QVERIFY(!FWindow->SourcePanel().PM_RemoveSel->isVisible());  // no removing while it runs
+    QVERIFY(!W().Find<QAction>(QStringLiteral("PM_RemoveSel"))->isVisible());  // no removing while it runs
     cancel->trigger();
-    Engine().Resume();
+    W().ResumeBatch();
     WaitForBatch();
     QCOMPARE(State(0), Messages().MS_Done);
     QCOMPARE(State(1), Messages().MS_Skipped);
@@ -316,9 +298,9 @@ class BatchWindowTest : public QObject {
     QVERIFY(QFileInfo::exists(Out("w3_new001.mp4")));
     // Never converted: nothing of it is left in the folder.
     QCOMPARE(QDir(OutFolder()).entryList({QStringLiteral("w2*")}, QDir::Files), QStringList());
-    QCOMPARE(Row(1)->checkState(TSourcePanel::ColFile), Qt::Checked);  // still to do
+    QCOMPARE(W().RowCheck(1), Qt::Checked);  // still to do
     QVERIFY(!MenuAction(1, "PM_CancelTask")->isVisible());
-    QVERIFY(FWindow->SourcePanel().PM_RemoveSel->isVisible());
+    QVERIFY(W().Find<QAction>(QStringLiteral("PM_RemoveSel"))->isVisible());
   }
 
   // The running task is stopped from its row; the next one still runs, and
@@ -331,7 +313,7 @@ class BatchWindowTest : public QObject {
     QAction* cancel = MenuAction(0, "PM_CancelTask");
     QVERIFY(cancel->isVisible());
     cancel->trigger();
-    Engine().Resume();
+    W().ResumeBatch();
     WaitForBatch();
     QCOMPARE(State(0), Messages().MS_Stopped);
     QCOMPARE(State(1), Messages().MS_Done);
@@ -349,13 +331,11 @@ class BatchWindowTest : public QObject {
     QVERIFY(!open->isVisible());  // nothing converted yet
     Convert();
     WaitForBatch();
-    TFrmPress* progress = fixture::ProgressWindow();
-    QVERIFY(progress->findChild<QPushButton*>("BtnOpenFolder")->isVisible());
-    QVERIFY(!progress->findChild<QPushButton*>("BtnPause")->isVisible());
-    QTest::mouseClick(progress->findChild<QPushButton*>("BtnOpenFolder"), Qt::LeftButton);
+    QVERIFY(ProgressButton("BtnOpenFolder")->isVisible());
+    QVERIFY(!ProgressButton("BtnPause")->isVisible());
+    QTest::mouseClick(ProgressButton("BtnOpenFolder"), Qt::LeftButton);
     QCOMPARE(FDesktop.Opened, QStringList{OutFolder()});
-    progress->findChild<QPushButton*>("BtnCancel")->click();
-    QTRY_VERIFY(!fixture::ProgressWindow());
+    CloseProgress();
     MenuAction(0, "PM_OpenFolder")->trigger();
     QCOMPARE(FDesktop.Opened.size(), 2);
     QCOMPARE(FDesktop.Opened[1], OutFolder());
@@ -373,7 +353,7 @@ class BatchWindowTest : public QObject {
     TFakeNotifications service;
     QVERIFY(service.Register(bus.Connect(QStringLiteral("service"))));
     TSystemDesktop desktop(bus.Connect(QStringLiteral("window")));
-    FWindow->Batch().SetDesktop(&desktop);
+    W().SetDesktop(&desktop);
     Add(FClip, {"n1.mkv", "n2.mkv"});
     QVERIFY(QFile::remove(FMedia.filePath(QStringLiteral("n2.mkv"))));  // gone since it was added: fails
     Convert();
@@ -381,7 +361,7 @@ class BatchWindowTest : public QObject {
     QTRY_COMPARE(service.Calls.size(), 1);
     QCOMPARE(service.Calls[0].Summary, QStringLiteral("Conversion finished"));
     QCOMPARE(service.Calls[0].Body, QStringLiteral("1 converted, 1 failed"));
-    FWindow->Batch().SetDesktop(&FDesktop);
+    W().SetDesktop(&FDesktop);
   }
 
   // No notification service on the bus, or no bus at all: nothing shows and
@@ -390,13 +370,13 @@ class BatchWindowTest : public QObject {
     TPrivateSessionBus bus;
     if (bus.Address().isEmpty()) QSKIP("dbus-daemon is not installed");
     TSystemDesktop desktop(bus.Connect(QStringLiteral("lonely")));
-    FWindow->Batch().SetDesktop(&desktop);
+    W().SetDesktop(&desktop);
     Add(FClip, {"q1.mkv"});
     Convert();
     WaitForBatch();
-    QCOMPARE(FPrompts->Asked.size(), 1);  // only the question before the start
+    QCOMPARE(Prompts().Asked.size(), 1);  // only the question before the start
     QCOMPARE(State(0), Messages().MS_Done);
-    FWindow->Batch().SetDesktop(&FDesktop);
+    W().SetDesktop(&FDesktop);
     const TDesktopNotification nowhere(QDBusConnection(QStringLiteral("not connected")));
     QVERIFY(!nowhere.Show(QStringLiteral("app"), QStringLiteral("summary"), QStringLiteral("body")));
   }
@@ -428,34 +408,36 @@ class BatchWindowTest : public QObject {
   void previewShowsThePictureOnlyWhenChecked() {
     Add(FLong, {"p1.mkv"});
     int pictures = 0;
-    connect(&FWindow->Batch().PreviewFeed(), &TLivePreviewFeed::Picture, this, [&] { ++pictures; });
+    W().OnPreviewPicture(this, [&] { ++pictures; });
     ConvertAndPauseAtFirstProgress();
-    TFrmPress* progress = fixture::ProgressWindow();
-    QVERIFY(!progress->findChild<QCheckBox*>("CheckBoxPreview")->isChecked());
-    QVERIFY(!Engine().PreviewBitmap());
-    QVERIFY(!Engine().PreviewAudio());
+    QWidget* progress = Progress();
+    auto* checkBoxPreview = InProgress<QCheckBox>("CheckBoxPreview");
+    auto* imagePreview = InProgress<QLabel>("ImagePreview");
+    QVERIFY(!checkBoxPreview->isChecked());
+    QVERIFY(!W().EngineWantsPreviewPicture());
+    QVERIFY(!W().EngineWantsPreviewSound());
     QCOMPARE(pictures, 0);
     QCOMPARE(progress->height(), TFrmPress::ClientHeight);
-    QVERIFY(!progress->findChild<QLabel*>("ImagePreview")->isVisible());
+    QVERIFY(!imagePreview->isVisible());
 
-    progress->findChild<QCheckBox*>("CheckBoxPreview")->click();
-    Engine().Resume();
-    QVERIFY(Engine().PreviewBitmap());
-    QVERIFY(Engine().PreviewAudio());
+    checkBoxPreview->click();
+    W().ResumeBatch();
+    QVERIFY(W().EngineWantsPreviewPicture());
+    QVERIFY(W().EngineWantsPreviewSound());
     QCOMPARE(progress->height(), TFrmPress::ClientHeight + TFrmPress::PreviewHeight);
-    QVERIFY(progress->findChild<QLabel*>("ImagePreview")->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!progress->findChild<QLabel*>("ImagePreview")->pixmap().isNull(), 60000);
-    const QImage shown = progress->findChild<QLabel*>("ImagePreview")->pixmap().toImage();
+    QVERIFY(imagePreview->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!imagePreview->pixmap().isNull(), 60000);
+    const QImage shown = imagePreview->pixmap().toImage();
     QVERIFY(shown.width() <= TFrmPress::PreviewSize.width() && shown.height() <= TFrmPress::PreviewSize.height());
     QVERIFY(shown.pixelColor(shown.width() / 2, shown.height() / 2) != QColor(Qt::black));  // a picture, not a void
 
-    progress->findChild<QCheckBox*>("CheckBoxPreview")->click();
-    QVERIFY(!Engine().PreviewBitmap());
-    QVERIFY(!Engine().PreviewAudio());
+    checkBoxPreview->click();
+    QVERIFY(!W().EngineWantsPreviewPicture());
+    QVERIFY(!W().EngineWantsPreviewSound());
     QCOMPARE(progress->height(), TFrmPress::ClientHeight);
-    FWindow->Batch().Runner().Stop();  // the rest of the source adds nothing here
+    W().StopBatch();  // the rest of the source adds nothing here
     WaitForBatch();
-    QVERIFY(!Engine().PreviewBitmap());
+    QVERIFY(!W().EngineWantsPreviewPicture());
   }
 
   // For a person to look at (VC_SCREENSHOT_DIR names the folder): the
@@ -467,23 +449,22 @@ class BatchWindowTest : public QObject {
     Add(FLong, {"Holiday at the sea.mkv"});
     for (const QString& language : {QStringLiteral("English"), QStringLiteral("German")}) {
       SwitchLanguage(language);
-      Row(0)->setCheckState(TSourcePanel::ColFile, Qt::Checked);
+      W().CheckRow(0, true);
       ConvertAndPauseAtFirstProgress();
-      TFrmPress* progress = fixture::ProgressWindow();
+      QWidget* progress = Progress();
       QVERIFY(progress);
-      progress->findChild<QCheckBox*>("CheckBoxPreview")->click();
-      Engine().Resume();
-      QTRY_VERIFY_WITH_TIMEOUT(!progress->findChild<QLabel*>("ImagePreview")->pixmap().isNull(), 60000);
-      QTRY_VERIFY_WITH_TIMEOUT(!progress->findChild<QLabel*>("LabelOutPut")->text().isEmpty(), 60000);
-      Engine().Pause();
+      InProgress<QCheckBox>("CheckBoxPreview")->click();
+      W().ResumeBatch();
+      QTRY_VERIFY_WITH_TIMEOUT(!InProgress<QLabel>("ImagePreview")->pixmap().isNull(), 60000);
+      QTRY_VERIFY_WITH_TIMEOUT(!InProgress<QLabel>("LabelOutPut")->text().isEmpty(), 60000);
+      W().PauseBatch();
       QTest::qWait(300);
       QVERIFY(progress->grab().save(QDir(folder).filePath("progress-preview-" + language.toLower() + ".png")));
-      QVERIFY(FWindow->grab().save(QDir(folder).filePath("live-list-" + language.toLower() + ".png")));
-      Engine().Resume();
-      FWindow->Batch().Runner().Stop();
+      QVERIFY(W().Window().grab().save(QDir(folder).filePath("live-list-" + language.toLower() + ".png")));
+      W().ResumeBatch();
+      W().StopBatch();
       WaitForBatch();
-      fixture::ProgressControl<QPushButton>("BtnCancel")->click();
-      QTRY_VERIFY(!fixture::ProgressWindow());
+      CloseProgress();
     }
   }
 

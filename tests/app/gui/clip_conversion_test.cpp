@@ -17,20 +17,9 @@
 #include "clip/clip_controller.h"
 #include "core/argument_builder.h"
 #include "core/bitmap_image.h"
-#include "core/message_texts.h"
-#include "core/qt_main_thread_bridge.h"
 #include "engine/decoder.h"
-#include "engine/encoder.h"
 #include "preview/source_preview.h"
-#include "progress/frm_press.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
-#include "tasks/task_item.h"
-#include "tasks/task_list.h"
-#include "window/main_window.h"
-#include "answering_prompts.h"
-#include "test_window_places.h"
-#include "progress_window_lookup.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -116,32 +105,29 @@ TOutputPictures ReadOutput(const QString& file) {
 class ClipConversionTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TQtMainThreadBridge> FBridge;
   QTemporaryDir FMedia;
   QString FSource;  // 4 minutes, 160x120 at 10 pictures a second, a key frame every 2 s
-  std::unique_ptr<QTemporaryDir> FHome;
-  std::unique_ptr<TAnsweringPrompts> FPrompts;
-  std::unique_ptr<TMainWindow> FWindow;
+  std::unique_ptr<TWindowDriver> FWindow;
 
-  TSourcePreview& Preview() { return FWindow->Preview(); }
-  TOutputPanel& Output() { return FWindow->OutputPanel(); }
+  TWindowDriver& W() { return *FWindow; }
+  TSourcePreview& Preview() { return W().Preview(); }
 
   // The track bar moved to time t (a seek to the key frame there), then
   // single steps forward to t + steps pictures.
   void MoveTo(qint64 t, int steps = 0) {
-    QSlider* track = FWindow->SourcePanel().TrackBarPlay;
+    auto* track = W().Find<QSlider>(QStringLiteral("TrackBarPlay"));
     track->setValue(int(std::llround(double(t) / double(Preview().SourceDuration()) * track->maximum())));
     Preview().FlushTrackChange();
     // Steps queue behind the seek on the preview's thread.
-    for (int i = 0; i < steps; ++i) FWindow->SourcePanel().BtnNextFrame->click();
+    for (int i = 0; i < steps; ++i) W().Click(QStringLiteral("BtnNextFrame"));
     Settle();
   }
 
   // The preview's thread has shown what was asked of it.
   void Settle() { QTRY_VERIFY_WITH_TIMEOUT(!Preview().Busy(), 60000); }
 
-  void Click(QPushButton* button) {
-    button->click();
+  void Click(const char* button) {
+    W().Click(QString::fromLatin1(button));
     Settle();
   }
 
@@ -149,13 +135,9 @@ class ClipConversionTest : public QObject {
 
   // Converts the one task; the output file.
   QString Convert() {
-    Output().BtnSave->click();
-    [&] {
-      QTRY_VERIFY_WITH_TIMEOUT(!FWindow->FFEncoderDo().Working(), 240000);
-      QVERIFY(fixture::ProgressWindow());
-      QTRY_COMPARE(fixture::ProgressControl<QPushButton>("BtnCancel")->text(), Messages().MS_Close);
-    }();
-    const QFileInfoList outputs = QDir(FHome->filePath("out")).entryInfoList(QDir::Files);
+    W().Convert();
+    W().WaitForBatch(240000);
+    const QFileInfoList outputs = QDir(W().HomeFile("out")).entryInfoList(QDir::Files);
     return outputs.size() == 1 ? outputs.first().filePath() : QString();
   }
 
@@ -184,9 +166,6 @@ class ClipConversionTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    QLocale::setDefault(QLocale::c());
-    FBridge = std::make_unique<TQtMainThreadBridge>();
     QVERIFY(FMedia.isValid());
     FSource = FMedia.filePath(QStringLiteral("four-minutes.mp4"));
     QProcess encode;
@@ -198,58 +177,47 @@ class ClipConversionTest : public QObject {
   }
 
   void init() {
-    FHome = std::make_unique<QTemporaryDir>();
-    QVERIFY(FHome->isValid());
-    QDir(FHome->path()).mkpath(QStringLiteral("out"));
-    FPrompts = std::make_unique<TAnsweringPrompts>();
-    TMainWindowPlaces places = TestWindowPlaces(FHome->path());
-    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
-    Output().EditPath->setText(FHome->filePath(QStringLiteral("out")) + QLatin1Char('/'));
-    FWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    TWindowOptions options;
+    options.CLocale = true;
+    FWindow = std::make_unique<TWindowDriver>(options);
+    QDir(W().Home()).mkpath(QStringLiteral("out"));
+    W().Start();
+    W().SetText(QStringLiteral("EditPath"), W().HomeFile(QStringLiteral("out")) + QLatin1Char('/'));
+    W().Show();
     if (QByteArray(QTest::currentTestFunction()).startsWith("late_video")) return;  // adds its own
     AddSource(FSource);
     QCOMPARE(Preview().SourceDuration(), 240 * Sec);
   }
 
   void AddSource(const QString& file) {
-    FPrompts->FilesToOpen = {file};
-    FWindow->SourcePanel().BtnAdd->click();
-    QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
+    W().AddWithDialog({file});
     Settle();
-    QVERIFY(FWindow->CurrentItem());
-    Preview().PM_OutputVideoClick(TSourcePreview::pmSource);
-    QVERIFY(Output().CheckBoxCut->isEnabled());
-    Output().CheckBoxCut->click();
+    QVERIFY(W().CurrentRow() >= 0);
+    W().Trigger(QStringLiteral("PM_SourceVideo"));
+    auto* cut = W().Find<QCheckBox>(QStringLiteral("CheckBoxCut"));
+    QVERIFY(cut->isEnabled());
+    cut->click();
   }
 
-  void cleanup() {
-    if (TFrmPress* progress = fixture::ProgressWindow()) delete progress;
-    FWindow.reset();
-    FPrompts.reset();
-    FHome.reset();
-  }
-
-  void cleanupTestCase() { FBridge.reset(); }
+  void cleanup() { FWindow.reset(); }
 
   void output_side_seek_starts_at_the_shown_picture() {
     MoveTo(90 * Sec);
     QCOMPARE(Preview().CurrentPTS(), 90 * Sec);
-    Click(Output().BtnSetEnd);
+    Click("BtnSetEnd");
     MoveTo(30 * Sec);
     QCOMPARE(Preview().CurrentPTS(), 30 * Sec);
     const QImage atStart = Shown();
-    Click(Output().BtnSetStart);
-    QCOMPARE(FWindow->Clip().Clip().ClipStart, 30 * Sec);
-    QCOMPARE(FWindow->Clip().Clip().ClipEnd, 90 * Sec);
-    QCOMPARE(FWindow->CurrentItem()->text(TSourcePanel::ColClipTime), QString("00:01:00.000"));
+    Click("BtnSetStart");
+    QCOMPARE(W().ClipState().ClipStart, 30 * Sec);
+    QCOMPARE(W().ClipState().ClipEnd, 90 * Sec);
+    QCOMPARE(W().RowText(W().CurrentRow(), TWindowDriver::ColClipTime), QString("00:01:00.000"));
     if (qEnvironmentVariableIsSet("VC_SCREENSHOT_DIR")) {
       MoveTo(60 * Sec);  // the handle inside the marked clip
-      FWindow->grab().save(QDir(qEnvironmentVariable("VC_SCREENSHOT_DIR")).filePath("clip-marked.png"));
+      W().Window().grab().save(QDir(qEnvironmentVariable("VC_SCREENSHOT_DIR")).filePath("clip-marked.png"));
       MoveTo(30 * Sec);
     }
-    FWindow->StoreTaskSettings(FWindow->CurrentItem()->Record);
-    QVERIFY(UseOutputSeek(FWindow->CurrentItem()->Record));
+    QVERIFY(UseOutputSeek(W().StoreShownTask()));
 
     const QString file = Convert();
     QVERIFY2(!file.isEmpty(), "no single output");
@@ -273,19 +241,18 @@ class ClipConversionTest : public QObject {
     MoveTo(184 * Sec, 15);
     QCOMPARE(Preview().CurrentPTS(), 185'500'000);
     const QImage atEnd = Shown();
-    Click(Output().BtnSetEnd);
+    Click("BtnSetEnd");
     MoveTo(124 * Sec, 15);
     QCOMPARE(Preview().CurrentPTS(), 125'500'000);
     const QImage atStart = Shown();
-    Click(Output().BtnSetStart);
-    const TClipState& clip = FWindow->Clip().Clip();
+    Click("BtnSetStart");
+    const TClipState clip = W().ClipState();
     QCOMPARE(clip.ClipStart, 125'500'000);
     QCOMPARE(clip.ClipSeek, 124 * Sec);  // the key frame at or before the start
     QCOMPARE(clip.ClipEnd, 185'500'000);
     QCOMPARE(Preview().CurrentPTS(), 125'500'000);  // still on the start picture
     QCOMPARE(Psnr(Shown(), atStart), 99.0);
-    FWindow->StoreTaskSettings(FWindow->CurrentItem()->Record);
-    QVERIFY(!UseOutputSeek(FWindow->CurrentItem()->Record));
+    QVERIFY(!UseOutputSeek(W().StoreShownTask()));
 
     const QString file = Convert();
     QVERIFY2(!file.isEmpty(), "no single output");
@@ -349,17 +316,16 @@ class ClipConversionTest : public QObject {
 
     const qint64 at = (outputSide ? 30 : 64) * Sec + lateSeconds * Sec;
     MoveTo(at + 20 * Sec, 3);
-    Click(Output().BtnSetEnd);
+    Click("BtnSetEnd");
     MoveTo(at, 5);
     const QImage atStart = Shown();
     const qint64 start = Preview().CurrentPTS();
-    Click(Output().BtnSetStart);
-    const TClipState& clip = FWindow->Clip().Clip();
+    Click("BtnSetStart");
+    const TClipState clip = W().ClipState();
     QCOMPARE(clip.ClipStart, start);
     QVERIFY(clip.ClipSeek < start && start - clip.ClipSeek <= 2 * Sec);
     QCOMPARE(Psnr(atStart, SourcePictureAt(source, start)), 99.0);
-    FWindow->StoreTaskSettings(FWindow->CurrentItem()->Record);
-    QCOMPARE(UseOutputSeek(FWindow->CurrentItem()->Record), outputSide);
+    QCOMPARE(UseOutputSeek(W().StoreShownTask()), outputSide);
     // The key frame the input side starts at, as the window shows it.
     const QImage atSeek = SourcePictureAt(source, clip.ClipSeek);
     QVERIFY(!atSeek.isNull());

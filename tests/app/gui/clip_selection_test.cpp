@@ -28,6 +28,7 @@
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
 #include "answering_prompts.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -115,12 +116,21 @@ struct THarness {
     Track()->setMaximum(15000);
   }
 
+  // The panels' controls, found by object name as in the window.
+  template <class T>
+  static T* In(QWidget& root, const char* name) {
+    return TWindowDriver::FindIn<T>(root, QString::fromLatin1(name));
+  }
+  QPushButton* Button(const char* name) const { return In<QPushButton>(*Output, name); }
+  QLabel* Label(const char* name) const { return In<QLabel>(*Output, name); }
+  QCheckBox* Cut() const { return In<QCheckBox>(*Output, "CheckBoxCut"); }
+
   void SetCurrent(TTaskItem* item) {
     Current = item;
     Clip->SetCurrentItem(item);
   }
 
-  QSlider* Track() const { return Source->TrackBarPlay; }
+  QSlider* Track() const { return In<QSlider>(*Source, "TrackBarPlay"); }
   TTrackSelection& Selection() { return Clip->Selection(); }
 
   bool SeekAccurately(qint64 target) {
@@ -136,15 +146,15 @@ struct THarness {
     record.TrackMax = Track()->maximum();
     record.TrackPosition = Track()->value();
     record.SrcDuration = Duration;
-    record.CutEnabled = Output->CheckBoxCut->isEnabled();
-    record.CutChecked = Output->CheckBoxCut->isChecked();
+    record.CutEnabled = Cut()->isEnabled();
+    record.CutChecked = Cut()->isChecked();
     Clip->StoreInto(record);
   }
   void Load(TCusOutputOptions& record) {
     Guard->Set(true);
     Clip->LoadFrom(record);
-    Output->CheckBoxCut->setEnabled(record.CutEnabled);
-    Output->CheckBoxCut->setChecked(record.CutEnabled && record.CutChecked);
+    Cut()->setEnabled(record.CutEnabled);
+    Cut()->setChecked(record.CutEnabled && record.CutChecked);
     Track()->setMaximum(record.TrackMax);
     Track()->setValue(record.TrackPosition);
     Guard->Set(false);
@@ -165,8 +175,8 @@ struct THarness {
     Track()->setValue(int(std::llround(double(pts) / double(Duration) * Track()->maximum())));
   }
 
-  QString StartText() const { return Output->LabelStart->text(); }
-  QString EndText() const { return Output->LabelEnd->text(); }
+  QString StartText() const { return Label("LabelStart")->text(); }
+  QString EndText() const { return Label("LabelEnd")->text(); }
 };
 
 QString EncoderProgram() {
@@ -199,11 +209,11 @@ class ClipSelectionTest : public QObject {
     THarness h;
     h.SetCurrent(h.ShownTask("a.mp4", 600 * Sec));
     h.Current->setText(TSourcePanel::ColClipTime, QStringLiteral("stale"));
-    for (QWidget* button : {h.Output->BtnSetStart, h.Output->BtnSetEnd, h.Output->BtnGotoStart,
-                            h.Output->BtnGotoEnd, h.Output->BtnAutoCut})
+    for (QWidget* button : {h.Button("BtnSetStart"), h.Button("BtnSetEnd"), h.Button("BtnGotoStart"),
+                            h.Button("BtnGotoEnd"), h.Button("BtnAutoCut")})
       QVERIFY(!button->isEnabled());
 
-    h.Output->CheckBoxCut->click();
+    h.Cut()->click();
     QCOMPARE(h.Clip->Clip().ClipStart, 0);
     QCOMPARE(h.Clip->Clip().ClipSeek, 0);
     QCOMPARE(h.Clip->Clip().ClipEnd, 600 * Sec);
@@ -212,30 +222,28 @@ class ClipSelectionTest : public QObject {
     QCOMPARE(h.Selection().SelStart(), 0);
     QCOMPARE(h.Selection().SelEnd(), 15000);
     QCOMPARE(h.Current->text(TSourcePanel::ColClipTime), QString("00:10:00.000"));
-    for (QWidget* control : {static_cast<QWidget*>(h.Output->BtnSetStart), static_cast<QWidget*>(h.Output->BtnSetEnd),
-                             static_cast<QWidget*>(h.Output->BtnGotoStart), static_cast<QWidget*>(h.Output->BtnGotoEnd),
-                             static_cast<QWidget*>(h.Output->BtnAutoCut), static_cast<QWidget*>(h.Output->LabelStart),
-                             static_cast<QWidget*>(h.Output->LabelEnd)})
-      QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    for (const char* name :
+         {"BtnSetStart", "BtnSetEnd", "BtnGotoStart", "BtnGotoEnd", "BtnAutoCut", "LabelStart", "LabelEnd"})
+      QVERIFY2(THarness::In<QWidget>(*h.Output, name)->isEnabled(), name);
     QCOMPARE(h.Focused, 1);
 
     // Off: nothing marked, the column back to the total; on again: the clip
     // set before comes back rather than the whole source.
     h.At(100 * Sec);
-    h.Output->BtnSetStart->click();
-    h.Output->CheckBoxCut->click();
+    h.Button("BtnSetStart")->click();
+    h.Cut()->click();
     QCOMPARE(h.Selection().SelEnd(), 0);
-    QVERIFY(!h.Output->BtnSetStart->isEnabled());
+    QVERIFY(!h.Button("BtnSetStart")->isEnabled());
     QCOMPARE(h.Current->text(TSourcePanel::ColClipTime), QString("00:10:00.000"));
-    h.Output->CheckBoxCut->click();
+    h.Cut()->click();
     QCOMPARE(h.Clip->Clip().ClipStart, 100 * Sec);
     QCOMPARE(h.Selection().SelStart(), 2500);
     QCOMPARE(h.Current->text(TSourcePanel::ColClipTime), QString("00:08:20.000"));
 
     // While the window loads a task only the buttons follow the box.
     h.Guard->Set(true);
-    h.Output->CheckBoxCut->setChecked(false);
-    QVERIFY(!h.Output->BtnAutoCut->isEnabled());
+    h.Cut()->setChecked(false);
+    QVERIFY(!h.Button("BtnAutoCut")->isEnabled());
     QCOMPARE(h.Selection().SelEnd(), 15000);
   }
 
@@ -269,17 +277,17 @@ class ClipSelectionTest : public QObject {
     QFETCH(int, selEnd);
     THarness h;
     h.SetCurrent(h.ShownTask("a.mp4", 600 * Sec));
-    h.Output->CheckBoxCut->click();
+    h.Cut()->click();
     // The clip start..end marked first with the two buttons.
     h.At(end);
-    h.Output->BtnSetEnd->click();
+    h.Button("BtnSetEnd")->click();
     h.At(start);
-    h.Output->BtnSetStart->click();
+    h.Button("BtnSetStart")->click();
     QCOMPARE(h.Clip->Clip().ClipStart, start);
     QCOMPARE(h.Clip->Clip().ClipEnd, end);
 
     h.At(at);
-    (setStart ? h.Output->BtnSetStart : h.Output->BtnSetEnd)->click();
+    h.Button(setStart ? "BtnSetStart" : "BtnSetEnd")->click();
     const TClipState& clip = h.Clip->Clip();
     QCOMPARE(clip.ClipStart, newStart);
     QCOMPARE(clip.ClipSeek, newStart);  // no decoder: no key frame search
@@ -312,13 +320,13 @@ class ClipSelectionTest : public QObject {
     h.Duration = decoder.GetFileInfo().Duration;
     h.Track()->setMaximum(250);
     h.SetCurrent(h.ShownTask("gop.mp4", h.Duration));
-    h.Output->CheckBoxCut->click();
+    h.Cut()->click();
     QVERIFY(h.SeekAccurately(start));
     QCOMPARE(decoder.FramePTS(), start);
     h.Picture.KeyFrame = decoder.KeyFrame();
     h.Seeks.clear();
     h.At(start);
-    h.Output->BtnSetStart->click();
+    h.Button("BtnSetStart")->click();
     QCOMPARE(h.Clip->Clip().ClipStart, start);
     QCOMPARE(h.Clip->Clip().ClipSeek, keyFrame);
     QCOMPARE(decoder.FramePTS(), start);
@@ -340,24 +348,24 @@ class ClipSelectionTest : public QObject {
     h.Track()->setMaximum(250);
     h.SetCurrent(h.ShownTask("gop.mp4", h.Duration));
     // Nothing to go to while the labels show no time.
-    h.Output->BtnGotoStart->setEnabled(true);
-    h.Output->BtnGotoStart->click();
+    h.Button("BtnGotoStart")->setEnabled(true);
+    h.Button("BtnGotoStart")->click();
     h.Clip->BtnGotoEndClick();
     QVERIFY(h.Seeks.empty());
     QCOMPARE(h.Shown, 0);
 
-    h.Output->CheckBoxCut->click();
+    h.Cut()->click();
     QVERIFY(h.SeekAccurately(7'480'000));
     h.At(7'480'000);
-    h.Output->BtnSetEnd->click();
+    h.Button("BtnSetEnd")->click();
     QVERIFY(h.SeekAccurately(3'120'000));
     h.At(3'120'000);
-    h.Output->BtnSetStart->click();
+    h.Button("BtnSetStart")->click();
     h.Seeks.clear();
 
-    h.Output->BtnGotoEnd->click();
+    h.Button("BtnGotoEnd")->click();
     QCOMPARE(h.PTS, 7'480'000);
-    h.Output->BtnGotoStart->click();
+    h.Button("BtnGotoStart")->click();
     QCOMPARE(h.PTS, 3'120'000);
     QCOMPARE(h.Shown, 2);
     QCOMPARE(h.Seeks.size(), size_t(2));
@@ -370,11 +378,11 @@ class ClipSelectionTest : public QObject {
 
     // An end at the source's end is past the last picture's time: no message.
     h.Clip->Reset();
-    h.Output->CheckBoxCut->click();
-    h.Output->CheckBoxCut->click();
+    h.Cut()->click();
+    h.Cut()->click();
     QCOMPARE(h.Clip->Clip().ClipEnd, h.Duration);
     h.Seeks.clear();
-    h.Output->BtnGotoEnd->click();
+    h.Button("BtnGotoEnd")->click();
     QCOMPARE(h.Seeks.size(), size_t(1));
     QVERIFY(!h.Seeks[0].ShowMessage);
     QCOMPARE(h.Seeks[0].Target, h.Duration);
@@ -402,17 +410,17 @@ class ClipSelectionTest : public QObject {
     h.Duration = duration;
     h.Track()->setMaximum(int(duration / 40'000));
     h.SetCurrent(h.ShownTask("a.mp4", duration));
-    h.Output->CheckBoxCut->click();
+    h.Cut()->click();
     h.Answer = [&](TFrmAutoCut& form) {
-      form.SpinEditHead->setValue(head);
-      form.SpinEditEnd->setValue(tail);
+      THarness::In<QSpinBox>(form, "SpinEditHead")->setValue(head);
+      THarness::In<QSpinBox>(form, "SpinEditEnd")->setValue(tail);
       return int(QDialog::Accepted);
     };
-    h.Output->BtnAutoCut->click();
+    h.Button("BtnAutoCut")->click();
     QCOMPARE(h.StartText(), start);
     QCOMPARE(h.EndText(), end);
     QCOMPARE(h.Current->text(TSourcePanel::ColClipTime), clipTime);
-    QVERIFY(h.Output->CheckBoxCut->isChecked());
+    QVERIFY(h.Cut()->isChecked());
     const TClipState& clip = h.Clip->Clip();
     QCOMPARE(h.Selection().SelStart(), clip.SelStartPos);
     QCOMPARE(h.Selection().SelEnd(), clip.SelEndPos);
@@ -432,25 +440,25 @@ class ClipSelectionTest : public QObject {
     h.Duration = 600 * Sec;
     h.Track()->setMaximum(15000);
     h.SetCurrent(current);
-    h.Output->CheckBoxCut->click();
+    h.Cut()->click();
 
     // Cancel changes nothing.
     h.Answer = [](TFrmAutoCut& form) {
-      form.SpinEditHead->setValue(10);
-      form.CheckBoxApply->setChecked(true);
+      THarness::In<QSpinBox>(form, "SpinEditHead")->setValue(10);
+      THarness::In<QCheckBox>(form, "CheckBoxApply")->setChecked(true);
       return int(QDialog::Rejected);
     };
-    h.Output->BtnAutoCut->click();
+    h.Button("BtnAutoCut")->click();
     QVERIFY(!other->Record.CutChecked);
     QCOMPARE(h.StartText(), QString("00:00:00.000"));
 
     h.Answer = [](TFrmAutoCut& form) {
-      form.SpinEditHead->setValue(10);
-      form.SpinEditEnd->setValue(20);
-      form.CheckBoxApply->setChecked(true);
+      THarness::In<QSpinBox>(form, "SpinEditHead")->setValue(10);
+      THarness::In<QSpinBox>(form, "SpinEditEnd")->setValue(20);
+      THarness::In<QCheckBox>(form, "CheckBoxApply")->setChecked(true);
       return int(QDialog::Accepted);
     };
-    h.Output->BtnAutoCut->click();
+    h.Button("BtnAutoCut")->click();
     QCOMPARE(current->Record.ClipStart, 10 * Sec);
     QCOMPARE(current->Record.ClipEnd, 580 * Sec);
     QCOMPARE(current->text(TSourcePanel::ColClipTime), QString("00:09:30.000"));
@@ -474,31 +482,31 @@ class ClipSelectionTest : public QObject {
     h.Window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&h.Window));
     h.SetCurrent(h.ShownTask("a.mp4", 600 * Sec));
-    h.Output->CheckBoxCut->click();
-    h.Output->BtnAutoCut->setText(QStringLiteral("Schnitt"));
+    h.Cut()->click();
+    h.Button("BtnAutoCut")->setText(QStringLiteral("Schnitt"));
     bool checked = false;
     h.Answer = [&](TFrmAutoCut& form) {
       checked = true;
       [&] {
         QCOMPARE(form.windowTitle(), QString("Schnitt"));
         QCOMPARE(h.Translated, 1);
-        QCOMPARE(form.LabelTop->text(), QString("Kopf:"));
-        QCOMPARE(form.LabelEnd->text(), QString("Cut from end:"));
-        QCOMPARE(form.LabelSec1->text(), QString("sec"));
-        QCOMPARE(form.LabelSec2->text(), QString("sec"));
-        QCOMPARE(form.CheckBoxApply->text(), QString("Apply to all tasks"));
-        QVERIFY(!form.CheckBoxApply->isChecked());
-        QCOMPARE(form.BtnOk->text(), QString("OK"));
-        QCOMPARE(form.BtnCancel->text(), QString("Cancel"));
+        QCOMPARE(THarness::In<QLabel>(form, "LabelTop")->text(), QString("Kopf:"));
+        QCOMPARE(THarness::In<QLabel>(form, "LabelEnd")->text(), QString("Cut from end:"));
+        QCOMPARE(THarness::In<QLabel>(form, "LabelSec1")->text(), QString("sec"));
+        QCOMPARE(THarness::In<QLabel>(form, "LabelSec2")->text(), QString("sec"));
+        QCOMPARE(THarness::In<QCheckBox>(form, "CheckBoxApply")->text(), QString("Apply to all tasks"));
+        QVERIFY(!THarness::In<QCheckBox>(form, "CheckBoxApply")->isChecked());
+        QCOMPARE(THarness::In<QPushButton>(form, "BtnOk")->text(), QString("OK"));
+        QCOMPARE(THarness::In<QPushButton>(form, "BtnCancel")->text(), QString("Cancel"));
         QVERIFY(form.windowFlags().testFlag(Qt::Tool));
         QVERIFY(form.isModal());
-        QCOMPARE(form.SpinEditHead->minimum(), 0);
-        QCOMPARE(form.SpinEditHead->maximum(), 60);
-        QCOMPARE(form.SpinEditEnd->maximum(), 3600);
-        QCOMPARE(form.SpinEditHead->singleStep(), 10);
-        QCOMPARE(form.SpinEditEnd->singleStep(), 10);
-        QCOMPARE(form.SpinEditHead->value(), 0);
-        QCOMPARE(form.SpinEditEnd->value(), 0);
+        QCOMPARE(THarness::In<QSpinBox>(form, "SpinEditHead")->minimum(), 0);
+        QCOMPARE(THarness::In<QSpinBox>(form, "SpinEditHead")->maximum(), 60);
+        QCOMPARE(THarness::In<QSpinBox>(form, "SpinEditEnd")->maximum(), 3600);
+        QCOMPARE(THarness::In<QSpinBox>(form, "SpinEditHead")->singleStep(), 10);
+        QCOMPARE(THarness::In<QSpinBox>(form, "SpinEditEnd")->singleStep(), 10);
+        QCOMPARE(THarness::In<QSpinBox>(form, "SpinEditHead")->value(), 0);
+        QCOMPARE(THarness::In<QSpinBox>(form, "SpinEditEnd")->value(), 0);
         const QPoint centre = form.geometry().center();
         QVERIFY(qAbs(centre.x() - h.Window.frameGeometry().center().x()) <= 2);
         QVERIFY(qAbs(centre.y() - h.Window.frameGeometry().center().y()) <= 2);
@@ -506,12 +514,12 @@ class ClipSelectionTest : public QObject {
                                  "LabelSec2", "CheckBoxApply", "BtnOk", "BtnCancel"})
           QVERIFY2(form.findChild<QWidget*>(name), name);
       }();
-      form.SpinEditHead->setValue(30);
-      QTest::keyClick(form.SpinEditEnd, Qt::Key_Up);  // one step: 10 s
-      form.BtnOk->click();
+      THarness::In<QSpinBox>(form, "SpinEditHead")->setValue(30);
+      QTest::keyClick(THarness::In<QSpinBox>(form, "SpinEditEnd"), Qt::Key_Up);  // one step: 10 s
+      THarness::In<QPushButton>(form, "BtnOk")->click();
       return -1;  // answered by its own button
     };
-    h.Output->BtnAutoCut->click();
+    h.Button("BtnAutoCut")->click();
     QVERIFY(checked);
     QCOMPARE(h.StartText(), QString("00:00:30.000"));
     QCOMPARE(h.EndText(), QString("00:09:50.000"));
@@ -524,18 +532,18 @@ class ClipSelectionTest : public QObject {
     h.Window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&h.Window));
     h.SetCurrent(h.ShownTask("a.mp4", 600 * Sec));
-    h.Output->CheckBoxCut->click();
+    h.Cut()->click();
     h.At(150 * Sec);
-    h.Output->BtnSetStart->click();
+    h.Button("BtnSetStart")->click();
     h.At(450 * Sec);
-    h.Output->BtnSetEnd->click();
+    h.Button("BtnSetEnd")->click();
     h.At(300 * Sec);
     QSlider* track = h.Track();
     const int x1 = h.Selection().PositionX(3750), x2 = h.Selection().PositionX(11250);
     QVERIFY(x1 > 0 && x2 > x1 + track->width() / 3 && x2 < track->width());
     QCOMPARE(h.Selection().geometry(), track->rect());
     const QImage marked = track->grab().toImage();
-    h.Output->CheckBoxCut->click();
+    h.Cut()->click();
     const QImage plain = track->grab().toImage();
     const auto changed = [&](int x) {
       for (int y = 0; y < marked.height(); ++y)

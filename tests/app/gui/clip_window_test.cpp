@@ -22,17 +22,10 @@
 #include <memory>
 
 #include "clip/clip_controller.h"
-#include "clip/frm_auto_cut.h"
 #include "clip/track_selection.h"
 #include "core/message_texts.h"
-#include "core/qt_main_thread_bridge.h"
 #include "preview/source_preview.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
-#include "tasks/task_item.h"
-#include "window/main_window.h"
-#include "answering_prompts.h"
-#include "test_window_places.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -55,30 +48,28 @@ bool MakeSource(const QString& path, int seconds) {
 class ClipWindowTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TQtMainThreadBridge> FBridge;
   QTemporaryDir FMedia;
   QString FShort, FLong;  // 20 s and 30 s
-  std::unique_ptr<QTemporaryDir> FHome;
-  std::unique_ptr<TAnsweringPrompts> FPrompts;
-  std::unique_ptr<TMainWindow> FWindow;
+  std::unique_ptr<TWindowDriver> FWindow;
 
-  TOutputPanel& Output() { return FWindow->OutputPanel(); }
-  TClipController& Clip() { return FWindow->Clip(); }
-  QTreeWidget* List() { return FWindow->SourcePanel().ListViewFiles; }
-  TTaskItem* Row(int i) { return TTaskItem::From(List()->topLevelItem(i)); }
-  QSlider* Track() { return FWindow->SourcePanel().TrackBarPlay; }
+  TWindowDriver& W() { return *FWindow; }
+  TAnsweringPrompts& Prompts() { return W().Prompts(); }
+  TSourcePreview& Preview() { return W().Preview(); }
+  TClipState Clip() { return W().ClipState(); }
+  TTrackSelection& Selection() { return *W().Find<TTrackSelection>(QStringLiteral("TrackBarSelection")); }
+  QSlider* Track() { return W().Find<QSlider>(QStringLiteral("TrackBarPlay")); }
+  QCheckBox* Cut() { return W().Find<QCheckBox>(QStringLiteral("CheckBoxCut")); }
+  QPushButton* Button(const char* name) { return W().Find<QPushButton>(QString::fromLatin1(name)); }
+  QString LabelText(const char* name) { return W().Find<QLabel>(QString::fromLatin1(name))->text(); }
+  QString ClipTime(int row) { return W().RowText(row, TWindowDriver::ColClipTime); }
 
   // The preview's thread has shown what was asked of it.
-  void Settle() { QTRY_VERIFY_WITH_TIMEOUT(!FWindow->Preview().Busy(), 60000); }
+  void Settle() { QTRY_VERIFY_WITH_TIMEOUT(!Preview().Busy(), 60000); }
 
-  void Select(int row) {
-    List()->setCurrentItem(Row(row));
-    Row(row)->setSelected(true);
-    Settle();
-  }
+  void Select(int row) { W().SelectRow(row); }
 
-  void Click(QAbstractButton* button) {
-    button->click();
+  void Click(const char* button) {
+    Button(button)->click();
     Settle();
   }
 
@@ -87,9 +78,9 @@ class ClipWindowTest : public QObject {
   void DragTo(qint64 t) {
     Track()->setSliderDown(true);
     const int dropped =
-        int(std::llround(double(t) / double(FWindow->Preview().SourceDuration()) * Track()->maximum()));
+        int(std::llround(double(t) / double(Preview().SourceDuration()) * Track()->maximum()));
     Track()->setValue(dropped);
-    FWindow->Preview().FlushTrackChange();
+    Preview().FlushTrackChange();
     QCOMPARE(Track()->value(), dropped);
     Settle();
     QCOMPARE(Track()->value(), dropped);
@@ -97,32 +88,27 @@ class ClipWindowTest : public QObject {
   }
 
   void MoveTo(qint64 t) {
-    Track()->setValue(int(std::llround(double(t) / double(FWindow->Preview().SourceDuration()) * Track()->maximum())));
-    FWindow->Preview().FlushTrackChange();
+    Track()->setValue(int(std::llround(double(t) / double(Preview().SourceDuration()) * Track()->maximum())));
+    Preview().FlushTrackChange();
     Settle();
   }
 
   void Open(const QString& languagesFolder) {
-    FHome = std::make_unique<QTemporaryDir>();
-    QVERIFY(FHome->isValid());
-    FPrompts = std::make_unique<TAnsweringPrompts>();
-    TMainWindowPlaces places = TestWindowPlaces(FHome->path());
-    places.LanguagesFolder = languagesFolder;
-    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
-    FWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-    FPrompts->FilesToOpen = {FShort, FLong};
-    FWindow->SourcePanel().BtnAdd->click();
-    QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
-    QCOMPARE(List()->topLevelItemCount(), 2);
-    QCOMPARE(FWindow->CurrentItem(), Row(1));
+    TWindowOptions options;
+    options.LanguagesFolder = languagesFolder;
+    options.Show = true;
+    FWindow = std::make_unique<TWindowDriver>(options);
+    W().Start();
+    Prompts().FilesToOpen = {FShort, FLong};
+    W().Click(QStringLiteral("BtnAdd"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().PendingProbes(), 0, 60000);
+    QCOMPARE(W().TaskCount(), 2);
+    QCOMPARE(W().CurrentRow(), 1);
     Settle();
   }
 
  private slots:
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    FBridge = std::make_unique<TQtMainThreadBridge>();
     QVERIFY(FMedia.isValid());
     FShort = FMedia.filePath("short.mp4");
     FLong = FMedia.filePath("long.mp4");
@@ -132,53 +118,49 @@ class ClipWindowTest : public QObject {
 
   void cleanup() {
     FWindow.reset();
-    FPrompts.reset();
-    FHome.reset();
     Messages() = TMessageTexts::EnglishDefaults();
   }
-
-  void cleanupTestCase() { FBridge.reset(); }
 
   void clip_travels_with_its_task() {
     Open(QString());
     Select(0);
-    QCOMPARE(FWindow->Preview().SourceDuration(), 20 * Sec);
-    Output().CheckBoxCut->click();
+    QCOMPARE(Preview().SourceDuration(), 20 * Sec);
+    Cut()->click();
     MoveTo(4 * Sec);  // track moves land on key frames (every 2 s)
-    Click(Output().BtnSetStart);
+    Click("BtnSetStart");
     MoveTo(12 * Sec);
-    Click(Output().BtnSetEnd);
-    const int selStart = Clip().Selection().SelStart(), selEnd = Clip().Selection().SelEnd();
+    Click("BtnSetEnd");
+    const int selStart = Selection().SelStart(), selEnd = Selection().SelEnd();
     QVERIFY(selStart > 0 && selEnd > selStart && selEnd < Track()->maximum());
-    QCOMPARE(Row(0)->text(TSourcePanel::ColClipTime), QString("00:00:08.000"));
+    QCOMPARE(ClipTime(0), QString("00:00:08.000"));
 
     // Another source: no clip, nothing marked, the cut off.
     Select(1);
-    QCOMPARE(FWindow->CurrentItem(), Row(1));
-    QVERIFY(!Output().CheckBoxCut->isChecked());
-    QVERIFY(!Clip().Clip().StartSet());
-    QVERIFY(!Clip().Clip().EndSet());
-    QCOMPARE(Clip().Selection().SelEnd(), 0);
-    QCOMPARE(Output().LabelStart->text(), QString("N/A"));
-    QVERIFY(!Output().BtnSetStart->isEnabled());
-    QCOMPARE(Row(0)->text(TSourcePanel::ColClipTime), QString("00:00:08.000"));
-    QCOMPARE(Row(1)->text(TSourcePanel::ColClipTime), QString("00:00:30.000"));
+    QCOMPARE(W().CurrentRow(), 1);
+    QVERIFY(!Cut()->isChecked());
+    QVERIFY(!Clip().StartSet());
+    QVERIFY(!Clip().EndSet());
+    QCOMPARE(Selection().SelEnd(), 0);
+    QCOMPARE(LabelText("LabelStart"), QString("N/A"));
+    QVERIFY(!Button("BtnSetStart")->isEnabled());
+    QCOMPARE(ClipTime(0), QString("00:00:08.000"));
+    QCOMPARE(ClipTime(1), QString("00:00:30.000"));
 
     // Back: the clip, its marks and labels return.
     Select(0);
-    QVERIFY(Output().CheckBoxCut->isChecked());
-    QVERIFY(Output().BtnGotoEnd->isEnabled());
-    QCOMPARE(Clip().Clip().ClipStart, 4 * Sec);
-    QCOMPARE(Clip().Clip().ClipEnd, 12 * Sec);
-    QCOMPARE(Clip().Selection().SelStart(), selStart);
-    QCOMPARE(Clip().Selection().SelEnd(), selEnd);
-    QCOMPARE(Output().LabelStart->text(), QString("00:00:04.000"));
-    QCOMPARE(Output().LabelEnd->text(), QString("00:00:12.000"));
-    QCOMPARE(Row(0)->text(TSourcePanel::ColClipTime), QString("00:00:08.000"));
-    Click(Output().BtnGotoStart);
-    QCOMPARE(FWindow->Preview().CurrentPTS(), 4 * Sec);
-    Click(Output().BtnGotoEnd);
-    QCOMPARE(FWindow->Preview().CurrentPTS(), 12 * Sec);
+    QVERIFY(Cut()->isChecked());
+    QVERIFY(Button("BtnGotoEnd")->isEnabled());
+    QCOMPARE(Clip().ClipStart, 4 * Sec);
+    QCOMPARE(Clip().ClipEnd, 12 * Sec);
+    QCOMPARE(Selection().SelStart(), selStart);
+    QCOMPARE(Selection().SelEnd(), selEnd);
+    QCOMPARE(LabelText("LabelStart"), QString("00:00:04.000"));
+    QCOMPARE(LabelText("LabelEnd"), QString("00:00:12.000"));
+    QCOMPARE(ClipTime(0), QString("00:00:08.000"));
+    Click("BtnGotoStart");
+    QCOMPARE(Preview().CurrentPTS(), 4 * Sec);
+    Click("BtnGotoEnd");
+    QCOMPARE(Preview().CurrentPTS(), 12 * Sec);
   }
 
   // A drag shows the key frame nearest the time dropped on (key frames
@@ -187,31 +169,31 @@ class ClipWindowTest : public QObject {
   void drag_puts_handle_band_and_clip_on_the_picture() {
     Open(QString());
     Select(0);
-    Output().CheckBoxCut->click();
-    const TSourcePreview& preview = FWindow->Preview();
+    Cut()->click();
+    const TSourcePreview& preview = Preview();
     struct TDrop {
       qint64 At, Shown;
-      QPushButton* Button;
+      const char* Button;
     };
-    for (const TDrop& drop : {TDrop{5 * Sec, 6 * Sec, Output().BtnSetStart}, TDrop{9 * Sec, 10 * Sec, Output().BtnSetEnd},
-                              TDrop{15'300'000, 16 * Sec, Output().BtnSetEnd}}) {
+    for (const TDrop& drop : {TDrop{5 * Sec, 6 * Sec, "BtnSetStart"}, TDrop{9 * Sec, 10 * Sec, "BtnSetEnd"},
+                              TDrop{15'300'000, 16 * Sec, "BtnSetEnd"}}) {
       DragTo(drop.At);
       QCOMPARE(preview.CurrentPTS(), drop.Shown);
       QCOMPARE(preview.TrackTime(Track()->value()), drop.Shown);
       Click(drop.Button);
     }
-    QCOMPARE(Clip().Clip().ClipStart, 6 * Sec);
-    QCOMPARE(Clip().Clip().ClipEnd, 16 * Sec);
-    QCOMPARE(preview.TrackTime(Clip().Selection().SelStart()), 6 * Sec);
-    QCOMPARE(preview.TrackTime(Clip().Selection().SelEnd()), 16 * Sec);
-    QCOMPARE(Output().LabelStart->text(), QString("00:00:06.000"));
-    QCOMPARE(Output().LabelEnd->text(), QString("00:00:16.000"));
-    QCOMPARE(Row(0)->text(TSourcePanel::ColClipTime), QString("00:00:10.000"));
+    QCOMPARE(Clip().ClipStart, 6 * Sec);
+    QCOMPARE(Clip().ClipEnd, 16 * Sec);
+    QCOMPARE(preview.TrackTime(Selection().SelStart()), 6 * Sec);
+    QCOMPARE(preview.TrackTime(Selection().SelEnd()), 16 * Sec);
+    QCOMPARE(LabelText("LabelStart"), QString("00:00:06.000"));
+    QCOMPARE(LabelText("LabelEnd"), QString("00:00:16.000"));
+    QCOMPARE(ClipTime(0), QString("00:00:10.000"));
 
     // A one-step move from there is taken from the picture, not from where
     // the handle was dropped.
     Track()->setValue(Track()->value() + 1);
-    FWindow->Preview().FlushTrackChange();
+    Preview().FlushTrackChange();
     Settle();
     QCOMPARE(preview.CurrentPTS(), 16'100'000);
     QCOMPARE(preview.TrackTime(Track()->value()), 16'100'000);
@@ -221,61 +203,60 @@ class ClipWindowTest : public QObject {
   // shows the last picture and reports nothing.
   void go_to_end_of_the_whole_source() {
     Open(QString());
-    Output().CheckBoxCut->click();
-    QCOMPARE(Clip().Clip().ClipEnd, 30 * Sec);
-    Click(Output().BtnGotoEnd);
-    QVERIFY2(FPrompts->Asked.isEmpty(), qPrintable(FPrompts->Asked.value(0).Text));
-    QCOMPARE(FWindow->Preview().CurrentPTS(), 29'900'000);
-    Click(Output().BtnGotoStart);
-    QVERIFY(FPrompts->Asked.isEmpty());
-    QCOMPARE(FWindow->Preview().CurrentPTS(), 0);
+    Cut()->click();
+    QCOMPARE(Clip().ClipEnd, 30 * Sec);
+    Click("BtnGotoEnd");
+    QVERIFY2(Prompts().Asked.isEmpty(), qPrintable(Prompts().Asked.value(0).Text));
+    QCOMPARE(Preview().CurrentPTS(), 29'900'000);
+    Click("BtnGotoStart");
+    QVERIFY(Prompts().Asked.isEmpty());
+    QCOMPARE(Preview().CurrentPTS(), 0);
   }
 
   void auto_cut_from_the_window_in_german() {
     Open(QDir(BinDir()).filePath("app/Languages/"));
-    QAction* german = FWindow->PopupMenuLanguage->findChild<QAction*>("PM_German");
-    QVERIFY(german);
-    german->trigger();
-    QCOMPARE(FWindow->CurrentLanguage(), QString("German"));
+    W().ChooseLanguage(QStringLiteral("German"));
+    QCOMPARE(W().CurrentLanguage(), QString("German"));
     Select(0);  // the short task is stored when it is left
     Select(1);
-    Output().CheckBoxCut->click();
-    QVERIFY(Output().BtnAutoCut->isEnabled());
+    Cut()->click();
+    QVERIFY(Button("BtnAutoCut")->isEnabled());
 
     QString title, head, apply;
     bool centred = false;
     QTimer::singleShot(0, [&] {
-      auto* form = qobject_cast<TFrmAutoCut*>(QApplication::activeModalWidget());
+      QWidget* form = TWindowDriver::AutoCutDialog();
       if (!form) return;
+      auto* applyBox = TWindowDriver::FindIn<QCheckBox>(*form, QStringLiteral("CheckBoxApply"));
       title = form->windowTitle();
-      head = form->LabelTop->text();
-      apply = form->CheckBoxApply->text();
-      centred = (form->geometry().center() - FWindow->frameGeometry().center()).manhattanLength() <= 4;
-      form->SpinEditHead->setValue(2);
-      form->SpinEditEnd->setValue(3);
-      form->CheckBoxApply->setChecked(true);
-      form->BtnOk->click();
+      head = TWindowDriver::FindIn<QLabel>(*form, QStringLiteral("LabelTop"))->text();
+      apply = applyBox->text();
+      centred = (form->geometry().center() - W().Window().frameGeometry().center()).manhattanLength() <= 4;
+      TWindowDriver::FindIn<QSpinBox>(*form, QStringLiteral("SpinEditHead"))->setValue(2);
+      TWindowDriver::FindIn<QSpinBox>(*form, QStringLiteral("SpinEditEnd"))->setValue(3);
+      applyBox->setChecked(true);
+      TWindowDriver::FindIn<QPushButton>(*form, QStringLiteral("BtnOk"))->click();
     });
-    Click(Output().BtnAutoCut);
-    QCOMPARE(title, Output().BtnAutoCut->text());
+    Click("BtnAutoCut");
+    QCOMPARE(title, Button("BtnAutoCut")->text());
     QVERIFY(title != QString("Auto Cut"));
     QVERIFY2(!head.isEmpty() && head != QString("Cut from head:"), qPrintable(head));
     QVERIFY2(apply != QString("Apply to all tasks"), qPrintable(apply));
     QVERIFY(centred);
 
-    QCOMPARE(Output().LabelStart->text(), QString("00:00:02.000"));
-    QCOMPARE(Output().LabelEnd->text(), QString("00:00:27.000"));
-    QCOMPARE(Row(1)->text(TSourcePanel::ColClipTime), QString("00:00:25.000"));
-    QCOMPARE(Row(0)->text(TSourcePanel::ColClipTime), QString("00:00:15.000"));
-    const TCusOutputOptions& other = Row(0)->Record;
+    QCOMPARE(LabelText("LabelStart"), QString("00:00:02.000"));
+    QCOMPARE(LabelText("LabelEnd"), QString("00:00:27.000"));
+    QCOMPARE(ClipTime(1), QString("00:00:25.000"));
+    QCOMPARE(ClipTime(0), QString("00:00:15.000"));
+    const TCusOutputOptions other = W().Record(0);
     QVERIFY(other.CutEnabled && other.CutChecked);
     QCOMPARE(other.ClipStart, 2 * Sec);
     QCOMPARE(other.ClipEnd, 17 * Sec);
     // The other task shows its cut when selected.
     Select(0);
-    QVERIFY(Output().CheckBoxCut->isChecked());
-    QCOMPARE(Output().LabelEnd->text(), QString("00:00:17.000"));
-    QCOMPARE(Clip().Selection().SelEnd(), other.TrackSelEnd);
+    QVERIFY(Cut()->isChecked());
+    QCOMPARE(LabelText("LabelEnd"), QString("00:00:17.000"));
+    QCOMPARE(Selection().SelEnd(), other.TrackSelEnd);
   }
 };
 

@@ -23,16 +23,8 @@
 #include <QTreeWidget>
 #include <cmath>
 
-#include "answering_prompts.h"
-#include "test_window_places.h"
-#include "core/format_profiles.h"
-#include "core/qt_main_thread_bridge.h"
-#include "preview/output_simulation.h"
 #include "preview/source_preview.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
-#include "tasks/task_item.h"
-#include "window/main_window.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -89,54 +81,52 @@ class OutputPreviewWindowTest : public QObject {
   }
 
   void outputModeFollowsTheSettings() {
-    TQtMainThreadBridge pump;
-    TAnsweringPrompts prompts;
-    TMainWindowPlaces places = TestWindowPlaces(Home.path());
-    TMainWindow window(prompts, places);
-    TOutputPanel& out = window.OutputPanel();
-    TSourcePanel& src = window.SourcePanel();
-    out.EditPath->setText(Home.path());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TWindowOptions options;
+    options.Home = Home.path();
+    options.OutputFolder = Home.path();
+    options.Show = true;
+    TWindowDriver window(options);
+    window.Start();
+    const TSourcePreview& preview = window.Preview();
 
-    prompts.FilesToOpen = {Source};
-    src.BtnAdd->click();
-    QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
-    QTRY_VERIFY(!window.Preview().ShownImage().isNull());
-    QTRY_VERIFY(!window.Preview().Busy());
-    QCOMPARE(window.Preview().PreviewMode(), int(TSourcePreview::pmOutput));
+    window.AddWithDialog({Source});
+    QTRY_VERIFY(!preview.ShownImage().isNull());
+    QTRY_VERIFY(!preview.Busy());
+    QCOMPARE(preview.PreviewMode(), int(TSourcePreview::pmOutput));
     // MP4 at Auto: the output keeps the source's size.
-    QCOMPARE(window.Preview().ShownImage().size(), QSize(640, 360));
+    QCOMPARE(preview.ShownImage().size(), QSize(640, 360));
 
     // A smaller 4:3 frame with Fit: black bars above and below.
-    out.ComboBoxFormat->setCurrentIndex(3);  // MKV
-    TOutputPanel::SelectText(out.ComboBoxFrameSize, "320x240");
-    out.RadioGroupSizeButtons->button(2)->click();
-    QImage shown = window.Preview().ShownImage();
+    window.ChooseIndex("ComboBoxFormat", 3);  // MKV
+    window.Choose("ComboBoxFrameSize", "320x240");
+    window.ChooseRadio("RadioGroupSize", 2);
+    QImage shown = preview.ShownImage();
     QCOMPARE(shown.size(), QSize(320, 240));
-    QCOMPARE(src.LabelVideoSize->text(), QStringLiteral("320x240"));
+    QLabel* videoSize = window.Find<QLabel>("LabelVideoSize");
+    QCOMPARE(videoSize->text(), QStringLiteral("320x240"));
     QVERIFY(Near(shown.pixelColor(160, 10), Qt::black, 8));
     QVERIFY(Near(shown.pixelColor(160, 229), Qt::black, 8));
     QVERIFY(!Near(shown.pixelColor(160, 120), Qt::black, 8));
 
     // The watermark, chosen with its button: Right - Bottom, margins 20/20.
-    out.PageControlVideo->setCurrentWidget(out.TabSheetWaterMark);
-    out.CheckBoxWatermark->setChecked(true);
+    auto* pages = window.Find<QTabWidget>("PageControlVideo");
+    pages->setCurrentWidget(window.Find<QWidget>("TabSheetWaterMark"));
+    window.Check("CheckBoxWatermark", true);
     const QString logo = SaveLogo(Home.filePath("logo.png"));
     QVERIFY(!logo.isEmpty());
-    prompts.FilesToOpen = {logo};
-    out.BtnPathWatermark->click();
-    QCOMPARE(out.EditPathWatermark->text(), logo);
-    out.ComboBoxPostion->setCurrentIndex(8);
-    out.SpinEditX->setValue(20);
-    out.SpinEditY->setValue(20);
-    shown = window.Preview().ShownImage();
+    window.Prompts().FilesToOpen = {logo};
+    window.Click("BtnPathWatermark");
+    QCOMPARE(window.Find<QLineEdit>("EditPathWatermark")->text(), logo);
+    window.ChooseIndex("ComboBoxPostion", 8);
+    window.Find<QSpinBox>("SpinEditX")->setValue(20);
+    window.Find<QSpinBox>("SpinEditY")->setValue(20);
+    shown = preview.ShownImage();
     // Source 500..619 x 220..339 for the logo; half of that in the picture,
     // 30 rows down for the bar: its middle at (280, 170).
     QVERIFY2(Near(shown.pixelColor(280, 170), QColor(255, 200, 0), 60), qPrintable(shown.pixelColor(280, 170).name()));
     if (qEnvironmentVariableIsSet("VC_SCREENSHOT_DIR")) {
       QDir().mkpath(qEnvironmentVariable("VC_SCREENSHOT_DIR"));
-      QVERIFY(window.grab().toImage().save(
+      QVERIFY(window.Window().grab().toImage().save(
           QDir(qEnvironmentVariable("VC_SCREENSHOT_DIR")).filePath("main-window-output-preview.png")));
       // Kept on screen a while for a picture of the real window (under Xvfb).
       if (const int hold = qEnvironmentVariableIntValue("VC_SCREENSHOT_HOLD_MS"); hold > 0) QTest::qWait(hold);
@@ -144,33 +134,32 @@ class OutputPreviewWindowTest : public QObject {
 
     // The task stored with the watermark page not in front keeps the offset
     // the preview showed (source pixels).
-    out.PageControlVideo->setCurrentWidget(out.TabSheetNormal);
-    TCusOutputOptions& record = window.CurrentItem()->Record;
-    window.StoreTaskSettings(record);
+    pages->setCurrentWidget(window.Find<QWidget>("TabSheetNormal"));
+    const TCusOutputOptions record = window.StoreShownTask();
     QVERIFY(record.WatermarkActive);
     QCOMPARE(QPoint(record.WatermarkX, record.WatermarkY), QPoint(500, 220));
 
     // The source mode shows the plain picture; back to output shows the mark again.
-    src.PM_SourceVideo->trigger();
-    QCOMPARE(window.Preview().ShownImage().size(), QSize(640, 360));
-    QCOMPARE(src.LabelVideoSize->text(), QStringLiteral("640x360"));
-    src.PM_OutputVideo->trigger();
-    QCOMPARE(window.Preview().ShownImage().size(), QSize(320, 240));
+    window.Trigger("PM_SourceVideo");
+    QCOMPARE(preview.ShownImage().size(), QSize(640, 360));
+    QCOMPARE(videoSize->text(), QStringLiteral("640x360"));
+    window.Trigger("PM_OutputVideo");
+    QCOMPARE(preview.ShownImage().size(), QSize(320, 240));
 
     // The rotation turns the output picture (MKV offers it); a device row
     // does not, and its Auto size is the source's 16:9 in its 320x240 box.
-    TOutputPanel::SelectText(out.ComboBoxRotate, "90");
-    QCOMPARE(window.Preview().ShownImage().size(), QSize(240, 320));
-    out.ComboBoxFormat->setCurrentIndex(6);
-    QVERIFY(!out.ComboBoxRotate->isEnabled());
-    out.ComboBoxFrameSize->setCurrentIndex(0);
-    QCOMPARE(window.Preview().ShownImage().size(), QSize(320, 180));
+    window.Choose("ComboBoxRotate", "90");
+    QCOMPARE(preview.ShownImage().size(), QSize(240, 320));
+    window.ChooseIndex("ComboBoxFormat", 6);
+    QVERIFY(!window.Find<QComboBox>("ComboBoxRotate")->isEnabled());
+    window.ChooseIndex("ComboBoxFrameSize", 0);
+    QCOMPARE(preview.ShownImage().size(), QSize(320, 180));
 
     // Switching the watermark off takes the mark away.
-    out.CheckBoxWatermark->setChecked(false);
-    shown = window.Preview().ShownImage();
+    window.Check("CheckBoxWatermark", false);
+    shown = preview.ShownImage();
     QVERIFY(!Near(shown.pixelColor(280, 170), QColor(255, 200, 0), 60));
-    window.close();
+    window.Close();
   }
 };
 

@@ -20,8 +20,20 @@
 #include "core/format_profiles.h"
 #include "preview/output_simulation.h"
 #include "tasks/output_panel.h"
+#include "window_driver.h"
 
-using Change = std::function<void(vc::TOutputPanel&)>;
+// The panel's controls, found by object name as in the window.
+struct TPanelControls {
+  vc::TOutputPanel& Panel;
+  template <class T>
+  T* Find(const char* name) const {
+    return vc::TWindowDriver::FindIn<T>(Panel, QString::fromLatin1(name));
+  }
+  QComboBox* Combo(const char* name) const { return Find<QComboBox>(name); }
+  QSpinBox* Spin(const char* name) const { return Find<QSpinBox>(name); }
+};
+
+using Change = std::function<void(const TPanelControls&)>;
 Q_DECLARE_METATYPE(Change)
 
 class OutputSimulationTest : public QObject {
@@ -35,6 +47,14 @@ class OutputSimulationTest : public QObject {
   vc::TUpdateSuppressionRef Guard;
 
   QString Path(const QString& name) const { return Dir.path() + "/" + name; }
+  TPanelControls Controls() const { return {*Panel}; }
+  template <class T>
+  T* Find(const char* name) const {
+    return Controls().Find<T>(name);
+  }
+  QCheckBox* Watermark() const { return Find<QCheckBox>("CheckBoxWatermark"); }
+  QLineEdit* WatermarkPath() const { return Find<QLineEdit>("EditPathWatermark"); }
+  QToolButton* WatermarkButton() const { return Find<QToolButton>("BtnPathWatermark"); }
 
   QString SaveMark(const QString& name, QSize size, QColor colour) {
     QImage mark(size, QImage::Format_ARGB32);
@@ -67,29 +87,29 @@ class OutputSimulationTest : public QObject {
   }
 
   void checkBoxWatermarkEnablesItsControls() {
-    QVERIFY(!Panel->EditPathWatermark->isEnabled());
-    QVERIFY(!Panel->SpinSizeScale->isEnabled());
-    Panel->CheckBoxWatermark->setChecked(true);
+    QVERIFY(!WatermarkPath()->isEnabled());
+    QVERIFY(!Find<QDoubleSpinBox>("SpinSizeScale")->isEnabled());
+    Watermark()->setChecked(true);
     QCOMPARE(Refreshes, 1);
-    for (QWidget* control : std::initializer_list<QWidget*>{Panel->EditPathWatermark, Panel->ComboBoxPostion,
-                                                            Panel->SpinEditX, Panel->SpinEditY,
-                                                            Panel->SpinSizeScale})
+    for (QWidget* control : std::initializer_list<QWidget*>{WatermarkPath(), Find<QComboBox>("ComboBoxPostion"),
+                                                            Find<QSpinBox>("SpinEditX"), Find<QSpinBox>("SpinEditY"),
+                                                            Find<QDoubleSpinBox>("SpinSizeScale")})
       QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
     Guard->Set(true);
-    Panel->CheckBoxWatermark->setChecked(false);
+    Watermark()->setChecked(false);
     QCOMPARE(Refreshes, 1);
-    QVERIFY(!Panel->EditPathWatermark->isEnabled());
-    QVERIFY(!Panel->SpinEditX->isEnabled());
+    QVERIFY(!WatermarkPath()->isEnabled());
+    QVERIFY(!Find<QSpinBox>("SpinEditX")->isEnabled());
   }
 
   void pictureButton() {
-    Panel->CheckBoxWatermark->setChecked(true);
+    Watermark()->setChecked(true);
     Refreshes = 0;
     // A picture that loads: the edit shows it and the preview redraws.
     const QString good = SaveMark("logo.png", QSize(40, 20), Qt::red);
     Prompts.FilesToOpen = {good};
-    Panel->BtnPathWatermark->click();
-    QCOMPARE(Panel->EditPathWatermark->text(), good);
+    WatermarkButton()->click();
+    QCOMPARE(WatermarkPath()->text(), good);
     QCOMPARE(Simulation->WatermarkImage().size(), QSize(40, 20));
     QCOMPARE(Refreshes, 1);
     for (const char* pattern : {"*.png", "*.PNG", "*.bmp", "*.jpg", "*.gif", "*.psd", "*.ico"})
@@ -98,8 +118,8 @@ class OutputSimulationTest : public QObject {
 
     // Cancelled: nothing changes.
     Prompts.FilesToOpen.clear();
-    Panel->BtnPathWatermark->click();
-    QCOMPARE(Panel->EditPathWatermark->text(), good);
+    WatermarkButton()->click();
+    QCOMPARE(WatermarkPath()->text(), good);
     QVERIFY(!Simulation->WatermarkImage().isNull());
 
     // A file that is no picture, and one that is gone: the edit is emptied,
@@ -109,12 +129,12 @@ class OutputSimulationTest : public QObject {
     broken.write("not a picture");
     broken.close();
     for (const QString& bad : {Path("broken.png"), Path("missing.png")}) {
-      Panel->EditPathWatermark->setText(good);
+      WatermarkPath()->setText(good);
       QVERIFY(!Simulation->WatermarkImage().isNull());
       Refreshes = 0;
       Prompts.FilesToOpen = {bad};
-      Panel->BtnPathWatermark->click();
-      QCOMPARE(Panel->EditPathWatermark->text(), QString());
+      WatermarkButton()->click();
+      QCOMPARE(WatermarkPath()->text(), QString());
       QVERIFY(Simulation->WatermarkImage().isNull());
       QCOMPARE(Refreshes, 1);
     }
@@ -125,47 +145,47 @@ class OutputSimulationTest : public QObject {
   // A path typed in, or restored with a task, is the picture shown.
   void pathTypedIn() {
     const QString mark = SaveMark("typed.png", QSize(12, 8), Qt::green);
-    Panel->EditPathWatermark->setText(mark);
+    WatermarkPath()->setText(mark);
     QCOMPARE(Simulation->WatermarkImage().size(), QSize(12, 8));
     QCOMPARE(Refreshes, 1);
-    Panel->EditPathWatermark->setText(mark + "x");
+    WatermarkPath()->setText(mark + "x");
     QVERIFY(Simulation->WatermarkImage().isNull());
   }
 
   void everySettingOfThePictureRedraws_data() {
     QTest::addColumn<Change>("change");
     QTest::addColumn<bool>("redraws");
-    QTest::newRow("frame size") << Change([](vc::TOutputPanel& p) { p.ComboBoxFrameSize->setCurrentIndex(3); })
+    QTest::newRow("frame size") << Change([](const TPanelControls& p) { p.Combo("ComboBoxFrameSize")->setCurrentIndex(3); })
                                 << true;
-    QTest::newRow("resize mode") << Change([](vc::TOutputPanel& p) { p.RadioGroupSizeButtons->button(2)->click(); })
+    QTest::newRow("resize mode") << Change([](const TPanelControls& p) { p.Find<QRadioButton>("RadioGroupSize2")->click(); })
                                  << true;
-    QTest::newRow("margin x") << Change([](vc::TOutputPanel& p) { p.SpinEditX->setValue(30); }) << true;
-    QTest::newRow("margin y") << Change([](vc::TOutputPanel& p) { p.SpinEditY->setValue(30); }) << true;
-    QTest::newRow("scale") << Change([](vc::TOutputPanel& p) { p.SpinSizeScale->setValue(2.5); }) << true;
-    QTest::newRow("flip") << Change([](vc::TOutputPanel& p) { p.ComboBoxFlip->setCurrentIndex(2); }) << true;
-    QTest::newRow("position") << Change([](vc::TOutputPanel& p) { p.ComboBoxPostion->setCurrentIndex(4); })
+    QTest::newRow("margin x") << Change([](const TPanelControls& p) { p.Spin("SpinEditX")->setValue(30); }) << true;
+    QTest::newRow("margin y") << Change([](const TPanelControls& p) { p.Spin("SpinEditY")->setValue(30); }) << true;
+    QTest::newRow("scale") << Change([](const TPanelControls& p) { p.Find<QDoubleSpinBox>("SpinSizeScale")->setValue(2.5); }) << true;
+    QTest::newRow("flip") << Change([](const TPanelControls& p) { p.Combo("ComboBoxFlip")->setCurrentIndex(2); }) << true;
+    QTest::newRow("position") << Change([](const TPanelControls& p) { p.Combo("ComboBoxPostion")->setCurrentIndex(4); })
                               << true;
-    QTest::newRow("rotation") << Change([](vc::TOutputPanel& p) { p.ComboBoxRotate->setCurrentIndex(1); }) << true;
+    QTest::newRow("rotation") << Change([](const TPanelControls& p) { p.Combo("ComboBoxRotate")->setCurrentIndex(1); }) << true;
     // The profile decides, not how the box looks: a device row does not turn.
-    QTest::newRow("rotation on a format that does not turn") << Change([](vc::TOutputPanel& p) {
-      p.ComboBoxFormat->setCurrentIndex(6);
-      p.ApplyFormatLayout();
-      p.ComboBoxRotate->setEnabled(true);
-      p.ComboBoxRotate->setCurrentIndex(1);
+    QTest::newRow("rotation on a format that does not turn") << Change([](const TPanelControls& p) {
+      p.Combo("ComboBoxFormat")->setCurrentIndex(6);
+      p.Panel.ApplyFormatLayout();
+      p.Combo("ComboBoxRotate")->setEnabled(true);
+      p.Combo("ComboBoxRotate")->setCurrentIndex(1);
     }) << false;
-    QTest::newRow("audio encoder") << Change([](vc::TOutputPanel& p) { p.ComboBoxAudioEncoder->setCurrentIndex(1); })
+    QTest::newRow("audio encoder") << Change([](const TPanelControls& p) { p.Combo("ComboBoxAudioEncoder")->setCurrentIndex(1); })
                                    << false;
   }
   void everySettingOfThePictureRedraws() {
     QFETCH(Change, change);
     QFETCH(bool, redraws);
-    change(*Panel);
+    change(Controls());
     QCOMPARE(Refreshes > 0, redraws);
     // Never while the window moves its controls itself.
     Refreshes = 0;
     Guard->Set(true);
-    Panel->ComboBoxFrameSize->setCurrentIndex(1);
-    Panel->SpinEditX->setValue(70);
+    Find<QComboBox>("ComboBoxFrameSize")->setCurrentIndex(1);
+    Find<QSpinBox>("SpinEditX")->setValue(70);
     QCOMPARE(Refreshes, 0);
   }
 
@@ -173,19 +193,19 @@ class OutputSimulationTest : public QObject {
   // Fit, the mark at Right - Bottom with margins; the mark counts even when
   // its page is not the one in front.
   void renderFollowsThePanel() {
-    Panel->ComboBoxFormat->setCurrentIndex(6);
+    Find<QComboBox>("ComboBoxFormat")->setCurrentIndex(6);
     Panel->ApplyProfileLists(vc::ProfileField(6, 0), vc::ProfileField(6, 1));
     Panel->ApplyFormatLayout();
-    Panel->ComboBoxFrameSize->setCurrentIndex(1);
-    QCOMPARE(Panel->ComboBoxFrameSize->currentText(), QString("320x240"));
+    Find<QComboBox>("ComboBoxFrameSize")->setCurrentIndex(1);
+    QCOMPARE(Find<QComboBox>("ComboBoxFrameSize")->currentText(), QString("320x240"));
     Panel->SetResizeIndex(2);
-    Panel->CheckBoxWatermark->setChecked(true);
-    Panel->EditPathWatermark->setText(SaveMark("blue.png", QSize(100, 50), Qt::blue));
-    Panel->ComboBoxPostion->setCurrentIndex(8);
-    Panel->SpinEditX->setValue(20);
-    Panel->SpinEditY->setValue(10);
-    Panel->PageControlVideo->setCurrentIndex(0);
-    QVERIFY(!Panel->CheckBoxWatermark->isVisible());
+    Watermark()->setChecked(true);
+    WatermarkPath()->setText(SaveMark("blue.png", QSize(100, 50), Qt::blue));
+    Find<QComboBox>("ComboBoxPostion")->setCurrentIndex(8);
+    Find<QSpinBox>("SpinEditX")->setValue(20);
+    Find<QSpinBox>("SpinEditY")->setValue(10);
+    Find<QTabWidget>("PageControlVideo")->setCurrentIndex(0);
+    QVERIFY(!Watermark()->isVisible());
     QVERIFY(Simulation->WatermarkSwitchedOn());
 
     QImage source(1280, 720, QImage::Format_RGB32);
@@ -203,7 +223,7 @@ class OutputSimulationTest : public QObject {
     QCOMPARE(g.WatermarkOffset, QPoint(1160, 660));
 
     // Switched off: no mark.
-    Panel->CheckBoxWatermark->setChecked(false);
+    Watermark()->setChecked(false);
     QCOMPARE(Simulation->Render(source).pixelColor(302, 200), QColor(Qt::white));
     QVERIFY(Simulation->Render(QImage()).isNull());
   }

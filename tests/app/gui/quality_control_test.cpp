@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -17,8 +18,7 @@
 #include "core/profile_names.h"
 #include "core/quality_mode.h"
 #include "core/task_record.h"
-#include "tasks/output_panel.h"
-#include "window/main_window.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -54,42 +54,43 @@ QImage WithPopup(QWidget& window, QComboBox* box) {
 class QualityControlTest : public QObject {
   Q_OBJECT
 
+  // The window in a language, its media libraries not loaded.
   struct TWindow {
-    QTemporaryDir Home;
-    TAnsweringPrompts Prompts;
-    std::unique_ptr<TMainWindow> Window;
-    explicit TWindow(const QString& language) {
-      TMainWindowPlaces places;
-      places.OptionsFile = Home.filePath("Options.ini");
-      places.TmpFolder = Home.filePath("Tmp/");
-      places.LibraryFolder = Home.filePath("LibAV");
-      places.LanguagesFolder = qEnvironmentVariable("VC_TEST_BIN_DIR") + "/app/Languages/";
-      TIniFile(places.OptionsFile).WriteString("LANGUAGE", "Default", language);
-      Window = std::make_unique<TMainWindow>(Prompts, places);
+    TWindowDriver Driver;
+    explicit TWindow(const QString& language) : Driver(Options(language)) { Driver.Start(); }
+    static TWindowOptions Options(const QString& language) {
+      TWindowOptions options;
+      options.TestPlaces = false;
+      options.LanguagesFolder = TWindowDriver::BuildLanguages();
+      options.Language = language;
+      return options;
     }
-    TOutputPanel& Output() { return Window->OutputPanel(); }
-    void Select(const QString& profile) { Output().ComboBoxFormat->setCurrentIndex(FindProfile(profile)); }
+    QComboBox* Box(const char* name) const { return Driver.Find<QComboBox>(QString::fromLatin1(name)); }
+    void Select(const QString& profile) { Box("ComboBoxFormat")->setCurrentIndex(FindProfile(profile)); }
   };
 
  private slots:
   void boxesFollowTheEncoder() {
     TWindow w("English");
-    TOutputPanel& out = w.Output();
-    QCOMPARE(out.ComboBoxFormat->count(), FormatProfileCount);
-    QCOMPARE(out.ComboBoxFormat->currentIndex(), DefaultFormatIndex);
-    QCOMPARE(out.ComboBoxQuality->count(), 5);
-    auto* caption = out.findChild<QLabel*>("LabelQuality");
-    QVERIFY(caption && caption->buddy() == out.ComboBoxQuality);
+    QComboBox* format = w.Box("ComboBoxFormat");
+    QComboBox* quality = w.Box("ComboBoxQuality");
+    QComboBox* videoBitRate = w.Box("ComboBoxVideoBitRate");
+    QComboBox* frameRate = w.Box("ComboBoxFrameRate");
+    QCOMPARE(format->count(), FormatProfileCount);
+    QCOMPARE(format->currentIndex(), DefaultFormatIndex);
+    QCOMPARE(quality->count(), 5);
+    auto* caption = w.Driver.Find<QLabel>("LabelQuality");
+    QVERIFY(caption && caption->buddy() == quality);
 
     // The old MP4 profile: x264 at Auto keeps the bit-rate list open.
-    QVERIFY(out.ComboBoxQuality->isEnabled());
-    QVERIFY(out.ComboBoxVideoBitRate->isEnabled());
-    QCOMPARE(out.ComboBoxVideoBitRate->count(), 1 + 29);
-    out.ComboBoxQuality->setCurrentIndex(qcHigh);
-    QVERIFY(!out.ComboBoxVideoBitRate->isEnabled());
-    out.ComboBoxEncoder->setCurrentText("MPEG4");
-    QVERIFY(!out.ComboBoxQuality->isEnabled());
-    QVERIFY(out.ComboBoxVideoBitRate->isEnabled());
+    QVERIFY(quality->isEnabled());
+    QVERIFY(videoBitRate->isEnabled());
+    QCOMPARE(videoBitRate->count(), 1 + 29);
+    quality->setCurrentIndex(qcHigh);
+    QVERIFY(!videoBitRate->isEnabled());
+    w.Box("ComboBoxEncoder")->setCurrentText("MPEG4");
+    QVERIFY(!quality->isEnabled());
+    QVERIFY(videoBitRate->isEnabled());
 
     const struct {
       const char* Profile;
@@ -99,41 +100,40 @@ class QualityControlTest : public QObject {
                 {"mkv-ffv1", false, false}, {"gif", false, false},   {"3gp", false, true}};
     for (const auto& row : rows) {
       w.Select(row.Profile);
-      out.ComboBoxQuality->setCurrentIndex(qcAuto);
-      QVERIFY2(out.ComboBoxQuality->isEnabled() == row.Quality, row.Profile);
-      QVERIFY2(out.ComboBoxVideoBitRate->isEnabled() == row.BitRate, row.Profile);
+      quality->setCurrentIndex(qcAuto);
+      QVERIFY2(quality->isEnabled() == row.Quality, row.Profile);
+      QVERIFY2(videoBitRate->isEnabled() == row.BitRate, row.Profile);
     }
     w.Select("mkv-h.265");
-    QCOMPARE(out.ComboBoxFrameSize->itemText(out.ComboBoxFrameSize->count() - 1), QString("3840x2160"));
-    QCOMPARE(out.ComboBoxVideoBitRate->itemText(out.ComboBoxVideoBitRate->count() - 1), QString("50000"));
-    out.ComboBoxQuality->setCurrentIndex(qcBitRate);
-    QVERIFY(out.ComboBoxVideoBitRate->isEnabled());
-    out.ComboBoxVideoBitRate->setCurrentText("20000");
-    out.ComboBoxFrameRate->setCurrentText("29.97");
+    QCOMPARE(w.Box("ComboBoxFrameSize")->itemText(w.Box("ComboBoxFrameSize")->count() - 1), QString("3840x2160"));
+    QCOMPARE(videoBitRate->itemText(videoBitRate->count() - 1), QString("50000"));
+    quality->setCurrentIndex(qcBitRate);
+    QVERIFY(videoBitRate->isEnabled());
+    videoBitRate->setCurrentText("20000");
+    frameRate->setCurrentText("29.97");
 
-    TCusOutputOptions record;
-    out.ReadSettings(record);
+    TCusOutputOptions record = w.Driver.ShownSettings();
     QCOMPARE(record.QualityIndex, int(qcBitRate));
     QCOMPARE(record.VideoBitRate, QString("20000"));
     QCOMPARE(record.FrameRate, QString("29.97"));
-    out.ResetSettings();
-    QCOMPARE(out.ComboBoxQuality->currentIndex(), 0);
+    w.Driver.ResetShownSettings();
+    QCOMPARE(quality->currentIndex(), 0);
     record.QualityIndex = qcSmall;
-    out.WriteSettings(record);
-    QCOMPARE(out.ComboBoxQuality->currentIndex(), int(qcSmall));
-    QVERIFY(!out.ComboBoxVideoBitRate->isEnabled());
-    QCOMPARE(out.ComboBoxFrameRate->currentText(), QString("29.97"));
+    w.Driver.ShowSettings(record);
+    QCOMPARE(quality->currentIndex(), int(qcSmall));
+    QVERIFY(!videoBitRate->isEnabled());
+    QCOMPARE(frameRate->currentText(), QString("29.97"));
     // Back on an old profile the old lists return and the choice is kept where offered.
     w.Select("mkv");
-    QCOMPARE(out.ComboBoxVideoBitRate->count(), 1 + 29);
-    QCOMPARE(out.ComboBoxFrameRate->currentIndex(), 0);
+    QCOMPARE(videoBitRate->count(), 1 + 29);
+    QCOMPARE(frameRate->currentIndex(), 0);
   }
 
   // The audio bit rates offered are those the profile's encoder takes: none
   // for WAV's PCM, none below what Windows Media Audio codes.
   void audioBitRateFollowsTheProfile() {
     TWindow w("English");
-    TOutputPanel& out = w.Output();
+    QComboBox* audioBitRate = w.Box("ComboBoxAudioBitRate");
     const struct {
       const char* Profile;
       bool Open;
@@ -141,9 +141,9 @@ class QualityControlTest : public QObject {
     } rows[] = {{"wav", false, false}, {"wmv", true, false}, {"wma", true, false}, {"mp3", true, true}};
     for (const auto& row : rows) {
       w.Select(row.Profile);
-      QVERIFY2(out.ComboBoxAudioBitRate->isEnabled() == row.Open, row.Profile);
-      QCOMPARE(out.ComboBoxAudioBitRate->count() > 1, row.Open);
-      QVERIFY2((out.ComboBoxAudioBitRate->findText("16") >= 0) == row.Offers16, row.Profile);
+      QVERIFY2(audioBitRate->isEnabled() == row.Open, row.Profile);
+      QCOMPARE(audioBitRate->count() > 1, row.Open);
+      QVERIFY2((audioBitRate->findText("16") >= 0) == row.Offers16, row.Profile);
     }
   }
 
@@ -157,17 +157,17 @@ class QualityControlTest : public QObject {
     if (!QFileInfo::exists(qEnvironmentVariable("VC_TEST_BIN_DIR") + "/app/Languages/" + language + ".isl"))
       QSKIP("language file not built");
     TWindow w(language);
-    QCOMPARE(w.Window->CurrentLanguage(), language);
-    w.Window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.Window.get()));
-    TOutputPanel& out = w.Output();
-    out.ComboBoxFormat->setMaxVisibleItems(FormatProfileCount);
+    QCOMPARE(w.Driver.CurrentLanguage(), language);
+    w.Driver.Show();
+    QComboBox* format = w.Box("ComboBoxFormat");
+    QComboBox* quality = w.Box("ComboBoxQuality");
+    format->setMaxVisibleItems(FormatProfileCount);
     w.Select("mp4-h.265");
-    QVERIFY(out.ComboBoxVideoBitRate->isEnabled());  // at Auto a chosen rate is the bit-rate mode
-    Save(WithPopup(*w.Window, out.ComboBoxFormat), "format-list-" + language.toLower() + ".png");
-    out.PageControlVideo->setCurrentWidget(out.TabSheetEdit);
-    Save(WithPopup(*w.Window, out.ComboBoxQuality), "quality-box-" + language.toLower() + ".png");
-    QCOMPARE(out.ComboBoxQuality->itemText(qcStandard), QString(language == "Chinese" ? "标准" : "Standard"));
+    QVERIFY(w.Box("ComboBoxVideoBitRate")->isEnabled());  // at Auto a chosen rate is the bit-rate mode
+    Save(WithPopup(w.Driver.Window(), format), "format-list-" + language.toLower() + ".png");
+    w.Driver.Find<QTabWidget>("PageControlVideo")->setCurrentWidget(w.Driver.Find<QWidget>("TabSheetEdit"));
+    Save(WithPopup(w.Driver.Window(), quality), "quality-box-" + language.toLower() + ".png");
+    QCOMPARE(quality->itemText(qcStandard), QString(language == "Chinese" ? "标准" : "Standard"));
   }
 };
 

@@ -28,20 +28,13 @@
 #include <vector>
 
 #include "core/message_texts.h"
-#include "core/qt_main_thread_bridge.h"
 #include "core/time_text.h"
 #include "core/track_range.h"
 #include "engine/decoder.h"
 #include "engine/encoder.h"
 #include "preview/preview_decoder.h"
 #include "preview/source_preview.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
-#include "tasks/task_item.h"
-#include "tasks/task_list.h"
-#include "window/main_window.h"
-#include "answering_prompts.h"
-#include "test_window_places.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -101,21 +94,25 @@ std::vector<TPicture> ForwardSequence(const QString& file, int count) {
 class SourcePreviewTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TQtMainThreadBridge> FBridge;
   QTemporaryDir FMedia;
-  std::unique_ptr<QTemporaryDir> FHome;
-  std::unique_ptr<TAnsweringPrompts> FPrompts;
-  std::unique_ptr<TMainWindow> FWindow;
+  std::unique_ptr<TWindowDriver> FWindow;
 
   QString Media(const QString& name) const { return FMedia.filePath(name); }
-  TSourcePanel& Source() const { return FWindow->SourcePanel(); }
+  TWindowDriver& W() const { return *FWindow; }
+  TAnsweringPrompts& Prompts() const { return FWindow->Prompts(); }
   TSourcePreview& Preview() const { return FWindow->Preview(); }
-  QSlider* Track() const { return Source().TrackBarPlay; }
+  QSlider* Track() const { return W().Find<QSlider>(QStringLiteral("TrackBarPlay")); }
+  QPushButton* Button(const char* name) const { return W().Find<QPushButton>(QString::fromLatin1(name)); }
+  QAction* Action(const char* name) const { return W().Find<QAction>(QString::fromLatin1(name)); }
+  QString LabelText(const char* name) const { return W().Find<QLabel>(QString::fromLatin1(name))->text(); }
+  bool PictureHidden() const { return W().Find<QWidget>(QStringLiteral("PanelViewBk"))->isHidden(); }
+  QString CurrentFile() const { return W().Record(W().CurrentRow()).FileName; }
+  int RowOf(const QString& file) const { return W().Record(0).FileName == file ? 0 : 1; }
 
   void Add(const QStringList& files) {
-    FPrompts->FilesToOpen = files;
-    Source().BtnAdd->click();
-    QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
+    Prompts().FilesToOpen = files;
+    W().Click(QStringLiteral("BtnAdd"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().PendingProbes(), 0, 60000);
     Settle();
   }
 
@@ -133,15 +130,19 @@ class SourcePreviewTest : public QObject {
     Settle();
   }
 
-  void Click(QAbstractButton* button) {
-    button->click();
+  void Click(const char* button) {
+    Button(button)->click();
     Settle();
   }
 
+  // The row made the current one and highlighted, as a click does (no waiting).
+  void Highlight(int row) {
+    W().TaskList()->setCurrentItem(W().Row(row));
+    W().Row(row)->setSelected(true);
+  }
+
   void Select(int row) {
-    QTreeWidget* list = Source().ListViewFiles;
-    list->setCurrentItem(list->topLevelItem(row));
-    list->topLevelItem(row)->setSelected(true);
+    Highlight(row);
     Settle();
   }
 
@@ -155,15 +156,15 @@ class SourcePreviewTest : public QObject {
   }
 
   void EmptyPreview() {
-    QVERIFY(Source().PanelViewBk->isHidden());
+    QVERIFY(PictureHidden());
     QVERIFY(Preview().ShownImage().isNull());
     QVERIFY(Preview().SourceImage().isNull());
     QVERIFY(!Track()->isEnabled());
-    QVERIFY(!Source().BtnNextFrame->isEnabled());
-    QVERIFY(!Source().BtnPrvKeyFrame->isEnabled());
-    QVERIFY(!Source().BtnNextKeyFrame->isEnabled());
-    QCOMPARE(Source().LabelVideoSize->text(), QStringLiteral("N/A"));
-    QCOMPARE(Source().LabelPTS->text(), QStringLiteral("00:00:00.000"));
+    QVERIFY(!Button("BtnNextFrame")->isEnabled());
+    QVERIFY(!Button("BtnPrvKeyFrame")->isEnabled());
+    QVERIFY(!Button("BtnNextKeyFrame")->isEnabled());
+    QCOMPARE(LabelText("LabelVideoSize"), QStringLiteral("N/A"));
+    QCOMPARE(LabelText("LabelPTS"), QStringLiteral("00:00:00.000"));
     QCOMPARE(Preview().SourceDuration(), int64_t(0));
     QCOMPARE(Preview().TrackRange(), int64_t(0));
     QCOMPARE(Preview().FirstPTS(), TSourcePreview::UnsetPTS);
@@ -171,9 +172,6 @@ class SourcePreviewTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    QLocale::setDefault(QLocale::c());
-    FBridge = std::make_unique<TQtMainThreadBridge>();
     QVERIFY(FMedia.isValid());
     const QString picture = QStringLiteral("testsrc2=size=320x240:rate=25:duration=6");
     QString failure;
@@ -206,23 +204,15 @@ class SourcePreviewTest : public QObject {
   }
 
   void init() {
-    FHome = std::make_unique<QTemporaryDir>();
-    QVERIFY(FHome->isValid());
-    FPrompts = std::make_unique<TAnsweringPrompts>();
-    TMainWindowPlaces places = TestWindowPlaces(FHome->path());
-    FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
-    FWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-    QVERIFY(FWindow->EnsureLibrariesLoaded());
+    TWindowOptions options;
+    options.CLocale = true;
+    options.Show = true;
+    FWindow = std::make_unique<TWindowDriver>(options);
+    W().Start();
+    QVERIFY(W().EnsureLibrariesLoaded());
   }
 
-  void cleanup() {
-    FWindow.reset();
-    FPrompts.reset();
-    FHome.reset();
-  }
-
-  void cleanupTestCase() { FBridge.reset(); }
+  void cleanup() { FWindow.reset(); }
 
   void trackRangeAndPageSize_data() {
     QTest::addColumn<bool>("perPicture");
@@ -274,7 +264,7 @@ class SourcePreviewTest : public QObject {
     QFETCH(qint64, range);
     QFETCH(int, maximum);
     QFETCH(int, page);
-    const QString path = FHome->filePath(QStringLiteral("long.mp4"));
+    const QString path = W().HomeFile(QStringLiteral("long.mp4"));
     const QString failure =
         Generate(QStringLiteral("color=c=gray:size=16x16:rate=25:duration=%1").arg(seconds),
                  {"-c:v", "mpeg4", "-g", "600"}, path);
@@ -287,7 +277,7 @@ class SourcePreviewTest : public QObject {
     // A seek to the end finds the last key frame (one every 600 pictures).
     QCOMPARE(Preview().LastFramePTS(), int64_t((seconds * 25 - 1) / 600 * 600) * 40000);
     QCOMPARE(Track()->value(), 0);
-    QCOMPARE(Source().LabelVideoSize->text(), QStringLiteral("16x16"));
+    QCOMPARE(LabelText("LabelVideoSize"), QStringLiteral("16x16"));
   }
 
   void loadShowsTheFirstPicture() {
@@ -295,23 +285,23 @@ class SourcePreviewTest : public QObject {
     const std::vector<TPicture> expected = ForwardSequence(file, 1);
     QCOMPARE(expected.size(), size_t(1));
     Add({file});
-    QVERIFY(!Source().PanelViewBk->isHidden());
+    QVERIFY(!PictureHidden());
     Same(Shown(), expected[0], "first", 0);
     QCOMPARE(Preview().FirstPTS(), expected[0].PTS);
     QCOMPARE(Preview().SourceWidth(), 320);
     QCOMPARE(Preview().SourceHeight(), 240);
     QCOMPARE(Preview().TrackRange(), int64_t(150));
-    QCOMPARE(Source().LabelVideoSize->text(), QStringLiteral("320x240"));
-    QCOMPARE(Source().LabelPTS->text(), QStringLiteral("00:00:00.000"));
+    QCOMPARE(LabelText("LabelVideoSize"), QStringLiteral("320x240"));
+    QCOMPARE(LabelText("LabelPTS"), QStringLiteral("00:00:00.000"));
     QVERIFY(Track()->isEnabled());
-    QVERIFY(Source().BtnNextFrame->isEnabled());
+    QVERIFY(Button("BtnNextFrame")->isEnabled());
     QVERIFY(Track()->hasFocus());
     // In source mode the view paints the decoder's bitmap itself: no copy
     // of the pixels, neither now nor after a step.
-    Source().PM_SourceVideo->trigger();
+    Action("PM_SourceVideo")->trigger();
     QCOMPARE(static_cast<const void*>(Preview().ShownImage().constBits()),
              static_cast<const void*>(Preview().SourceImage().constBits()));
-    Click(Source().BtnNextFrame);
+    Click("BtnNextFrame");
     QCOMPARE(static_cast<const void*>(Preview().ShownImage().constBits()),
              static_cast<const void*>(Preview().SourceImage().constBits()));
   }
@@ -340,7 +330,7 @@ class SourcePreviewTest : public QObject {
       Same(Shown(), expected[i], "forward", i);
       QCOMPARE(decoder.LastSeekTimestamp(), lastSeek);  // no seek for a step
       QCOMPARE(Preview().LastTrackPos(), Track()->value());
-      QCOMPARE(Source().LabelPTS->text(), FormatTime(expected[i].PTS));
+      QCOMPARE(LabelText("LabelPTS"), FormatTime(expected[i].PTS));
     }
     for (int i = Steps - 1; i >= 0; --i) {
       MoveTrack(Preview().LastTrackPos() - 1);
@@ -348,7 +338,7 @@ class SourcePreviewTest : public QObject {
     }
     // The buttons step the same way and move the bar along.
     for (int i = 1; i <= 3; ++i) {
-      Click(Source().BtnNextFrame);
+      Click("BtnNextFrame");
       Same(Shown(), expected[i], "button", i);
     }
     QCOMPARE(Track()->value(), TrackPositionOf(expected[3].PTS, Track()->maximum(),
@@ -404,8 +394,8 @@ class SourcePreviewTest : public QObject {
     QCOMPARE(Preview().LastTrackPos(), Track()->value());
     QCOMPARE(Preview().TrackTime(Track()->value()), expected.back().PTS);
     // The step buttons give the track bar the focus back.
-    Source().BtnPrvKeyFrame->setFocus();
-    Click(Source().BtnPrvKeyFrame);
+    Button("BtnPrvKeyFrame")->setFocus();
+    Click("BtnPrvKeyFrame");
     Same(Shown(), expected[100], "button", 100);
     QVERIFY(Track()->hasFocus());
   }
@@ -422,7 +412,7 @@ class SourcePreviewTest : public QObject {
     Preview().SeekTo(3960000, true, false, true);
     Settle();
     Same(Shown(), expected[99], "accurate", 99);
-    QVERIFY(FPrompts->Asked.isEmpty());
+    QVERIFY(Prompts().Asked.isEmpty());
     QCOMPARE(Preview().LastFramePTS(), expected[100].PTS);  // the last key frame
     // A track move beyond one step: a fast seek to a key frame, forward or
     // back with the move, and the bar goes where that picture is...
@@ -447,13 +437,12 @@ class SourcePreviewTest : public QObject {
     const QString file = Media("h264.mp4");
     const std::vector<TPicture> expected = ForwardSequence(file, 80);
     Add({Media("mpeg4.avi"), file});
-    QTreeWidget* list = Source().ListViewFiles;
     auto select = [this](int row) { Select(row); };
-    const int h264 = TTaskItem::From(list->topLevelItem(0))->Record.FileName == file ? 0 : 1;
+    const int h264 = RowOf(file);
     const int other = 1 - h264;
     select(other);
     select(h264);
-    QCOMPARE(FWindow->CurrentItem()->Record.FileName, file);
+    QCOMPARE(CurrentFile(), file);
     QTest::keyClick(Track(), Qt::Key_Right);
     // Steps queue behind each other rather than replace one another.
     for (int i = 0; i < 27; ++i) QTest::keyClick(Track(), Qt::Key_Right, Qt::ShiftModifier);
@@ -464,7 +453,7 @@ class SourcePreviewTest : public QObject {
     QCOMPARE(Preview().CurrentPTS(), int64_t(0));
     select(h264);
     Same(Shown(), expected[77], "back at", 77);
-    QCOMPARE(Source().LabelPTS->text(), FormatTime(expected[77].PTS));
+    QCOMPARE(LabelText("LabelPTS"), FormatTime(expected[77].PTS));
     QCOMPARE(Track()->value(), 77);
     QCOMPARE(Preview().LastTrackPos(), 77);
     MoveTrack(78);
@@ -476,13 +465,13 @@ class SourcePreviewTest : public QObject {
     const int64_t beyond = Preview().SourceDuration() + 5000000;
     Preview().SeekTo(beyond, true, false, false);
     Settle();
-    QVERIFY(FPrompts->Asked.isEmpty());
+    QVERIFY(Prompts().Asked.isEmpty());
     Preview().SeekTo(beyond, true, false, true);
     Settle();
-    QCOMPARE(FPrompts->Asked.size(), 1);
-    QCOMPARE(FPrompts->Asked[0].Text, Messages().MS_InfoSeek);
-    QCOMPARE(FPrompts->Asked[0].Caption, Messages().MS_Info);
-    QCOMPARE(FPrompts->Asked[0].Icon, QMessageBox::Information);
+    QCOMPARE(Prompts().Asked.size(), 1);
+    QCOMPARE(Prompts().Asked[0].Text, Messages().MS_InfoSeek);
+    QCOMPARE(Prompts().Asked[0].Caption, Messages().MS_Info);
+    QCOMPARE(Prompts().Asked[0].Icon, QMessageBox::Information);
     // The picture the search ended on (the last one) stays shown.
     QVERIFY(!Preview().ShownImage().isNull());
     QVERIFY(Preview().CurrentPTS() < beyond);
@@ -507,18 +496,18 @@ class SourcePreviewTest : public QObject {
 
   void previewMode() {
     Add({Media("mpeg4.avi")});
-    QCOMPARE(Source().BtnPreview->property("tag").toInt(), 0);
-    Source().PM_SourceVideo->trigger();
+    QCOMPARE(Button("BtnPreview")->property("tag").toInt(), 0);
+    Action("PM_SourceVideo")->trigger();
     QCOMPARE(Preview().PreviewMode(), int(TSourcePreview::pmSource));
-    QCOMPARE(Source().BtnPreview->property("tag").toInt(), 1);
-    QCOMPARE(Source().BtnPreview->text(),
-             Messages().MS_Preview + QStringLiteral(" - ") + Source().PM_SourceVideo->text());
+    QCOMPARE(Button("BtnPreview")->property("tag").toInt(), 1);
+    QCOMPARE(Button("BtnPreview")->text(),
+             Messages().MS_Preview + QStringLiteral(" - ") + Action("PM_SourceVideo")->text());
     QVERIFY(Track()->hasFocus());
     QCOMPARE(Preview().ShownImage().size(), QSize(320, 240));
-    Source().PM_OutputVideo->trigger();
+    Action("PM_OutputVideo")->trigger();
     QCOMPARE(Preview().PreviewMode(), int(TSourcePreview::pmOutput));
-    QCOMPARE(Source().BtnPreview->text(),
-             Messages().MS_Preview + QStringLiteral(" - ") + Source().PM_OutputVideo->text());
+    QCOMPARE(Button("BtnPreview")->text(),
+             Messages().MS_Preview + QStringLiteral(" - ") + Action("PM_OutputVideo")->text());
     QVERIFY(!Preview().ShownImage().isNull());
   }
 
@@ -526,13 +515,13 @@ class SourcePreviewTest : public QObject {
   // and after a step.
   void nonSquarePixelsShowAtTheirShape() {
     Add({Media("wide_pixels.mpg")});
-    Source().PM_SourceVideo->trigger();
+    Action("PM_SourceVideo")->trigger();
     QCOMPARE(Preview().SourceImage().size(), QSize(320, 240));
     QCOMPARE(Preview().ShownImage().size(), QSize(320, 240));
-    Click(Source().BtnNextFrame);
+    Click("BtnNextFrame");
     Settle();
     QCOMPARE(Preview().SourceImage().size(), QSize(320, 240));
-    Source().PM_OutputVideo->trigger();
+    Action("PM_OutputVideo")->trigger();
     QVERIFY(!Preview().ShownImage().isNull());
     const QSize output = Preview().ShownImage().size();
     QVERIFY2(qAbs(double(output.width()) / output.height() - 4.0 / 3) < 0.02,
@@ -553,14 +542,14 @@ class SourcePreviewTest : public QObject {
     QFETCH(bool, task);
     Add({Media(name)});
     EmptyPreview();
-    QVERIFY(FWindow->Tasks().Selected());
-    QCOMPARE(FWindow->Tasks().Selected()->Record.Valid, task);
+    QVERIFY(W().SelectedRow() >= 0);
+    QCOMPARE(W().Record(W().SelectedRow()).Valid, task);
     // After a video was shown, choosing the other file empties the preview.
     Add({Media("mpeg4.avi")});
-    QVERIFY(!Source().PanelViewBk->isHidden());
+    QVERIFY(!PictureHidden());
     Select(0);
     EmptyPreview();
-    QCOMPARE(FWindow->LabelFile->text(), task ? name : Messages().MS_Ready);
+    QCOMPARE(LabelText("LabelFile"), task ? name : Messages().MS_Ready);
   }
 
   // A source that blocks as it opens (a stalled mount: the decoder's hook
@@ -570,8 +559,7 @@ class SourcePreviewTest : public QObject {
   void blockingSourceKeepsTheWindowAnswering() {
     const QString blocked = Media("h264.mp4"), other = Media("mpeg4.avi");
     Add({other, blocked});
-    QTreeWidget* list = Source().ListViewFiles;
-    const int blockedRow = TTaskItem::From(list->topLevelItem(0))->Record.FileName == blocked ? 0 : 1;
+    const int blockedRow = RowOf(blocked);
     Select(1 - blockedRow);
     const std::vector<TPicture> otherFirst = ForwardSequence(other, 1);
 
@@ -602,26 +590,24 @@ class SourcePreviewTest : public QObject {
     clock.start();
     ticker.start();
 
-    list->setCurrentItem(list->topLevelItem(blockedRow));
-    list->topLevelItem(blockedRow)->setSelected(true);
+    Highlight(blockedRow);
     QTRY_VERIFY_WITH_TIMEOUT(holding.load(), 30000);
     QVERIFY(Preview().Busy());
-    QCOMPARE(FWindow->LabelFile->text(), Messages().MS_InfoLocat);
-    QVERIFY(Source().PanelViewBk->isHidden());
+    QCOMPARE(LabelText("LabelFile"), Messages().MS_InfoLocat);
+    QVERIFY(PictureHidden());
     if (const QString folder = qEnvironmentVariable("VC_SCREENSHOT_DIR"); !folder.isEmpty()) {
       QDir().mkpath(folder);
-      FWindow->grab().save(QDir(folder).filePath(QStringLiteral("preview-locating.png")));
+      W().Window().grab().save(QDir(folder).filePath(QStringLiteral("preview-locating.png")));
     }
     // The window's own thread goes on: the timer ticks, the menu answers,
     // and another row can be chosen while the open still hangs.
     const int ticksBefore = ticks;
     QTest::qWait(1000);
     QVERIFY2(ticks - ticksBefore >= 10, qPrintable(QString::number(ticks - ticksBefore)));
-    Source().PM_SourceVideo->trigger();
+    Action("PM_SourceVideo")->trigger();
     QCOMPARE(Preview().PreviewMode(), int(TSourcePreview::pmSource));
-    list->setCurrentItem(list->topLevelItem(1 - blockedRow));
-    list->topLevelItem(1 - blockedRow)->setSelected(true);
-    QCOMPARE(FWindow->CurrentItem()->Record.FileName, other);
+    Highlight(1 - blockedRow);
+    QCOMPARE(CurrentFile(), other);
     QVERIFY(holding.load());
     ticker.stop();
     const QThread* ran = openThread.load();
@@ -632,8 +618,8 @@ class SourcePreviewTest : public QObject {
 
     release.release();
     Settle();
-    QCOMPARE(FWindow->CurrentItem()->Record.FileName, other);
-    QCOMPARE(FWindow->LabelFile->text(), QFileInfo(other).fileName());
+    QCOMPARE(CurrentFile(), other);
+    QCOMPARE(LabelText("LabelFile"), QFileInfo(other).fileName());
     Same(Shown(), otherFirst[0], "the row chosen last", 0);
     decoder.SetOnBeforeFindStreamInfo(nullptr);
   }
@@ -643,8 +629,7 @@ class SourcePreviewTest : public QObject {
   void settingsChosenWhileOpeningStay() {
     const QString slow = Media("h264.mp4"), other = Media("mpeg4.avi");
     Add({other, slow});
-    QTreeWidget* list = Source().ListViewFiles;
-    const int slowRow = TTaskItem::From(list->topLevelItem(0))->Record.FileName == slow ? 0 : 1;
+    const int slowRow = RowOf(slow);
     Select(1 - slowRow);
     QSemaphore entered, release;
     engine::TFFDecoder& decoder = Preview().Decoder().DecoderForTests();
@@ -652,21 +637,21 @@ class SourcePreviewTest : public QObject {
       entered.release();
       release.tryAcquire(1, 60000);
     });
-    list->setCurrentItem(list->topLevelItem(slowRow));
-    list->topLevelItem(slowRow)->setSelected(true);
+    Highlight(slowRow);
     QTRY_VERIFY_WITH_TIMEOUT(entered.available() > 0, 30000);
-    QComboBox* format = FWindow->OutputPanel().ComboBoxFormat;
+    auto* format = W().Find<QComboBox>(QStringLiteral("ComboBoxFormat"));
+    auto* cut = W().Find<QCheckBox>(QStringLiteral("CheckBoxCut"));
     const int chosen = format->currentIndex() == 3 ? 4 : 3;
     format->setCurrentIndex(chosen);
-    QVERIFY(!FWindow->OutputPanel().CheckBoxCut->isEnabled());  // nothing to cut yet
+    QVERIFY(!cut->isEnabled());  // nothing to cut yet
     release.release();
     Settle();
     decoder.SetOnBeforeFindStreamInfo(nullptr);
-    QCOMPARE(FWindow->LabelFile->text(), QFileInfo(slow).fileName());
+    QCOMPARE(LabelText("LabelFile"), QFileInfo(slow).fileName());
     QCOMPARE(format->currentIndex(), chosen);
-    QVERIFY(FWindow->OutputPanel().CheckBoxCut->isEnabled());
+    QVERIFY(cut->isEnabled());
     Select(1 - slowRow);
-    QCOMPARE(TTaskItem::From(list->topLevelItem(slowRow))->Record.FormatIndex, chosen);
+    QCOMPARE(W().Record(slowRow).FormatIndex, chosen);
   }
 
   // Closing the window while a source blocks waits only for that open.
@@ -679,9 +664,9 @@ class SourcePreviewTest : public QObject {
       entered.release();
       release.tryAcquire(1, 60000);
     });
-    FPrompts->FilesToOpen = {file};
-    Source().BtnAdd->click();
-    QTRY_COMPARE_WITH_TIMEOUT(FWindow->PendingProbes(), 0, 60000);
+    Prompts().FilesToOpen = {file};
+    W().Click(QStringLiteral("BtnAdd"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().PendingProbes(), 0, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(entered.available() > 0, 30000);
     // A step asked meanwhile waits behind the open and is dropped at the close.
     Preview().Decoder().Step(TPreviewStep::NextFrame);
@@ -691,7 +676,7 @@ class SourcePreviewTest : public QObject {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       release.release();
     });
-    FWindow.reset();
+    W().Destroy();
     releaser.join();
     QCOMPARE(release.available(), 0);  // the hook took it: the open had ended first
   }
@@ -700,12 +685,12 @@ class SourcePreviewTest : public QObject {
     const QString folder = qEnvironmentVariable("VC_SCREENSHOT_DIR");
     if (folder.isEmpty()) QSKIP("set VC_SCREENSHOT_DIR to write the picture");
     Add({Media("h264.mp4")});
-    Source().PM_SourceVideo->trigger();
+    Action("PM_SourceVideo")->trigger();
     QTest::keyClick(Track(), Qt::Key_Right);
     QTest::keyClick(Track(), Qt::Key_Right, Qt::ShiftModifier);
     Settle();
     QDir().mkpath(folder);
-    QVERIFY(FWindow->grab().save(QDir(folder).filePath(QStringLiteral("preview-source.png"))));
+    QVERIFY(W().Window().grab().save(QDir(folder).filePath(QStringLiteral("preview-source.png"))));
   }
 };
 

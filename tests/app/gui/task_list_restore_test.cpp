@@ -21,17 +21,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "answering_prompts.h"
 #include "core/format_profiles.h"
 #include "core/message_texts.h"
-#include "core/qt_main_thread_bridge.h"
 #include "core/task_list_store.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
-#include "tasks/task_item.h"
-#include "tasks/task_list.h"
-#include "startup/task_list_keeper.h"
-#include "window/main_window.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -51,10 +44,19 @@ bool MakeSource(const QString& path) {
   return process.waitForFinished(120000) && process.exitCode() == 0;
 }
 
-void Select(TMainWindow& window, int row) {
-  QTreeWidget* list = window.SourcePanel().ListViewFiles;
-  list->setCurrentItem(list->topLevelItem(row));
-  list->topLevelItem(row)->setSelected(true);
+// The row made the current one and highlighted, as a click does (no waiting).
+void Select(TWindowDriver& window, int row) {
+  window.TaskList()->setCurrentItem(window.Row(row));
+  window.Row(row)->setSelected(true);
+}
+
+// The window on a task list kept in store; settings and scratch files in home.
+TWindowOptions StoreOptions(const QString& home, const QString& store, bool show) {
+  TWindowOptions options;
+  options.Home = home;
+  options.TaskListStore = store;
+  options.Show = show;
+  return options;
 }
 
 void ChooseText(QComboBox* box, const QString& text) {
@@ -98,39 +100,33 @@ int RunChildSession() {
   const QString store = qEnvironmentVariable(ChildStoreVariable);
   const QStringList files = qEnvironmentVariable(ChildFilesVariable).split('\n');
   const QString outFolder = QFileInfo(store).absolutePath() + "/out";
-  TQtMainThreadBridge bridge;
-  TAnsweringPrompts prompts;
-  TMainWindowPlaces places = TMainWindow::DefaultPlaces();
-  places.OptionsFile = QFileInfo(store).absolutePath() + "/Options.ini";
-  places.TmpFolder = QFileInfo(store).absolutePath() + "/Tmp/";
-  places.TaskListStore = store;
-  auto* window = new TMainWindow(prompts, places);  // never deleted: the process gets killed
-  window->show();
+  // Never deleted: the process gets killed.
+  auto* window = new TWindowDriver(StoreOptions(QFileInfo(store).absolutePath(), store, true));
+  window->Start();
   window->AddFiles(files);
   QElapsedTimer probing;
   probing.start();
   while (window->PendingProbes() > 0 && probing.elapsed() < 60000) QTest::qWait(20);
-  TOutputPanel& panel = window->OutputPanel();
-  QTreeWidget* list = window->SourcePanel().ListViewFiles;
+  auto box = [window](const char* name) { return window->Find<QComboBox>(QString::fromLatin1(name)); };
   // AddFiles puts the first file last; find each by name.
   auto rowOf = [&](const QString& file) {
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-      if (TTaskItem::From(list->topLevelItem(i))->Record.FileName == file) return i;
+    for (int i = 0; i < window->TaskCount(); ++i)
+      if (window->Record(i).FileName == file) return i;
     return -1;
   };
   Select(*window, rowOf(files[0]));
-  panel.ComboBoxFormat->setCurrentIndex(1);
-  ChooseText(panel.ComboBoxVideoBitRate, "1200");
-  ChooseText(panel.ComboBoxRotate, "90");
+  box("ComboBoxFormat")->setCurrentIndex(1);
+  ChooseText(box("ComboBoxVideoBitRate"), "1200");
+  ChooseText(box("ComboBoxRotate"), "90");
   Select(*window, rowOf(files[1]));
-  panel.ComboBoxFormat->setCurrentIndex(16);
-  ChooseText(panel.ComboBoxAudioBitRate, "192");
-  panel.ComboBoxAudioChannel->setCurrentIndex(1);
+  box("ComboBoxFormat")->setCurrentIndex(16);
+  ChooseText(box("ComboBoxAudioBitRate"), "192");
+  box("ComboBoxAudioChannel")->setCurrentIndex(1);
   Select(*window, rowOf(files[2]));
-  panel.ComboBoxFormat->setCurrentIndex(5);
-  ChooseText(panel.ComboBoxFrameSize, "320x240");
-  panel.EditPath->setText(outFolder);
-  list->topLevelItem(rowOf(files[2]))->setCheckState(TSourcePanel::ColFile, Qt::Unchecked);
+  box("ComboBoxFormat")->setCurrentIndex(5);
+  ChooseText(box("ComboBoxFrameSize"), "320x240");
+  window->SetText("EditPath", outFolder);
+  window->CheckRow(rowOf(files[2]), false);
   QElapsedTimer timer;
   timer.start();
   while (!StoreShowsSettings(store, files, outFolder)) {
@@ -152,30 +148,30 @@ class TaskListRestoreTest : public QObject {
   Q_OBJECT
   QTemporaryDir Dir;
   QStringList Files;
-  std::unique_ptr<TQtMainThreadBridge> Bridge;
 
   QString Path(const QString& name) const { return Dir.filePath(name); }
 
-  TMainWindowPlaces Places(const QString& store) const {
-    TMainWindowPlaces places = TMainWindow::DefaultPlaces();
-    places.OptionsFile = Path("Options.ini");
-    places.TmpFolder = Path("Tmp/");
-    places.HelpPage = Path("no-help.html");
-    places.TaskListStore = store;
-    return places;
+  // A window over the task list kept in store, as at the next start.
+  TWindowOptions Places(const QString& store, bool show = false) const {
+    return StoreOptions(Dir.path(), store, show);
+  }
+  // That window started, its questions answered with answer.
+  std::unique_ptr<TWindowDriver> NextStart(const QString& store, QMessageBox::StandardButton answer) const {
+    auto window = std::make_unique<TWindowDriver>(Places(store));
+    window->Prompts().DefaultAnswer = answer;
+    window->Start();
+    return window;
   }
 
  private slots:
   void initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
-    Bridge = std::make_unique<TQtMainThreadBridge>();
     QVERIFY(Dir.isValid());
     for (const char* name : {"one.mp4", "two.mp4", "three.mp4"}) {
       Files << Path(name);
       QVERIFY2(MakeSource(Files.last()), name);
     }
   }
-  void cleanupTestCase() { Bridge.reset(); }
 
   void restoredAfterKill() {
     const QString store = Path("killed/state/tasks.json");
@@ -203,46 +199,47 @@ class TaskListRestoreTest : public QObject {
     QVERIFY(QFile::exists(store));
 
     // The next start.
-    TAnsweringPrompts prompts;
-    prompts.DefaultAnswer = QMessageBox::Yes;
     {
-      TMainWindow window(prompts, Places(store));
-      window.show();
-      QCOMPARE(window.Keeper().OfferRestore(), 3);
+      TWindowDriver window(Places(store, true));
+      TAnsweringPrompts& prompts = window.Prompts();
+      prompts.DefaultAnswer = QMessageBox::Yes;
+      window.Start();
+      QCOMPARE(window.OfferRestore(), 3);
       QCOMPARE(prompts.Asked.size(), 1);
       QVERIFY2(prompts.Asked[0].Text.contains("3 task"), qPrintable(prompts.Asked[0].Text));
-      QCOMPARE(window.Tasks().Count(), 3);
+      QCOMPARE(window.TaskCount(), 3);
       for (int i = 0; i < 3; ++i) {
-        const TTaskItem* item = window.Tasks().Item(i);
-        const int file = Files.indexOf(item->Record.FileName);
+        const TCusOutputOptions record = window.Record(i);
+        const int file = Files.indexOf(record.FileName);
         QVERIFY(file >= 0);
         const TExpected& e = Expected[file];
-        QCOMPARE(item->Record.FormatIndex, e.Format);
-        QCOMPARE(item->Record.VideoBitRate, e.VideoBitRate);
-        QCOMPARE(item->Record.Rotate, e.Rotate);
-        QCOMPARE(item->Record.AudioBitRate, e.AudioBitRate);
-        QCOMPARE(item->Record.FrameSize, e.FrameSize);
-        QCOMPARE(item->Record.ChannelIndex, e.Channels);
-        QCOMPARE(item->checkState(TSourcePanel::ColFile) == Qt::Checked, e.Checked);
-        QCOMPARE(item->text(TSourcePanel::ColFormat), FormatDisplayNames().at(e.Format));
+        QCOMPARE(record.FormatIndex, e.Format);
+        QCOMPARE(record.VideoBitRate, e.VideoBitRate);
+        QCOMPARE(record.Rotate, e.Rotate);
+        QCOMPARE(record.AudioBitRate, e.AudioBitRate);
+        QCOMPARE(record.FrameSize, e.FrameSize);
+        QCOMPARE(record.ChannelIndex, e.Channels);
+        QCOMPARE(window.RowCheck(i) == Qt::Checked, e.Checked);
+        QCOMPARE(window.RowText(i, TWindowDriver::ColFormat), FormatDisplayNames().at(e.Format));
       }
       // The panels show the selected task's own settings, and selecting
       // another one brings its settings, not the panels' leftovers.
-      const TTaskItem* selected = window.Tasks().Selected();
-      QVERIFY(selected);
-      QCOMPARE(window.OutputPanel().ComboBoxFormat->currentIndex(), selected->Record.FormatIndex);
+      auto box = [&](const char* name) { return window.Find<QComboBox>(QString::fromLatin1(name)); };
+      const int selected = window.SelectedRow();
+      QVERIFY(selected >= 0);
+      QCOMPARE(box("ComboBoxFormat")->currentIndex(), window.Record(selected).FormatIndex);
       const int first = [&] {
         for (int i = 0; i < 3; ++i)
-          if (window.Tasks().Item(i)->Record.FileName == Files[0]) return i;
+          if (window.Record(i).FileName == Files[0]) return i;
         return -1;
       }();
       Select(window, first);
-      QCOMPARE(window.OutputPanel().ComboBoxFormat->currentIndex(), 1);
-      QCOMPARE(window.OutputPanel().ComboBoxVideoBitRate->currentText(), QString("1200"));
-      QCOMPARE(window.OutputPanel().ComboBoxRotate->currentText(), QString("90"));
+      QCOMPARE(box("ComboBoxFormat")->currentIndex(), 1);
+      QCOMPARE(box("ComboBoxVideoBitRate")->currentText(), QString("1200"));
+      QCOMPARE(box("ComboBoxRotate")->currentText(), QString("90"));
       // Kept again while it runs.
       QTRY_VERIFY(StoreShowsSettings(store, Files, Path("killed/state/out")));
-      window.close();
+      window.Close();
     }
     QVERIFY2(!QFile::exists(store), "a normal close left the task list behind");
   }
@@ -254,13 +251,12 @@ class TaskListRestoreTest : public QObject {
     QString error;
     QVERIFY2(SaveTaskList(store, tasks, error), qPrintable(error));
     QCOMPARE(QFile::permissions(store) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
-    TAnsweringPrompts prompts;
-    prompts.DefaultAnswer = QMessageBox::No;
     {
-      TMainWindow window(prompts, Places(store));
-      QCOMPARE(window.Keeper().OfferRestore(), 0);
+      const auto window = NextStart(store, QMessageBox::No);
+      const TAnsweringPrompts& prompts = window->Prompts();
+      QCOMPARE(window->OfferRestore(), 0);
       QCOMPARE(prompts.Asked.size(), 1);
-      QCOMPARE(window.Tasks().Count(), 0);
+      QCOMPARE(window->TaskCount(), 0);
       QVERIFY(!QFile::exists(store));
     }
     // A damaged file is no list: no question, and it goes.
@@ -268,11 +264,10 @@ class TaskListRestoreTest : public QObject {
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write("{\"Kind\": \"video-converter task list\", \"Version\": 1, \"Tasks\": [{\"Record\": 7}");
     damaged.close();
-    prompts.Asked.clear();
     {
-      TMainWindow window(prompts, Places(store));
-      QCOMPARE(window.Keeper().OfferRestore(), 0);
-      QVERIFY(prompts.Asked.isEmpty());
+      const auto window = NextStart(store, QMessageBox::No);
+      QCOMPARE(window->OfferRestore(), 0);
+      QVERIFY(window->Prompts().Asked.isEmpty());
       QVERIFY(!QFile::exists(store));
     }
   }
@@ -302,29 +297,28 @@ class TaskListRestoreTest : public QObject {
       file.write(QJsonDocument(root).toJson());
     };
     write({1});
-    TAnsweringPrompts prompts;
-    prompts.DefaultAnswer = QMessageBox::Yes;
     {
-      TMainWindow window(prompts, Places(store));
-      QCOMPARE(window.Keeper().OfferRestore(), 2);
+      const auto window = NextStart(store, QMessageBox::Yes);
+      const TAnsweringPrompts& prompts = window->Prompts();
+      QCOMPARE(window->OfferRestore(), 2);
       QCOMPARE(prompts.Asked.size(), 1);
       QVERIFY2(prompts.Asked[0].Text.contains("2 task"), qPrintable(prompts.Asked[0].Text));
       QVERIFY2(prompts.Asked[0].Text.contains(Messages().MS_RestoreDropped.arg(1)),
                qPrintable(prompts.Asked[0].Text));
-      QStringList restored{window.Tasks().Item(0)->Record.FileName,
-                           window.Tasks().Item(1)->Record.FileName};
+      QStringList restored{window->Record(0).FileName,
+                           window->Record(1).FileName};
       restored.sort();
       QStringList expected{Files[0], Files[2]};
       expected.sort();
       QCOMPARE(restored, expected);
-      window.close();
+      window->Close();
     }
     // Nothing readable: no question, but a word about what was lost.
     write({0, 1, 2});
-    prompts.Asked.clear();
     {
-      TMainWindow window(prompts, Places(store));
-      QCOMPARE(window.Keeper().OfferRestore(), 0);
+      const auto window = NextStart(store, QMessageBox::Yes);
+      const TAnsweringPrompts& prompts = window->Prompts();
+      QCOMPARE(window->OfferRestore(), 0);
       QCOMPARE(prompts.Asked.size(), 1);
       QCOMPARE(prompts.Asked[0].Text, Messages().MS_RestoreDropped.arg(3));
       QCOMPARE(prompts.Asked[0].Icon, QMessageBox::Warning);
@@ -339,10 +333,10 @@ class TaskListRestoreTest : public QObject {
     tasks[1].Record.FileName = Path("deleted-meanwhile.mp4");
     QString error;
     QVERIFY(SaveTaskList(store, tasks, error));
-    TAnsweringPrompts prompts;
-    TMainWindow window(prompts, Places(store));
-    QCOMPARE(window.Keeper().OfferRestore(), 1);
-    QCOMPARE(window.Tasks().Count(), 1);
+    const auto window = NextStart(store, TAnsweringPrompts().DefaultAnswer);
+    const TAnsweringPrompts& prompts = window->Prompts();
+    QCOMPARE(window->OfferRestore(), 1);
+    QCOMPARE(window->TaskCount(), 1);
     QCOMPARE(prompts.Asked.size(), 2);
     QVERIFY(prompts.Asked[1].Text.contains("deleted-meanwhile.mp4"));
   }

@@ -21,6 +21,7 @@
 #include <cstdlib>
 
 #include "batch/batch_runner.h"
+#include "clip/clip_controller.h"
 #include "core/ini_file.h"
 #include "core/message_texts.h"
 #include "core/qt_main_thread_bridge.h"
@@ -28,6 +29,7 @@
 #include "i18n/language_switch.h"
 #include "preview/source_preview.h"
 #include "progress/frm_press.h"
+#include "progress/live_preview_feed.h"
 #include "startup/task_list_keeper.h"
 #include "tasks/batch_run.h"
 #include "tasks/output_panel.h"
@@ -89,6 +91,7 @@ TWindowDriver::TWindowDriver(TWindowOptions options) : FOptions(std::move(option
   }
   if (!FOptions.LanguagesFolder.isEmpty()) FPlaces.LanguagesFolder = FOptions.LanguagesFolder;
   if (!FOptions.LibraryFolder.isEmpty()) FPlaces.LibraryFolder = FOptions.LibraryFolder;
+  if (!FOptions.TaskListStore.isEmpty()) FPlaces.TaskListStore = FOptions.TaskListStore;
 }
 
 TWindowDriver::~TWindowDriver() {
@@ -324,6 +327,24 @@ TCusOutputOptions TWindowDriver::ShownSettings() const {
   return shown;
 }
 
+int TWindowDriver::SelectedRow() const {
+  TTaskItem* selected = Main().Tasks().Selected();
+  return selected ? TaskList()->indexOfTopLevelItem(selected) : -1;
+}
+
+TCusOutputOptions TWindowDriver::StoreShownTask() {
+  TTaskItem* current = Main().CurrentItem();
+  if (!current) test_detail::FailMissing(QStringLiteral("no task is shown"), std::source_location::current());
+  Main().StoreTaskSettings(current->Record);
+  return current->Record;
+}
+
+void TWindowDriver::ShowSettings(const TCusOutputOptions& settings) { Main().OutputPanel().WriteSettings(settings); }
+
+void TWindowDriver::ResetShownSettings() { Main().OutputPanel().ResetSettings(); }
+
+int TWindowDriver::OfferRestore() { return Main().Keeper().OfferRestore(); }
+
 void TWindowDriver::MoveRows(const QList<int>& rows, int before) { Main().Tasks().MoveRows(rows, before); }
 
 void TWindowDriver::SaveTaskListNow() { Main().Keeper().SaveNow(); }
@@ -352,6 +373,26 @@ void TWindowDriver::ReportProgress(int taskIndex, qint64 currentUs, qint64 total
 
 int TWindowDriver::CountIn(TJobState state) const { return Main().Batch().Runner().CountIn(state); }
 
+bool TWindowDriver::BatchPaused() const { return Main().FFEncoderDo().Paused(); }
+
+void TWindowDriver::StopBatch() { Main().Batch().Runner().Stop(); }
+
+bool TWindowDriver::EngineWantsPreviewPicture() const { return Main().FFEncoderDo().PreviewBitmap(); }
+
+bool TWindowDriver::EngineWantsPreviewSound() const { return Main().FFEncoderDo().PreviewAudio(); }
+
+void TWindowDriver::SetDesktop(IDesktopServices* desktop) { Main().Batch().SetDesktop(desktop); }
+
+QMetaObject::Connection TWindowDriver::OnJobProgress(QObject* context, std::function<void()> handler) {
+  return QObject::connect(&Main().Batch().Runner(), &TBatchRunner::JobProgress, context,
+                          [handler = std::move(handler)] { handler(); });
+}
+
+QMetaObject::Connection TWindowDriver::OnPreviewPicture(QObject* context, std::function<void()> handler) {
+  return QObject::connect(&Main().Batch().PreviewFeed(), &TLivePreviewFeed::Picture, context,
+                          [handler = std::move(handler)] { handler(); });
+}
+
 void TWindowDriver::WaitForBatch(int timeoutMs) {
   QTRY_VERIFY_WITH_TIMEOUT(!BatchWorking(), timeoutMs);
   QVERIFY(ProgressWindow());
@@ -364,6 +405,12 @@ void TWindowDriver::CloseProgressWindow() {
   QVERIFY(ProgressWindow());
   InProgress<QPushButton>(QStringLiteral("BtnCancel"))->click();
   QTRY_VERIFY(!ProgressWindow());
+}
+
+bool TWindowDriver::ProgressWindowExists() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == QLatin1String("FrmPress")) return true;
+  return false;
 }
 
 QWidget* TWindowDriver::AutoCutDialog() { return TopLevel(QStringLiteral("FrmAutoCut")); }
@@ -401,6 +448,10 @@ void TWindowDriver::ShowProgressDone(QWidget* progress, int errorCount) {
   if (auto* window = qobject_cast<TFrmPress*>(progress)) window->ShowDone(errorCount);
 }
 
+void TWindowDriver::RefreshTimeLeft(QWidget* progress) {
+  if (auto* window = qobject_cast<TFrmPress*>(progress)) window->RefreshTimeLeft();
+}
+
 // --- the window's state ---
 
 void TWindowDriver::LockInterface() { Main().LockInterface(); }
@@ -408,5 +459,8 @@ void TWindowDriver::UnlockInterface() { Main().UnlockInterface(); }
 QString TWindowDriver::CurrentLanguage() const { return Main().CurrentLanguage(); }
 bool TWindowDriver::TitlePrefixFlag() const { return Main().TitlePrefixFlag(); }
 bool TWindowDriver::SuppressUpdates() const { return Main().SuppressUpdates(); }
+
+TSourcePreview& TWindowDriver::Preview() const { return Main().Preview(); }
+TClipState TWindowDriver::ClipState() const { return Main().Clip().Clip(); }
 
 }  // namespace vc

@@ -14,22 +14,27 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <source_location>
 #include <type_traits>
 
 #include "answering_prompts.h"
 #include "batch/batch_job.h"
+#include "clip/clip_state.h"
 #include "core/task_record.h"
 #include "window/main_window.h"
 
+class QObject;
 class QThread;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace vc {
 
+class IDesktopServices;
 class TQtMainThreadBridge;
+class TSourcePreview;
 
 namespace test_detail {
 // Records a failure at the caller's place and ends the test program: a
@@ -55,6 +60,7 @@ struct TWindowOptions {
   bool Show = false;        // shown (offscreen) and waited for
   bool CLocale = false;     // numbers in the C locale
   bool EngineEvents = true; // the engine's events served from the Qt event loop
+  QString TaskListStore;    // where the task list is kept against a crash; empty: as the places say
 };
 
 class TWindowDriver {
@@ -193,6 +199,16 @@ class TWindowDriver {
   TCusOutputOptions Record(int row) const;
   // What the settings panel shows, as a task's settings.
   TCusOutputOptions ShownSettings() const;
+  // The row the task list counts as selected (the current one when
+  // highlighted, else the first highlighted); -1: none.
+  int SelectedRow() const;
+  // Stores the shown task's settings as leaving its row does; what it holds then.
+  TCusOutputOptions StoreShownTask();
+  // A task's settings shown in the panel, and the panel back at its defaults.
+  void ShowSettings(const TCusOutputOptions& settings);
+  void ResetShownSettings();
+  // The task list kept from a crash offered back as at the start; the tasks restored.
+  int OfferRestore();
   // Rows moved as a drag in the list moves them.
   void MoveRows(const QList<int>& rows, int before);
   void SaveTaskListNow();
@@ -206,6 +222,18 @@ class TWindowDriver {
   void ResumeBatch();
   void ReportProgress(int taskIndex, qint64 currentUs, qint64 totalUs);
   int CountIn(TJobState state) const;
+  bool BatchPaused() const;
+  // Stops the whole batch, as the runner does at Cancel.
+  void StopBatch();
+  // Whether the engine is asked for the pictures and the sound of what it encodes.
+  bool EngineWantsPreviewPicture() const;
+  bool EngineWantsPreviewSound() const;
+  // Where the batch's end is announced and its folders opened.
+  void SetDesktop(IDesktopServices* desktop);
+  // Called (in context) at every progress report of a task, and for every
+  // picture the progress window's live preview receives.
+  QMetaObject::Connection OnJobProgress(QObject* context, std::function<void()> handler);
+  QMetaObject::Connection OnPreviewPicture(QObject* context, std::function<void()> handler);
   // Waits for the batch to end and the progress window to offer Close.
   void WaitForBatch(int timeoutMs = 120000);
   // The progress window while shown; nullptr otherwise.
@@ -218,6 +246,8 @@ class TWindowDriver {
     return FindIn<T>(*progress, name, where);
   }
   void CloseProgressWindow();
+  // Whether a progress window exists at all, shown or not (it is deleted when closed).
+  static bool ProgressWindowExists();
   // The auto-cut dialog while it is up (its owner opens it modal); nullptr otherwise.
   static QWidget* AutoCutDialog();
   // Deletes a progress window left over, as at the end of a test.
@@ -229,6 +259,8 @@ class TWindowDriver {
   // The progress window showing a running task or the end of the batch.
   static void ShowProgress(QWidget* progress, int percent, const QString& output, const QString& speed);
   static void ShowProgressDone(QWidget* progress, int errorCount);
+  // The time-left figure worked out again now rather than at its timer.
+  static void RefreshTimeLeft(QWidget* progress);
 
   // --- the window's state ---
   void LockInterface();
@@ -236,6 +268,9 @@ class TWindowDriver {
   QString CurrentLanguage() const;
   bool TitlePrefixFlag() const;
   bool SuppressUpdates() const;
+  // The source preview (the picture, its times, its decoder) and the clip marked on it.
+  TSourcePreview& Preview() const;
+  TClipState ClipState() const;
 
  private:
   TMainWindow& Main() const;
