@@ -156,6 +156,12 @@ namespace {
 class TClassicFamily final : public TOutputFamily {
  public:
   bool KeepsSourceValues() const override { return false; }
+  QStringList OfferedItems(TOfferedList list, const QString& container, const QString& key) const override {
+    return ClassicOfferedItems(list, container, key);
+  }
+  bool RotateOffered(const QString& container, const QString& key) const override {
+    return ClassicRotateAllowed(container, key);
+  }
   TResolvedOutput Resolve(const TCusOutputOptions& record) const override;
   QString ArgumentText(const TCusOutputOptions& record, const TResolvedOutput& output,
                        const QString& tmpFolder) const override;

@@ -58,6 +58,19 @@ namespace {
 class TModernFamily final : public TOutputFamily {
  public:
   bool KeepsSourceValues() const override { return true; }
+  QStringList OfferedItems(TOfferedList list, const QString& container, const QString& key) const override {
+    switch (list) {
+      case TOfferedList::VideoEncoders: return ModernVideoEncoderItems(key);
+      case TOfferedList::AudioEncoders: return ModernAudioEncoderItems(container, key);
+      case TOfferedList::VideoBitRates: return ModernVideoBitRateItems(key);
+      case TOfferedList::SampleRates: return ModernAudioSampleRateItems(container, key);
+      case TOfferedList::FrameRates: return ModernFrameRateItems(key);
+      case TOfferedList::FrameSizes: return ModernFrameSizeItems(key);
+    }
+    return {};
+  }
+  // Every turn is offered.
+  bool RotateOffered(const QString&, const QString&) const override { return true; }
   TResolvedOutput Resolve(const TCusOutputOptions& record) const override;
   QString ArgumentText(const TCusOutputOptions& record, const TResolvedOutput& output,
                        const QString& tmpFolder) const override;

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include "core/format_profiles.h"
 #include "core/quality_mode.h"
 #include "core/task_record.h"
 
@@ -55,6 +56,9 @@ class TOutputFamily {
   virtual bool KeepsSourceValues() const = 0;
   // Everything but the thread share.
   virtual TResolvedOutput Resolve(const TCusOutputOptions& record) const = 0;
+  // What the window and video-convert offer for one of its profiles (after Auto).
+  virtual QStringList OfferedItems(TOfferedList list, const QString& container, const QString& key) const = 0;
+  virtual bool RotateOffered(const QString& container, const QString& key) const = 0;
   // The output options' text (leading blank before each option); tmpFolder
   // ends in "/" and takes the prepared watermark picture.
   virtual QString ArgumentText(const TCusOutputOptions& record, const TResolvedOutput& output,
