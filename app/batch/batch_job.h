@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "core/output_plan.h"
 #include "core/task_record.h"
 
 namespace vc {
@@ -21,6 +22,9 @@ enum class TJobState {
 struct TBatchJob {
   int Id = 0;
   TCusOutputOptions Task;
+  // What the task's settings become, resolved once when the job is added
+  // (the threads planned again when the batch is submitted).
+  TResolvedOutput Output;
   QString OutputName;  // reserved when submitted; empty before
   QString RequestedName;  // the output name asked for; empty: a fresh numbered one
   bool Overwrite = false;  // an existing file at RequestedName is replaced

@@ -50,9 +50,14 @@ void TBatchRunner::Clear() {
 }
 
 int TBatchRunner::AddJob(const TCusOutputOptions& task, const QString& skipReason) {
+  return AddJob(task, ResolveOutput(task), skipReason);
+}
+
+int TBatchRunner::AddJob(const TCusOutputOptions& task, const TResolvedOutput& output, const QString& skipReason) {
   TBatchJob job;
   job.Id = FNextId++;
   job.Task = task;
+  job.Output = output;
   if (!skipReason.isEmpty()) {
     job.State = TJobState::Skipped;
     job.Reason = skipReason;
@@ -62,7 +67,12 @@ int TBatchRunner::AddJob(const TCusOutputOptions& task, const QString& skipReaso
 }
 
 int TBatchRunner::AddNamedJob(const TCusOutputOptions& task, const QString& outputName, bool overwrite) {
-  const int id = AddJob(task);
+  return AddNamedJob(task, ResolveOutput(task), outputName, overwrite);
+}
+
+int TBatchRunner::AddNamedJob(const TCusOutputOptions& task, const TResolvedOutput& output, const QString& outputName,
+                              bool overwrite) {
+  const int id = AddJob(task, output);
   FJobs.back().RequestedName = outputName;
   FJobs.back().Overwrite = overwrite;
   return id;
@@ -73,19 +83,21 @@ int TBatchRunner::Submit(const TBuildEnvironment& environment) {
   FEncoder.ClearTasks();
   FTaskJob.clear();
   FTaskOutputs.clear();
-  std::vector<TCusOutputOptions> waiting;
+  std::vector<TResolvedOutput> waiting;
   for (const TBatchJob& job : FJobs)
-    if (job.State == TJobState::Waiting) waiting.push_back(job.Task);
+    if (job.State == TJobState::Waiting) waiting.push_back(job.Output);
   FPlan = PlanParallel(waiting, FParallelRequest, FMachineSet ? FMachine : TMachine::Current());
   TBuildEnvironment shared = environment;
   shared.ThreadsPerTask = FPlan.ThreadsPerTask;
+  const TThreadShare share = ThreadShareOf(shared);
   // Every name is taken here, in the jobs' order, before any job starts: a
   // parallel run gives the names a sequential one would.
   for (size_t i = 0; i < FJobs.size(); ++i) {
     TBatchJob& job = FJobs[i];
     if (job.State != TJobState::Waiting) continue;
     QString error;
-    const QString suffix = ComputeOutputValues(job.Task).Ext;
+    ShareThreads(job.Output, share);
+    const QString suffix = job.Output.Ext;
     const QFileInfo requested(job.RequestedName);
     if (!job.RequestedName.isEmpty() && job.Overwrite && requested.isFile() && !requested.isSymLink()) {
       job.ReplacedName = job.RequestedName;
@@ -104,7 +116,7 @@ int TBatchRunner::Submit(const TBuildEnvironment& environment) {
     TBuildEnvironment named = shared;
     named.OutputFileName = job.OutputName;
     FErrorLog.Clear();
-    error = SubmitTask(job.Task, FEncoder, named);
+    error = SubmitTask(job.Task, job.Output, FEncoder, named);
     if (!error.isEmpty()) {
       DiscardPartialOutput(job.OutputName);
       job.State = TJobState::Failed;

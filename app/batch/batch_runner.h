@@ -37,10 +37,14 @@ class TBatchRunner final : public QObject, public IBatchRunControl {
   // A new batch: the earlier jobs are forgotten. Not while running.
   void Clear();
   // Its id. A skip reason makes it Skipped at once: it is reported, never run.
+  // output: the task's resolved output (resolved here when not given).
   int AddJob(const TCusOutputOptions& task, const QString& skipReason = QString());
+  int AddJob(const TCusOutputOptions& task, const TResolvedOutput& output, const QString& skipReason = QString());
   // A job written to outputName (absolute) instead of a fresh numbered
   // name; an existing file there fails the job unless overwrite.
   int AddNamedJob(const TCusOutputOptions& task, const QString& outputName, bool overwrite);
+  int AddNamedJob(const TCusOutputOptions& task, const TResolvedOutput& output, const QString& outputName,
+                  bool overwrite);
   // AutoParallel or how many jobs run at once; for the next Submit.
   void SetParallel(int requested) { FParallelRequest = requested; }
   // The machine Auto plans for (tests); unset: this one at Submit.

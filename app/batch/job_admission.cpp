@@ -9,6 +9,10 @@
 namespace vc {
 
 QString SkipReasonOf(const TCusOutputOptions &task) {
+  return SkipReasonOf(task, ResolveOutput(task));
+}
+
+QString SkipReasonOf(const TCusOutputOptions &task, const TResolvedOutput &output) {
   if (!task.Valid)
     return Messages().MS_SkipNotVideo;
   // A source without pictures (sound only) converts with an audio profile.
@@ -18,7 +22,7 @@ QString SkipReasonOf(const TCusOutputOptions &task) {
   if (!task.SettingsSaved)
     return Messages().MS_SkipNeverShown;
   // A setting the chosen encoder would refuse is told before anything starts.
-  if (const QStringList refused = RefusedSettingReasons(task);
+  if (const QStringList refused = RefusedSettingReasons(task, output);
       !refused.isEmpty())
     return refused.join(QLatin1Char(' '));
   return QString();

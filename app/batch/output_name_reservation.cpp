@@ -8,29 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/file_name_length.h"
-#include "core/message_texts.h"
+#include "core/output_naming.h"
 
 namespace vc {
 
 QString ReserveOutputName(const QString& folder, const QString& sourceFile, const QString& suffix, QString* error) {
-  const QString sourceBase = QFileInfo(sourceFile).completeBaseName();
-  const QString base = QDir(folder).filePath(sourceBase);
-  const QString dotSuffix = suffix.startsWith(QLatin1Char('.')) ? suffix : QLatin1Char('.') + suffix;
-  for (int n = 1; n < 1'000'000; ++n) {
-    const QString tail = QStringLiteral("_new%1").arg(n, 3, 10, QLatin1Char('0')) + dotSuffix;
-    const QString candidate = QDir(folder).filePath(FittedBaseName(sourceBase, tail) + tail);
-    QFile file(candidate);
-    // NewOnly is an exclusive create: the check and the creation are one step.
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return candidate;
-    const QFileInfo info(candidate);
-    if (info.exists() || info.isSymLink()) continue;
-    // The window shows these in its language; the stand-in texts below are video-convert's only.
-    if (error) *error = Messages().MS_CannotCreate.arg(QDir::toNativeSeparators(candidate), file.errorString());
-    return QString();
-  }
-  if (error) *error = Messages().MS_NoFreeName.arg(QDir::toNativeSeparators(base));
-  return QString();
+  return NumberedOutputName(folder, sourceFile, suffix, TNameClaim::Reserve, {}, error);
 }
 
 QString ReserveStandIn(const QString& target, QString* error) {

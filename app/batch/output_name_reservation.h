@@ -5,9 +5,9 @@
 
 namespace vc {
 
-// folder + the source's base name + "_new" + 3-digit number + "." + suffix:
-// the first such file that could be created anew (it exists, empty, on
-// return). Empty with error set when the folder cannot take a file.
+// The first numbered name (output_naming.h) that could be created anew (it
+// exists, empty, on return). Empty with error set when the folder cannot
+// take a file.
 QString ReserveOutputName(const QString& folder, const QString& sourceFile, const QString& suffix,
                           QString* error = nullptr);
 

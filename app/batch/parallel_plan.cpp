@@ -6,7 +6,6 @@
 #include <functional>
 #include <thread>
 
-#include "core/argument_builder.h"
 #include "core/encoder_threads.h"
 
 namespace vc {
@@ -39,14 +38,13 @@ TMachine TMachine::Current() {
   return machine;
 }
 
-int64_t EstimatedTaskMemory(const TCusOutputOptions& task) {
-  const TOutputValues values = ProfileOutputValues(task);
-  if (values.AudioOnly) return LibraryShare / 2;
+int64_t EstimatedTaskMemory(const TResolvedOutput& output) {
+  if (output.AudioOnly) return LibraryShare / 2;
   // The source's size bounds what is decoded; an unknown one counts as 1080p.
-  const int64_t width = task.SrcWidth > 0 ? task.SrcWidth : 1920;
-  const int64_t height = task.SrcHeight > 0 ? task.SrcHeight : 1080;
+  const int64_t width = output.SourceSize.width() > 0 ? output.SourceSize.width() : 1920;
+  const int64_t height = output.SourceSize.height() > 0 ? output.SourceSize.height() : 1080;
   const int64_t picture = width * height * 3 / 2;  // 4:2:0, 8 bits
-  return LibraryShare + picture * (DecoderPictures + EncoderPictures(values.VCodec));
+  return LibraryShare + picture * (DecoderPictures + EncoderPictures(output.VCodec));
 }
 
 int64_t MemAvailableOf(const QByteArray& meminfo) {
@@ -56,14 +54,13 @@ int64_t MemAvailableOf(const QByteArray& meminfo) {
   return match.hasMatch() ? match.captured(1).toLongLong() * 1024 : 0;
 }
 
-TParallelPlan PlanParallel(const std::vector<TCusOutputOptions>& tasks, int requested, const TMachine& machine) {
+TParallelPlan PlanParallel(const std::vector<TResolvedOutput>& outputs, int requested, const TMachine& machine) {
   TParallelPlan plan;
-  const int count = static_cast<int>(tasks.size());
+  const int count = static_cast<int>(outputs.size());
   if (count <= 1) return plan;
   const int cores = std::max(machine.Cores, 1);
-  const bool scaling = std::any_of(tasks.begin(), tasks.end(), [](const TCusOutputOptions& task) {
-    const TOutputValues values = ProfileOutputValues(task);
-    return !values.AudioOnly && EncoderScalesOverThreads(values.VCodec);
+  const bool scaling = std::any_of(outputs.begin(), outputs.end(), [](const TResolvedOutput& output) {
+    return !output.AudioOnly && EncoderScalesOverThreads(output.VCodec);
   });
   if (requested >= 1) {
     plan.Jobs = std::min(requested, count);
@@ -73,7 +70,7 @@ TParallelPlan PlanParallel(const std::vector<TCusOutputOptions>& tasks, int requ
       // The engine keeps Jobs running while any wait: the largest ones may
       // meet, so they are what must fit.
       std::vector<int64_t> sizes;
-      for (const TCusOutputOptions& task : tasks) sizes.push_back(EstimatedTaskMemory(task));
+      for (const TResolvedOutput& output : outputs) sizes.push_back(EstimatedTaskMemory(output));
       std::sort(sizes.begin(), sizes.end(), std::greater<>());
       const int64_t budget = machine.AvailableBytes / 2;
       while (plan.Jobs > 1) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/task_record.h"
+#include "core/output_plan.h"
 
 namespace vc {
 
@@ -28,13 +28,14 @@ struct TParallelPlan {
   int ThreadsPerTask = 0;
 };
 
-// requested: AutoParallel or a count (more than the tasks is cut to them).
-TParallelPlan PlanParallel(const std::vector<TCusOutputOptions>& tasks, int requested, const TMachine& machine);
+// outputs: the waiting jobs' resolved outputs. requested: AutoParallel or a
+// count (more than the tasks is cut to them).
+TParallelPlan PlanParallel(const std::vector<TResolvedOutput>& outputs, int requested, const TMachine& machine);
 
-// A rough upper figure for what one conversion of the task holds in memory:
-// the pictures the decoder and the encoder keep queued, plus the libraries'
-// own share.
-int64_t EstimatedTaskMemory(const TCusOutputOptions& task);
+// A rough upper figure for what one conversion holds in memory: the
+// pictures the decoder and the output's encoder keep queued, plus the
+// libraries' own share.
+int64_t EstimatedTaskMemory(const TResolvedOutput& output);
 // "MemAvailable:  23534844 kB" of a /proc/meminfo text, in bytes; 0 if absent.
 int64_t MemAvailableOf(const QByteArray& meminfo);
 

@@ -146,7 +146,7 @@ class TParser {
     if (!ChooseIndex("--resize", ResizeModeItems(), s.ResizeMode, 0)) return false;
     if (!Choose("--video-bitrate", VideoBitRateItems(container, key), s.VideoBitRate)) return false;
     if (!ChooseIndex("--quality", QualityItems(), s.QualityIndex, 1)) return false;
-    if (!s.VideoBitRate.isEmpty() && !BitRateSelectable(s.QualityIndex, ProfileOutputValues(s).VCodec))
+    if (!s.VideoBitRate.isEmpty() && !BitRateSelectable(s.QualityIndex, ResolveOutput(s).VCodec))
       return Fail(QStringLiteral("--video-bitrate means coding at that bit rate; --quality %1 codes at constant "
                                  "quality instead (leave one out, or give --quality \"bit rate\")")
                       .arg(Values.value("--quality")));

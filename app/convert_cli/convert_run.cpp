@@ -54,20 +54,22 @@ class TConvertRun {
     for (int i = 0; i < R.Files.size() && !InterruptRequested(); ++i) {
       TCusOutputOptions record;
       QString skip = sources.FillRecord(R.Files[i], record);
-      if (skip.isEmpty()) skip = SkipReasonOf(record);  // settings the encoder refuses
+      // Resolved once: the checks, the name, the listing and the job read it.
+      const TResolvedOutput output = ResolveOutput(record);
+      if (skip.isEmpty()) skip = SkipReasonOf(record, output);  // settings the encoder refuses
       bool wanted = false;  // a --no-clobber skip is what was asked for
-      const QString target = skip.isEmpty() ? ChosenName(record, i, skip, wanted) : QString();
+      const QString target = skip.isEmpty() ? ChosenName(record, output, i, skip, wanted) : QString();
       if (!skip.isEmpty()) {
         Say(QStringLiteral("%1: %2").arg(Native(R.Files[i]), skip));
         WantedSkips += wanted;
       } else if (R.DryRun) {
         TBuildEnvironment named = environment;
         named.OutputFileName = target;
-        sources.PrintTexts(record, named);
+        sources.PrintTexts(record, output, named);
       }
       if (R.DryRun && skip.isEmpty()) continue;
-      if (target.isEmpty()) Runner.AddJob(record, skip);
-      else Runner.AddNamedJob(record, target, R.Overwrite);
+      if (target.isEmpty()) Runner.AddJob(record, output, skip);
+      else Runner.AddNamedJob(record, output, target, R.Overwrite);
     }
     Encoder.Decoder()->CloseFile();
     if (InterruptRequested()) return Say(QStringLiteral("stopped by signal before the conversion began")), ExitInterrupted;
@@ -79,14 +81,15 @@ class TConvertRun {
 
   // The -o or --name output of record (absolute), or empty for a fresh
   // numbered name; sets skip when the source cannot have it.
-  QString ChosenName(const TCusOutputOptions& record, int index, QString& skip, bool& wanted) {
+  QString ChosenName(const TCusOutputOptions& record, const TResolvedOutput& output, int index, QString& skip,
+                     bool& wanted) {
     if (R.OutputName.isEmpty() && R.NameTemplate.isEmpty()) return QString();
     QString name = R.OutputName;
     if (name.isEmpty()) {
       TNameFields fields;
       fields.Name = QFileInfo(record.FileName).completeBaseName();
       fields.Profile = ProfileShortName(R.ProfileRow);
-      fields.Ext = ComputeOutputValues(record).Ext;
+      fields.Ext = output.Ext;
       if (fields.Ext.startsWith(QLatin1Char('.'))) fields.Ext.remove(0, 1);
       fields.Index = index + 1;
       name = ExpandNameTemplate(R.NameTemplate, fields);

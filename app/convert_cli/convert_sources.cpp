@@ -7,8 +7,8 @@
 #include "batch/source_probe.h"
 #include "core/app_folder.h"
 #include "core/argument_builder.h"
-#include "core/file_name_length.h"
 #include "core/message_texts.h"
+#include "core/output_naming.h"
 #include "core/profile_names.h"
 #include "core/regular_file.h"
 #include "core/time_text.h"
@@ -21,17 +21,6 @@ namespace vc {
 namespace {
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
-
-// ".../name_new001.ext" → ".../name_new002.ext".
-QString NextNumberedName(const QString& name) {
-  const QFileInfo info(name);
-  const QString base = info.completeBaseName();
-  const int cut = base.lastIndexOf(QStringLiteral("_new"));
-  const int number = base.mid(cut + 4).toInt() + 1;
-  const QString tail =
-      QStringLiteral("_new") + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')) + QLatin1Char('.') + info.suffix();
-  return info.path() + QLatin1Char('/') + FittedBaseName(base.left(cut), tail) + tail;
-}
 
 }  // namespace
 
@@ -107,16 +96,17 @@ void TConvertSources::PlaceWatermark(TCusOutputOptions& record) const {
   record.WatermarkY = offset.y();
 }
 
-void TConvertSources::PrintTexts(const TCusOutputOptions& record, const TBuildEnvironment& environment) {
-  const engine::TInputOptions input = BuildInputOptions(record);
-  const engine::TOutputOptions output = BuildOutputOptions(record, environment);
-  QString name = QString::fromStdString(output.FileName);
+void TConvertSources::PrintTexts(const TCusOutputOptions& record, const TResolvedOutput& resolved,
+                                 const TBuildEnvironment& environment) {
   // No name is reserved in a dry run: two sources of one base name must
   // still not be shown the same output.
-  while (DryRunNames.count(name)) {
-    do name = NextNumberedName(name);
-    while (QFileInfo::exists(name));
-  }
+  TBuildEnvironment named = environment;
+  if (named.OutputFileName.isEmpty())
+    named.OutputFileName = NumberedOutputName(record.OutputFolder, record.FileName, resolved.Ext, TNameClaim::Ask,
+                                              [this](const QString& name) { return DryRunNames.count(name) > 0; });
+  const engine::TInputOptions input = BuildInputOptions(record);
+  const engine::TOutputOptions output = BuildOutputOptions(record, resolved, named);
+  const QString name = QString::fromStdString(output.FileName);
   DryRunNames.insert(name);
   ++DryRunCount;
   std::printf("task %d\n  input file:    %s\n  input options:%s\n  output file:   %s\n  output options:%s\n",

@@ -24,8 +24,10 @@ class TConvertSources {
   QString LoadWatermark();
   // Empty when file makes a task, else why not (record then holds the file name).
   QString FillRecord(const QString& file, TCusOutputOptions& record);
-  // The argument texts the task would get, on standard output.
-  void PrintTexts(const TCusOutputOptions& record, const TBuildEnvironment& environment);
+  // The argument texts the task would get (output: its resolved output), on
+  // standard output. A fresh numbered name is only asked for, not created.
+  void PrintTexts(const TCusOutputOptions& record, const TResolvedOutput& output,
+                  const TBuildEnvironment& environment);
 
  private:
   QString SetClip(int64_t firstPicture, TCusOutputOptions& record);

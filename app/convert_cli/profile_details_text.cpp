@@ -1,8 +1,7 @@
 #include "profile_details_text.h"
 
-#include "core/argument_builder.h"
 #include "core/format_profiles.h"
-#include "core/modern_profiles.h"
+#include "core/output_plan.h"
 #include "core/profile_names.h"
 #include "core/quality_mode.h"
 #include "core/task_record.h"
@@ -48,10 +47,9 @@ QString Row(const QString& label, const QStringList& items) {
 }
 
 // "N kb/s", or how the rate is set where no bit rate is.
-QString VideoRateText(const TCusOutputOptions& record, const TOutputValues& v) {
+QString VideoRateText(const TResolvedOutput& v) {
   if (v.VRateText.isEmpty() || VideoBitRateItems(v.Container, v.Key).isEmpty()) return QStringLiteral("no bit rate");
-  const TQualityChoice step =
-      EffectiveQuality(record.QualityIndex, v.VCodec, IsModernProfile(v.Container, v.Key), !record.VideoBitRate.isEmpty());
+  const TQualityChoice step = v.Quality;
   if (step == qcBitRate) return v.VRateText + QStringLiteral(" kb/s");
   return QStringLiteral("constant quality %1 (%2)").arg(QualityItems().value(step - qcHigh).toLower(),
                                                         QualityOptions(v.VCodec, step));
@@ -67,14 +65,14 @@ QString AutoText(int row, const TExampleSource& source, bool audioOnly) {
   record.SrcSampleRate = source.SampleRate;
   record.SrcChannels = source.Channels;
   // The values the conversion itself takes, with the source's where Auto keeps them.
-  const TOutputValues v = ProfileOutputValues(record);
+  const TResolvedOutput v = ResolveOutput(record);
   const QString asSource = QStringLiteral("as the source");
   QString text = QStringLiteral("  on a source of %1:\n").arg(QLatin1String(source.Text));
   if (!audioOnly) {
     QString video = QStringLiteral("    video %1, %2, aspect %3, %4,")
                         .arg(v.VCodec, v.SizeText, v.AspectText.isEmpty() ? asSource : v.AspectText,
                              v.FpsText.isEmpty() ? QStringLiteral("fps ") + asSource : v.FpsText + QStringLiteral(" fps"));
-    const QString rate = VideoRateText(record, v);
+    const QString rate = VideoRateText(v);
     // A long rate text goes on under the codec.
     video += video.size() + 1 + rate.size() > TextWidth ? QStringLiteral("\n      ") : QStringLiteral(" ");
     text += video + rate + QLatin1Char('\n');
@@ -84,7 +82,7 @@ QString AutoText(int row, const TExampleSource& source, bool audioOnly) {
               .arg(v.ACodec,
                    // PCM and FLAC take no bit rate.
                    v.ARate > 0 ? QStringLiteral("%1 kb/s").arg(v.ARate) : QStringLiteral("lossless"),
-                   v.SRateText.isEmpty() ? QString::number(source.SampleRate) : v.SRateText,
+                   QString::number(v.SampleRate),
                    v.ChanText.isEmpty() ? QStringLiteral("channels as the source")
                                         : QStringLiteral("%1 channel(s)").arg(v.ChanText));
   return text;

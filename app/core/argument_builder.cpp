@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QThread>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "core/app_folder.h"
 #include "core/device_frame_size.h"
@@ -17,7 +17,7 @@
 #include "core/format_profiles.h"
 #include "core/hdr_rules.h"
 #include "core/message_texts.h"
-#include "core/modern_output_options.h"
+#include "core/output_naming.h"
 #include "core/modern_profiles.h"
 #include "core/number_text.h"
 #include "core/quality_mode.h"
@@ -146,16 +146,29 @@ QString SoundStartOptions(const TCusOutputOptions& record, const TOutputValues& 
 
 }  // namespace
 
-int ProcessorCount(const TBuildEnvironment& environment) {
-  return environment.LogicalProcessors >= 1 ? environment.LogicalProcessors : QThread::idealThreadCount();
+TThreadShare ThreadShareOf(const TBuildEnvironment& environment) {
+  return {environment.LogicalProcessors, environment.ThreadsPerTask};
 }
 
-int EncoderThreads(const TBuildEnvironment& environment) {
-  return environment.ThreadsPerTask > 0 ? environment.ThreadsPerTask : ProcessorCount(environment);
-}
+namespace {
 
-TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
-  TOutputValues v;
+// The long-standing profiles: Auto fits the values to the profile's player.
+class TClassicFamily final : public TOutputFamily {
+ public:
+  bool KeepsSourceValues() const override { return false; }
+  QStringList OfferedItems(TOfferedList list, const QString& container, const QString& key) const override {
+    return ClassicOfferedItems(list, container, key);
+  }
+  bool RotateOffered(const QString& container, const QString& key) const override {
+    return ClassicRotateAllowed(container, key);
+  }
+  TResolvedOutput Resolve(const TCusOutputOptions& record) const override;
+  QString ArgumentText(const TCusOutputOptions& record, const TResolvedOutput& output,
+                       const QString& tmpFolder) const override;
+};
+
+TResolvedOutput TClassicFamily::Resolve(const TCusOutputOptions& record) const {
+  TResolvedOutput v;
   v.Container = ProfileField(record.FormatIndex, 0);
   v.Key = ProfileField(record.FormatIndex, 1);
   v.Ext = QLatin1Char('.') + v.Container;
@@ -232,13 +245,58 @@ TOutputValues ComputeOutputValues(const TCusOutputOptions& record) {
   // or low-rate source measures below it).
   if (record.AudioBitRate.trimmed().isEmpty()) v.ARate = std::max(v.ARate, MinAudioBitRate(v.ACodec));
   if (!TakesAudioBitRate(v.ACodec)) v.ARate = 0;
+  // A quality step chosen for x264 takes the place of the bit rate.
+  v.Quality = EffectiveQuality(record.QualityIndex, v.VCodec, false, !record.VideoBitRate.isEmpty());
+  if (!v.AudioOnly) {
+    v.PictureSteps = SourcePictureSteps(record, v);
+    v.SizingSteps = SizingChain(record, v);
+  }
   return v;
 }
 
-TOutputValues ProfileOutputValues(const TCusOutputOptions& record) {
-  if (IsModernProfile(ProfileField(record.FormatIndex, 0), ProfileField(record.FormatIndex, 1)))
-    return ComputeModernOutputValues(record);
-  return ComputeOutputValues(record);
+QString TClassicFamily::ArgumentText(const TCusOutputOptions& record, const TResolvedOutput& v,
+                                     const QString& tmpFolder) const {
+  const QString quality = QualityOptions(v.VCodec, v.Quality);
+  QString o;
+  if (v.ARate > 0) Append(o, QStringLiteral("-b:a ") + DecimalText(v.ARate) + QLatin1Char('k'));
+  if (!v.AudioOnly && !quality.isEmpty()) Append(o, quality);
+  else if (!v.AudioOnly && !v.VRateText.isEmpty()) Append(o, QStringLiteral("-b:v ") + v.VRateText + QLatin1Char('k'));
+  if (!v.AudioOnly && !v.AspectText.isEmpty()) Append(o, QStringLiteral("-aspect ") + v.AspectText);
+  if (ClipInForce(record)) Append(o, ClipOutputOptions(record));
+  if (v.AudioOnly) Append(o, QStringLiteral("-vn"));
+  if (v.Key.contains(QLatin1String("psp"))) Append(o, QStringLiteral("-f psp"));
+  const QString silence = SilentTrackOptions(record, v);
+  if (!silence.isEmpty()) Append(o, silence);
+  if (!v.ChanText.isEmpty()) Append(o, QStringLiteral("-ac ") + v.ChanText);
+  if (!v.SRateText.isEmpty()) Append(o, QStringLiteral("-ar ") + v.SRateText);
+  if (!v.AudioOnly) Append(o, QStringLiteral("-r ") + v.FpsText);
+  if (!v.ACodec.isEmpty()) Append(o, QStringLiteral("-c:a ") + v.ACodec);
+  if (v.ACodec == QLatin1String("aac")) Append(o, QStringLiteral("-astrict experimental"));
+  const QString soundStart = SoundStartOptions(record, v);
+  if (!soundStart.isEmpty()) Append(o, soundStart);
+  if (!v.AudioOnly) {
+    Append(o, QStringLiteral("-c:v ") + v.VCodec);
+    const QString chain = JoinedChain(record, v.PictureSteps, v.SizingSteps, tmpFolder);
+    if (!chain.isEmpty()) Append(o, QStringLiteral("-vf ") + QuotedChain(chain));
+    // Side by side a scaling encoder gets its share; alone x264 gets every processor.
+    if (v.SharedThreads && EncoderScalesOverThreads(v.VCodec)) {
+      Append(o, QStringLiteral("-threads ") + QString::number(v.EncoderThreads));
+      if (v.VCodec == QLatin1String("libx264")) Append(o, QStringLiteral("-pix_fmt yuv420p"));
+    } else if (v.VCodec == QLatin1String("libx264")) {
+      if (v.EncoderThreads >= 2) Append(o, QStringLiteral("-threads ") + QString::number(v.EncoderThreads));
+      Append(o, QStringLiteral("-pix_fmt yuv420p"));
+    }
+    if (NeedsToneMapping(record, v.VCodec)) Append(o, Bt709TagOptions());
+  }
+  Append(o, QStringLiteral("-sn"));
+  return o;
+}
+
+}  // namespace
+
+const TOutputFamily& ClassicOutputFamily() {
+  static const TClassicFamily family;
+  return family;
 }
 
 bool UseOutputSeek(const TCusOutputOptions& record) {
@@ -322,11 +380,6 @@ QString SizingChain(const TCusOutputOptions& record, const TOutputValues& v) {
   return chain;
 }
 
-QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& v,
-                         const TBuildEnvironment& environment) {
-  return JoinedChain(record, SourcePictureSteps(record, v), SizingChain(record, v), EffectiveTmpFolder(environment));
-}
-
 QString JoinedChain(const TCusOutputOptions& record, const QString& first, const QString& chain,
                     const QString& tmpFolder) {
   if (record.WatermarkActive) return WatermarkChain(chain, record, tmpFolder, first);
@@ -335,51 +388,19 @@ QString JoinedChain(const TCusOutputOptions& record, const QString& first, const
 }
 
 engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildEnvironment& environment) {
-  if (IsModernProfile(ProfileField(record.FormatIndex, 0), ProfileField(record.FormatIndex, 1)))
-    return BuildModernOutputOptions(record, environment);
-  const TOutputValues v = ComputeOutputValues(record);
-  // A quality step chosen for x264 takes the place of the bit rate.
-  const QString quality =
-      QualityOptions(v.VCodec, EffectiveQuality(record.QualityIndex, v.VCodec, false, !record.VideoBitRate.isEmpty()));
-  engine::TOutputOptions output;
-  QString o;
-  if (v.ARate > 0) Append(o, QStringLiteral("-b:a ") + DecimalText(v.ARate) + QLatin1Char('k'));
-  if (!v.AudioOnly && !quality.isEmpty()) Append(o, quality);
-  else if (!v.AudioOnly && !v.VRateText.isEmpty()) Append(o, QStringLiteral("-b:v ") + v.VRateText + QLatin1Char('k'));
-  if (!v.AudioOnly && !v.AspectText.isEmpty()) Append(o, QStringLiteral("-aspect ") + v.AspectText);
-  if (ClipInForce(record)) Append(o, ClipOutputOptions(record));
-  if (v.AudioOnly) Append(o, QStringLiteral("-vn"));
-  if (v.Key.contains(QLatin1String("psp"))) Append(o, QStringLiteral("-f psp"));
-  const QString silence = SilentTrackOptions(record, v);
-  if (!silence.isEmpty()) Append(o, silence);
-  if (!v.ChanText.isEmpty()) Append(o, QStringLiteral("-ac ") + v.ChanText);
-  if (!v.SRateText.isEmpty()) Append(o, QStringLiteral("-ar ") + v.SRateText);
-  if (!v.AudioOnly) Append(o, QStringLiteral("-r ") + v.FpsText);
-  if (!v.ACodec.isEmpty()) Append(o, QStringLiteral("-c:a ") + v.ACodec);
-  if (v.ACodec == QLatin1String("aac")) Append(o, QStringLiteral("-astrict experimental"));
-  const QString soundStart = SoundStartOptions(record, v);
-  if (!soundStart.isEmpty()) Append(o, soundStart);
-  if (!v.AudioOnly) {
-    Append(o, QStringLiteral("-c:v ") + v.VCodec);
-    const QString chain = VideoFilterChain(record, v, environment);
-    if (!chain.isEmpty()) Append(o, QStringLiteral("-vf ") + QuotedChain(chain));
-    if (environment.ThreadsPerTask > 0 && EncoderScalesOverThreads(v.VCodec)) {
-      Append(o, QStringLiteral("-threads ") + QString::number(environment.ThreadsPerTask));
-      if (v.VCodec == QLatin1String("libx264")) Append(o, QStringLiteral("-pix_fmt yuv420p"));
-    } else if (v.VCodec == QLatin1String("libx264")) {
-      const int processors = ProcessorCount(environment);
-      if (processors >= 2) Append(o, QStringLiteral("-threads ") + QString::number(processors));
-      Append(o, QStringLiteral("-pix_fmt yuv420p"));
-    }
-    if (NeedsToneMapping(record, v.VCodec)) Append(o, Bt709TagOptions());
-  }
-  Append(o, QStringLiteral("-sn"));
-  output.Options = o.toStdString();
-  output.FileName = (environment.OutputFileName.isEmpty()
-                         ? MakeOutputFileName(record.OutputFolder, record.FileName, v.Ext, environment.Encoder)
-                         : environment.OutputFileName)
-                        .toStdString();
-  return output;
+  return BuildOutputOptions(record, ResolveOutput(record, ThreadShareOf(environment)), environment);
+}
+
+engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TResolvedOutput& output,
+                                          const TBuildEnvironment& environment) {
+  engine::TOutputOptions options;
+  options.Options = OutputArgumentText(record, output, EffectiveTmpFolder(environment)).toStdString();
+  // A name the caller has already reserved wins over a numbered one.
+  options.FileName = (environment.OutputFileName.isEmpty()
+                          ? MakeOutputFileName(record.OutputFolder, record.FileName, output.Ext, environment.Encoder)
+                          : environment.OutputFileName)
+                         .toStdString();
+  return options;
 }
 
 QString CropFilter(int W, int H, int w, int h) {
@@ -478,7 +499,6 @@ QString WatermarkChain(const QString& chain, const TCusOutputOptions& record, co
 
 QString MakeOutputFileName(const QString& folder, const QString& sourceFile, const QString& ext,
                            const engine::TCustomEncoder* encoder) {
-  const QString sourceBase = QFileInfo(sourceFile).completeBaseName();
   QStringList taken;
   if (encoder) {
     for (int i = 0; i < encoder->TasksCount(); ++i) {
@@ -488,17 +508,9 @@ QString MakeOutputFileName(const QString& folder, const QString& sourceFile, con
       taken << QString::fromStdString(options.FileName).trimmed();
     }
   }
-  for (int n = 1;; ++n) {
-    const QString tail = QStringLiteral("_new") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')) + ext;
-    const QString candidate = folder + FittedBaseName(sourceBase, tail) + tail;
-    const QFileInfo info(candidate);
-    if (info.exists() || info.isSymLink()) continue;
-    const QString trimmed = candidate.trimmed();
-    const bool used = std::any_of(taken.begin(), taken.end(), [&trimmed](const QString& name) {
-      return name.compare(trimmed, Qt::CaseInsensitive) == 0;
-    });
-    if (!used) return candidate;
-  }
+  return NumberedOutputName(folder, sourceFile, ext, TNameClaim::Ask, [&taken](const QString& candidate) {
+    return taken.contains(candidate.trimmed(), Qt::CaseInsensitive);
+  });
 }
 
 QString SubmitTask(const TCusOutputOptions& record, engine::TCustomEncoder& encoder) {
@@ -507,9 +519,14 @@ QString SubmitTask(const TCusOutputOptions& record, engine::TCustomEncoder& enco
 
 QString SubmitTask(const TCusOutputOptions& record, engine::TCustomEncoder& encoder,
                    TBuildEnvironment environment) {
+  return SubmitTask(record, ResolveOutput(record, ThreadShareOf(environment)), encoder, std::move(environment));
+}
+
+QString SubmitTask(const TCusOutputOptions& record, const TResolvedOutput& resolved, engine::TCustomEncoder& encoder,
+                   TBuildEnvironment environment) {
   environment.Encoder = &encoder;
   engine::TInputOptions input = BuildInputOptions(record);
-  engine::TOutputOptions output = BuildOutputOptions(record, environment);
+  engine::TOutputOptions output = BuildOutputOptions(record, resolved, environment);
   int task = -1;
   try {
     task = encoder.AddTask(input.FileName, &input);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "core/output_plan.h"
 #include "core/task_record.h"
 #include "engine/encoder_records.h"
 
@@ -29,27 +30,17 @@ struct TBuildEnvironment {
   QString OutputFileName;
 };
 
-// The processors the builder plans for, and the threads one task's video
-// encoder may use (its share when tasks run side by side).
-int ProcessorCount(const TBuildEnvironment& environment);
-int EncoderThreads(const TBuildEnvironment& environment);
+// The long-standing profiles' family (OutputFamilyOf picks it; today's
+// profiles share its rules with the source's size as the Auto size).
+const TOutputFamily& ClassicOutputFamily();
 
-// The working values derived from a record, before the texts are written.
-struct TOutputValues {
-  QString Container, Key, Ext;
-  bool AudioOnly = false;
-  QString SizeText, AspectText, FpsText, VCodec, VRateText;
-  // How the picture is brought to SizeText (a TResizeMode): the record's,
-  // or Fit where a device's Auto size puts the picture between bars.
-  int ResizeMode = rmStretch;
-  double ARate = 0;
-  QString SRateText, ChanText, ACodec;
-};
+// The thread share the environment plans for.
+TThreadShare ThreadShareOf(const TBuildEnvironment& environment);
 
-TOutputValues ComputeOutputValues(const TCusOutputOptions& record);
-// The values the conversion uses for the record's profile: today's profiles
-// have their own Auto rules (see modern_output_options.h), the others these.
-TOutputValues ProfileOutputValues(const TCusOutputOptions& record);
+// The working values derived from a record (output_plan.h), by their old name.
+using TOutputValues = TResolvedOutput;
+// What the conversion uses for the record's profile.
+inline TOutputValues ProfileOutputValues(const TCusOutputOptions& record) { return ResolveOutput(record); }
 
 bool UseOutputSeek(const TCusOutputOptions& record);
 // The output's clip options ("-ss S -t D", or "-t D" after an input seek);
@@ -63,12 +54,13 @@ QSize UprightSourceSize(const TCusOutputOptions& record);
 bool HasNonSquarePixels(const TCusOutputOptions& record);
 
 engine::TInputOptions BuildInputOptions(const TCusOutputOptions& record);
+// The output's options and name: resolved here with the environment's thread
+// share, or from the output the caller resolved (its threads as planned).
 engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TBuildEnvironment& environment);
+engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const TResolvedOutput& output,
+                                          const TBuildEnvironment& environment);
 
-// The video filter chain (resize, scale, flip, rotate, watermark).
-QString VideoFilterChain(const TCusOutputOptions& record, const TOutputValues& values,
-                         const TBuildEnvironment& environment);
-// Its parts. The steps on the source's own pictures, before a watermark is
+// The video filter chain's parts. The steps on the source's own pictures, before a watermark is
 // laid over them: tone mapping, deinterlacing, squaring the pixels.
 QString SourcePictureSteps(const TCusOutputOptions& record, const TOutputValues& values);
 // Cut or pad, scale, flips and rotation.
@@ -95,8 +87,8 @@ QString FilterGraphPath(const QString& path);
 QString WatermarkChain(const QString& chain, const TCusOutputOptions& record, const QString& tmpFolder,
                        const QString& first = QString());
 
-// folder + source base name + "_new" + 3-digit number + ext: the first name
-// that does not exist and is not the first output of a task already added.
+// The numbered name (output_naming.h) that does not exist and is not the
+// first output of a task already added; nothing is created.
 QString MakeOutputFileName(const QString& folder, const QString& sourceFile, const QString& ext,
                            const engine::TCustomEncoder* encoder);
 
@@ -104,6 +96,8 @@ QString MakeOutputFileName(const QString& folder, const QString& sourceFile, con
 // (open or conversion message, one space, the engine's text).
 QString SubmitTask(const TCusOutputOptions& record, engine::TCustomEncoder& encoder);
 QString SubmitTask(const TCusOutputOptions& record, engine::TCustomEncoder& encoder,
+                   TBuildEnvironment environment);
+QString SubmitTask(const TCusOutputOptions& record, const TResolvedOutput& output, engine::TCustomEncoder& encoder,
                    TBuildEnvironment environment);
 
 }  // namespace vc

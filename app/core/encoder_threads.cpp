@@ -1,6 +1,7 @@
 #include "core/encoder_threads.h"
 
 #include <QStringList>
+#include <QThread>
 
 namespace vc {
 
@@ -10,5 +11,9 @@ bool EncoderScalesOverThreads(const QString& videoCodec) {
                                       QStringLiteral("libvpx"),    QStringLiteral("libvpx-vp9")};
   return scaling.contains(videoCodec);
 }
+
+int ProcessorCount(int processors) { return processors >= 1 ? processors : QThread::idealThreadCount(); }
+
+int EncoderThreadCount(int processors, int perTask) { return perTask > 0 ? perTask : ProcessorCount(processors); }
 
 }  // namespace vc

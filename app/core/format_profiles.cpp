@@ -1,7 +1,7 @@
 #include "core/format_profiles.h"
 
 #include "core/encoder_limits.h"
-#include "core/modern_profiles.h"
+#include "core/output_plan.h"
 
 namespace vc {
 
@@ -57,7 +57,10 @@ QStringList FormatDisplayNames() {
 bool IsAudioOnlyKey(const QString& key) { return key == QLatin1String("audio"); }
 
 bool RotateAllowed(const QString& container, const QString& key) {
-  if (IsModernProfile(container, key)) return true;
+  return OutputFamilyOf(container, key).RotateOffered(container, key);
+}
+
+bool ClassicRotateAllowed(const QString& container, const QString& key) {
   if (container == QLatin1String("3gp")) return false;
   return !(container == QLatin1String("mp4") && key != QLatin1String("mp4"));
 }
@@ -73,16 +76,21 @@ QStringList VideoBitRateItems() {
 }
 
 QStringList VideoBitRateItems(const QString& container, const QString& key) {
-  return IsModernProfile(container, key) ? ModernVideoBitRateItems(key) : VideoBitRateItems();
+  return OutputFamilyOf(container, key).OfferedItems(TOfferedList::VideoBitRates, container, key);
 }
 
 QStringList AudioSampleRateItems(const QString& container, const QString& key) {
-  return IsModernProfile(container, key) ? ModernAudioSampleRateItems(container, key) : AudioSampleRateItems();
+  return OutputFamilyOf(container, key).OfferedItems(TOfferedList::SampleRates, container, key);
 }
 
 QStringList VideoEncoderItems(const QString& container, const QString& key) {
   if (IsAudioOnlyKey(key)) return {};
-  if (IsModernProfile(container, key)) return ModernVideoEncoderItems(key);
+  return OutputFamilyOf(container, key).OfferedItems(TOfferedList::VideoEncoders, container, key);
+}
+
+namespace {
+
+QStringList ClassicVideoEncoderItems(const QString& container, const QString& key) {
   if (container == QLatin1String("3gp")) return {"H.263", "H.264", "MPEG4", "XviD"};
   if (container == QLatin1String("mp4")) {
     if (key.contains(QLatin1String("h.264"))) return {"H.264"};
@@ -96,9 +104,7 @@ QStringList VideoEncoderItems(const QString& container, const QString& key) {
   return {"H.264", "MPEG4", "XviD"};
 }
 
-QStringList AudioEncoderItems(const QString& container, const QString& key) {
-  if (IsAudioOnlyKey(key)) return {};
-  if (IsModernProfile(container, key)) return ModernAudioEncoderItems(container, key);
+QStringList ClassicAudioEncoderItems(const QString& container) {
   if (container == QLatin1String("3gp")) return {"AAC"};
   if (container == QLatin1String("avi")) return {"AC3", "MP3"};
   if (container == QLatin1String("flv") || container == QLatin1String("mov") || container == QLatin1String("mp4"))
@@ -108,17 +114,16 @@ QStringList AudioEncoderItems(const QString& container, const QString& key) {
   return {"AAC", "AC3", "MP3"};
 }
 
+}  // namespace
+
 QStringList FrameRateItems(const QString& container) {
   if (container == QLatin1String("3gp")) return {"2", "3", "5", "10", "12", "15"};
   return {"10", "12", "15", "20", "25", "30"};
 }
 
-QStringList FrameRateItems(const QString& container, const QString& key) {
-  return IsModernProfile(container, key) ? ModernFrameRateItems(key) : FrameRateItems(container);
-}
+namespace {
 
-QStringList FrameSizeItems(const QString& key) {
-  if (IsModernProfile(QString(), key)) return ModernFrameSizeItems(key);
+QStringList ClassicFrameSizeItems(const QString& key) {
   if (key == QLatin1String("3gp")) return {"128x96", "176x144", "352x288"};
   if (key == QLatin1String("iphone-h.264")) return {"320x240", "480x320", "640x480", "720x480", "960x640", "1136x640"};
   if (key == QLatin1String("iphone-mpeg4")) return {"320x240", "480x320", "640x480"};
@@ -128,6 +133,33 @@ QStringList FrameSizeItems(const QString& key) {
   if (key == QLatin1String("psp-mpeg4")) return {"320x240", "368x208", "480x272"};
   return {"176x144", "192x168", "240x180", "320x240", "352x288", "480x272",
           "640x360", "720x480", "720x576", "800x600", "1024x768"};
+}
+
+}  // namespace
+
+QStringList ClassicOfferedItems(TOfferedList list, const QString& container, const QString& key) {
+  switch (list) {
+    case TOfferedList::VideoEncoders: return ClassicVideoEncoderItems(container, key);
+    case TOfferedList::AudioEncoders: return ClassicAudioEncoderItems(container);
+    case TOfferedList::VideoBitRates: return VideoBitRateItems();
+    case TOfferedList::SampleRates: return AudioSampleRateItems();
+    case TOfferedList::FrameRates: return FrameRateItems(container);
+    case TOfferedList::FrameSizes: return ClassicFrameSizeItems(key);
+  }
+  return {};
+}
+
+QStringList AudioEncoderItems(const QString& container, const QString& key) {
+  if (IsAudioOnlyKey(key)) return {};
+  return OutputFamilyOf(container, key).OfferedItems(TOfferedList::AudioEncoders, container, key);
+}
+
+QStringList FrameRateItems(const QString& container, const QString& key) {
+  return OutputFamilyOf(container, key).OfferedItems(TOfferedList::FrameRates, container, key);
+}
+
+QStringList FrameSizeItems(const QString& key) {
+  return OutputFamilyOf(QString(), key).OfferedItems(TOfferedList::FrameSizes, QString(), key);
 }
 
 QStringList AudioBitRateItems(const QString& key) {

@@ -30,6 +30,12 @@ bool IsAudioOnlyKey(const QString& key);
 // Rotation is offered except for 3gp and the six mp4 device rows.
 bool RotateAllowed(const QString& container, const QString& key);
 
+// The lists that differ by profile family (output_plan.h picks the family).
+enum class TOfferedList { VideoEncoders, AudioEncoders, VideoBitRates, SampleRates, FrameRates, FrameSizes };
+// The long-standing profiles' lists and turn rule (their family offers these).
+QStringList ClassicOfferedItems(TOfferedList list, const QString& container, const QString& key);
+bool ClassicRotateAllowed(const QString& container, const QString& key);
+
 // Format-independent lists (items after the Auto item).
 QStringList AudioChannelItems();  // "Mono", "Stereo": index equals channel count
 QStringList AudioSampleRateItems();

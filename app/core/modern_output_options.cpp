@@ -3,7 +3,6 @@
 #include <numeric>
 #include <utility>
 
-#include "core/app_folder.h"
 #include "core/encoder_codec_names.h"
 #include "core/format_profiles.h"
 #include "core/hdr_rules.h"
@@ -53,7 +52,31 @@ QString StoredShownAspect(const TCusOutputOptions& record) {
   return QStringLiteral("%1:%2").arg(width / common).arg(height / common);
 }
 
-TOutputValues ComputeModernOutputValues(const TCusOutputOptions& record) {
+namespace {
+
+// Today's profiles: Auto keeps the source's values, at constant quality.
+class TModernFamily final : public TOutputFamily {
+ public:
+  bool KeepsSourceValues() const override { return true; }
+  QStringList OfferedItems(TOfferedList list, const QString& container, const QString& key) const override {
+    switch (list) {
+      case TOfferedList::VideoEncoders: return ModernVideoEncoderItems(key);
+      case TOfferedList::AudioEncoders: return ModernAudioEncoderItems(container, key);
+      case TOfferedList::VideoBitRates: return ModernVideoBitRateItems(key);
+      case TOfferedList::SampleRates: return ModernAudioSampleRateItems(container, key);
+      case TOfferedList::FrameRates: return ModernFrameRateItems(key);
+      case TOfferedList::FrameSizes: return ModernFrameSizeItems(key);
+    }
+    return {};
+  }
+  // Every turn is offered.
+  bool RotateOffered(const QString&, const QString&) const override { return true; }
+  TResolvedOutput Resolve(const TCusOutputOptions& record) const override;
+  QString ArgumentText(const TCusOutputOptions& record, const TResolvedOutput& output,
+                       const QString& tmpFolder) const override;
+};
+
+TResolvedOutput TModernFamily::Resolve(const TCusOutputOptions& record) const {
   const QString key = ProfileField(record.FormatIndex, 1);
   const QString container = ProfileField(record.FormatIndex, 0);
   // The shared rules with the source's size as the Auto size.
@@ -64,7 +87,7 @@ TOutputValues ComputeModernOutputValues(const TCusOutputOptions& record) {
                                        : UprightSourceSize(record);
     sized.FrameSize = ModernAutoFrameSize(key, upright.width(), upright.height());
   }
-  TOutputValues v = ComputeOutputValues(sized);
+  TResolvedOutput v = ClassicOutputFamily().Resolve(sized);
   if (storedPixels) {
     // Nothing is cut or padded at the source's own size: the pixels go
     // into the archive unscaled, and their shape with them.
@@ -90,8 +113,19 @@ TOutputValues ComputeModernOutputValues(const TCusOutputOptions& record) {
   // Opus codes at 48 kHz: a source at another rate is resampled once, here.
   if (v.SRateText.isEmpty() && v.ACodec == QLatin1String("libopus")) v.SRateText = QStringLiteral("48000");
   v.ChanText = record.ChannelIndex >= 1 ? QString::number(record.ChannelIndex) : QString();
+  v.Quality = EffectiveQuality(record.QualityIndex, v.VCodec, true, !record.VideoBitRate.isEmpty());
+  v.PictureSteps = v.SizingSteps = QString();
+  if (!v.AudioOnly) {
+    v.PictureSteps = SourcePictureSteps(record, v);
+    // The pixel formats and GIF's palette come after everything else.
+    v.SizingSteps = SizingChain(record, v);
+    const QString tail = ModernFilterTail(v);
+    if (!tail.isEmpty()) v.SizingSteps += (v.SizingSteps.isEmpty() ? QString() : QStringLiteral(",")) + tail;
+  }
   return v;
 }
+
+}  // namespace
 
 QString EncoderSpeedOptions(const QString& videoCodec, int threads) {
   if (videoCodec == QLatin1String("libx265")) {
@@ -131,9 +165,8 @@ QString ModernFilterTail(const TOutputValues& v) {
   return QString();
 }
 
-engine::TOutputOptions BuildModernOutputOptions(const TCusOutputOptions& record,
-                                                const TBuildEnvironment& environment) {
-  const TOutputValues v = ComputeModernOutputValues(record);
+QString TModernFamily::ArgumentText(const TCusOutputOptions& record, const TResolvedOutput& v,
+                                    const QString& tmpFolder) const {
   const bool gif = v.VCodec == QLatin1String("gif");
   QString o;
   Append(o, ClipOutputOptions(record));
@@ -148,35 +181,27 @@ engine::TOutputOptions BuildModernOutputOptions(const TCusOutputOptions& record,
   }
   if (!v.AudioOnly) {
     Append(o, QStringLiteral("-c:v ") + v.VCodec);
-    const TQualityChoice step = EffectiveQuality(record.QualityIndex, v.VCodec, true, !record.VideoBitRate.isEmpty());
-    if (step != qcBitRate)
-      Append(o, QualityOptions(v.VCodec, step));
+    if (v.Quality != qcBitRate)
+      Append(o, QualityOptions(v.VCodec, v.Quality));
     else if (!gif && !IsLosslessProfile(v.Key))
       Append(o, QStringLiteral("-b:v ") + v.VRateText + QLatin1Char('k'));
-    Append(o, EncoderSpeedOptions(v.VCodec, EncoderThreads(environment)));
+    Append(o, EncoderSpeedOptions(v.VCodec, v.EncoderThreads));
     if (!gif && !v.FpsText.isEmpty()) Append(o, QStringLiteral("-r ") + v.FpsText);
     if (!gif && !v.AspectText.isEmpty()) Append(o, QStringLiteral("-aspect ") + v.AspectText);
     if (OutputCarriesHdr(v.VCodec)) Append(o, HdrTagOptions(record.SrcColorTransfer));
     // Players on phones and Macs open H.265 in MP4 only under this tag.
     if (v.VCodec == QLatin1String("libx265") && v.Container == QLatin1String("mp4"))
       Append(o, QStringLiteral("-tag:v hvc1"));
-    // The pixel formats and GIF's palette come after everything else.
-    QString chain = SizingChain(record, v);
-    const QString tail = ModernFilterTail(v);
-    if (!tail.isEmpty()) chain += (chain.isEmpty() ? QString() : QStringLiteral(",")) + tail;
-    chain = JoinedChain(record, SourcePictureSteps(record, v), chain,
-                        environment.TmpFolder.isEmpty() ? TmpFolder() : WithTrailingSlash(environment.TmpFolder));
+    const QString chain = JoinedChain(record, v.PictureSteps, v.SizingSteps, tmpFolder);
     if (!chain.isEmpty()) Append(o, QStringLiteral("-vf ") + QuotedChain(chain));
   }
   Append(o, SubtitleAndMetadataOptions(v.Container, v.Key, record.SrcSubtitleCodecs));
-  engine::TOutputOptions output;
-  output.Options = o.toStdString();
-  // A name the caller has already reserved wins over a numbered one.
-  output.FileName = (environment.OutputFileName.isEmpty()
-                         ? MakeOutputFileName(record.OutputFolder, record.FileName, v.Ext, environment.Encoder)
-                         : environment.OutputFileName)
-                        .toStdString();
-  return output;
+  return o;
+}
+
+const TOutputFamily& ModernOutputFamily() {
+  static const TModernFamily family;
+  return family;
 }
 
 }  // namespace vc

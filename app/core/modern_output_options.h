@@ -15,10 +15,6 @@ bool KeepsStoredPixels(const TCusOutputOptions& record);
 // give "4:3"); empty without a size.
 QString StoredShownAspect(const TCusOutputOptions& record);
 
-// The working values of a modern profile (the fields Auto leaves to the
-// source are empty: FpsText, SRateText, ChanText).
-TOutputValues ComputeModernOutputValues(const TCusOutputOptions& record);
-
 // The encoder's speed options: the fastest presets that keep each encoder's
 // compression worth having, chosen for 1080p at about real time on two
 // processors (bench/profiles_quality_bench.py prints speed, size and quality),
@@ -29,6 +25,8 @@ QString EncoderSpeedOptions(const QString& videoCodec, int threads);
 // gets (8 or 10 bits, whichever the source has) and GIF's palette passes.
 QString ModernFilterTail(const TOutputValues& values);
 
-engine::TOutputOptions BuildModernOutputOptions(const TCusOutputOptions& record, const TBuildEnvironment& environment);
+// Their family (OutputFamilyOf picks it): in the resolved output the fields
+// Auto leaves to the source are empty (FpsText, SRateText, ChanText).
+const TOutputFamily& ModernOutputFamily();
 
 }  // namespace vc

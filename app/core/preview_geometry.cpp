@@ -6,6 +6,7 @@
 #include "core/device_frame_size.h"
 #include "core/modern_profiles.h"
 #include "core/number_text.h"
+#include "core/output_plan.h"
 #include "core/resize_areas.h"
 #include "core/source_orientation.h"
 
@@ -28,7 +29,7 @@ QSize TargetSize(const TPreviewSettings& s) {
   const QSize selected = ParseFrameSize(s.FrameSizeText);
   const QSize upright = UprightSize(s.SourceSize.width(), s.SourceSize.height(), s.SourceRotation);
   // Today's profiles: Auto is the source's own upright size (a GIF's made smaller).
-  if (IsModernProfile(s.Container, s.Key) && s.FrameSizeIndex == 0)
+  if (OutputFamilyOf(s.Container, s.Key).KeepsSourceValues() && s.FrameSizeIndex == 0)
     return ParseFrameSize(ModernAutoFrameSize(s.Key, upright.width(), upright.height()));
   // At Auto size the encoder gets even sides.
   const QSize source(upright.width() > 2 ? upright.width() & ~1 : upright.width(),

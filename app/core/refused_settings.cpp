@@ -2,7 +2,6 @@
 
 #include <QSize>
 
-#include "core/argument_builder.h"
 #include "core/encoder_limits.h"
 #include "core/message_texts.h"
 
@@ -19,8 +18,11 @@ QString Filled(QString pattern, const QString& encoder, const QString& value, co
 }  // namespace
 
 QStringList RefusedSettingReasons(const TCusOutputOptions& record) {
+  return RefusedSettingReasons(record, ResolveOutput(record));
+}
+
+QStringList RefusedSettingReasons(const TCusOutputOptions& record, const TResolvedOutput& v) {
   QStringList reasons;
-  const TOutputValues v = ProfileOutputValues(record);
 
   bool ok = false;
   const int rate = record.SampleRate.trimmed().toInt(&ok);

@@ -251,13 +251,15 @@ class ParallelBatchTest : public QObject {
   // What Auto chooses on machines of a few kinds.
   void autoPlan() {
     const QString folder = Folder("plan");
-    vc::TCusOutputOptions h264 = Record(Path("long.mkv"), folder, vc::DefaultFormatIndex);
-    vc::TCusOutputOptions mp3 = Record(Path("long.mkv"), folder, Profile("mp3"));
-    vc::TCusOutputOptions avi = Record(Path("long.mkv"), folder, Profile("avi"));
+    const vc::TCusOutputOptions h264Task = Record(Path("long.mkv"), folder, vc::DefaultFormatIndex);
+    const vc::TCusOutputOptions aviTask = Record(Path("long.mkv"), folder, Profile("avi"));
+    const vc::TResolvedOutput h264 = vc::ResolveOutput(h264Task);
+    const vc::TResolvedOutput mp3 = vc::ResolveOutput(Record(Path("long.mkv"), folder, Profile("mp3")));
+    const vc::TResolvedOutput avi = vc::ResolveOutput(aviTask);
     const int64_t plenty = int64_t(16) << 30;
     struct Case {
       const char* What;
-      std::vector<vc::TCusOutputOptions> Tasks;
+      std::vector<vc::TResolvedOutput> Tasks;
       int Requested, Cores;
       int64_t Free;
       int Jobs, Threads;
@@ -284,8 +286,8 @@ class ParallelBatchTest : public QObject {
     // The share reaches the encoder's arguments; alone it keeps its own.
     vc::TBuildEnvironment shared;
     shared.ThreadsPerTask = 1;
-    QVERIFY(QString::fromStdString(vc::BuildOutputOptions(h264, shared).Options).contains("-threads 1 "));
-    QVERIFY(!QString::fromStdString(vc::BuildOutputOptions(avi, shared).Options).contains("-threads"));
+    QVERIFY(QString::fromStdString(vc::BuildOutputOptions(h264Task, shared).Options).contains("-threads 1 "));
+    QVERIFY(!QString::fromStdString(vc::BuildOutputOptions(aviTask, shared).Options).contains("-threads"));
     QVERIFY(vc::EstimatedTaskMemory(h264) > vc::EstimatedTaskMemory(avi));
     QVERIFY(vc::EstimatedTaskMemory(avi) > vc::EstimatedTaskMemory(mp3));
   }
