@@ -1,0 +1,25 @@
+#pragma once
+// A person's edit of a control, as the window's views hear it: the value
+// changes and the signal only a person's edit fires goes out (setting a
+// value from code fires none of those, which is how the views tell a task
+// being shown from an edit).
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+
+inline void Choose(QComboBox* box, int index) {
+  box->setCurrentIndex(index);
+  emit box->activated(box->currentIndex());
+}
+
+inline void ChooseText(QComboBox* box, const QString& text) { Choose(box, box->findText(text)); }
+
+inline void Type(QLineEdit* edit, const QString& text) {
+  edit->setText(text);
+  emit edit->textEdited(text);
+}
+
+// Clicks a check box into the state wanted (a closed one stays as it is).
+inline void Tick(QAbstractButton* box, bool on) {
+  if (box->isChecked() != on) box->click();
+}
