@@ -495,8 +495,8 @@ LabelTwo.Font.Size=14
     WriteLanguages("English\nGerman\n");
     TMainWindow window(FPrompts, Places());
     QPushButton* preview = window.SourcePanel().BtnPreview;
-    preview->setProperty("tag", 1);
-    preview->setText("Preview - Source Video");
+    window.SourcePanel().PM_SourceVideo->trigger();  // the source is shown
+    QCOMPARE(preview->text(), QString("Preview - Source Video"));
     MenuItem(window, "German")->trigger();
     QCOMPARE(preview->text(), QString("Vorschau - Quellvideo"));
     MenuItem(window, "English")->trigger();
