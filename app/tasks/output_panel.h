@@ -87,10 +87,6 @@ class TOutputPanel final : public QFrame {
   // After the language changed under the controls: the lists' Auto words and
   // the held choices shown again.
   void Retranslate();
-  // The selected text, empty for the Auto item or no item.
-  static QString SettingText(const QComboBox* box);
-  // Selects the item whose text is text, item 0 when there is none.
-  static void SelectText(QComboBox* box, const QString& text);
 
   QLabel* LabelOutput = nullptr;
   QPushButton* BtnSave = nullptr;

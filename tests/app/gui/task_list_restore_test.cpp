@@ -58,12 +58,6 @@ void Select(TMainWindow& window, int row) {
   list->topLevelItem(row)->setSelected(true);
 }
 
-void ChooseText(QComboBox* box, const QString& text) {
-  const int index = box->findText(text);
-  if (index < 0) qFatal("no item %s in %s", qPrintable(text), qPrintable(box->objectName()));
-  box->setCurrentIndex(index);
-}
-
 // What each task's settings are made in the killed session.
 struct TExpected {
   int Format;

@@ -6,13 +6,18 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QtGlobal>
 
 inline void Choose(QComboBox* box, int index) {
   box->setCurrentIndex(index);
   emit box->activated(box->currentIndex());
 }
 
-inline void ChooseText(QComboBox* box, const QString& text) { Choose(box, box->findText(text)); }
+inline void ChooseText(QComboBox* box, const QString& text) {
+  const int index = box->findText(text);
+  if (index < 0) qFatal("no item %s in %s", qPrintable(text), qPrintable(box->objectName()));
+  Choose(box, index);
+}
 
 inline void Type(QLineEdit* edit, const QString& text) {
   edit->setText(text);
