@@ -46,7 +46,7 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
   CheckBoxSameFolder = Named(new QCheckBox(tr("Same folder for all tasks"), this), "CheckBoxSameFolder");
   CheckBoxSameFolder->setToolTip(tr("A chosen output folder becomes the folder of every task"));
   CheckBoxSameFolder->setGeometry(90, 4, 168, 24);
-  CheckBoxSameFolder->setChecked(true);
+  CheckBoxSameFolder->setChecked(FSameFolder);
 
   BtnAdd = Named(new QPushButton(tr("Add"), this), "BtnAdd");
   BtnAdd->setGeometry(262, 2, 96, 28);
@@ -125,7 +125,10 @@ void TSourcePanel::Wire() {
   // The entry's key works anywhere in the window while the panel shows.
   addAction(PM_AddFolder);
   connect(PM_AddFolder, &QAction::triggered, this, &TSourcePanel::AddFolderWanted);
-  connect(CheckBoxSameFolder, &QCheckBox::toggled, this, &TSourcePanel::SameFolderChanged);
+  connect(CheckBoxSameFolder, &QCheckBox::toggled, this, [this](bool on) {
+    FSameFolder = on;
+    emit SameFolderChanged(on);
+  });
   connect(ListViewFiles, &QTreeWidget::itemSelectionChanged, this, &TSourcePanel::SelectionChanged);
   // With several rows highlighted the focus frame names the task shown, and
   // it moves among them without any change of the highlight.
@@ -145,11 +148,10 @@ void TSourcePanel::Wire() {
   connect(FView, &TImageView::Clicked, this, &TSourcePanel::PictureClicked);
 }
 
-bool TSourcePanel::SameFolderForAll() const { return CheckBoxSameFolder->isChecked(); }
-
 void TSourcePanel::ShowSameFolder(bool on) {
   const QSignalBlocker quiet(CheckBoxSameFolder);
   CheckBoxSameFolder->setChecked(on);
+  FSameFolder = on;
 }
 
 bool TSourcePanel::AddAvailable() const { return !isHidden() && BtnAdd->isEnabled(); }

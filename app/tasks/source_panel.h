@@ -33,7 +33,7 @@ class TSourcePanel final : public QFrame {
 
   // The list the task rows live in (the task list's view).
   QTreeWidget* TaskListView() const { return ListViewFiles; }
-  bool SameFolderForAll() const;
+  bool SameFolderForAll() const { return FSameFolder; }
   void ShowSameFolder(bool on);
   // Add is open (not while the batch holds the window).
   bool AddAvailable() const;
@@ -127,6 +127,7 @@ class TSourcePanel final : public QFrame {
   TImageView* FView = nullptr;
   TTrackSelection* FClipMarks = nullptr;
   int FPreviewMode = 0;
+  bool FSameFolder = true;  // batch-wide, on at first
 };
 
 }  // namespace vc
