@@ -68,7 +68,7 @@ void TCurrentTask::AddSources(const QStringList &fileNames,
                               qsizetype selectRow) {
   if (FClosed)
     return;
-  const QString format = FOutput->ComboBoxFormat->currentText();
+  const QString format = FOutput->FormatName();
   QStringList refused;
   TTaskItem *toSelect = nullptr;
   for (qsizetype i = 0; i < fileNames.size(); ++i) {
@@ -76,7 +76,7 @@ void TCurrentTask::AddSources(const QStringList &fileNames,
     // A missing file gets its row (and is marked unreadable by its probe).
     if (FileTypeOf(file) == TFileType::NotRegular && QFileInfo(file).isDir()) {
       // A folder stands for its videos; it is listed on the worker.
-      FProbes->RequestListing(file, IsAudioOnlyKey(ProfileField(FOutput->ComboBoxFormat->currentIndex(), 1)));
+      FProbes->RequestListing(file, IsAudioOnlyKey(ProfileField(FOutput->FormatIndex(), 1)));
       continue;
     }
     if (FileTypeOf(file) == TFileType::NotRegular) {
@@ -179,7 +179,7 @@ void TCurrentTask::StoreCurrentTask() {
   if (FClosed || !FCurrentItem || FCurrentItem->Pending() ||
       !FCurrentItem->Record.Valid)
     return;
-  if (FSource->ListViewFiles->indexOfTopLevelItem(FCurrentItem) < 0)
+  if (FSource->TaskListView()->indexOfTopLevelItem(FCurrentItem) < 0)
     return;
   if (FLoaded) {
     StoreTaskSettings(FCurrentItem->Record);
@@ -194,7 +194,7 @@ void TCurrentTask::StoreCurrentTask() {
 }
 
 void TCurrentTask::AfterRemoval() {
-  QTreeWidget *list = FSource->ListViewFiles;
+  QTreeWidget *list = FSource->TaskListView();
   const bool currentGone =
       FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0;
   if (currentGone) {
@@ -218,7 +218,7 @@ void TCurrentTask::NothingSelected() {
 void TCurrentTask::SelectionChanged() {
   if (FGuard->Active())
     return;
-  QTreeWidget *list = FSource->ListViewFiles;
+  QTreeWidget *list = FSource->TaskListView();
   if (FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0)
     SetCurrent(nullptr);
   TTaskItem *selected = FTasks->Selected();
@@ -256,7 +256,7 @@ void TCurrentTask::LoadSelected(TTaskItem *item) {
     if (item->Record.SettingsSaved)
       FOutput->WriteSettings(item->Record);
     else
-      FOutput->CheckBoxCut->setChecked(false);
+      FOutput->ShowClipCheck(false);
   }
   // Nothing to cut before the source is there.
   FClip->SetCutPossible(false);
@@ -312,9 +312,8 @@ void TCurrentTask::StoreTaskSettings(TCusOutputOptions &record) {
   if (!record.Valid)
     return;
   record.SettingsSaved = true;
-  const QSlider *track = FSource->TrackBarPlay;
-  record.TrackMax = track->maximum();
-  record.TrackPosition = track->value();
+  record.TrackMax = FSource->TrackMaximum();
+  record.TrackPosition = FSource->TrackPosition();
   FClip->StoreInto(record);
   record.CurrentPTS = FPreview->CurrentPTS();
 
@@ -343,19 +342,16 @@ void TCurrentTask::LoadTaskSettings(TCusOutputOptions &record) {
   {
     const TUpdateSuppression::TScope quiet(*FGuard);
     if (!record.SettingsSaved) {
-      FOutput->CheckBoxCut->setChecked(false);
+      FOutput->ShowClipCheck(false);
     } else {
       FClip->LoadFrom(record);
       FPreview->SetCurrentPTS(record.CurrentPTS);
       FOutput->WriteSettings(record);
-      if (record.TrackMax > 0) {
-        QSlider *track = FSource->TrackBarPlay;
-        track->setMaximum(record.TrackMax);
-        track->setValue(record.TrackPosition);
-      }
+      if (record.TrackMax > 0)
+        FSource->ShowTrack(record.TrackMax, record.TrackPosition);
     }
   }
-  FSource->LabelPTS->setText(FormatTime(FPreview->CurrentPTS()));
+  FSource->ShowTime(FormatTime(FPreview->CurrentPTS()));
   FClip->ShowLoadedClip();
   // The picture the task was left at comes back.
   if (FPreview->HasVideo())
@@ -366,9 +362,8 @@ void TCurrentTask::FormatChanged() {
   if (FGuard->Active())
     return;
   if (FCurrentItem && (FCurrentItem->Record.Valid || FCurrentItem->Pending()))
-    FCurrentItem->setText(TSourcePanel::ColFormat,
-                          FOutput->ComboBoxFormat->currentText());
-  const int row = FOutput->ComboBoxFormat->currentIndex();
+    FCurrentItem->setText(TSourcePanel::ColFormat, FOutput->FormatName());
+  const int row = FOutput->FormatIndex();
   FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
   FOutput->ApplyFormatLayout();
   FPreview->RefreshPreview();

@@ -120,8 +120,10 @@ def run_one(profile, args, sources):
     command = [VIDEO_CONVERT, "--dry-run", "--profile", profile, "--output-folder", OUT] + args + \
               [os.path.join(SOURCES, n) for n in names]
     result = subprocess.run(command, capture_output=True, text=True, cwd=WORK)
+    # the watermark's scratch copy lives in a folder with a random name
+    stdout = re.sub(r"convert-[A-Za-z0-9]{6}", "convert-XXXXXX", result.stdout)
     header = "=== " + profile + " " + " ".join(args) + " :: " + " ".join(names)
-    return "\n".join([header, "exit " + str(result.returncode), result.stdout.rstrip(),
+    return "\n".join([header, "exit " + str(result.returncode), stdout.rstrip(),
                       "--- stderr", result.stderr.rstrip()])
 
 
