@@ -22,7 +22,7 @@
 #include <memory>
 
 #include "clip/clip_controller.h"
-#include "clip/track_selection.h"
+#include "widgets/track_selection.h"
 #include "core/message_texts.h"
 #include "preview/source_preview.h"
 #include "window_driver.h"

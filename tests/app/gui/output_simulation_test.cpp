@@ -20,6 +20,7 @@
 #include "core/format_profiles.h"
 #include "preview/output_simulation.h"
 #include "tasks/output_panel.h"
+#include "user_edits.h"
 #include "window_driver.h"
 
 // The panel's controls, found by object name as in the window.
@@ -44,7 +45,6 @@ class OutputSimulationTest : public QObject {
   TAnsweringPrompts Prompts;
   std::unique_ptr<vc::TOutputSimulation> Simulation;
   int Refreshes = 0;
-  vc::TUpdateSuppressionRef Guard;
 
   QString Path(const QString& name) const { return Dir.path() + "/" + name; }
   TPanelControls Controls() const { return {*Panel}; }
@@ -71,12 +71,10 @@ class OutputSimulationTest : public QObject {
     Panel->FillFormatList();
     Prompts = TAnsweringPrompts();
     Refreshes = 0;
-    Guard = std::make_shared<vc::TUpdateSuppression>();
     vc::TOutputSimulation::TLinks links;
     links.Output = Panel;
     links.Prompts = &Prompts;
     links.DialogParent = Window.get();
-    links.Guard = Guard;
     Simulation = std::make_unique<vc::TOutputSimulation>(std::move(links));
     connect(Simulation.get(), &vc::TOutputSimulation::PreviewChanged, this, [this] { ++Refreshes; });
     Window->show();
@@ -89,21 +87,24 @@ class OutputSimulationTest : public QObject {
   void checkBoxWatermarkEnablesItsControls() {
     QVERIFY(!WatermarkPath()->isEnabled());
     QVERIFY(!Find<QDoubleSpinBox>("SpinSizeScale")->isEnabled());
-    Watermark()->setChecked(true);
+    Tick(Watermark(), true);
     QCOMPARE(Refreshes, 1);
     for (QWidget* control : std::initializer_list<QWidget*>{WatermarkPath(), Find<QComboBox>("ComboBoxPostion"),
                                                             Find<QSpinBox>("SpinEditX"), Find<QSpinBox>("SpinEditY"),
                                                             Find<QDoubleSpinBox>("SpinSizeScale")})
       QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
-    Guard->Set(true);
-    Watermark()->setChecked(false);
+    // A task shown with the mark off: the controls close, nothing is redrawn.
+    vc::TCusOutputOptions shown;
+    Panel->ReadSettings(shown);
+    shown.WatermarkActive = false;
+    Panel->WriteSettings(shown);
     QCOMPARE(Refreshes, 1);
     QVERIFY(!WatermarkPath()->isEnabled());
     QVERIFY(!Find<QSpinBox>("SpinEditX")->isEnabled());
   }
 
   void pictureButton() {
-    Watermark()->setChecked(true);
+    Tick(Watermark(), true);
     Refreshes = 0;
     // A picture that loads: the edit shows it and the preview redraws.
     const QString good = SaveMark("logo.png", QSize(40, 20), Qt::red);
@@ -129,7 +130,7 @@ class OutputSimulationTest : public QObject {
     broken.write("not a picture");
     broken.close();
     for (const QString& bad : {Path("broken.png"), Path("missing.png")}) {
-      WatermarkPath()->setText(good);
+      Type(WatermarkPath(), good);
       QVERIFY(!Simulation->WatermarkImage().isNull());
       Refreshes = 0;
       Prompts.FilesToOpen = {bad};
@@ -145,35 +146,35 @@ class OutputSimulationTest : public QObject {
   // A path typed in, or restored with a task, is the picture shown.
   void pathTypedIn() {
     const QString mark = SaveMark("typed.png", QSize(12, 8), Qt::green);
-    WatermarkPath()->setText(mark);
+    Type(WatermarkPath(), mark);
     QCOMPARE(Simulation->WatermarkImage().size(), QSize(12, 8));
     QCOMPARE(Refreshes, 1);
-    WatermarkPath()->setText(mark + "x");
+    Type(WatermarkPath(), mark + "x");
     QVERIFY(Simulation->WatermarkImage().isNull());
   }
 
   void everySettingOfThePictureRedraws_data() {
     QTest::addColumn<Change>("change");
     QTest::addColumn<bool>("redraws");
-    QTest::newRow("frame size") << Change([](const TPanelControls& p) { p.Combo("ComboBoxFrameSize")->setCurrentIndex(3); })
+    QTest::newRow("frame size") << Change([](const TPanelControls& p) { Choose(p.Combo("ComboBoxFrameSize"), 3); })
                                 << true;
     QTest::newRow("resize mode") << Change([](const TPanelControls& p) { p.Find<QRadioButton>("RadioGroupSize2")->click(); })
                                  << true;
     QTest::newRow("margin x") << Change([](const TPanelControls& p) { p.Spin("SpinEditX")->setValue(30); }) << true;
     QTest::newRow("margin y") << Change([](const TPanelControls& p) { p.Spin("SpinEditY")->setValue(30); }) << true;
     QTest::newRow("scale") << Change([](const TPanelControls& p) { p.Find<QDoubleSpinBox>("SpinSizeScale")->setValue(2.5); }) << true;
-    QTest::newRow("flip") << Change([](const TPanelControls& p) { p.Combo("ComboBoxFlip")->setCurrentIndex(2); }) << true;
-    QTest::newRow("position") << Change([](const TPanelControls& p) { p.Combo("ComboBoxPostion")->setCurrentIndex(4); })
+    QTest::newRow("flip") << Change([](const TPanelControls& p) { Choose(p.Combo("ComboBoxFlip"), 2); }) << true;
+    QTest::newRow("position") << Change([](const TPanelControls& p) { Choose(p.Combo("ComboBoxPostion"), 4); })
                               << true;
-    QTest::newRow("rotation") << Change([](const TPanelControls& p) { p.Combo("ComboBoxRotate")->setCurrentIndex(1); }) << true;
+    QTest::newRow("rotation") << Change([](const TPanelControls& p) { Choose(p.Combo("ComboBoxRotate"), 1); }) << true;
     // The profile decides, not how the box looks: a device row does not turn.
     QTest::newRow("rotation on a format that does not turn") << Change([](const TPanelControls& p) {
-      p.Combo("ComboBoxFormat")->setCurrentIndex(6);
+      Choose(p.Combo("ComboBoxFormat"), 6);
       p.Panel.ApplyFormatLayout();
       p.Combo("ComboBoxRotate")->setEnabled(true);
-      p.Combo("ComboBoxRotate")->setCurrentIndex(1);
+      Choose(p.Combo("ComboBoxRotate"), 1);
     }) << false;
-    QTest::newRow("audio encoder") << Change([](const TPanelControls& p) { p.Combo("ComboBoxAudioEncoder")->setCurrentIndex(1); })
+    QTest::newRow("audio encoder") << Change([](const TPanelControls& p) { Choose(p.Combo("ComboBoxAudioEncoder"), 1); })
                                    << false;
   }
   void everySettingOfThePictureRedraws() {
@@ -181,11 +182,14 @@ class OutputSimulationTest : public QObject {
     QFETCH(bool, redraws);
     change(Controls());
     QCOMPARE(Refreshes > 0, redraws);
-    // Never while the window moves its controls itself.
+    // Never while the window shows a task's settings.
     Refreshes = 0;
-    Guard->Set(true);
-    Find<QComboBox>("ComboBoxFrameSize")->setCurrentIndex(1);
-    Find<QSpinBox>("SpinEditX")->setValue(70);
+    vc::TCusOutputOptions shown;
+    Panel->ReadSettings(shown);
+    shown.FrameSize = Find<QComboBox>("ComboBoxFrameSize")->itemText(1);
+    shown.WatermarkMarginX = 70;
+    Panel->WriteSettings(shown);
+    QCOMPARE(Find<QSpinBox>("SpinEditX")->value(), 70);
     QCOMPARE(Refreshes, 0);
   }
 
@@ -193,15 +197,15 @@ class OutputSimulationTest : public QObject {
   // Fit, the mark at Right - Bottom with margins; the mark counts even when
   // its page is not the one in front.
   void renderFollowsThePanel() {
-    Find<QComboBox>("ComboBoxFormat")->setCurrentIndex(6);
+    Choose(Find<QComboBox>("ComboBoxFormat"), 6);
     Panel->ApplyProfileLists(vc::ProfileField(6, 0), vc::ProfileField(6, 1));
     Panel->ApplyFormatLayout();
-    Find<QComboBox>("ComboBoxFrameSize")->setCurrentIndex(1);
+    Choose(Find<QComboBox>("ComboBoxFrameSize"), 1);
     QCOMPARE(Find<QComboBox>("ComboBoxFrameSize")->currentText(), QString("320x240"));
     Panel->SetResizeIndex(2);
-    Watermark()->setChecked(true);
-    WatermarkPath()->setText(SaveMark("blue.png", QSize(100, 50), Qt::blue));
-    Find<QComboBox>("ComboBoxPostion")->setCurrentIndex(8);
+    Tick(Watermark(), true);
+    Type(WatermarkPath(), SaveMark("blue.png", QSize(100, 50), Qt::blue));
+    Choose(Find<QComboBox>("ComboBoxPostion"), 8);
     Find<QSpinBox>("SpinEditX")->setValue(20);
     Find<QSpinBox>("SpinEditY")->setValue(10);
     Find<QTabWidget>("PageControlVideo")->setCurrentIndex(0);
@@ -223,7 +227,7 @@ class OutputSimulationTest : public QObject {
     QCOMPARE(g.WatermarkOffset, QPoint(1160, 660));
 
     // Switched off: no mark.
-    Watermark()->setChecked(false);
+    Tick(Watermark(), false);
     QCOMPARE(Simulation->Render(source).pixelColor(302, 200), QColor(Qt::white));
     QVERIFY(Simulation->Render(QImage()).isNull());
   }

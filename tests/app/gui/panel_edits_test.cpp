@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "core/task_record.h"
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -24,6 +26,12 @@ Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(Check)
 
 namespace {
+
+// A control of a panel by its object name, as in the window.
+template <class T>
+T* In(QWidget& panel, const char* name) {
+  return TWindowDriver::FindIn<T>(panel, QString::fromLatin1(name));
+}
 
 // A task with something chosen in every part of the panel.
 TCusOutputOptions ShownTask() {
@@ -97,23 +105,24 @@ class PanelEditsTest : public QObject {
     QTest::addColumn<int>("formatEdits");
     QTest::addColumn<int>("cutEdits");
     QTest::newRow("encoder chosen with a key") << Edit([](TOutputPanel& p) {
-      QTest::keyClick(p.ComboBoxEncoder, Qt::Key_Down);
+      QTest::keyClick(In<QComboBox>(p, "ComboBoxEncoder"), Qt::Key_Down);
     }) << Check([](const TCusOutputOptions& r) { return !r.VideoEncoder.isEmpty(); }) << 0 << 0;
     QTest::newRow("format chosen with a key") << Edit([](TOutputPanel& p) {
-      QTest::keyClick(p.ComboBoxFormat, Qt::Key_Down);
+      QTest::keyClick(In<QComboBox>(p, "ComboBoxFormat"), Qt::Key_Down);
     }) << Check([](const TCusOutputOptions& r) { return r.FormatIndex == 4; }) << 1 << 0;
     QTest::newRow("folder typed") << Edit([](TOutputPanel& p) {
-      QTest::keyClick(p.EditPath, Qt::Key_End);
-      QTest::keyClick(p.EditPath, Qt::Key_2);
+      QLineEdit* folder = In<QLineEdit>(p, "EditPath");
+      QTest::keyClick(folder, Qt::Key_End);
+      QTest::keyClick(folder, Qt::Key_2);
     }) << Check([](const TCusOutputOptions& r) { return r.OutputFolder == "/tmp/out/2/"; }) << 0 << 0;
     QTest::newRow("watermark switched off with the mouse") << Edit([](TOutputPanel& p) {
-      QTest::mouseClick(p.CheckBoxWatermark, Qt::LeftButton);
+      QTest::mouseClick(In<QCheckBox>(p, "CheckBoxWatermark"), Qt::LeftButton);
     }) << Check([](const TCusOutputOptions& r) { return !r.WatermarkActive; }) << 0 << 0;
     QTest::newRow("margin stepped with a key") << Edit([](TOutputPanel& p) {
-      QTest::keyClick(p.SpinEditX, Qt::Key_Up);
+      QTest::keyClick(In<QSpinBox>(p, "SpinEditX"), Qt::Key_Up);
     }) << Check([](const TCusOutputOptions& r) { return r.WatermarkMarginX == 30; }) << 0 << 0;
     QTest::newRow("cut cleared with the mouse") << Edit([](TOutputPanel& p) {
-      QTest::mouseClick(p.CheckBoxCut, Qt::LeftButton);
+      QTest::mouseClick(In<QCheckBox>(p, "CheckBoxCut"), Qt::LeftButton);
     }) << Check([](const TCusOutputOptions& r) { return !r.CutChecked; }) << 0 << 1;
   }
   void aPersonsEditIsAnnouncedOnceAndHeld() {
@@ -122,7 +131,7 @@ class PanelEditsTest : public QObject {
     QFETCH(int, formatEdits);
     QFETCH(int, cutEdits);
     FPanel->WriteSettings(ShownTask());
-    FPanel->PageControlVideo->setCurrentWidget(FPanel->TabSheetWaterMark);
+    In<QTabWidget>(*FPanel, "PageControlVideo")->setCurrentWidget(In<QWidget>(*FPanel, "TabSheetWaterMark"));
     QSignalSpy edited(FPanel, &TOutputPanel::SettingsEdited);
     QSignalSpy format(FPanel, &TOutputPanel::FormatEdited);
     QSignalSpy cut(FPanel, &TOutputPanel::ClipCheckEdited);
@@ -148,7 +157,7 @@ class PanelEditsTest : public QObject {
     source->ShowTrackPosition(60);
     QCOMPARE(moved.count(), 0);
     QCOMPARE(source->TrackPosition(), 60);
-    QTest::keyClick(source->TrackBarPlay, Qt::Key_End);
+    QTest::keyClick(In<QSlider>(*source, "TrackBarPlay"), Qt::Key_End);
     QCOMPARE(moved.count(), 1);
     QCOMPARE(moved.first().first().toInt(), 100);
   }
