@@ -235,7 +235,7 @@ class BatchWindowTest : public QObject {
     W().Start();
     W().SetText(QStringLiteral("EditPath"), OutFolder());
     // One at a time: these cases cancel a task that is still waiting.
-    W().Find<QComboBox>(QStringLiteral("ComboBoxParallel"))->setCurrentIndex(1);
+    W().ChooseIndex(QStringLiteral("ComboBoxParallel"), 1);
     FDesktop = {};
     W().SetDesktop(&FDesktop);
     W().Show();

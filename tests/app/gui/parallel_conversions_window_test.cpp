@@ -54,7 +54,7 @@ class ParallelConversionsWindowTest : public QObject {
     TranslateForm(window.Window(), languages + "English.isl");
     QCOMPARE(box->itemText(0), QStringLiteral("Auto"));
     panel->grab(QRect(0, 0, 362, 100)).save(QDir::temp().filePath("parallel_choice.png"));
-    box->setCurrentIndex(1);
+    window.ChooseIndex(QStringLiteral("ComboBoxParallel"), 1);
     QCOMPARE(box->currentData().toInt(), 1);
     QFile ini(window.Places().OptionsFile);
     QVERIFY(ini.open(QIODevice::ReadOnly));
@@ -89,13 +89,13 @@ class ParallelConversionsWindowTest : public QObject {
     window.SetText("EditPath", out);
     // Two at a time (or all the machine has, if fewer).
     auto* parallel = window.Find<QComboBox>(QStringLiteral("ComboBoxParallel"));
-    parallel->setCurrentIndex(std::min(2, parallel->count() - 1));
+    window.ChooseIndex(QStringLiteral("ComboBoxParallel"), std::min(2, parallel->count() - 1));
     window.AddFiles(files);
     QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 120000);
     // Each task takes the current output settings: AVI (MPEG-4), one core each.
     for (int i = 0; i < 3; ++i) {
       window.TaskList()->setCurrentItem(window.Row(i));
-      window.Find<QComboBox>(QStringLiteral("ComboBoxFormat"))->setCurrentIndex(FindProfile("avi"));
+      window.ChooseIndex(QStringLiteral("ComboBoxFormat"), FindProfile("avi"));
     }
     window.Prompts().Answers = {QMessageBox::Yes};
     window.Convert();

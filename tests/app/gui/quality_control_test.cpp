@@ -66,7 +66,7 @@ class QualityControlTest : public QObject {
       return options;
     }
     QComboBox* Box(const char* name) const { return Driver.Find<QComboBox>(QString::fromLatin1(name)); }
-    void Select(const QString& profile) { Box("ComboBoxFormat")->setCurrentIndex(FindProfile(profile)); }
+    void Select(const QString& profile) { Driver.ChooseIndex(QStringLiteral("ComboBoxFormat"), FindProfile(profile)); }
   };
 
  private slots:
@@ -86,9 +86,9 @@ class QualityControlTest : public QObject {
     QVERIFY(quality->isEnabled());
     QVERIFY(videoBitRate->isEnabled());
     QCOMPARE(videoBitRate->count(), 1 + 29);
-    quality->setCurrentIndex(qcHigh);
+    w.Driver.ChooseIndex(QStringLiteral("ComboBoxQuality"), qcHigh);
     QVERIFY(!videoBitRate->isEnabled());
-    w.Box("ComboBoxEncoder")->setCurrentText("MPEG4");
+    w.Driver.Choose(QStringLiteral("ComboBoxEncoder"), QStringLiteral("MPEG4"));
     QVERIFY(!quality->isEnabled());
     QVERIFY(videoBitRate->isEnabled());
 
@@ -100,17 +100,17 @@ class QualityControlTest : public QObject {
                 {"mkv-ffv1", false, false}, {"gif", false, false},   {"3gp", false, true}};
     for (const auto& row : rows) {
       w.Select(row.Profile);
-      quality->setCurrentIndex(qcAuto);
+      w.Driver.ChooseIndex(QStringLiteral("ComboBoxQuality"), qcAuto);
       QVERIFY2(quality->isEnabled() == row.Quality, row.Profile);
       QVERIFY2(videoBitRate->isEnabled() == row.BitRate, row.Profile);
     }
     w.Select("mkv-h.265");
     QCOMPARE(w.Box("ComboBoxFrameSize")->itemText(w.Box("ComboBoxFrameSize")->count() - 1), QString("3840x2160"));
     QCOMPARE(videoBitRate->itemText(videoBitRate->count() - 1), QString("50000"));
-    quality->setCurrentIndex(qcBitRate);
+    w.Driver.ChooseIndex(QStringLiteral("ComboBoxQuality"), qcBitRate);
     QVERIFY(videoBitRate->isEnabled());
-    videoBitRate->setCurrentText("20000");
-    frameRate->setCurrentText("29.97");
+    w.Driver.Choose(QStringLiteral("ComboBoxVideoBitRate"), QStringLiteral("20000"));
+    w.Driver.Choose(QStringLiteral("ComboBoxFrameRate"), QStringLiteral("29.97"));
 
     TCusOutputOptions record = w.Driver.ShownSettings();
     QCOMPARE(record.QualityIndex, int(qcBitRate));

@@ -642,7 +642,7 @@ class SourcePreviewTest : public QObject {
     auto* format = W().Find<QComboBox>(QStringLiteral("ComboBoxFormat"));
     auto* cut = W().Find<QCheckBox>(QStringLiteral("CheckBoxCut"));
     const int chosen = format->currentIndex() == 3 ? 4 : 3;
-    format->setCurrentIndex(chosen);
+    W().ChooseIndex(QStringLiteral("ComboBoxFormat"), chosen);
     QVERIFY(!cut->isEnabled());  // nothing to cut yet
     release.release();
     Settle();

@@ -59,12 +59,6 @@ TWindowOptions StoreOptions(const QString& home, const QString& store, bool show
   return options;
 }
 
-void ChooseText(QComboBox* box, const QString& text) {
-  const int index = box->findText(text);
-  if (index < 0) qFatal("no item %s in %s", qPrintable(text), qPrintable(box->objectName()));
-  box->setCurrentIndex(index);
-}
-
 // What each task's settings are made in the killed session.
 struct TExpected {
   int Format;
@@ -107,7 +101,6 @@ int RunChildSession() {
   QElapsedTimer probing;
   probing.start();
   while (window->PendingProbes() > 0 && probing.elapsed() < 60000) QTest::qWait(20);
-  auto box = [window](const char* name) { return window->Find<QComboBox>(QString::fromLatin1(name)); };
   // AddFiles puts the first file last; find each by name.
   auto rowOf = [&](const QString& file) {
     for (int i = 0; i < window->TaskCount(); ++i)
@@ -115,16 +108,16 @@ int RunChildSession() {
     return -1;
   };
   Select(*window, rowOf(files[0]));
-  box("ComboBoxFormat")->setCurrentIndex(1);
-  ChooseText(box("ComboBoxVideoBitRate"), "1200");
-  ChooseText(box("ComboBoxRotate"), "90");
+  window->ChooseIndex(QStringLiteral("ComboBoxFormat"), 1);
+  window->Choose(QStringLiteral("ComboBoxVideoBitRate"), QStringLiteral("1200"));
+  window->Choose(QStringLiteral("ComboBoxRotate"), QStringLiteral("90"));
   Select(*window, rowOf(files[1]));
-  box("ComboBoxFormat")->setCurrentIndex(16);
-  ChooseText(box("ComboBoxAudioBitRate"), "192");
-  box("ComboBoxAudioChannel")->setCurrentIndex(1);
+  window->ChooseIndex(QStringLiteral("ComboBoxFormat"), 16);
+  window->Choose(QStringLiteral("ComboBoxAudioBitRate"), QStringLiteral("192"));
+  window->ChooseIndex(QStringLiteral("ComboBoxAudioChannel"), 1);
   Select(*window, rowOf(files[2]));
-  box("ComboBoxFormat")->setCurrentIndex(5);
-  ChooseText(box("ComboBoxFrameSize"), "320x240");
+  window->ChooseIndex(QStringLiteral("ComboBoxFormat"), 5);
+  window->Choose(QStringLiteral("ComboBoxFrameSize"), QStringLiteral("320x240"));
   window->SetText("EditPath", outFolder);
   window->CheckRow(rowOf(files[2]), false);
   QElapsedTimer timer;

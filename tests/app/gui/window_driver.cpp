@@ -199,10 +199,19 @@ void TWindowDriver::Type(const QString& field, const QString& text) {
   auto* edit = Find<QLineEdit>(field);
   edit->setFocus();
   edit->selectAll();
+  // Nothing to type: the old text is deleted, as a person clears a field.
+  if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Delete);
   QTest::keyClicks(edit, text);
 }
 
-void TWindowDriver::SetText(const QString& field, const QString& text) { Find<QLineEdit>(field)->setText(text); }
+void TWindowDriver::SetText(const QString& field, const QString& text) {
+  auto* edit = Find<QLineEdit>(field);
+  // The whole text at once (a paste), then the signals a person's edit ends in.
+  edit->setText(text);
+  edit->setModified(true);
+  emit edit->textEdited(text);
+  emit edit->editingFinished();
+}
 
 void TWindowDriver::PressKey(const QString& control, int key, Qt::KeyboardModifiers modifiers) {
   QTest::keyClick(Find<QWidget>(control), Qt::Key(key), modifiers);
