@@ -493,8 +493,8 @@ LabelTwo.Font.Size=14
     WriteLanguages("English\nGerman\n");
     const auto window = Window();
     QPushButton* preview = window->Find<QPushButton>("BtnPreview");
-    preview->setProperty("tag", 1);
-    preview->setText("Preview - Source Video");
+    window->Trigger("PM_SourceVideo");  // the source is shown
+    QCOMPARE(preview->text(), QString("Preview - Source Video"));
     MenuItem(window, "German")->trigger();
     QCOMPARE(preview->text(), QString("Vorschau - Quellvideo"));
     MenuItem(window, "English")->trigger();

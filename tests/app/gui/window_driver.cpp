@@ -206,11 +206,12 @@ void TWindowDriver::Type(const QString& field, const QString& text) {
 
 void TWindowDriver::SetText(const QString& field, const QString& text) {
   auto* edit = Find<QLineEdit>(field);
-  // The whole text at once (a paste), then the signals a person's edit ends in.
+  // The whole text at once, as a paste puts it: the field is not left, so
+  // no editingFinished (leaving the output folder's field would choose it
+  // for every task and remember it).
   edit->setText(text);
   edit->setModified(true);
   emit edit->textEdited(text);
-  emit edit->editingFinished();
 }
 
 void TWindowDriver::PressKey(const QString& control, int key, Qt::KeyboardModifiers modifiers) {

@@ -149,8 +149,8 @@ class TWindowDriver {
   void Check(const QString& box, bool on);
   // Replaces the field's text by typing it (no Enter).
   void Type(const QString& field, const QString& text);
-  // Puts the whole text into the field at once, as a paste does, and ends
-  // the edit (textEdited, then editingFinished): a setting a test sets up.
+  // Puts the whole text into the field at once, as a paste does (textEdited),
+  // without leaving the field (no editingFinished): a setting a test sets up.
   void SetText(const QString& field, const QString& text);
   void PressKey(const QString& control, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void PressKeyOnWindow(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
