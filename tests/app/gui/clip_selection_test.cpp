@@ -439,7 +439,7 @@ class ClipSelectionTest : public QObject {
     // Cancel changes nothing.
     h.Answer = [](TFrmAutoCut& form) {
       THarness::In<QSpinBox>(form, "SpinEditHead")->setValue(10);
-      THarness::In<QCheckBox>(form, "CheckBoxApply")->setChecked(true);
+      Tick(THarness::In<QCheckBox>(form, "CheckBoxApply"), true);
       return int(QDialog::Rejected);
     };
     h.Button("BtnAutoCut")->click();
@@ -449,7 +449,7 @@ class ClipSelectionTest : public QObject {
     h.Answer = [](TFrmAutoCut& form) {
       THarness::In<QSpinBox>(form, "SpinEditHead")->setValue(10);
       THarness::In<QSpinBox>(form, "SpinEditEnd")->setValue(20);
-      THarness::In<QCheckBox>(form, "CheckBoxApply")->setChecked(true);
+      Tick(THarness::In<QCheckBox>(form, "CheckBoxApply"), true);
       return int(QDialog::Accepted);
     };
     h.Button("BtnAutoCut")->click();

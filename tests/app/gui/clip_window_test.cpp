@@ -234,7 +234,7 @@ class ClipWindowTest : public QObject {
       centred = (form->geometry().center() - W().Window().frameGeometry().center()).manhattanLength() <= 4;
       TWindowDriver::FindIn<QSpinBox>(*form, QStringLiteral("SpinEditHead"))->setValue(2);
       TWindowDriver::FindIn<QSpinBox>(*form, QStringLiteral("SpinEditEnd"))->setValue(3);
-      applyBox->setChecked(true);
+      Tick(applyBox, true);
       TWindowDriver::FindIn<QPushButton>(*form, QStringLiteral("BtnOk"))->click();
     });
     Click("BtnAutoCut");

@@ -1,8 +1,8 @@
 #pragma once
-// A person's edit of a control, as the window's views hear it: the value
-// changes and the signal only a person's edit fires goes out (setting a
-// value from code fires none of those, which is how the views tell a task
-// being shown from an edit).
+// A person's edit of a control found by name, as the window's views hear
+// it: the value changes and the signal only a person's edit fires goes out
+// (setting a value from code fires none of those, which is how the views
+// tell a task being shown from an edit). The window driver's actions end here.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,6 +11,7 @@
 inline void Choose(QComboBox* box, int index) {
   box->setCurrentIndex(index);
   emit box->activated(box->currentIndex());
+  emit box->textActivated(box->currentText());
 }
 
 inline void ChooseText(QComboBox* box, const QString& text) {
@@ -19,8 +20,11 @@ inline void ChooseText(QComboBox* box, const QString& text) {
   Choose(box, index);
 }
 
+// The whole text at once, as a paste puts it; the field is not left (no
+// editingFinished).
 inline void Type(QLineEdit* edit, const QString& text) {
   edit->setText(text);
+  edit->setModified(true);
   emit edit->textEdited(text);
 }
 

@@ -168,10 +168,7 @@ void TWindowDriver::Choose(const QString& combo, const QString& itemText) {
 void TWindowDriver::ChooseIndex(const QString& combo, int index) {
   auto* box = Find<QComboBox>(combo);
   QVERIFY2(index >= 0 && index < box->count(), qPrintable(combo));
-  // Picked from the list: the choice, then the signals only a person's pick sends.
-  box->setCurrentIndex(index);
-  emit box->activated(index);
-  emit box->textActivated(box->itemText(index));
+  ::Choose(box, index);
 }
 
 static QButtonGroup* RadioGroup(QWidget& box) {
@@ -190,10 +187,7 @@ int TWindowDriver::RadioIndex(const QString& group) const {
   return buttons ? buttons->checkedId() : -1;
 }
 
-void TWindowDriver::Check(const QString& box, bool on) {
-  auto* button = Find<QAbstractButton>(box);
-  if (button->isChecked() != on) button->click();
-}
+void TWindowDriver::Check(const QString& box, bool on) { Tick(Find<QAbstractButton>(box), on); }
 
 void TWindowDriver::Type(const QString& field, const QString& text) {
   auto* edit = Find<QLineEdit>(field);
@@ -205,13 +199,9 @@ void TWindowDriver::Type(const QString& field, const QString& text) {
 }
 
 void TWindowDriver::SetText(const QString& field, const QString& text) {
-  auto* edit = Find<QLineEdit>(field);
-  // The whole text at once, as a paste puts it: the field is not left, so
-  // no editingFinished (leaving the output folder's field would choose it
-  // for every task and remember it).
-  edit->setText(text);
-  edit->setModified(true);
-  emit edit->textEdited(text);
+  // Not left: leaving the output folder's field would choose the folder for
+  // every task and remember it.
+  ::Type(Find<QLineEdit>(field), text);
 }
 
 void TWindowDriver::PressKey(const QString& control, int key, Qt::KeyboardModifiers modifiers) {

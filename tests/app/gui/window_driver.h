@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #include "answering_prompts.h"
+#include "user_edits.h"
 #include "batch/batch_job.h"
 #include "clip/clip_state.h"
 #include "core/task_record.h"
