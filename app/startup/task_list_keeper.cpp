@@ -7,9 +7,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTreeWidget>
-#include <optional>
 
 #include "core/message_texts.h"
 #include "core/task_list_store.h"
@@ -68,7 +68,7 @@ void TTaskListKeeper::SaveNow() {
   for (int i = 0; i < list.Count(); ++i) {
     const TTaskItem* item = list.Item(i);
     TStoredTask task;
-    task.Record = item->Record;
+    task.Record = list.RecordOf(item);
     if (item->Pending()) {
       // Not probed yet: a restored row is probed when it is selected.
       task.Record.Valid = true;
@@ -143,11 +143,11 @@ void TTaskListKeeper::Restore(const std::vector<TStoredTask>& tasks) {
   // panels' defaults over the restored settings.
   TTaskItem* last = nullptr;
   {
-    std::optional<TUpdateSuppression::TScope> quiet;
-    if (FLinks.Guard) quiet.emplace(*FLinks.Guard);
+    const QSignalBlocker quiet(FLinks.List);
     for (const TStoredTask& task : tasks) {
-      last = FLinks.Tasks->AddTaskItem(task.Record.FileName, task.FormatText, task.ClipTimeText, task.TotalTimeText);
-      last->Record = task.Record;
+      const TTaskId id = FLinks.Tasks->Session().AddRecord(task.Record);
+      last = FLinks.Tasks->AddTaskItem(id, task.FormatText, task.ClipTimeText, task.TotalTimeText);
+      last->View = task.Record;
       last->setCheckState(TSourcePanel::ColFile, task.Checked ? Qt::Checked : Qt::Unchecked);
       if (!task.Record.Valid) FLinks.Tasks->SetImage(last, tiOther);
     }

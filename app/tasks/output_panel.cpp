@@ -20,7 +20,7 @@
 #include "core/quality_mode.h"
 #include "core/message_texts.h"
 #include "core/task_record.h"
-#include "startup/remembered_settings.h"
+#include "session/remembered_settings.h"
 #include "tasks/parallel_choice.h"
 #include "widgets/named_widget.h"
 

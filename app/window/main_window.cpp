@@ -47,15 +47,16 @@
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "startup/remembered_settings.h"
+#include "session/remembered_settings.h"
 #include "startup/task_list_keeper.h"
 #include "window/accessible_names.h"
-#include "window/current_task.h"
 #include "window/edge_resize.h"
 #include "widgets/form_shadow.h"
 #include "window/main_window_style.h"
 #include "widgets/named_widget.h"
 #include "window/skin.h"
+#include "window/task_binder.h"
+#include "tasks/task_sources.h"
 #include "window/title_strip.h"
 #include "widgets/user_prompts.h"
 #include "window/window_geometry.h"
@@ -91,8 +92,10 @@ TMainWindow::TMainWindow(IUserPrompts& prompts, TMainWindowPlaces places)
 TMainWindow::~TMainWindow() {
   if (!FClosed) CloseDown();
   FGuard->Close();
-  delete FCurrent;  // waits for a probe that runs; its result is dropped
+  delete FCurrent;
   FCurrent = nullptr;
+  delete FSources;  // waits for a probe that runs; its result is dropped
+  FSources = nullptr;
   delete TFrmPress::Instance();  // links into this window's batch
   // The batch's handlers go before the encoders, whose destruction stops
   // what still runs; the panels (children) go last.
@@ -130,18 +133,11 @@ void TMainWindow::BuildWindow() {
   FEdgeResizer = new TEdgeResizer(this);
   FEdgeResizer->Watch(LabelFormTop);
 
-  // The guard is there before any part that asks it; the parts join below.
-  FCurrent = new TCurrentTask(FGuard, this);
+  FSession = new TTaskSession(this);
   TTaskList::TLinks taskLinks;
   taskLinks.Prompts = &FPrompts;
   taskLinks.DialogParent = this;
-  taskLinks.Guard = FGuard;
-  FTasks = new TTaskList(*FSource, std::move(taskLinks));
-  connect(FTasks, &TTaskList::RemovingRows, FCurrent, [this] { FCurrent->SetSuppressed(true); });
-  connect(FTasks, &TTaskList::RowsRemoved, FCurrent, [this] {
-    FCurrent->AfterRemoval();
-    FCurrent->SetSuppressed(false);
-  });
+  FTasks = new TTaskList(*FSource, *FSession, std::move(taskLinks));
 
   TOutputSimulation::TLinks simulationLinks;
   simulationLinks.Output = FOutput;
@@ -168,24 +164,35 @@ void TMainWindow::BuildWindow() {
   FClip = new TClipController(std::move(clipLinks), this);
   WirePreviewAndClip();
 
-  TCurrentTask::TParts parts;
+  TTaskSources::TLinks sourceLinks;
+  sourceLinks.Tasks = FTasks;
+  sourceLinks.Output = FOutput;
+  sourceLinks.Simulation = FSimulation;
+  sourceLinks.Prompts = &FPrompts;
+  sourceLinks.DialogParent = this;
+  FSources = new TTaskSources(std::move(sourceLinks), this);
+
+  TTaskBinder::TParts parts;
   parts.Source = FSource;
   parts.Output = FOutput;
   parts.Tasks = FTasks;
+  parts.Sources = FSources;
   parts.Preview = FPreview.get();
   parts.Clip = FClip;
   parts.Simulation = FSimulation;
   parts.LabelFile = LabelFile;
-  parts.Prompts = &FPrompts;
-  parts.DialogParent = this;
-  FCurrent->Attach(parts);
+  parts.ViewsGuard = FGuard;
+  FCurrent = new TTaskBinder(std::move(parts), this);
+  connect(FTasks, &TTaskList::RowsRemoved, FCurrent, &TTaskBinder::AfterRemoval);
+  connect(FClip, &TClipController::RecordWanted, FCurrent, &TTaskBinder::StoreCurrentTask);
+  connect(FClip, &TClipController::RecordChanged, FCurrent, &TTaskBinder::ReloadCurrentTask);
   FPreview->ResetPreview();
 
   TBatchRun::TLinks batchLinks;
   batchLinks.FFEncoderDo = FEncoderDo.get();
   batchLinks.Tasks = FTasks;
   batchLinks.Source = FSource;
-  batchLinks.Current = FCurrent;
+  batchLinks.StoreShownTask = [this] { FCurrent->StoreCurrentTask(); };
   batchLinks.Prompts = &FPrompts;
   batchLinks.MainWindow = this;
   batchLinks.Language = &FCurrentLanguage;
@@ -204,7 +211,6 @@ void TMainWindow::BuildWindow() {
   keeperLinks.Prompts = &FPrompts;
   keeperLinks.DialogParent = this;
   keeperLinks.SettingsPanel = FOutput;
-  keeperLinks.Guard = FGuard;
   keeperLinks.EnsureLibrariesLoaded = [this] { return EnsureLibrariesLoaded(); };
   keeperLinks.StoreCurrentTask = [this] {
     if (!SuppressUpdates()) FCurrent->StoreCurrentTask();
@@ -378,18 +384,18 @@ void TMainWindow::WireHandlers() {
   // A conversion is where a person settles on a format: kept from then on.
   connect(FOutput->BtnSave, &QPushButton::clicked, this, [this] { SaveSettings(); });
   connect(FSource->ListViewFiles, &QTreeWidget::itemSelectionChanged, FCurrent,
-          &TCurrentTask::SelectionChanged);
+          &TTaskBinder::SelectionChanged);
   // With several rows highlighted the focus frame names the task shown, and
   // it moves among them without any change of the highlight.
   connect(FSource->ListViewFiles, &QTreeWidget::currentItemChanged, FCurrent,
-          &TCurrentTask::SelectionChanged);
+          &TTaskBinder::SelectionChanged);
   connect(FOutput->BtnSave, &QPushButton::clicked, FBatch, [this] { FBatch->StartConversion(); });
   connect(FOutput->Parallel, &TParallelChoice::Changed, this,
           [this](int parallel) { WriteParallelSetting(FPlaces.OptionsFile, parallel); });
   connect(FOutput->BtnHelp, &QToolButton::clicked, this, [this] { OpenHelp(); });
   connect(FOutput->BtnPath, &QToolButton::clicked, this, [this] { ChooseOutputFolder(); });
   connect(FOutput->ComboBoxFormat, &QComboBox::currentIndexChanged, FCurrent,
-          &TCurrentTask::FormatChanged);
+          &TTaskBinder::FormatChanged);
 }
 
 void TMainWindow::WirePreviewAndClip() {
@@ -403,8 +409,6 @@ void TMainWindow::WirePreviewAndClip() {
     preview->SeekTo(target, true, back, message);
   });
   connect(FClip, &TClipController::FocusWanted, preview, &TSourcePreview::FocusTrackBar);
-  connect(FClip, &TClipController::RecordWanted, FCurrent, &TCurrentTask::StoreCurrentTask);
-  connect(FClip, &TClipController::RecordChanged, FCurrent, &TCurrentTask::ReloadCurrentTask);
   connect(FClip, &TClipController::AutoCutFormOpening, this, [this](QWidget* form) {
     if (!FPlaces.LanguagesFolder.isEmpty()) TranslateWindow(*form, FPlaces.LanguagesFolder, FCurrentLanguage);
   });
@@ -521,27 +525,27 @@ void TMainWindow::AddFiles(const QStringList& fileNames) {
   // The first dropped file goes last, so it ends up the selected task.
   QStringList ordered = fileNames.mid(1);
   ordered << fileNames.first();
-  FCurrent->AddSources(ordered, ordered.size() - 1);
+  FSources->AddSources(ordered, ordered.size() - 1);
 }
 
 void TMainWindow::AddStartFiles(const QStringList& fileNames) {
   if (fileNames.isEmpty() || !EnsureLibrariesLoaded()) return;
   // A command line's files are listed in their order, the first one selected.
-  FCurrent->AddSources(fileNames, 0);
+  FSources->AddSources(fileNames, 0);
 }
 
 void TMainWindow::AddFromDialog() {
   if (!EnsureLibrariesLoaded()) return;
   const QStringList files =
       FPrompts.OpenFileNames(this, QString(), QString(), VideoOpenFilter(Messages().MS_Video));
-  FCurrent->AddSources(files, files.size() - 1);
+  FSources->AddSources(files, files.size() - 1);
 }
 
 void TMainWindow::AddFolderFromDialog() {
   // Not while the batch holds the window.
   if (FSource->isHidden() || !FSource->BtnAdd->isEnabled() || !EnsureLibrariesLoaded()) return;
   const QString folder = FPrompts.ExistingFolder(this, FSource->PM_AddFolder->text(), QString());
-  if (!folder.isEmpty()) FCurrent->AddSources({folder}, 0);
+  if (!folder.isEmpty()) FSources->AddSources({folder}, 0);
 }
 
 void TMainWindow::OpenHelp() {
@@ -589,9 +593,14 @@ void TMainWindow::UnlockInterface() {
 // nothing current.
 TTaskItem* TMainWindow::CurrentItem() const { return FCurrent ? FCurrent->Item() : nullptr; }
 bool TMainWindow::SuppressUpdates() const { return FGuard->Active(); }
-void TMainWindow::SetSuppressUpdates(bool on) { FGuard->Set(on); }
-int TMainWindow::PendingProbes() const { return FCurrent->PendingProbes(); }
-const TSourceProbes& TMainWindow::Probes() const { return FCurrent->Probes(); }
+int TMainWindow::PendingProbes() const { return FSources->PendingProbes(); }
+const TSourceProbes& TMainWindow::Probes() const { return FSources->Probes(); }
 void TMainWindow::StoreTaskSettings(TCusOutputOptions& record) { FCurrent->StoreTaskSettings(record); }
+void TMainWindow::StoreCurrentTask() { FCurrent->StoreCurrentTask(); }
+TCusOutputOptions TMainWindow::RecordOf(const TTaskItem* item) const { return FTasks->RecordOf(item); }
+TCusOutputOptions TMainWindow::CurrentRecord() const {
+  const TTaskItem* item = CurrentItem();
+  return item ? FTasks->RecordOf(item) : TCusOutputOptions();
+}
 
 }  // namespace vc

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "session/task_session.h"
 #include "window/update_suppression.h"
 
 class QLabel;
@@ -20,7 +21,6 @@ namespace vc {
 class IUserPrompts;
 class TBatchRun;
 class TClipController;
-class TCurrentTask;
 class TFormShadow;
 class TEdgeResizer;
 class TLanguageSwitch;
@@ -31,7 +31,9 @@ class TSourcePreview;
 class TSourceProbes;
 class TTaskItem;
 class TTaskList;
+class TTaskBinder;
 class TTaskListKeeper;
+class TTaskSources;
 class TTitleStrip;
 struct TCusOutputOptions;
 
@@ -82,9 +84,18 @@ class TMainWindow final : public QWidget {
   void OpenHelp();
   void ChooseOutputFolder();
 
-  // The current task: the panels into a record, the row shown, probes out.
-  TCurrentTask& Current() { return *FCurrent; }
+  // The tasks, the current one among them.
+  TTaskSession& Session() { return *FSession; }
+  // Shows the current task in the panels and stores the panels back.
+  TTaskBinder& Current() { return *FCurrent; }
+  // What the panels and the preview show, into record; StoreCurrentTask puts
+  // it into the current task.
   void StoreTaskSettings(TCusOutputOptions& record);
+  void StoreCurrentTask();
+  // A row's task as one record (with the row's track view); the current
+  // task's (a default record when none is current).
+  TCusOutputOptions RecordOf(const TTaskItem* item) const;
+  TCusOutputOptions CurrentRecord() const;
   int PendingProbes() const;
   const TSourceProbes& Probes() const;
 
@@ -147,10 +158,11 @@ class TMainWindow final : public QWidget {
   void LoadSettings();
   // The remembered choices (language, folder, format and settings).
   void SaveSettings();
-  void SetSuppressUpdates(bool on);
 
   IUserPrompts& FPrompts;
-  // Made before every part that asks it.
+  // The preview, the clip, the simulated output and the language switch
+  // still hold their handlers back by it while they move controls
+  // themselves; made before them.
   TUpdateSuppressionRef FGuard = std::make_shared<TUpdateSuppression>();
   TMainWindowPlaces FPlaces;
   std::unique_ptr<engine::TFFEncoder> FEncoder;
@@ -159,12 +171,14 @@ class TMainWindow final : public QWidget {
   std::unique_ptr<TSourcePreview> FPreview;
   TOutputPanel* FOutput = nullptr;
   TOutputSimulation* FSimulation = nullptr;  // child of the window
+  TTaskSession* FSession = nullptr;  // child of the window
   TTaskList* FTasks = nullptr;
+  TTaskSources* FSources = nullptr;  // child; its probe thread ends with it
   TBatchRun* FBatch = nullptr;
   TTaskListKeeper* FKeeper = nullptr;
   TLanguageSwitch* FLanguage = nullptr;
   TClipController* FClip = nullptr;
-  TCurrentTask* FCurrent = nullptr;  // child of the window
+  TTaskBinder* FCurrent = nullptr;  // child of the window
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QImage FSkin2x;       // the same skin for screens scaled to 150 % and more

@@ -1,377 +1,257 @@
-#include "window/current_task.h"
+#include "window/task_binder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTreeWidget>
 
 #include "batch/source_probe.h"
 #include "clip/clip_controller.h"
-#include "core/pixel_shape.h"
 #include "core/format_profiles.h"
 #include "core/message_texts.h"
-#include "core/task_record.h"
+#include "core/pixel_shape.h"
 #include "core/time_text.h"
 #include "core/watermark_offset.h"
 #include "preview/output_simulation.h"
 #include "preview/preview_results.h"
 #include "preview/source_preview.h"
 #include "tasks/output_panel.h"
-#include "core/regular_file.h"
 #include "tasks/source_panel.h"
 #include "tasks/source_probe_worker.h"
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "widgets/plain_tool_tip.h"
-#include "widgets/user_prompts.h"
+#include "tasks/task_sources.h"
 
 namespace vc {
 
-TCurrentTask::TCurrentTask(TUpdateSuppressionRef guard, QObject *parent)
-    : QObject(parent), FProbes(new TSourceProbes(this)),
-      FGuard(std::move(guard)) {
-  connect(FProbes, &TSourceProbes::Probed, this, &TCurrentTask::SourceProbed);
-  connect(FProbes, &TSourceProbes::Listed, this, &TCurrentTask::FolderListed);
+TTaskBinder::TTaskBinder(TParts parts, QObject* parent)
+    : QObject(parent), FParts(std::move(parts)), FSession(FParts.Tasks->Session()) {
+  connect(FParts.Preview, &TSourcePreview::SourceOpened, this, &TTaskBinder::SourceOpened);
+  connect(FParts.Sources, &TTaskSources::Probed, this, &TTaskBinder::SourceProbed);
 }
 
-void TCurrentTask::Attach(const TParts &parts) {
-  FSource = parts.Source;
-  FOutput = parts.Output;
-  FTasks = parts.Tasks;
-  FPreview = parts.Preview;
-  FClip = parts.Clip;
-  FSimulation = parts.Simulation;
-  FLabelFile = parts.LabelFile;
-  FPrompts = parts.Prompts;
-  FDialogParent = parts.DialogParent;
-  connect(FPreview, &TSourcePreview::SourceOpened, this, &TCurrentTask::SourceOpened);
-}
+TTaskItem* TTaskBinder::Item() const { return FParts.Tasks->RowOf(FSession.Current()); }
 
-void TCurrentTask::SetCurrent(TTaskItem *item) {
-  FCurrentItem = item;
+void TTaskBinder::SetCurrent(TTaskItem* item) {
+  FSession.SetCurrent(item ? item->Id : 0);
   FLoaded = false;
-  FClip->SetCurrentItem(item);
+  FParts.Clip->SetCurrentItem(item);
 }
 
-int TCurrentTask::PendingProbes() const { return FProbes->Pending(); }
-
-void TCurrentTask::Close() {
+void TTaskBinder::Close() {
   FClosed = true;
-  FGuard->Close();
+  if (FParts.ViewsGuard) FParts.ViewsGuard->Close();
+  FParts.Sources->Close();
   SetCurrent(nullptr);
 }
 
-void TCurrentTask::AddSources(const QStringList &fileNames,
-                              qsizetype selectRow) {
-  if (FClosed)
-    return;
-  const QString format = FOutput->ComboBoxFormat->currentText();
-  QStringList refused;
-  TTaskItem *toSelect = nullptr;
-  for (qsizetype i = 0; i < fileNames.size(); ++i) {
-    const QString &file = fileNames[i];
-    // A missing file gets its row (and is marked unreadable by its probe).
-    if (FileTypeOf(file) == TFileType::NotRegular && QFileInfo(file).isDir()) {
-      // A folder stands for its videos; it is listed on the worker.
-      FProbes->RequestListing(file, IsAudioOnlyKey(ProfileField(FOutput->ComboBoxFormat->currentIndex(), 1)));
-      continue;
-    }
-    if (FileTypeOf(file) == TFileType::NotRegular) {
-      refused << file;
-      continue;
-    }
-    TTaskItem *item =
-        FTasks->AddTaskItem(file, format, {}, Messages().MS_Probing);
-    // The settings shown now are the task's, as if it had been shown with
-    // them; it is not convertible until the probe says what it is.
-    FOutput->ReadSettings(item->Record);
-    item->Record.CutEnabled = item->Record.CutChecked = false;
-    item->Record.Valid = false;
-    item->ProbeId = FProbes->Request(file);
-    if (i == selectRow || !toSelect)
-      toSelect = item;
-  }
-  if (toSelect)
-    FTasks->Select(toSelect);
-  if (!refused.isEmpty())
-    FPrompts->Message(FDialogParent,
-                      Messages().MS_NotRegular + QLatin1Char('\n') +
-                          refused.join(QLatin1Char('\n')),
-                      Messages().MS_Info, QMessageBox::Warning,
-                      QMessageBox::Ok);
+void TTaskBinder::SourceProbed(TTaskId id, qint64 firstPts) {
+  if (id != FSession.Current() || FClosed) return;
+  FCurrentFirstPTS = firstPts;
+  if (TTaskItem* item = Item()) LoadSelected(item);
 }
 
-void TCurrentTask::FolderListed(const QString &folder, const QStringList &files) {
-  if (FClosed)
-    return;
-  if (files.isEmpty()) {
-    FPrompts->Message(FDialogParent, Messages().MS_FolderNoVideos + QLatin1Char('\n') + folder,
-                      Messages().MS_Info, QMessageBox::Information, QMessageBox::Ok);
-    return;
-  }
-  AddSources(files, 0);
-}
-
-void TCurrentTask::SourceProbed(const TProbedSource &result) {
-  TTaskItem *item = FTasks->ByProbeId(result.Id);
-  if (!item)
-    return; // removed while it was probed
-  item->ProbeId = 0;
-  TCusOutputOptions &record = item->Record;
-  const TCusOutputOptions &found = result.Source;
-  CopySourceProperties(found, record);
-  // An audio source converts with an audio profile; the batch names why it
-  // is skipped with another.
-  const bool audio = result.Kind == TProbedSource::skAudio;
-  record.Valid = result.Kind == TProbedSource::skVideo || audio;
-  // A task never shown keeps the settings it was added with; the current
-  // one takes what the panels show when it loads.
-  if (record.Valid && item != FCurrentItem) {
-    CompleteUnshownTask(record, result.FirstPTS);
-    record.CutEnabled = record.CutEnabled && !audio;
-  }
-  if (item == FCurrentItem)
-    FCurrentFirstPTS = result.FirstPTS;
-  item->Unreadable = result.Unreadable;
-  if (!record.Valid) {
-    MarkNotVideo(item);
-    item->setText(TSourcePanel::ColTotalTime, QString());
-  } else {
-    FTasks->SetImage(item, audio ? tiAudio : tiVideo);
-    // The media that is there, not what a header claims (late starts, cut-off
-    // files).
-    const int64_t duration = record.SrcMediaDuration > 0
-                                 ? record.SrcMediaDuration
-                                 : record.SrcDuration;
-    item->setText(TSourcePanel::ColTotalTime,
-                  FormatTime(duration < 0 ? 0 : duration));
-    if (item->text(TSourcePanel::ColClipTime).isEmpty())
-      item->setText(TSourcePanel::ColClipTime,
-                    item->text(TSourcePanel::ColTotalTime));
-  }
-  if (item == FCurrentItem && !FClosed)
-    LoadSelected(item);
-}
-
-void TCurrentTask::CompleteUnshownTask(TCusOutputOptions &record,
-                                       int64_t firstPTS) {
-  record.SettingsSaved = true;
-  // A video source steps picture by picture, so it can be cut; the track
-  // position stays unset (TrackMax 0) and takes the preview's range when shown.
-  record.CutEnabled = true;
-  record.TrackMax = record.TrackPosition = 0;
-  const bool known = firstPTS != UnsetTime && firstPTS != NoTime;
-  record.CurrentPTS = known ? firstPTS : 0;
-  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, firstPTS);
-  // The watermark is laid on the picture as it is shown (pixels squared).
-  TWatermarkPlacement placement = FSimulation->Placement(
-      ShownWidth(record.SrcWidth, record.SrcSarNum, record.SrcSarDen), record.SrcHeight, record.SrcRotation);
-  placement.Active = placement.Active && record.WatermarkActive;
-  const QPoint offset = ComputeWatermarkOffset(placement);
-  record.WatermarkX = offset.x();
-  record.WatermarkY = offset.y();
-}
-
-void TCurrentTask::StoreCurrentTask() {
-  if (FClosed || !FCurrentItem || FCurrentItem->Pending() ||
-      !FCurrentItem->Record.Valid)
-    return;
-  if (FSource->ListViewFiles->indexOfTopLevelItem(FCurrentItem) < 0)
-    return;
+void TTaskBinder::StoreCurrentTask() {
+  TTaskItem* item = Item();
+  if (FClosed || !item || item->Pending()) return;
+  TCusOutputOptions record = FParts.Tasks->RecordOf(item);
+  if (!record.Valid) return;
   if (FLoaded) {
-    StoreTaskSettings(FCurrentItem->Record);
+    StoreTaskSettings(record);
+    FParts.Tasks->StoreRecord(item, record);
     return;
   }
   // Its source is still opening: the panels hold its settings, the preview
   // nothing yet. One never shown is completed as an unshown one.
-  TCusOutputOptions &record = FCurrentItem->Record;
-  if (!record.SettingsSaved)
-    CompleteUnshownTask(record, FCurrentFirstPTS);
-  FOutput->ReadSettings(record);
+  if (!record.SettingsSaved) {
+    record.CutEnabled = true;
+    FParts.Tasks->StoreRecord(item, record);
+    FParts.Sources->CompleteUnshownTask(item->Id, FCurrentFirstPTS);
+    record = FParts.Tasks->RecordOf(item);
+  }
+  FParts.Output->ReadSettings(record);
+  FParts.Tasks->StoreRecord(item, record);
 }
 
-void TCurrentTask::AfterRemoval() {
-  QTreeWidget *list = FSource->ListViewFiles;
-  const bool currentGone =
-      FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0;
+void TTaskBinder::AfterRemoval() {
+  // The removal's own changes of the controls are no person's.
+  const TUpdateSuppression::TScope quiet(*FParts.ViewsGuard);
+  QTreeWidget* list = FParts.Source->ListViewFiles;
+  const bool currentGone = FSession.Current() == 0 || !Item();
   if (currentGone) {
     // The view may have moved the selection to a neighbour on its own; that
     // row was never loaded, so it must not look selected.
+    const QSignalBlocker quietList(list);
     list->clearSelection();
     list->setCurrentItem(nullptr);
   }
-  if (currentGone || list->selectedItems().isEmpty())
-    NothingSelected();
+  if (currentGone || list->selectedItems().isEmpty()) NothingSelected();
 }
 
-void TCurrentTask::NothingSelected() {
-  FPreview->ResetPreview(); // the preview's source goes
-  FLabelFile->setText(Messages().MS_Ready);
-  FLabelFile->setProperty("tag", 0);
-  FOutput->ResetSettings();
+void TTaskBinder::NothingSelected() {
+  FParts.Preview->ResetPreview();  // the preview's source goes
+  FParts.LabelFile->setText(Messages().MS_Ready);
+  FParts.LabelFile->setProperty("tag", 0);
+  FParts.Output->ResetSettings();
   SetCurrent(nullptr);
 }
 
-void TCurrentTask::SelectionChanged() {
-  if (FGuard->Active())
-    return;
-  QTreeWidget *list = FSource->ListViewFiles;
-  if (FCurrentItem && list->indexOfTopLevelItem(FCurrentItem) < 0)
-    SetCurrent(nullptr);
-  TTaskItem *selected = FTasks->Selected();
-  if (selected == FCurrentItem)
-    return;
-  // The item losing the selection keeps what the panels show for it.
+void TTaskBinder::SelectionChanged() {
+  if (ViewsBusy()) return;
+  TTaskItem* current = Item();
+  if (FSession.Current() != 0 && !current) SetCurrent(nullptr);
+  TTaskItem* selected = FParts.Tasks->Selected();
+  if (selected == current) return;
+  // The task losing the selection keeps what the panels show for it.
   StoreCurrentTask();
-  if (!selected)
-    return;
+  if (!selected) return;
   SetCurrent(selected);
   if (selected->Pending()) {
     // Loaded when its probe comes back.
-    FPreview->ResetPreview();
-    FLabelFile->setText(Messages().MS_Probing);
+    FParts.Preview->ResetPreview();
+    FParts.LabelFile->setText(Messages().MS_Probing);
     return;
   }
   LoadSelected(selected);
 }
 
-void TCurrentTask::LoadSelected(TTaskItem *item) {
+void TTaskBinder::ShowNoSource() {
+  FParts.Preview->ResetPreview();
+  FParts.LabelFile->setText(Messages().MS_Ready);
+  FParts.LabelFile->setProperty("tag", 0);
+}
+
+void TTaskBinder::LoadSelected(TTaskItem* item) {
   FLoaded = false;
-  if (!item->Record.Valid) {
-    FPreview->ResetPreview();
-    FLabelFile->setText(Messages().MS_Ready);
-    FLabelFile->setProperty("tag", 0);
+  const TCusOutputOptions record = FParts.Tasks->RecordOf(item);
+  if (!record.Valid) {
+    ShowNoSource();
     return;
   }
   // The window answers while the source opens; SourceOpened goes on.
-  FPreview->Open(item->Record.FileName);
-  FLabelFile->setText(Messages().MS_InfoLocat);
-  FLabelFile->setProperty("tag", 0);
+  FParts.Preview->Open(record.FileName);
+  FParts.LabelFile->setText(Messages().MS_InfoLocat);
+  FParts.LabelFile->setProperty("tag", 0);
   // Its settings show at once, so what is changed meanwhile is its own.
   {
-    const TUpdateSuppression::TScope quiet(*FGuard);
-    if (item->Record.SettingsSaved)
-      FOutput->WriteSettings(item->Record);
+    const TUpdateSuppression::TScope quiet(*FParts.ViewsGuard);
+    if (record.SettingsSaved)
+      FParts.Output->WriteSettings(record);
     else
-      FOutput->CheckBoxCut->setChecked(false);
+      FParts.Output->CheckBoxCut->setChecked(false);
   }
   // Nothing to cut before the source is there.
-  FClip->SetCutPossible(false);
+  FParts.Clip->SetCutPossible(false);
 }
 
-void TCurrentTask::SourceOpened(const TPreviewSource &source) {
+void TTaskBinder::SourceOpened(const TPreviewSource& source) {
   // The preview drops what a replaced open found: this is the current row's.
-  TTaskItem *item = FCurrentItem;
-  if (FClosed || !item || FLoaded)
-    return;
-  TCusOutputOptions &record = item->Record;
-  const bool sound = source.Kind == TProbedSource::skAudio && record.Valid;
+  TTaskItem* item = Item();
+  if (FClosed || !item || FLoaded) return;
+  const TSessionTask& task = *FSession.Task(item->Id);
+  const bool sound = source.Kind == TProbedSource::skAudio && task.Facts.Valid;
   if (source.Kind != TProbedSource::skVideo && !sound) {
-    record.Valid = false;
-    MarkNotVideo(item);
-    FPreview->ResetPreview();
-    FLabelFile->setText(Messages().MS_Ready);
-    FLabelFile->setProperty("tag", 0);
+    // Opening it found what its probe did not: nothing to convert.
+    TSourceFacts facts = task.Facts;
+    facts.Valid = false;
+    FSession.SetProbed(item->Id, facts, task.Unreadable);
+    FParts.Tasks->MarkNotVideo(item);
+    ShowNoSource();
     return;
   }
   if (sound) {
     // Sound only: nothing to show, settings to load.
-    FTasks->SetImage(item, tiAudio);
-    FPreview->ResetPreview();
+    FParts.Tasks->SetImage(item, tiAudio);
+    FParts.Preview->ResetPreview();
   } else {
-    FTasks->SetImage(item, tiVideo);
+    FParts.Tasks->SetImage(item, tiVideo);
     // Before the first picture is drawn: the simulated output stands it upright.
-    FSimulation->SetSourceRotation(source.Video.Rotation);
+    FParts.Simulation->SetSourceRotation(source.Video.Rotation);
   }
-  FLabelFile->setText(QFileInfo(record.FileName).fileName());
-  FLabelFile->setProperty("tag", 1);
+  TCusOutputOptions record = FParts.Tasks->RecordOf(item);
+  FParts.LabelFile->setText(QFileInfo(record.FileName).fileName());
+  FParts.LabelFile->setProperty("tag", 1);
   FLoaded = true;
   // What the panels were given while it opened stays.
-  if (record.SettingsSaved)
-    FOutput->ReadSettings(record);
+  if (record.SettingsSaved) {
+    FParts.Output->ReadSettings(record);
+    FSession.SetSettings(item->Id, record);
+  }
   LoadTaskSettings(record);
 }
 
-void TCurrentTask::MarkNotVideo(TTaskItem *item) {
-  FTasks->SetImage(item, tiOther);
-  item->setToolTip(TSourcePanel::ColFile,
-                   PlainToolTip(item->Record.FileName + QLatin1Char('\n') +
-                                (item->Unreadable ? Messages().MS_SourceUnreadable
-                                                  : Messages().MS_NotVideo)));
+void TTaskBinder::ReloadCurrentTask() {
+  TTaskItem* item = Item();
+  if (FLoaded && item) LoadTaskSettings(FParts.Tasks->RecordOf(item));
 }
 
-void TCurrentTask::ReloadCurrentTask() {
-  if (FLoaded && FCurrentItem)
-    LoadTaskSettings(FCurrentItem->Record);
-}
-
-void TCurrentTask::StoreTaskSettings(TCusOutputOptions &record) {
-  if (!record.Valid)
-    return;
+void TTaskBinder::StoreTaskSettings(TCusOutputOptions& record) {
+  if (!record.Valid) return;
+  TSourcePreview& preview = *FParts.Preview;
   record.SettingsSaved = true;
-  const QSlider *track = FSource->TrackBarPlay;
+  const QSlider* track = FParts.Source->TrackBarPlay;
   record.TrackMax = track->maximum();
   record.TrackPosition = track->value();
-  FClip->StoreInto(record);
-  record.CurrentPTS = FPreview->CurrentPTS();
+  FParts.Clip->StoreInto(record);
+  record.CurrentPTS = preview.CurrentPTS();
 
-  FOutput->ReadSettings(record);
-  // Whether the source can be cut is the preview's to say, not the check box's
-  // look.
-  record.CutEnabled = FPreview->CanCut();
-  record.ClipOutputStart =
-      ClipOutputStartOf(record.ClipStart, FPreview->FirstPTS());
+  FParts.Output->ReadSettings(record);
+  // Whether the source can be cut is the preview's to say, not the check box's look.
+  record.CutEnabled = preview.CanCut();
+  record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, preview.FirstPTS());
 
   // The offset the preview shows, on the picture it shows it on.
-  const QImage &frame = FPreview->SourceImage();
+  const QImage& frame = preview.SourceImage();
   const bool framed = !frame.isNull();
-  TWatermarkPlacement placement =
-      FSimulation->Placement(framed ? frame.width() : ShownWidth(record.SrcWidth, record.SrcSarNum, record.SrcSarDen),
-                             framed ? frame.height() : record.SrcHeight);
+  TWatermarkPlacement placement = FParts.Simulation->Placement(
+      framed ? frame.width() : ShownWidth(record.SrcWidth, record.SrcSarNum, record.SrcSarDen),
+      framed ? frame.height() : record.SrcHeight);
   placement.Active = placement.Active && record.WatermarkActive;
   const QPoint offset = ComputeWatermarkOffset(placement);
   record.WatermarkX = offset.x();
   record.WatermarkY = offset.y();
 }
 
-void TCurrentTask::LoadTaskSettings(TCusOutputOptions &record) {
-  if (!record.Valid)
-    return;
+void TTaskBinder::LoadTaskSettings(const TCusOutputOptions& record) {
+  if (!record.Valid) return;
+  TSourcePreview& preview = *FParts.Preview;
   {
-    const TUpdateSuppression::TScope quiet(*FGuard);
+    const TUpdateSuppression::TScope quiet(*FParts.ViewsGuard);
     if (!record.SettingsSaved) {
-      FOutput->CheckBoxCut->setChecked(false);
+      FParts.Output->CheckBoxCut->setChecked(false);
     } else {
-      FClip->LoadFrom(record);
-      FPreview->SetCurrentPTS(record.CurrentPTS);
-      FOutput->WriteSettings(record);
+      FParts.Clip->LoadFrom(record);
+      preview.SetCurrentPTS(record.CurrentPTS);
+      FParts.Output->WriteSettings(record);
       if (record.TrackMax > 0) {
-        QSlider *track = FSource->TrackBarPlay;
+        QSlider* track = FParts.Source->TrackBarPlay;
         track->setMaximum(record.TrackMax);
         track->setValue(record.TrackPosition);
       }
     }
   }
-  FSource->LabelPTS->setText(FormatTime(FPreview->CurrentPTS()));
-  FClip->ShowLoadedClip();
+  FParts.Source->LabelPTS->setText(FormatTime(preview.CurrentPTS()));
+  FParts.Clip->ShowLoadedClip();
   // The picture the task was left at comes back.
-  if (FPreview->HasVideo())
-    FPreview->SeekTo(FPreview->CurrentPTS(), true, false, false);
+  if (preview.HasVideo()) preview.SeekTo(preview.CurrentPTS(), true, false, false);
 }
 
-void TCurrentTask::FormatChanged() {
-  if (FGuard->Active())
-    return;
-  if (FCurrentItem && (FCurrentItem->Record.Valid || FCurrentItem->Pending()))
-    FCurrentItem->setText(TSourcePanel::ColFormat,
-                          FOutput->ComboBoxFormat->currentText());
-  const int row = FOutput->ComboBoxFormat->currentIndex();
-  FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
-  FOutput->ApplyFormatLayout();
-  FPreview->RefreshPreview();
+void TTaskBinder::FormatChanged() {
+  if (ViewsBusy()) return;
+  TOutputPanel& output = *FParts.Output;
+  if (TTaskItem* item = Item()) {
+    const TSessionTask* task = FSession.Task(item->Id);
+    if (task && (task->Facts.Valid || item->Pending()))
+      item->setText(TSourcePanel::ColFormat, output.ComboBoxFormat->currentText());
+  }
+  const int row = output.ComboBoxFormat->currentIndex();
+  output.ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
+  output.ApplyFormatLayout();
+  FParts.Preview->RefreshPreview();
 }
 
-} // namespace vc
+}  // namespace vc

@@ -247,8 +247,8 @@ class ClipConversionTest : public QObject {
       FWindow->grab().save(QDir(qEnvironmentVariable("VC_SCREENSHOT_DIR")).filePath("clip-marked.png"));
       MoveTo(30 * Sec);
     }
-    FWindow->StoreTaskSettings(FWindow->CurrentItem()->Record);
-    QVERIFY(UseOutputSeek(FWindow->CurrentItem()->Record));
+    FWindow->StoreCurrentTask();
+    QVERIFY(UseOutputSeek(FWindow->CurrentRecord()));
 
     const QString file = Convert();
     QVERIFY2(!file.isEmpty(), "no single output");
@@ -283,8 +283,8 @@ class ClipConversionTest : public QObject {
     QCOMPARE(clip.ClipEnd, 185'500'000);
     QCOMPARE(Preview().CurrentPTS(), 125'500'000);  // still on the start picture
     QCOMPARE(Psnr(Shown(), atStart), 99.0);
-    FWindow->StoreTaskSettings(FWindow->CurrentItem()->Record);
-    QVERIFY(!UseOutputSeek(FWindow->CurrentItem()->Record));
+    FWindow->StoreCurrentTask();
+    QVERIFY(!UseOutputSeek(FWindow->CurrentRecord()));
 
     const QString file = Convert();
     QVERIFY2(!file.isEmpty(), "no single output");
@@ -357,8 +357,8 @@ class ClipConversionTest : public QObject {
     QCOMPARE(clip.ClipStart, start);
     QVERIFY(clip.ClipSeek < start && start - clip.ClipSeek <= 2 * Sec);
     QCOMPARE(Psnr(atStart, SourcePictureAt(source, start)), 99.0);
-    FWindow->StoreTaskSettings(FWindow->CurrentItem()->Record);
-    QCOMPARE(UseOutputSeek(FWindow->CurrentItem()->Record), outputSide);
+    FWindow->StoreCurrentTask();
+    QCOMPARE(UseOutputSeek(FWindow->CurrentRecord()), outputSide);
     // The key frame the input side starts at, as the window shows it.
     const QImage atSeek = SourcePictureAt(source, clip.ClipSeek);
     QVERIFY(!atSeek.isNull());

@@ -267,7 +267,7 @@ class ClipWindowTest : public QObject {
     QCOMPARE(Output().LabelEnd->text(), QString("00:00:27.000"));
     QCOMPARE(Row(1)->text(TSourcePanel::ColClipTime), QString("00:00:25.000"));
     QCOMPARE(Row(0)->text(TSourcePanel::ColClipTime), QString("00:00:15.000"));
-    const TCusOutputOptions& other = Row(0)->Record;
+    const TCusOutputOptions other = FWindow->RecordOf(Row(0));
     QVERIFY(other.CutEnabled && other.CutChecked);
     QCOMPARE(other.ClipStart, 2 * Sec);
     QCOMPARE(other.ClipEnd, 17 * Sec);

@@ -52,7 +52,7 @@
 #include "tasks/source_probe_worker.h"
 #include "preview/source_preview.h"
 #include "window/main_window.h"
-#include "startup/remembered_settings.h"
+#include "session/remembered_settings.h"
 #include "startup/file_handoff.h"
 #include "startup/single_instance.h"
 #include "startup/task_list_keeper.h"
@@ -283,15 +283,15 @@ class MainWindowTest : public QObject {
       QCOMPARE(Row(i)->text(TSourcePanel::ColFormat), QStringLiteral("MP4 - MPEG-4 Video"));
       QVERIFY(Row(i)->text(TSourcePanel::ColTotalTime).startsWith(QStringLiteral("00:00:02.0")));
       QCOMPARE(Row(i)->text(TSourcePanel::ColClipTime), Row(i)->text(TSourcePanel::ColTotalTime));
-      QVERIFY(Row(i)->Record.Valid);
+      QVERIFY(FWindow->RecordOf(Row(i)).Valid);
     }
     // The last one added is selected; the first was stored when it lost the selection.
     QCOMPARE(FWindow->CurrentItem(), Row(1));
-    QVERIFY(Row(0)->Record.SettingsSaved);
-    QVERIFY(!Row(1)->Record.SettingsSaved);
-    QCOMPARE(Row(0)->Record.SrcWidth, 160);
-    QCOMPARE(Row(0)->Record.SrcHeight, 120);
-    QCOMPARE(Row(0)->Record.OutputFolder, OutFolder() + QLatin1Char('/'));
+    QVERIFY(FWindow->RecordOf(Row(0)).SettingsSaved);
+    QVERIFY(!FWindow->RecordOf(Row(1)).SettingsSaved);
+    QCOMPARE(FWindow->RecordOf(Row(0)).SrcWidth, 160);
+    QCOMPARE(FWindow->RecordOf(Row(0)).SrcHeight, 120);
+    QCOMPARE(FWindow->RecordOf(Row(0)).OutputFolder, OutFolder() + QLatin1Char('/'));
     QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("two.MOV"));
   }
 
@@ -444,7 +444,7 @@ class MainWindowTest : public QObject {
     }
     Add({path});
     QCOMPARE(List()->topLevelItemCount(), 1);
-    QVERIFY(!Row(0)->Record.Valid);
+    QVERIFY(!FWindow->RecordOf(Row(0)).Valid);
     QCOMPARE(Image(0), 3);
     QVERIFY(FPrompts->Asked.isEmpty());  // no message while adding
     // The only checked task is skipped: "No conversion tasks!" says which and why.
@@ -463,7 +463,7 @@ class MainWindowTest : public QObject {
     image.fill(Qt::red);
     QVERIFY(image.save(picture));
     Add({picture});
-    QVERIFY(!Row(0)->Record.Valid);
+    QVERIFY(!FWindow->RecordOf(Row(0)).Valid);
     QCOMPARE(Image(0), 3);
   }
 
@@ -489,11 +489,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(Output().PanelAudio->y(), 347);
     Select(1);
     QCOMPARE(Output().ComboBoxFormat->currentIndex(), 16);
-    QCOMPARE(Row(1)->Record.FormatIndex, 16);
-    QCOMPARE(Row(0)->Record.VideoEncoder, QStringLiteral("XviD"));
-    QCOMPARE(Row(0)->Record.ChannelIndex, 2);
-    QCOMPARE(Row(0)->Record.AudioBitRate, QStringLiteral("192"));
-    QCOMPARE(Row(0)->Record.FrameSize, QString());  // Auto is stored as the empty text
+    QCOMPARE(FWindow->RecordOf(Row(1)).FormatIndex, 16);
+    QCOMPARE(FWindow->RecordOf(Row(0)).VideoEncoder, QStringLiteral("XviD"));
+    QCOMPARE(FWindow->RecordOf(Row(0)).ChannelIndex, 2);
+    QCOMPARE(FWindow->RecordOf(Row(0)).AudioBitRate, QStringLiteral("192"));
+    QCOMPARE(FWindow->RecordOf(Row(0)).FrameSize, QString());  // Auto is stored as the empty text
   }
 
   void progressWindowFollowsTheMainWindow() {
@@ -782,20 +782,20 @@ class MainWindowTest : public QObject {
     QVERIFY(QDir().mkpath(first) && QDir().mkpath(second));
     FPrompts->FolderToPick = first;
     Output().BtnPath->click();
-    for (int i = 0; i < 3; ++i) QCOMPARE(Row(i)->Record.OutputFolder, first + QLatin1Char('/'));
+    for (int i = 0; i < 3; ++i) QCOMPARE(FWindow->RecordOf(Row(i)).OutputFolder, first + QLatin1Char('/'));
     // Typed into the field, it counts the same.
     Select(0);
     Output().EditPath->selectAll();
     QTest::keyClicks(Output().EditPath, second);
     QTest::keyClick(Output().EditPath, Qt::Key_Return);
-    for (int i = 0; i < 3; ++i) QCOMPARE(Row(i)->Record.OutputFolder, second + QLatin1Char('/'));
+    for (int i = 0; i < 3; ++i) QCOMPARE(FWindow->RecordOf(Row(i)).OutputFolder, second + QLatin1Char('/'));
     FWindow->SourcePanel().CheckBoxSameFolder->setChecked(false);
     FPrompts->FolderToPick = first;
     Output().BtnPath->click();
     Select(1);  // stores row 0
-    QCOMPARE(Row(0)->Record.OutputFolder, first + QLatin1Char('/'));
-    QCOMPARE(Row(1)->Record.OutputFolder, second + QLatin1Char('/'));
-    QCOMPARE(Row(2)->Record.OutputFolder, second + QLatin1Char('/'));
+    QCOMPARE(FWindow->RecordOf(Row(0)).OutputFolder, first + QLatin1Char('/'));
+    QCOMPARE(FWindow->RecordOf(Row(1)).OutputFolder, second + QLatin1Char('/'));
+    QCOMPARE(FWindow->RecordOf(Row(2)).OutputFolder, second + QLatin1Char('/'));
   }
 
   void naturalNameOrder_data() {
@@ -847,7 +847,7 @@ class MainWindowTest : public QObject {
     Drop(List()->viewport(), {folder});
     QCOMPARE(Names(), QStringList({"clip 1.mkv", "clip 2.MOV", "clip 10.mp4"}));
     QVERIFY(FPrompts->Asked.isEmpty());
-    for (int i = 0; i < 3; ++i) QVERIFY(Row(i)->Record.Valid);
+    for (int i = 0; i < 3; ++i) QVERIFY(FWindow->RecordOf(Row(i)).Valid);
     QCOMPARE(FWindow->CurrentItem(), Row(0));
     // The folder was read on the probes' thread, not the window's.
     QVERIFY(FWindow->Probes().LastProbeThread() != QThread::currentThread());
@@ -872,7 +872,7 @@ class MainWindowTest : public QObject {
     Drop(List()->viewport(), {empty});
     QCOMPARE(Names().last(), QStringLiteral("song.m4a"));
     QCOMPARE(List()->topLevelItemCount(), 4);
-    QVERIFY(Row(3)->Record.Valid);
+    QVERIFY(FWindow->RecordOf(Row(3)).Valid);
     QCOMPARE(Image(3), int(tiAudio));
   }
 
@@ -882,7 +882,7 @@ class MainWindowTest : public QObject {
     const QString tone = Tone();
     QVERIFY(!tone.isEmpty());
     Add({tone});
-    QVERIFY(Row(0)->Record.Valid);
+    QVERIFY(FWindow->RecordOf(Row(0)).Valid);
     QCOMPARE(Image(0), int(tiAudio));
     QVERIFY(Row(0)->text(TSourcePanel::ColTotalTime).startsWith(QStringLiteral("00:00:01")));
     QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("tone.m4a"));
@@ -981,7 +981,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("m2.mp4"));
     FWindow->Tasks().MoveRows({0}, 4);  // to the end
     QCOMPARE(Names(), QStringList({"m4.mp4", "m1.mp4", "m3.mp4", "m2.mp4"}));
-    QCOMPARE(Row(1)->Record.FormatIndex, FindProfile(QStringLiteral("mkv")));
+    QCOMPARE(FWindow->RecordOf(Row(1)).FormatIndex, FindProfile(QStringLiteral("mkv")));
     QCOMPARE(Row(1)->text(TSourcePanel::ColFormat), QStringLiteral("MKV - MKV Video"));
 
     // Rows dragged in from another list would be bare rows without a task:
@@ -1087,9 +1087,9 @@ class MainWindowTest : public QObject {
     QVERIFY(FWindow->Probes().LastProbeThread() != nullptr);
     QVERIFY(FWindow->Probes().LastProbeThread() != QThread::currentThread());
     for (int i = 0; i < 100; ++i) {
-      QVERIFY(Row(i)->Record.Valid);
-      QVERIFY(Row(i)->Record.SettingsSaved || Row(i) == FWindow->CurrentItem());
-      QCOMPARE(Row(i)->Record.SrcWidth, 160);
+      QVERIFY(FWindow->RecordOf(Row(i)).Valid);
+      QVERIFY(FWindow->RecordOf(Row(i)).SettingsSaved || Row(i) == FWindow->CurrentItem());
+      QCOMPARE(FWindow->RecordOf(Row(i)).SrcWidth, 160);
       QVERIFY(Row(i)->text(TSourcePanel::ColTotalTime).startsWith(QStringLiteral("00:00:02.0")));
       QCOMPARE(Image(i), 0);
     }
@@ -1112,7 +1112,7 @@ class MainWindowTest : public QObject {
     const QStringList clip = Clips({QStringLiteral("good.mp4")});
     Drop(List()->viewport(), {fifo, QStringLiteral("/dev/zero"), clip.first(), folder});
     QCOMPARE(Names(), QStringList({"good.mp4"}));
-    QVERIFY(Row(0)->Record.Valid);
+    QVERIFY(FWindow->RecordOf(Row(0)).Valid);
     QCOMPARE(FPrompts->Asked.size(), 2);
     const TAsked& asked = FPrompts->Asked.first();
     QVERIFY(asked.Text.startsWith(Messages().MS_NotRegular));
@@ -1125,13 +1125,13 @@ class MainWindowTest : public QObject {
 
     // A file that turned into a FIFO after it was added is not opened when selected.
     Add(Clips({QStringLiteral("turns.mp4")}));
-    const QString turns = Row(1)->Record.FileName;
+    const QString turns = FWindow->RecordOf(Row(1)).FileName;
     Select(0);
     QVERIFY(QFile::remove(turns));
     QCOMPARE(::mkfifo(QFile::encodeName(turns).constData(), 0600), 0);
     Select(1);
     QCOMPARE(FWindow->CurrentItem(), Row(1));
-    QVERIFY(!Row(1)->Record.Valid);
+    QVERIFY(!FWindow->RecordOf(Row(1)).Valid);
     QCOMPARE(Image(1), 3);
   }
 
@@ -1227,8 +1227,8 @@ class MainWindowTest : public QObject {
     QVERIFY(Output().CheckBoxCut->isEnabled());
     Output().CheckBoxCut->setEnabled(false);
     Select(1);  // stores k1
-    QVERIFY(Row(0)->Record.SettingsSaved);
-    QVERIFY(Row(0)->Record.CutEnabled);
+    QVERIFY(FWindow->RecordOf(Row(0)).SettingsSaved);
+    QVERIFY(FWindow->RecordOf(Row(0)).CutEnabled);
   }
 
   // The files of a start (kept for the window or handed to the running one)

@@ -145,7 +145,7 @@ class OutputPreviewWindowTest : public QObject {
     // The task stored with the watermark page not in front keeps the offset
     // the preview showed (source pixels).
     out.PageControlVideo->setCurrentWidget(out.TabSheetNormal);
-    TCusOutputOptions& record = window.CurrentItem()->Record;
+    TCusOutputOptions record = window.CurrentRecord();
     window.StoreTaskSettings(record);
     QVERIFY(record.WatermarkActive);
     QCOMPARE(QPoint(record.WatermarkX, record.WatermarkY), QPoint(500, 220));

@@ -449,11 +449,11 @@ class SourcePreviewTest : public QObject {
     Add({Media("mpeg4.avi"), file});
     QTreeWidget* list = Source().ListViewFiles;
     auto select = [this](int row) { Select(row); };
-    const int h264 = TTaskItem::From(list->topLevelItem(0))->Record.FileName == file ? 0 : 1;
+    const int h264 = FWindow->RecordOf(TTaskItem::From(list->topLevelItem(0))).FileName == file ? 0 : 1;
     const int other = 1 - h264;
     select(other);
     select(h264);
-    QCOMPARE(FWindow->CurrentItem()->Record.FileName, file);
+    QCOMPARE(FWindow->CurrentRecord().FileName, file);
     QTest::keyClick(Track(), Qt::Key_Right);
     // Steps queue behind each other rather than replace one another.
     for (int i = 0; i < 27; ++i) QTest::keyClick(Track(), Qt::Key_Right, Qt::ShiftModifier);
@@ -554,7 +554,7 @@ class SourcePreviewTest : public QObject {
     Add({Media(name)});
     EmptyPreview();
     QVERIFY(FWindow->Tasks().Selected());
-    QCOMPARE(FWindow->Tasks().Selected()->Record.Valid, task);
+    QCOMPARE(FWindow->RecordOf(FWindow->Tasks().Selected()).Valid, task);
     // After a video was shown, choosing the other file empties the preview.
     Add({Media("mpeg4.avi")});
     QVERIFY(!Source().PanelViewBk->isHidden());
@@ -571,7 +571,7 @@ class SourcePreviewTest : public QObject {
     const QString blocked = Media("h264.mp4"), other = Media("mpeg4.avi");
     Add({other, blocked});
     QTreeWidget* list = Source().ListViewFiles;
-    const int blockedRow = TTaskItem::From(list->topLevelItem(0))->Record.FileName == blocked ? 0 : 1;
+    const int blockedRow = FWindow->RecordOf(TTaskItem::From(list->topLevelItem(0))).FileName == blocked ? 0 : 1;
     Select(1 - blockedRow);
     const std::vector<TPicture> otherFirst = ForwardSequence(other, 1);
 
@@ -621,7 +621,7 @@ class SourcePreviewTest : public QObject {
     QCOMPARE(Preview().PreviewMode(), int(TSourcePreview::pmSource));
     list->setCurrentItem(list->topLevelItem(1 - blockedRow));
     list->topLevelItem(1 - blockedRow)->setSelected(true);
-    QCOMPARE(FWindow->CurrentItem()->Record.FileName, other);
+    QCOMPARE(FWindow->CurrentRecord().FileName, other);
     QVERIFY(holding.load());
     ticker.stop();
     const QThread* ran = openThread.load();
@@ -632,7 +632,7 @@ class SourcePreviewTest : public QObject {
 
     release.release();
     Settle();
-    QCOMPARE(FWindow->CurrentItem()->Record.FileName, other);
+    QCOMPARE(FWindow->CurrentRecord().FileName, other);
     QCOMPARE(FWindow->LabelFile->text(), QFileInfo(other).fileName());
     Same(Shown(), otherFirst[0], "the row chosen last", 0);
     decoder.SetOnBeforeFindStreamInfo(nullptr);
@@ -644,7 +644,7 @@ class SourcePreviewTest : public QObject {
     const QString slow = Media("h264.mp4"), other = Media("mpeg4.avi");
     Add({other, slow});
     QTreeWidget* list = Source().ListViewFiles;
-    const int slowRow = TTaskItem::From(list->topLevelItem(0))->Record.FileName == slow ? 0 : 1;
+    const int slowRow = FWindow->RecordOf(TTaskItem::From(list->topLevelItem(0))).FileName == slow ? 0 : 1;
     Select(1 - slowRow);
     QSemaphore entered, release;
     engine::TFFDecoder& decoder = Preview().Decoder().DecoderForTests();
@@ -666,7 +666,7 @@ class SourcePreviewTest : public QObject {
     QCOMPARE(format->currentIndex(), chosen);
     QVERIFY(FWindow->OutputPanel().CheckBoxCut->isEnabled());
     Select(1 - slowRow);
-    QCOMPARE(TTaskItem::From(list->topLevelItem(slowRow))->Record.FormatIndex, chosen);
+    QCOMPARE(FWindow->RecordOf(TTaskItem::From(list->topLevelItem(slowRow))).FormatIndex, chosen);
   }
 
   // Closing the window while a source blocks waits only for that open.

@@ -115,7 +115,7 @@ int RunChildSession() {
   // AddFiles puts the first file last; find each by name.
   auto rowOf = [&](const QString& file) {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
-      if (TTaskItem::From(list->topLevelItem(i))->Record.FileName == file) return i;
+      if (window->RecordOf(TTaskItem::From(list->topLevelItem(i))).FileName == file) return i;
     return -1;
   };
   Select(*window, rowOf(files[0]));
@@ -214,15 +214,15 @@ class TaskListRestoreTest : public QObject {
       QCOMPARE(window.Tasks().Count(), 3);
       for (int i = 0; i < 3; ++i) {
         const TTaskItem* item = window.Tasks().Item(i);
-        const int file = Files.indexOf(item->Record.FileName);
+        const int file = Files.indexOf(window.RecordOf(item).FileName);
         QVERIFY(file >= 0);
         const TExpected& e = Expected[file];
-        QCOMPARE(item->Record.FormatIndex, e.Format);
-        QCOMPARE(item->Record.VideoBitRate, e.VideoBitRate);
-        QCOMPARE(item->Record.Rotate, e.Rotate);
-        QCOMPARE(item->Record.AudioBitRate, e.AudioBitRate);
-        QCOMPARE(item->Record.FrameSize, e.FrameSize);
-        QCOMPARE(item->Record.ChannelIndex, e.Channels);
+        QCOMPARE(window.RecordOf(item).FormatIndex, e.Format);
+        QCOMPARE(window.RecordOf(item).VideoBitRate, e.VideoBitRate);
+        QCOMPARE(window.RecordOf(item).Rotate, e.Rotate);
+        QCOMPARE(window.RecordOf(item).AudioBitRate, e.AudioBitRate);
+        QCOMPARE(window.RecordOf(item).FrameSize, e.FrameSize);
+        QCOMPARE(window.RecordOf(item).ChannelIndex, e.Channels);
         QCOMPARE(item->checkState(TSourcePanel::ColFile) == Qt::Checked, e.Checked);
         QCOMPARE(item->text(TSourcePanel::ColFormat), FormatDisplayNames().at(e.Format));
       }
@@ -230,10 +230,10 @@ class TaskListRestoreTest : public QObject {
       // another one brings its settings, not the panels' leftovers.
       const TTaskItem* selected = window.Tasks().Selected();
       QVERIFY(selected);
-      QCOMPARE(window.OutputPanel().ComboBoxFormat->currentIndex(), selected->Record.FormatIndex);
+      QCOMPARE(window.OutputPanel().ComboBoxFormat->currentIndex(), window.RecordOf(selected).FormatIndex);
       const int first = [&] {
         for (int i = 0; i < 3; ++i)
-          if (window.Tasks().Item(i)->Record.FileName == Files[0]) return i;
+          if (window.RecordOf(window.Tasks().Item(i)).FileName == Files[0]) return i;
         return -1;
       }();
       Select(window, first);
@@ -311,8 +311,8 @@ class TaskListRestoreTest : public QObject {
       QVERIFY2(prompts.Asked[0].Text.contains("2 task"), qPrintable(prompts.Asked[0].Text));
       QVERIFY2(prompts.Asked[0].Text.contains(Messages().MS_RestoreDropped.arg(1)),
                qPrintable(prompts.Asked[0].Text));
-      QStringList restored{window.Tasks().Item(0)->Record.FileName,
-                           window.Tasks().Item(1)->Record.FileName};
+      QStringList restored{window.RecordOf(window.Tasks().Item(0)).FileName,
+                           window.RecordOf(window.Tasks().Item(1)).FileName};
       restored.sort();
       QStringList expected{Files[0], Files[2]};
       expected.sort();
