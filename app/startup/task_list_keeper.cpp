@@ -26,6 +26,14 @@ TTaskListKeeper::TTaskListKeeper(TLinks links, QObject* parent) : QObject(parent
   FTimer.setInterval(WriteDelayMs);
   connect(&FTimer, &QTimer::timeout, this, &TTaskListKeeper::SaveNow);
   if (FLinks.StorePath.isEmpty() || !FLinks.List) return;
+  if (FLinks.Tasks) {
+    const TTaskSession* session = &FLinks.Tasks->Session();
+    connect(session, &TTaskSession::TaskAdded, this, &TTaskListKeeper::Changed);
+    connect(session, &TTaskSession::TaskRemoved, this, &TTaskListKeeper::Changed);
+    connect(session, &TTaskSession::SourceProbed, this, &TTaskListKeeper::Changed);
+    connect(session, &TTaskSession::SettingsChanged, this, &TTaskListKeeper::Changed);
+    connect(session, &TTaskSession::ClipChanged, this, &TTaskListKeeper::Changed);
+  }
   QAbstractItemModel* model = FLinks.List->model();
   connect(model, &QAbstractItemModel::rowsInserted, this, &TTaskListKeeper::Changed);
   connect(model, &QAbstractItemModel::rowsRemoved, this, &TTaskListKeeper::Changed);

@@ -32,7 +32,8 @@ class TTaskListKeeper final : public QObject {
     std::function<void()> StoreCurrentTask;
     // Restored rows are probed when selected: the media libraries must be there.
     std::function<bool()> EnsureLibrariesLoaded;
-    // Widgets whose changes are setting changes (the output panel).
+    // Widgets whose changes are setting changes (the output panel): an edit
+    // reaches the session only when the shown task is stored.
     QWidget* SettingsPanel = nullptr;
   };
 

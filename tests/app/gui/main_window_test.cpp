@@ -345,9 +345,13 @@ class MainWindowTest : public QObject {
     QVERIFY(FWindow->CurrentItem() == nullptr);
     QVERIFY(List()->selectedItems().isEmpty());
     QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("Ready"));
+    // The tasks went with their rows.
+    QCOMPARE(FWindow->Session().Ids(), (QList<TTaskId>{Row(0)->Id, Row(1)->Id}));
+    QCOMPARE(FWindow->Session().Current(), TTaskId(0));
     // Selecting a remaining task loads it again.
     Select(1);
     QCOMPARE(FWindow->CurrentItem(), Row(1));
+    QCOMPARE(FWindow->Session().Current(), Row(1)->Id);
     QCOMPARE(FWindow->LabelFile->text(), QStringLiteral("r4.mp4"));
 
     Row(0)->setCheckState(0, Qt::Checked);
