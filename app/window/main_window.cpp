@@ -164,25 +164,13 @@ void TMainWindow::BuildWindow() {
   FClip = new TClipController(std::move(clipLinks), this);
   WirePreviewAndClip();
 
-  TTaskSources::TLinks sourceLinks;
-  sourceLinks.Tasks = FTasks;
-  sourceLinks.Output = FOutput;
-  sourceLinks.Simulation = FSimulation;
-  sourceLinks.Prompts = &FPrompts;
-  sourceLinks.DialogParent = this;
-  FSources = new TTaskSources(std::move(sourceLinks), this);
-
-  TTaskBinder::TParts parts;
-  parts.Source = FSource;
-  parts.Output = FOutput;
-  parts.Tasks = FTasks;
-  parts.Sources = FSources;
-  parts.Preview = FPreview.get();
-  parts.Clip = FClip;
-  parts.Simulation = FSimulation;
-  parts.LabelFile = LabelFile;
-  parts.ViewsGuard = FGuard;
-  FCurrent = new TTaskBinder(std::move(parts), this);
+  FSources = new TTaskSources({.Tasks = FTasks, .Output = FOutput, .Simulation = FSimulation,
+                                .Prompts = &FPrompts, .DialogParent = this},
+                               this);
+  FCurrent = new TTaskBinder({.Source = FSource, .Output = FOutput, .Tasks = FTasks, .Sources = FSources,
+                              .Preview = FPreview.get(), .Clip = FClip, .Simulation = FSimulation,
+                              .LabelFile = LabelFile, .ViewsGuard = FGuard},
+                             this);
   connect(FTasks, &TTaskList::RowsRemoved, FCurrent, &TTaskBinder::AfterRemoval);
   connect(FClip, &TClipController::RecordWanted, FCurrent, &TTaskBinder::StoreCurrentTask);
   connect(FClip, &TClipController::RecordChanged, FCurrent, &TTaskBinder::ReloadCurrentTask);
