@@ -7,8 +7,6 @@
 #include "core/pixel_shape.h"
 #include "core/regular_file.h"
 #include "core/time_text.h"
-#include "core/watermark_offset.h"
-#include "preview/output_simulation.h"
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
 #include "tasks/source_probe_worker.h"
@@ -115,7 +113,7 @@ void TTaskSources::CompleteUnshownTask(TTaskId id, int64_t firstPts) {
   record.CurrentPTS = known ? firstPts : 0;
   record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, firstPts);
   // The watermark is laid on the picture as it is shown (pixels squared).
-  TWatermarkPlacement placement = FLinks.Simulation->Placement(
+  TWatermarkPlacement placement = FLinks.Placement(
       ShownWidth(record.SrcWidth, record.SrcSarNum, record.SrcSarDen), record.SrcHeight, record.SrcRotation);
   placement.Active = placement.Active && record.WatermarkActive;
   const QPoint offset = ComputeWatermarkOffset(placement);

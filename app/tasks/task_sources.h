@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
+#include "core/watermark_offset.h"
 #include "session/task_session.h"
 
 class QWidget;
@@ -16,7 +18,6 @@ namespace vc {
 
 class IUserPrompts;
 class TOutputPanel;
-class TOutputSimulation;
 class TSourceProbes;
 class TTaskList;
 struct TProbedSource;
@@ -27,7 +28,8 @@ class TTaskSources final : public QObject {
   struct TLinks {
     TTaskList* Tasks = nullptr;
     const TOutputPanel* Output = nullptr;  // the settings a new task gets
-    const TOutputSimulation* Simulation = nullptr;  // where a watermark lies
+    // Where the watermark lies on a source of that stored size and rotation.
+    std::function<TWatermarkPlacement(int width, int height, int rotation)> Placement;
     IUserPrompts* Prompts = nullptr;
     QWidget* DialogParent = nullptr;
   };

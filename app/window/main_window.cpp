@@ -164,9 +164,12 @@ void TMainWindow::BuildWindow() {
   FClip = new TClipController(std::move(clipLinks), this);
   WirePreviewAndClip();
 
-  FSources = new TTaskSources({.Tasks = FTasks, .Output = FOutput, .Simulation = FSimulation,
-                                .Prompts = &FPrompts, .DialogParent = this},
-                               this);
+  const auto placement = [this](int width, int height, int rotation) {
+    return FSimulation->Placement(width, height, rotation);
+  };
+  FSources = new TTaskSources(
+      {.Tasks = FTasks, .Output = FOutput, .Placement = placement, .Prompts = &FPrompts, .DialogParent = this},
+      this);
   FCurrent = new TTaskBinder({.Source = FSource, .Output = FOutput, .Tasks = FTasks, .Sources = FSources,
                               .Preview = FPreview.get(), .Clip = FClip, .Simulation = FSimulation,
                               .LabelFile = LabelFile, .ViewsGuard = FGuard},
