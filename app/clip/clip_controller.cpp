@@ -1,15 +1,10 @@
 #include "clip/clip_controller.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QSlider>
 #include <algorithm>
 #include <initializer_list>
 #include <cmath>
 
 #include "clip/frm_auto_cut.h"
-#include "clip/track_selection.h"
 #include "core/auto_cut.h"
 #include "core/message_texts.h"
 #include "core/time_text.h"
@@ -32,20 +27,29 @@ QString NotAvailable() { return Messages().MS_NotAvailable; }
 
 TClipController::TClipController(TLinks links, QObject* parent)
     : QObject(parent), FLinks(std::move(links)) {
-  FSelection = new TTrackSelection(FLinks.Source->TrackBarPlay);
-  TOutputPanel& output = *FLinks.Output;
-  // Toggled, not clicked: the check box changing under program control
-  // (loading a task, disabling the preview) updates the buttons too; the
-  // suppression guard keeps the rest out of those changes.
-  connect(output.CheckBoxCut, &QCheckBox::toggled, this, [this] { CheckBoxCutClick(); });
-  connect(output.BtnSetStart, &QPushButton::clicked, this, [this] { BtnSetStartClick(); });
-  connect(output.BtnSetEnd, &QPushButton::clicked, this, [this] { BtnSetEndClick(); });
-  connect(output.BtnGotoStart, &QPushButton::clicked, this, [this] { BtnGotoStartClick(); });
-  connect(output.BtnGotoEnd, &QPushButton::clicked, this, [this] { BtnGotoEndClick(); });
-  connect(output.BtnAutoCut, &QPushButton::clicked, this, [this] { BtnAutoCutClick(); });
+  TOutputPanel* output = FLinks.Output;
+  // The person's clicks only: the panel shows a task's cut check quietly.
+  connect(output, &TOutputPanel::ClipCheckEdited, this, [this] { CheckBoxCutClick(); });
+  connect(output, &TOutputPanel::SetStartClicked, this, [this] { BtnSetStartClick(); });
+  connect(output, &TOutputPanel::SetEndClicked, this, [this] { BtnSetEndClick(); });
+  connect(output, &TOutputPanel::GotoStartClicked, this, [this] { BtnGotoStartClick(); });
+  connect(output, &TOutputPanel::GotoEndClicked, this, [this] { BtnGotoEndClick(); });
+  connect(output, &TOutputPanel::AutoCutClicked, this, [this] { BtnAutoCutClick(); });
 }
 
-bool TClipController::Suppressed() const { return FLinks.Guard && FLinks.Guard->Active(); }
+const TTrackSelection& TClipController::Selection() const { return FLinks.Source->ClipMarks(); }
+
+void TClipController::ShowMarks(int start, int end) {
+  FMarkStart = start;
+  FMarkEnd = end;
+  FLinks.Source->ShowClipMarks(start, end);
+}
+
+void TClipController::ShowNoTimes() {
+  FStartShown = FEndShown = false;
+  FLinks.Output->ShowClipStart(NotAvailable());
+  FLinks.Output->ShowClipEnd(NotAvailable());
+}
 
 int64_t TClipController::CurrentPTS() const { return FLinks.Shown ? FLinks.Shown->PTS : 0; }
 
@@ -54,40 +58,32 @@ int64_t TClipController::SourceDuration() const { return FLinks.Shown ? FLinks.S
 int TClipController::OneSecondSteps() const {
   const int64_t duration = SourceDuration();
   if (duration <= 0) return 0;
-  const double steps = double(OneSecond) / double(duration) * FLinks.Source->TrackBarPlay->maximum();
+  const double steps = double(OneSecond) / double(duration) * FLinks.Source->TrackMaximum();
   return static_cast<int>(std::nearbyint(steps));
 }
 
 int TClipController::PicturePosition(int64_t pts) const {
   // The mark goes where the picture is, not where the handle was dropped:
   // a drag shows the nearest key frame.
-  const QSlider* track = FLinks.Source->TrackBarPlay;
+  const TSourcePanel& source = *FLinks.Source;
   const int64_t duration = SourceDuration();
-  return duration > 0 ? TrackPositionOf(pts, track->maximum(), duration) : track->value();
+  return duration > 0 ? TrackPositionOf(pts, source.TrackMaximum(), duration) : source.TrackPosition();
 }
 
 void TClipController::Reset() {
   FClip.Reset();
-  FSelection->SetSelection(0, 0);
+  ShowMarks(0, 0);
 }
 
-void TClipController::ClearTrackSelection() { FSelection->SetSelection(0, 0); }
+void TClipController::ClearTrackSelection() { ShowMarks(0, 0); }
 
 void TClipController::SetCutPossible(bool possible) {
-  const TUpdateSuppression::TScope quiet(*FLinks.Guard);
-  TOutputPanel& output = *FLinks.Output;
   FCutPossible = possible;
-  output.CheckBoxCut->setEnabled(possible);
   if (!possible) {
     ClearTrackSelection();
-    output.LabelStart->setText(NotAvailable());
-    output.LabelEnd->setText(NotAvailable());
+    ShowNoTimes();
   }
-  const bool cut = possible && output.CheckBoxCut->isChecked();
-  for (QWidget* control : {static_cast<QWidget*>(output.BtnSetStart), static_cast<QWidget*>(output.BtnSetEnd),
-                           static_cast<QWidget*>(output.BtnGotoStart), static_cast<QWidget*>(output.BtnGotoEnd),
-                           static_cast<QWidget*>(output.LabelStart), static_cast<QWidget*>(output.LabelEnd)})
-    control->setEnabled(cut);
+  FLinks.Output->ShowCutPossible(possible);
 }
 
 void TClipController::StoreInto(TCusOutputOptions& record) const {
@@ -104,67 +100,62 @@ void TClipController::LoadFrom(const TCusOutputOptions& record) {
   FClip.ClipEnd = record.ClipEnd;
   FClip.SelStartPos = record.TrackSelStart;
   FClip.SelEndPos = record.TrackSelEnd;
-  FSelection->SetSelection(record.TrackSelStart, record.TrackSelEnd);
+  ShowMarks(record.TrackSelStart, record.TrackSelEnd);
 }
 
 void TClipController::ShowStart() {
-  FLinks.Output->LabelStart->setText(FClip.StartSet() ? FormatTime(FClip.ClipStart) : NotAvailable());
+  FStartShown = FClip.StartSet();
+  FLinks.Output->ShowClipStart(FStartShown ? FormatTime(FClip.ClipStart) : NotAvailable());
 }
 
 void TClipController::ShowEnd() {
-  FLinks.Output->LabelEnd->setText(FClip.EndSet() ? FormatTime(FClip.ClipEnd) : NotAvailable());
+  FEndShown = FClip.EndSet();
+  FLinks.Output->ShowClipEnd(FEndShown ? FormatTime(FClip.ClipEnd) : NotAvailable());
 }
 
 void TClipController::ShowLoadedClip() {
+  // The check as loaded opens its controls, as a click on it would.
+  FLinks.Output->ShowClipCheck(FLinks.Output->ClipChecked());
   CheckBoxCutClick();
-  if (FLinks.Output->CheckBoxCut->isChecked()) {
+  if (FLinks.Output->ClipChecked()) {
     ShowStart();
     ShowEnd();
   } else {
-    FLinks.Output->LabelStart->setText(NotAvailable());
-    FLinks.Output->LabelEnd->setText(NotAvailable());
+    ShowNoTimes();
   }
   UpdateClipColumn();
 }
 
 void TClipController::CheckBoxCutClick() {
-  TOutputPanel& output = *FLinks.Output;
-  const bool checked = output.CheckBoxCut->isChecked();
-  const std::initializer_list<QWidget*> controls = {
-      output.BtnSetStart, output.BtnSetEnd,  output.BtnGotoStart, output.BtnGotoEnd,
-      output.LabelStart,  output.LabelEnd,   output.BtnAutoCut};
-  for (QWidget* control : controls)
-    control->setEnabled(checked);
-  if (Suppressed()) return;
+  const bool checked = FLinks.Output->ClipChecked();
   if (checked) {
     if (!FClip.StartSet()) {
       FClip.ClipStart = 0;
       FClip.ClipSeek = 0;
       FClip.ClipEnd = SourceDuration();
       FClip.SelStartPos = 0;
-      FClip.SelEndPos = FLinks.Source->TrackBarPlay->maximum();
+      FClip.SelEndPos = FLinks.Source->TrackMaximum();
       ShowStart();
       ShowEnd();
     }
-    FSelection->SetSelection(FClip.SelStartPos, FClip.SelEndPos);
+    ShowMarks(FClip.SelStartPos, FClip.SelEndPos);
   } else {
-    FSelection->SetSelection(0, 0);
+    ShowMarks(0, 0);
   }
   emit FocusWanted();
   UpdateClipColumn();
 }
 
 void TClipController::BtnSetStartClick() {
-  const QSlider* track = FLinks.Source->TrackBarPlay;
   const int64_t current = CurrentPTS();
   const int position = PicturePosition(current);
-  if (position >= FSelection->SelEnd()) {
-    FClip.SelEndPos = std::min(position + OneSecondSteps(), track->maximum());
+  if (position >= FMarkEnd) {
+    FClip.SelEndPos = std::min(position + OneSecondSteps(), FLinks.Source->TrackMaximum());
     FClip.ClipEnd = std::min(current + OneSecond, SourceDuration());
     ShowEnd();
   }
   FClip.SelStartPos = position;
-  FSelection->SetSelection(FClip.SelStartPos, FClip.SelEndPos);
+  ShowMarks(FClip.SelStartPos, FClip.SelEndPos);
   FClip.ClipStart = current;
   FClip.ClipSeek = current;
   ShowStart();
@@ -184,14 +175,14 @@ void TClipController::KeyFrameFound(qint64 start, qint64 keyFrame) {
 void TClipController::BtnSetEndClick() {
   const int64_t current = CurrentPTS();
   const int position = PicturePosition(current);
-  if (FSelection->SelStart() >= position) {
+  if (FMarkStart >= position) {
     FClip.SelStartPos = std::max(position - OneSecondSteps(), 0);
     FClip.ClipStart = std::max<int64_t>(current - OneSecond, 0);
     FClip.ClipSeek = FClip.ClipStart;
     ShowStart();
   }
   FClip.SelEndPos = position;
-  FSelection->SetSelection(FClip.SelStartPos, FClip.SelEndPos);
+  ShowMarks(FClip.SelStartPos, FClip.SelEndPos);
   FClip.ClipEnd = current;
   ShowEnd();
   emit FocusWanted();
@@ -204,12 +195,12 @@ void TClipController::SeekAndShow(int64_t target, bool showMessage) {
 }
 
 void TClipController::BtnGotoStartClick() {
-  if (!FClip.StartSet() || FLinks.Output->LabelStart->text() == NotAvailable()) return;
+  if (!FClip.StartSet() || !FStartShown) return;
   SeekAndShow(FClip.ClipStart, true);
 }
 
 void TClipController::BtnGotoEndClick() {
-  if (!FClip.EndSet() || FLinks.Output->LabelEnd->text() == NotAvailable()) return;
+  if (!FClip.EndSet() || !FEndShown) return;
   // An end at the source's end (the whole source, or pushed there) lies past
   // the last picture's time: the seek stops on the last picture, which is
   // the one wanted, so that is no failure to report.
@@ -221,7 +212,7 @@ void TClipController::UpdateClipColumn() {
   if (!item) return;
   TCusOutputOptions shown;
   shown.CutEnabled = FCutPossible;
-  shown.CutChecked = FLinks.Output->CheckBoxCut->isChecked();
+  shown.CutChecked = FLinks.Output->ClipChecked();
   shown.ClipStart = FClip.ClipStart;
   shown.ClipEnd = FClip.ClipEnd;
   item->setText(TSourcePanel::ColClipTime, ClipTimeText(shown, item->text(TSourcePanel::ColTotalTime)));
@@ -242,7 +233,7 @@ TClipController::TAutoCutAnswer TClipController::ShowAutoCutDialog(const QString
 }
 
 void TClipController::BtnAutoCutClick() {
-  const TAutoCutAnswer answer = ShowAutoCutDialog(FLinks.Output->BtnAutoCut->text());
+  const TAutoCutAnswer answer = ShowAutoCutDialog(FLinks.Output->AutoCutCaption());
   if (!answer.Ok) return;
   TTaskItem* current = FCurrentItem;
   if (current) emit RecordWanted(current);

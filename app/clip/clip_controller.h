@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "clip/clip_state.h"
-#include "window/update_suppression.h"
 
 class QWidget;
 
@@ -20,6 +19,7 @@ struct TShownPicture;
 
 // Clip selection of the shown task: the cut check box, setting and going to
 // start and end on the track bar, the "Clip Time" column and the auto cut.
+// It hears the panels' buttons by their signals and shows through their methods.
 // It marks on the picture the preview shows and asks the preview, by
 // signals, to seek and to find a start's key frame; the window tells it the
 // current task and stores and loads that task's record when asked.
@@ -32,14 +32,14 @@ class TClipController final : public QObject {
     TTaskList* Tasks = nullptr;
     QWidget* DialogParent = nullptr;  // the main window
     const TShownPicture* Shown = nullptr;  // the preview's picture
-    TUpdateSuppressionRef Guard;
   };
 
   explicit TClipController(TLinks links, QObject* parent = nullptr);
 
   TClipState& Clip() { return FClip; }
   const TClipState& Clip() const { return FClip; }
-  TTrackSelection& Selection() { return *FSelection; }
+  // The marks on the track bar, as shown.
+  const TTrackSelection& Selection() const;
 
   // The task the panels show (none: nullptr); its "Clip Time" follows the clip.
   void SetCurrentItem(TTaskItem* item) { FCurrentItem = item; }
@@ -57,7 +57,7 @@ class TClipController final : public QObject {
   // The answer to KeyFrameWanted.
   void KeyFrameFound(qint64 start, qint64 keyFrame);
 
-  // Handlers.
+  // Handlers. The person ticked or cleared the cut check.
   void CheckBoxCutClick();
   void BtnSetStartClick();
   void BtnSetEndClick();
@@ -94,7 +94,6 @@ class TClipController final : public QObject {
   void AutoCutFormOpening(QWidget* form);
 
  private:
-  bool Suppressed() const;
   int64_t CurrentPTS() const;
   int64_t SourceDuration() const;
   // The track position of a picture's time.
@@ -102,10 +101,15 @@ class TClipController final : public QObject {
   void ShowStart();
   void ShowEnd();
   void SeekAndShow(int64_t target, bool showMessage);
+  void ShowMarks(int start, int end);
+  // Both clip times say N/A.
+  void ShowNoTimes();
 
   TLinks FLinks;
   TClipState FClip;
-  TTrackSelection* FSelection;
+  int FMarkStart = 0, FMarkEnd = 0;  // the span marked on the track bar
+  // The clip times show (not N/A), so going to them means something.
+  bool FStartShown = false, FEndShown = false;
   TTaskItem* FCurrentItem = nullptr;
   bool FCutPossible = false;
 };

@@ -1,21 +1,15 @@
 #include "i18n/language_switch.h"
 
 #include <QAction>
-#include <QButtonGroup>
-#include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QHash>
-#include <optional>
 
 #include "core/message_texts.h"
 #include "i18n/language_fonts.h"
@@ -28,34 +22,6 @@
 namespace vc {
 
 namespace {
-
-// The nine settings lists whose first item is the translated "Auto".
-constexpr const char* AutoLists[] = {
-    "ComboBoxEncoder",      "ComboBoxFrameSize",    "ComboBoxVideoBitRate",
-    "ComboBoxFrameRate",    "ComboBoxAspectRatio",  "ComboBoxAudioEncoder",
-    "ComboBoxAudioBitRate", "ComboBoxAudioSR",      "ComboBoxAudioChannel",
-};
-
-QList<QRadioButton*> RadioButtons(QGroupBox* group) {
-  return group ? group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)
-               : QList<QRadioButton*>();
-}
-
-int CheckedRadio(QGroupBox* group) {
-  const QList<QRadioButton*> buttons = RadioButtons(group);
-  for (int i = 0; i < buttons.size(); ++i)
-    if (buttons[i]->isChecked()) return i;
-  return -1;
-}
-
-void CheckRadio(QGroupBox* group, int index) {
-  const QList<QRadioButton*> buttons = RadioButtons(group);
-  if (index >= 0 && index < buttons.size()) buttons[index]->setChecked(true);
-}
-
-void SetIndex(QComboBox* box, int index) {
-  if (box && index >= 0 && index < box->count()) box->setCurrentIndex(index);
-}
 
 // A widget's own style rules win over the window's: the weight and size a
 // language asks for are set there.
@@ -111,16 +77,8 @@ void TLanguageSwitch::ApplyLanguage(const QString& name, int flagIndex) {
   if (FLinks.LanguagesFolder.isEmpty() || !QFileInfo(file).isFile()) return;
   QWidget& window = *FLinks.Window;
   FLanguage = name;
-  std::optional<TUpdateSuppression::TScope> quiet;
-  if (FLinks.Guard) quiet.emplace(*FLinks.Guard);
-
-  auto* position = window.findChild<QComboBox*>(QStringLiteral("ComboBoxPostion"));
-  auto* resize = window.findChild<QGroupBox*>(QStringLiteral("RadioGroupSize"));
-  auto* flip = window.findChild<QComboBox*>(QStringLiteral("ComboBoxFlip"));
-  const int positionIndex = position ? position->currentIndex() : -1;
-  const int resizeIndex = CheckedRadio(resize);
-  const int flipIndex = flip ? flip->currentIndex() : -1;
-
+  // The controls' texts are rewritten by the program: the views hear no
+  // edit of theirs in it, and show their own choices again afterwards.
   const TMessageTexts before = Messages();
   LoadMessages(file);
   // Qt's own dialogs and buttons follow; without the system's Qt
@@ -129,28 +87,12 @@ void TLanguageSwitch::ApplyLanguage(const QString& name, int flagIndex) {
   TranslateForm(window, file);
   RefreshShownMessages(before);
   ShowFlag(flagIndex);
+  emit TextsReplaced();
 
-  SetIndex(position, positionIndex);
-  CheckRadio(resize, resizeIndex);
-  SetIndex(flip, flipIndex);
-
-  for (const char* listName : AutoLists) {
-    auto* box = window.findChild<QComboBox*>(QLatin1String(listName));
-    if (box && box->count() > 0) box->setItemText(0, Messages().MS_Auto);
-  }
-
-  // The button's tag records which preview it shows: 0 output, else source.
-  if (auto* preview = window.findChild<QPushButton*>(QStringLiteral("BtnPreview"))) {
-    const bool source = preview->property("tag").toInt() != 0;
-    auto* item = window.findChild<QAction*>(source ? QStringLiteral("PM_SourceVideo")
-                                                   : QStringLiteral("PM_OutputVideo"));
-    if (item) preview->setText(Messages().MS_Preview + QStringLiteral(" - ") + item->text());
-  }
   if (FLinks.LabelFile && FLinks.LabelFile->property("tag").toInt() == 0)
     FLinks.LabelFile->setText(Messages().MS_Ready);
 
   ApplyTitlesAndFonts(name);
-  quiet.reset();
   emit LanguageChanged(name);
 }
 

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include "i18n/qt_translation.h"
-#include "window/update_suppression.h"
 
 class QAction;
 class QLabel;
@@ -29,8 +28,6 @@ class TLanguageSwitch final : public QObject {
     QLabel* ImageLanguage = nullptr;
     QLabel* LabelTitle = nullptr;
     QLabel* LabelFile = nullptr;
-    // On while a switch rewrites the controls, so their change handlers keep still.
-    TUpdateSuppressionRef Guard;
   };
 
   explicit TLanguageSwitch(TLinks links, QObject* parent = nullptr);
@@ -51,6 +48,9 @@ class TLanguageSwitch final : public QObject {
   const QString& CurrentLanguage() const { return FLanguage; }
 
  signals:
+  // The language file's texts are on the window: the views show their own
+  // texts (held choices, words from messages) again.
+  void TextsReplaced();
   void LanguageChanged(const QString& name);
 
  protected:

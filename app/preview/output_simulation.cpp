@@ -1,13 +1,7 @@
 #include "preview/output_simulation.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QSpinBox>
-#include <QToolButton>
+#include <tuple>
 
 #include "core/format_profiles.h"
 #include "core/message_texts.h"
@@ -18,8 +12,23 @@
 
 namespace vc {
 
+namespace {
+
+// What of the settings makes the simulated picture: frame size, resize mode,
+// aspect, turning ("0" where the format does not turn), flipping and the
+// mark; the encoders, rates and the folder do not.
+auto PictureKey(const TTaskSettings& s) {
+  return std::tie(s.FrameSize, s.ResizeMode, s.AspectRatio, s.Rotate, s.Flip, s.WatermarkActive, s.WatermarkFile,
+                  s.WatermarkPosition, s.WatermarkMarginX, s.WatermarkMarginY, s.WatermarkScale);
+}
+
+}  // namespace
+
 TOutputSimulation::TOutputSimulation(TLinks links, QObject* parent) : QObject(parent), FLinks(std::move(links)) {
-  Wire();
+  FDrawn = ShownSettings();
+  connect(FLinks.Output, &TOutputPanel::SettingsEdited, this, &TOutputSimulation::SettingsEdited);
+  connect(FLinks.Output, &TOutputPanel::WatermarkButtonClicked, this,
+          &TOutputSimulation::EditPathWatermarkButtonClick);
 }
 
 QString TOutputSimulation::WatermarkOpenFilter() {
@@ -29,25 +38,6 @@ QString TOutputSimulation::WatermarkOpenFilter() {
   QStringList patterns;
   for (const QString& extension : extensions) patterns << "*." + extension << "*." + extension.toUpper();
   return Messages().MS_Images + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
-}
-
-void TOutputSimulation::Wire() {
-  TOutputPanel* panel = FLinks.Output;
-  connect(panel->BtnPathWatermark, &QToolButton::clicked, this, [this] { EditPathWatermarkButtonClick(); });
-  connect(panel->CheckBoxWatermark, &QCheckBox::toggled, this, [this] { CheckBoxWatermarkClick(); });
-  connect(panel->EditPathWatermark, &QLineEdit::textChanged, this, [this] { EditPathWatermarkChange(); });
-  connect(panel->ComboBoxRotate, &QComboBox::currentIndexChanged, this, [this] { ComboBoxRotateChange(); });
-  // Frame size, resize mode, margins, scale, flip and position all draw anew.
-  connect(panel->ComboBoxFrameSize, &QComboBox::currentIndexChanged, this, [this] { ComboBoxFrameSizeChange(); });
-  connect(panel->RadioGroupSizeButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-    if (checked) ComboBoxFrameSizeChange();
-  });
-  for (QSpinBox* spin : {panel->SpinEditX, panel->SpinEditY})
-    connect(spin, &QSpinBox::valueChanged, this, [this] { ComboBoxFrameSizeChange(); });
-  connect(panel->SpinSizeScale, &QDoubleSpinBox::valueChanged, this, [this] { ComboBoxFrameSizeChange(); });
-  connect(panel->ComboBoxFlip, &QComboBox::currentIndexChanged, this, [this] { ComboBoxFrameSizeChange(); });
-  connect(panel->ComboBoxAspectRatio, &QComboBox::currentIndexChanged, this, [this] { ComboBoxFrameSizeChange(); });
-  connect(panel->ComboBoxPostion, &QComboBox::currentIndexChanged, this, [this] { ComboBoxFrameSizeChange(); });
 }
 
 TCusOutputOptions TOutputSimulation::ShownSettings() const {
@@ -73,8 +63,9 @@ TWatermarkPlacement TOutputSimulation::Placement(const TCusOutputOptions& settin
   const QSize upright = UprightSize(sourceWidth, sourceHeight, sourceRotation);
   placement.SourceWidth = upright.width();
   placement.SourceHeight = upright.height();
-  placement.PictureWidth = FWatermarkImage.width();
-  placement.PictureHeight = FWatermarkImage.height();
+  const QImage& mark = Watermark(settings.WatermarkFile);
+  placement.PictureWidth = mark.width();
+  placement.PictureHeight = mark.height();
   placement.Scale = settings.WatermarkScale;
   placement.Position = qBound(0, settings.WatermarkPosition, 8);
   placement.MarginX = settings.WatermarkMarginX;
@@ -108,11 +99,21 @@ QImage TOutputSimulation::Render(const QImage& source) const {
   const TPreviewSettings settings = Settings(source.width(), source.height());
   const TPreviewGeometry geometry = PreviewGeometry(settings);
   // The same switch the task record takes: a mark the output would not get is not drawn.
-  const bool mark = settings.Watermark.Active && !FWatermarkImage.isNull();
-  return RenderOutputPreview(source, geometry, mark ? FWatermarkImage : QImage(), settings.Watermark.Scale);
+  const QImage& picture = WatermarkImage();
+  const bool mark = settings.Watermark.Active && !picture.isNull();
+  return RenderOutputPreview(source, geometry, mark ? picture : QImage(), settings.Watermark.Scale);
 }
 
-bool TOutputSimulation::LoadWatermark(const QString& file) {
+const QImage& TOutputSimulation::Watermark(const QString& file) const {
+  if (file != FWatermarkFile) LoadWatermark(file);
+  return FWatermarkImage;
+}
+
+const QImage& TOutputSimulation::WatermarkImage() const {
+  return Watermark(FLinks.Output->Settings().WatermarkFile);
+}
+
+bool TOutputSimulation::LoadWatermark(const QString& file) const {
   FWatermarkFile = file;
   QImage picture;
   if (file.isEmpty() || !QFileInfo(file).isFile() || !picture.load(file)) {
@@ -123,45 +124,26 @@ bool TOutputSimulation::LoadWatermark(const QString& file) {
   return true;
 }
 
-void TOutputSimulation::Refresh() {
-  if (FLinks.Guard && FLinks.Guard->Active()) return;
-  emit PreviewChanged();
-}
-
 void TOutputSimulation::EditPathWatermarkButtonClick() {
-  QLineEdit* edit = FLinks.Output->EditPathWatermark;
-  const QString current = edit->text().trimmed();
+  const QString current = FLinks.Output->Settings().WatermarkFile.trimmed();
   const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
   const QString file = FLinks.Prompts ? FLinks.Prompts->OpenFileName(FLinks.DialogParent, QString(), folder,
                                                                      WatermarkOpenFilter())
                                       : QString();
   if (file.isEmpty()) return;  // cancelled: everything stays
-  FSettingPath = true;
-  edit->clear();
-  if (LoadWatermark(file)) edit->setText(file);
-  FSettingPath = false;
-  // Either way the picture shown changes: a new mark, or none.
-  Refresh();
+  // A file that is no picture leaves the field empty. Either way the
+  // picture shown changes: a new mark, or none.
+  const QString shown = LoadWatermark(file) ? file : QString();
+  const bool same = shown == FLinks.Output->Settings().WatermarkFile;
+  FLinks.Output->ChooseWatermarkFile(shown);
+  if (same) emit PreviewChanged();  // the same name may hold a new picture
 }
 
-void TOutputSimulation::EditPathWatermarkChange() {
-  if (FSettingPath) return;
-  // A path typed or restored with a task: the preview shows what the
-  // conversion will lay over the picture.
-  const QString file = FLinks.Output->EditPathWatermark->text();
-  if (file == FWatermarkFile) return;
-  LoadWatermark(file);
-  Refresh();
-}
-
-void TOutputSimulation::CheckBoxWatermarkClick() { Refresh(); }
-
-void TOutputSimulation::ComboBoxFrameSizeChange() { Refresh(); }
-
-void TOutputSimulation::ComboBoxRotateChange() {
-  // A format that does not turn its output ignores the box.
-  const int row = FLinks.Output->ComboBoxFormat->currentIndex();
-  if (RotateAllowed(ProfileField(row, 0), ProfileField(row, 1))) Refresh();
+void TOutputSimulation::SettingsEdited() {
+  const TCusOutputOptions now = ShownSettings();
+  const bool changed = PictureKey(now) != PictureKey(FDrawn);
+  FDrawn = now;
+  if (changed) emit PreviewChanged();
 }
 
 }  // namespace vc

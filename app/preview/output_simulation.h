@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "core/preview_geometry.h"
-#include "window/update_suppression.h"
+#include "core/task_record.h"
 
 class QWidget;
 
@@ -12,12 +12,11 @@ namespace vc {
 
 class IUserPrompts;
 class TOutputPanel;
-struct TCusOutputOptions;
 
 // The simulated output picture of the main window: takes the output panel's
 // settings as the task record holds them, keeps the watermark picture chosen
-// there and asks for a new preview whenever a setting that changes the
-// picture moves.
+// there and asks for a new preview whenever the person changes a setting
+// that changes the picture.
 class TOutputSimulation final : public QObject {
   Q_OBJECT
  public:
@@ -25,7 +24,6 @@ class TOutputSimulation final : public QObject {
     TOutputPanel* Output = nullptr;
     IUserPrompts* Prompts = nullptr;
     QWidget* DialogParent = nullptr;
-    TUpdateSuppressionRef Guard;
   };
 
   explicit TOutputSimulation(TLinks links, QObject* parent = nullptr);
@@ -47,17 +45,17 @@ class TOutputSimulation final : public QObject {
   // The source picture as the output will show it.
   QImage Render(const QImage& source) const;
 
-  // The loaded watermark picture (null when none) and the file it came from.
-  const QImage& WatermarkImage() const { return FWatermarkImage; }
+  // The watermark picture of the settings shown (null when none) and the
+  // file it came from.
+  const QImage& WatermarkImage() const;
   const QString& WatermarkImageFile() const { return FWatermarkFile; }
   // Loads the picture; a file that does not load empties it, without a message.
-  bool LoadWatermark(const QString& file);
+  bool LoadWatermark(const QString& file) const;
 
   // Handlers.
   void EditPathWatermarkButtonClick();
-  void CheckBoxWatermarkClick();
-  void ComboBoxFrameSizeChange();
-  void ComboBoxRotateChange();
+  // The person changed a setting: a new preview when the picture changes.
+  void SettingsEdited();
 
  signals:
   // A setting that changes the simulated picture moved.
@@ -68,14 +66,16 @@ class TOutputSimulation final : public QObject {
   TCusOutputOptions ShownSettings() const;
   TWatermarkPlacement Placement(const TCusOutputOptions& settings, int sourceWidth, int sourceHeight,
                                 int sourceRotation) const;
-  void Wire();
-  void Refresh();
-  void EditPathWatermarkChange();
+  // The picture of the file the settings name, loaded when the name changes.
+  const QImage& Watermark(const QString& file) const;
+  // What of the settings makes the simulated picture.
+  static TTaskSettings PictureSettings(const TCusOutputOptions& settings);
 
   TLinks FLinks;
-  QImage FWatermarkImage;
-  QString FWatermarkFile;
-  bool FSettingPath = false;  // the button handler writes the edit itself
+  // A cache of the file the shown settings name, so mutable.
+  mutable QImage FWatermarkImage;
+  mutable QString FWatermarkFile;
+  TTaskSettings FDrawn;  // the picture's part of the settings last edited
   int FSourceRotation = 0;
 };
 

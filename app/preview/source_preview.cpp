@@ -1,18 +1,11 @@
 #include "preview/source_preview.h"
 
-#include <QAbstractButton>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QMenu>
-#include <QPushButton>
-#include <QSlider>
 #include <algorithm>
 #include <cmath>
 
 #include "core/message_texts.h"
 #include "core/time_text.h"
 #include "core/track_range.h"
-#include "preview/image_view.h"
 #include "preview/output_simulation.h"
 #include "preview/preview_decoder.h"
 #include "tasks/source_panel.h"
@@ -20,26 +13,9 @@
 
 namespace vc {
 
-namespace {
-
-// Sets a flag for a scope and puts the old value back.
-class TFlagScope {
- public:
-  TFlagScope(bool& flag, bool value) : FFlag(flag), FOld(flag) { FFlag = value; }
-  ~TFlagScope() { FFlag = FOld; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& FFlag;
-  bool FOld;
-};
-
-}  // namespace
-
 TSourcePreview::TSourcePreview(TLinks links, QObject* parent)
     : QObject(parent), FLinks(std::move(links)), FDecoder(new TPreviewDecoder(this)) {
-  FView = qobject_cast<TImageView*>(FLinks.Source->ImagePrev);
+  FPanel = FLinks.Source;
   FTrackTimer.setSingleShot(true);
   FTrackTimer.setInterval(0);
   connect(&FTrackTimer, &QTimer::timeout, this, [this] { TrackBarPlayChange(); });
@@ -48,48 +24,44 @@ TSourcePreview::TSourcePreview(TLinks links, QObject* parent)
   connect(FDecoder, &TPreviewDecoder::SeekFailed, this, &TSourcePreview::SeekFailed);
   connect(FDecoder, &TPreviewDecoder::KeyFrameFound, this, &TSourcePreview::KeyFrameFound);
   connect(FDecoder, &TPreviewDecoder::BusyChanged, this, &TSourcePreview::ShowBusy);
-  FLinks.Source->BtnPreview->setProperty("tag", FPreviewMode);
   WireControls();
 }
 
 TSourcePreview::~TSourcePreview() {
   // The view must not keep painting a picture of a source that is gone.
-  if (FView) FView.data()->ClearPicture();
+  if (FPanel) FPanel->ClearPicture();
 }
 
 void TSourcePreview::WireControls() {
-  TSourcePanel& source = *FLinks.Source;
-  connect(source.TrackBarPlay, &QSlider::valueChanged, this, [this] { ScheduleTrackChange(); });
-  connect(source.TrackBarPlay, &QSlider::sliderReleased, this, [this] { TrackBarPlayReleased(); });
-  source.TrackBarPlay->installEventFilter(this);
-  connect(source.BtnPrvKeyFrame, &QPushButton::clicked, this, [this] { BtnPrvKeyFrameClick(); });
-  connect(source.BtnNextFrame, &QPushButton::clicked, this, [this] { BtnNextFrameClick(); });
-  connect(source.BtnNextKeyFrame, &QPushButton::clicked, this, [this] { BtnNextKeyFrameClick(); });
-  connect(source.BtnPreview, &QPushButton::clicked, this, [this] { BtnPreviewClick(); });
-  connect(source.PM_OutputVideo, &QAction::triggered, this, [this] { PM_OutputVideoClick(pmOutput); });
-  connect(source.PM_SourceVideo, &QAction::triggered, this, [this] { PM_OutputVideoClick(pmSource); });
-  if (FView) connect(FView, &TImageView::Clicked, this, [this] { ImagePrevClick(); });
+  TSourcePanel* source = FLinks.Source;
+  // Only the person's moves arrive: the panel keeps its own quiet.
+  connect(source, &TSourcePanel::TrackMoved, this, [this] { ScheduleTrackChange(); });
+  connect(source, &TSourcePanel::TrackReleased, this, [this] { TrackBarPlayReleased(); });
+  connect(source, &TSourcePanel::PreviousKeyFrameClicked, this, [this] { BtnPrvKeyFrameClick(); });
+  connect(source, &TSourcePanel::NextFrameClicked, this, [this] { BtnNextFrameClick(); });
+  connect(source, &TSourcePanel::NextKeyFrameClicked, this, [this] { BtnNextKeyFrameClick(); });
+  connect(source, &TSourcePanel::PreviewModeChosen, this, [this](int mode) { PM_OutputVideoClick(mode); });
+  connect(source, &TSourcePanel::PictureClicked, this, [this] { ImagePrevClick(); });
 }
-
-bool TSourcePreview::Suppressed() const { return FLinks.Guard && FLinks.Guard->Active(); }
 
 bool TSourcePreview::HasVideo() const { return FSource.VideoStream >= 0; }
 
 bool TSourcePreview::Busy() const { return FDecoder->Busy(); }
 
 int64_t TSourcePreview::TrackTime(int position) const {
-  return TrackPositionTime(position, FLinks.Source->TrackBarPlay->maximum(), FShown.SourceDuration);
+  return TrackPositionTime(position, FLinks.Source->TrackMaximum(), FShown.SourceDuration);
 }
 
-QImage TSourcePreview::ShownImage() const { return FView ? FView->Picture() : QImage(); }
+QImage TSourcePreview::ShownImage() const { return FLinks.Source->Picture(); }
 
 void TSourcePreview::ResetPreview() {
   FTrackTimer.stop();
   FDecoder->Close();
-  if (FView) FView->ClearPicture();
+  FLinks.Source->ClearPicture();
   FSourceImage = QImage();
   FPreviewImage = QImage();
-  FLinks.Source->PanelViewBk->hide();
+  FPictureArea = false;
+  FLinks.Source->ShowPictureArea(false);
   FSource = TPreviewSource();
   FShown = TShownPicture();
   FTrackRange = 0;
@@ -99,7 +71,7 @@ void TSourcePreview::ResetPreview() {
   FFirstPTS = UnsetPTS;
   emit SourceReset();
   EnablePreviewControls(false, false);
-  FLinks.Source->LabelPTS->setText(FormatTime(0));
+  FLinks.Source->ShowTime(FormatTime(0));
 }
 
 void TSourcePreview::Open(const QString& fileName) {
@@ -108,19 +80,8 @@ void TSourcePreview::Open(const QString& fileName) {
 }
 
 void TSourcePreview::EnablePreviewControls(bool enabled, bool frameButtons) {
-  const TUpdateSuppression::TScope quiet(*FLinks.Guard);
-  TSourcePanel& source = *FLinks.Source;
   FCanCut = enabled;
-  source.TrackBarPlay->setEnabled(enabled);
-  source.LabelPTS->setEnabled(enabled);
-  for (QWidget* button : {static_cast<QWidget*>(source.BtnPrvKeyFrame),
-                          static_cast<QWidget*>(source.BtnNextFrame),
-                          static_cast<QWidget*>(source.BtnNextKeyFrame)})
-    button->setEnabled(enabled && frameButtons);
-  if (!enabled) {
-    source.TrackBarPlay->setValue(0);
-    source.LabelVideoSize->setText(Messages().MS_NotAvailable);
-  }
+  FLinks.Source->SetPreviewEnabled(enabled, frameButtons);
   emit CutPossibleChanged(enabled);
 }
 
@@ -143,17 +104,14 @@ void TSourcePreview::Opened(const TPreviewSource& found) {
 }
 
 void TSourcePreview::UpdateTrackRange() {
-  QSlider* track = FLinks.Source->TrackBarPlay;
-  const bool wasEnabled = track->isEnabled();
-  // The program moves the bar: its own change must not decode anything.
-  const TUpdateSuppression::TScope quiet(*FLinks.Guard);
-  track->setEnabled(false);
-  const double ratio = track->maximum() > 0 ? double(track->value()) / track->maximum() : 0.0;
-  if (FTrackRange > 0) track->setMaximum(TrackMaximumOf(FTrackRange));
-  track->setPageStep(TrackPageSizeOf(track->maximum()));
-  track->setValue(int(std::lround(ratio * track->maximum())));
-  FLastTrackPos = track->value();
-  track->setEnabled(wasEnabled);
+  // The program moves the bar (no TrackMoved): nothing is decoded for it.
+  TSourcePanel& source = *FLinks.Source;
+  const int oldMaximum = source.TrackMaximum();
+  const double ratio = oldMaximum > 0 ? double(source.TrackPosition()) / oldMaximum : 0.0;
+  const int maximum = FTrackRange > 0 ? TrackMaximumOf(FTrackRange) : oldMaximum;
+  source.ShowTrack(maximum, int(std::lround(ratio * maximum)));
+  source.SetTrackPageStep(TrackPageSizeOf(maximum));
+  FLastTrackPos = source.TrackPosition();
   FTrackTimer.stop();
 }
 
@@ -162,12 +120,15 @@ void TSourcePreview::ShowPicture(const TPreviewPicture& picture) {
   FShown.KeyFrame = picture.Key;
   if (FFirstPTS == UnsetPTS) FFirstPTS = FShown.PTS;
   TSourcePanel& source = *FLinks.Source;
-  source.LabelPTS->setText(FormatTime(FShown.PTS));
+  source.ShowTime(FormatTime(FShown.PTS));
   // While the user holds the handle it stays under the mouse; it goes to
   // the picture when released.
-  if (!source.TrackBarPlay->isSliderDown()) MoveTrackToPicture();
+  if (!source.TrackHeld()) MoveTrackToPicture();
   FSourceImage = picture.Image;
-  if (!FSourceImage.isNull()) source.PanelViewBk->show();
+  if (!FSourceImage.isNull()) {
+    FPictureArea = true;
+    source.ShowPictureArea(true);
+  }
   RefreshPreview();
   UpdateVideoSizeLabel();
   emit PictureShown();
@@ -175,13 +136,7 @@ void TSourcePreview::ShowPicture(const TPreviewPicture& picture) {
 
 void TSourcePreview::ShowBusy(bool busy) {
   // The window answers meanwhile; the picture and the bar say it is coming.
-  for (QWidget* widget : {static_cast<QWidget*>(FLinks.Source->PanelViewBk),
-                          static_cast<QWidget*>(FLinks.Source->TrackBarPlay)}) {
-    if (busy)
-      widget->setCursor(Qt::BusyCursor);
-    else
-      widget->unsetCursor();
-  }
+  FLinks.Source->SetBusy(busy);
 }
 
 void TSourcePreview::Step(TPreviewStep step) {
@@ -203,41 +158,32 @@ void TSourcePreview::SeekFailed() {
 }
 
 void TSourcePreview::RefreshPreview() {
-  if (!FLinks.Source->PanelViewBk->isVisibleTo(FLinks.Source)) return;
-  if (!FView) return;
+  if (!FPictureArea) return;
   QImage shown = FSourceImage;
   if (FPreviewMode == pmOutput && FLinks.Simulation && !FSourceImage.isNull()) {
     FPreviewImage = FLinks.Simulation->Render(FSourceImage);
     if (!FPreviewImage.isNull()) shown = FPreviewImage;
   }
-  FView->SetPicture(shown);
+  FLinks.Source->ShowPicture(shown);
   UpdateVideoSizeLabel();
 }
 
 void TSourcePreview::UpdateVideoSizeLabel() {
-  if (!FView || FView->Picture().isNull()) return;
-  FLinks.Source->LabelVideoSize->setText(
-      QStringLiteral("%1x%2").arg(FView->BitmapWidth()).arg(FView->BitmapHeight()));
+  const QImage& picture = FLinks.Source->Picture();
+  if (picture.isNull()) return;
+  FLinks.Source->ShowVideoSize(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height()));
 }
 
-void TSourcePreview::FocusTrackBar() {
-  QSlider* track = FLinks.Source->TrackBarPlay;
-  if (track->isEnabled() && track->isVisibleTo(track->window()) &&
-      track->focusPolicy() != Qt::NoFocus)
-    track->setFocus();
-}
+void TSourcePreview::FocusTrackBar() { FLinks.Source->FocusTrack(); }
 
 void TSourcePreview::MoveTrackToPicture() {
   if (FShown.SourceDuration <= 0) return;
-  QSlider* track = FLinks.Source->TrackBarPlay;
-  {
-    TFlagScope syncing(FTrackSyncing, true);
-    track->setValue(TrackPositionOf(FShown.PTS, track->maximum(), FShown.SourceDuration));
-  }
+  TSourcePanel& source = *FLinks.Source;
+  source.ShowTrackPosition(TrackPositionOf(FShown.PTS, source.TrackMaximum(), FShown.SourceDuration));
   // The bar now stands for this picture (a seek shows the nearest key frame,
   // not the time dropped on): a later one-step move is taken from here, and
   // the clip marks set from here are drawn where the picture is.
-  FLastTrackPos = track->value();
+  FLastTrackPos = source.TrackPosition();
   FTrackTimer.stop();
 }
 
@@ -248,7 +194,6 @@ void TSourcePreview::TrackBarPlayReleased() {
 }
 
 void TSourcePreview::ScheduleTrackChange() {
-  if (Suppressed() || FTrackSyncing) return;
   if (!FTrackTimer.isActive()) FTrackTimer.start();
 }
 
@@ -260,15 +205,14 @@ void TSourcePreview::FlushTrackChange() {
 
 void TSourcePreview::TrackBarPlayChange() {
   FTrackTimer.stop();
-  if (Suppressed()) return;
-  QSlider* track = FLinks.Source->TrackBarPlay;
-  const int position = track->value();
+  const int position = FLinks.Source->TrackPosition();
   if (!HasVideo()) {
     FShown.PTS = TrackTime(position);
-    FLinks.Source->LabelPTS->setText(FormatTime(FShown.PTS));
+    FLinks.Source->ShowTime(FormatTime(FShown.PTS));
     return;
   }
-  if (FTrackSyncing || !track->isEnabled() || position == FLastTrackPos) return;
+  // The bar is closed while no source steps picture by picture.
+  if (!FCanCut || position == FLastTrackPos) return;
   const int64_t target = TrackTime(position);
   const int from = FLastTrackPos;
   // A picture shown moves the handle (and this) to where it belongs.
@@ -279,28 +223,6 @@ void TSourcePreview::TrackBarPlayChange() {
     FDecoder->Step(TPreviewStep::PreviousFrame);
   else
     FDecoder->Seek(target, FSource.LastFramePTS < target, position < from, false);
-}
-
-bool TSourcePreview::TrackBarPlayKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-  TSourcePanel& source = *FLinks.Source;
-  const bool shift = modifiers.testFlag(Qt::ShiftModifier);
-  if (key == Qt::Key_Right && source.BtnNextKeyFrame->isEnabled()) {
-    (shift ? source.BtnNextFrame : source.BtnNextKeyFrame)->click();
-    return true;
-  }
-  if (key == Qt::Key_Left && source.BtnPrvKeyFrame->isEnabled()) {
-    if (!shift) source.BtnPrvKeyFrame->click();
-    return true;
-  }
-  return false;
-}
-
-bool TSourcePreview::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FLinks.Source->TrackBarPlay && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (TrackBarPlayKeyDown(key->key(), key->modifiers())) return true;
-  }
-  return QObject::eventFilter(watched, event);
 }
 
 void TSourcePreview::BtnPrvKeyFrameClick() {
@@ -318,20 +240,10 @@ void TSourcePreview::BtnNextKeyFrameClick() {
   FocusTrackBar();
 }
 
-void TSourcePreview::BtnPreviewClick() {
-  QPushButton* button = FLinks.Source->BtnPreview;
-  FLinks.Source->PopupMenuPreview->popup(button->mapToGlobal(QPoint(0, button->height())));
-}
-
 void TSourcePreview::PM_OutputVideoClick(int tag) {
   if (tag != FPreviewMode) {
-    QAction* item =
-        tag == pmOutput ? FLinks.Source->PM_OutputVideo : FLinks.Source->PM_SourceVideo;
-    QString caption = item->text();
-    caption.remove(QLatin1Char('&'));
-    FLinks.Source->BtnPreview->setText(Messages().MS_Preview + QStringLiteral(" - ") + caption);
+    FLinks.Source->ShowPreviewMode(tag);
     FPreviewMode = tag;
-    FLinks.Source->BtnPreview->setProperty("tag", tag);
     RefreshPreview();
   }
   FocusTrackBar();

@@ -8,14 +8,12 @@
 
 #include "preview/preview_results.h"
 #include "preview/shown_picture.h"
-#include "window/update_suppression.h"
 
 class QWidget;
 
 namespace vc {
 
 class IUserPrompts;
-class TImageView;
 class TOutputSimulation;
 class TPreviewDecoder;
 class TSourcePanel;
@@ -37,7 +35,6 @@ class TSourcePreview final : public QObject {
     const TOutputSimulation* Simulation = nullptr;
     IUserPrompts* Prompts = nullptr;
     QWidget* DialogParent = nullptr;
-    TUpdateSuppressionRef Guard;
   };
 
   explicit TSourcePreview(TLinks links, QObject* parent = nullptr);
@@ -63,12 +60,9 @@ class TSourcePreview final : public QObject {
   void TrackBarPlayChange();
   // The end of a drag: the handle goes to the picture shown.
   void TrackBarPlayReleased();
-  // True when the key was taken.
-  bool TrackBarPlayKeyDown(int key, Qt::KeyboardModifiers modifiers);
   void BtnPrvKeyFrameClick();
   void BtnNextFrameClick();
   void BtnNextKeyFrameClick();
-  void BtnPreviewClick();
   void PM_OutputVideoClick(int tag);
   void ImagePrevClick();
 
@@ -101,7 +95,6 @@ class TSourcePreview final : public QObject {
   const TShownPicture& Shown() const { return FShown; }
   int64_t FirstPTS() const { return FFirstPTS; }
   int LastTrackPos() const { return FLastTrackPos; }
-  bool TrackSyncing() const { return FTrackSyncing; }
   int PreviewMode() const { return FPreviewMode; }
   bool HasVideo() const;
   // The open source steps picture by picture, so a clip can be cut from it.
@@ -124,11 +117,7 @@ class TSourcePreview final : public QObject {
   // The key frame at or before a clip start (see FindKeyFrame).
   void KeyFrameFound(qint64 start, qint64 keyFrame);
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
-  bool Suppressed() const;
   void WireControls();
   void Opened(const TPreviewSource& source);
   void ShowPicture(const TPreviewPicture& picture);
@@ -139,7 +128,7 @@ class TSourcePreview final : public QObject {
 
   TLinks FLinks;
   TPreviewDecoder* FDecoder;  // child
-  QPointer<TImageView> FView;
+  QPointer<TSourcePanel> FPanel;  // the picture is cleared from it on the way out
   TPreviewSource FSource;
   QImage FSourceImage;
   QImage FPreviewImage;  // the simulated output
@@ -149,8 +138,8 @@ class TSourcePreview final : public QObject {
   TShownPicture FShown;
   int64_t FFirstPTS = UnsetPTS;
   int FLastTrackPos = 0;
-  bool FTrackSyncing = false;
   bool FCanCut = false;
+  bool FPictureArea = true;  // the picture area shows (it does until the first reset)
   int FPreviewMode = pmOutput;
   QTimer FTrackTimer;
 };

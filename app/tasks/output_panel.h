@@ -1,6 +1,8 @@
 #pragma once
 #include <QFrame>
 
+#include "core/task_record.h"
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -15,14 +17,15 @@ class QToolButton;
 
 namespace vc {
 
-struct TCusOutputOptions;
 struct TRememberedChoices;
 class TParallelChoice;
 
 // The right half of the main window: output folder, format and every
 // conversion setting of the current task, the clip controls and the Convert
-// button. It knows the profile lists and how its controls map onto a task
-// record; which task is current is the window's business.
+// button. A view: it shows a task's settings (WriteSettings) and holds what
+// it shows as a value, which the person's edits change and announce
+// (SettingsEdited); what the program shows fires no edit. Which task is
+// current is the window's business.
 class TOutputPanel final : public QFrame {
   Q_OBJECT
  public:
@@ -43,11 +46,18 @@ class TOutputPanel final : public QFrame {
   // Every Auto-able box to Auto, Stretch, watermark off, rotation 0.
   void ResetSettings();
 
-  // The panel's settings into a record (the source and clip fields are not
-  // touched; whether the source can be cut is its owner's to set) and back.
-  // Writing fills the lists for the record's format.
+  // The settings shown into a record (the source and clip fields but the cut
+  // check are not touched; whether the source can be cut is its owner's to
+  // set) and back. Showing fills the lists for the record's format and
+  // fires no edit.
   void ReadSettings(TCusOutputOptions& record) const;
   void WriteSettings(const TCusOutputOptions& record);
+  const TTaskSettings& Settings() const { return FSettings; }
+  int FormatIndex() const { return FSettings.FormatIndex; }
+  // The chosen format's name as the task list shows it.
+  QString FormatName() const;
+  // The folder as shown (no trailing "/" added).
+  QString OutputFolder() const { return FSettings.OutputFolder.trimmed(); }
 
   // The folder, the format and its settings as they are kept for the next
   // start, and back.
@@ -56,12 +66,27 @@ class TOutputPanel final : public QFrame {
   // A folder the person chose (browser or typed): shown, and announced.
   void ChooseFolder(const QString& folder);
 
-  int ResizeIndex() const;
+  int ResizeIndex() const { return FSettings.ResizeMode; }
+  // Shows and holds a resize mode (no edit announced).
   void SetResizeIndex(int index);
-  // The selected text, empty for the Auto item or no item.
-  static QString SettingText(const QComboBox* box);
-  // Selects the item whose text is text, item 0 when there is none.
-  static void SelectText(QComboBox* box, const QString& text);
+
+  // The clip controls. Whether the shown source can be cut: the check box
+  // and, with the check, the buttons follow.
+  void ShowCutPossible(bool possible);
+  // The cut check as the program sets it (no edit announced).
+  void ShowClipCheck(bool checked);
+  bool ClipChecked() const { return FCutChecked; }
+  void ShowClipStart(const QString& text);
+  void ShowClipEnd(const QString& text);
+  QString AutoCutCaption() const;
+  // A watermark picture chosen with the file dialog: shown, held, announced.
+  void ChooseWatermarkFile(const QString& file);
+  // Presses Convert as the person would (nothing while it is closed).
+  void TriggerConvert();
+  TParallelChoice* ParallelChoice() const { return Parallel; }
+  // After the language changed under the controls: the lists' Auto words and
+  // the held choices shown again.
+  void Retranslate();
 
   QLabel* LabelOutput = nullptr;
   QPushButton* BtnSave = nullptr;
@@ -116,16 +141,42 @@ class TOutputPanel final : public QFrame {
  signals:
   // The person chose an output folder (not a task being shown).
   void FolderChosen(const QString& folder);
+  // The person changed a setting shown (ReadSettings has it already).
+  void SettingsEdited();
+  // The person chose another format; the lists are refilled for it.
+  void FormatEdited();
+  // The person ticked or cleared the cut check.
+  void ClipCheckEdited(bool checked);
+  void SetStartClicked();
+  void SetEndClicked();
+  void GotoStartClicked();
+  void GotoEndClicked();
+  void AutoCutClicked();
+  void ConvertClicked();
+  void HelpClicked();
+  void FolderButtonClicked();
+  void WatermarkButtonClicked();
 
  private:
+  void WireEdits();
+  // The settings part of WriteSettings: the cut check stays.
+  void ShowSettings(const TTaskSettings& settings);
+  // A setting the person changed is held: the dependent controls follow.
+  void Edited();
+  void FormatEdit();
+  void UpdateCutControls();
   void BuildVideoTabs();
   void BuildAudioPanel();
   void BuildCutPanel();
-  void CheckBoxWatermarkClick();
-  void ComboBoxPostionChange();
+  // The watermark's controls are open while it is on; the margin that the
+  // position centres is closed.
+  void UpdateWatermarkControls();
   // The quality box is open for encoders with a quality mode; the bit-rate
   // box while the bit rate is what counts.
   void UpdateQualityControls();
+
+  TTaskSettings FSettings;  // what the panel shows; the person's edits land here
+  bool FCutChecked = false;
 };
 
 }  // namespace vc

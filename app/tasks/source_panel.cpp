@@ -3,16 +3,21 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTreeWidget>
+#include <QUrl>
 
-#include "preview/image_view.h"
+#include "core/message_texts.h"
+#include "widgets/image_view.h"
 #include "widgets/named_widget.h"
+#include "widgets/track_selection.h"
 
 namespace vc {
 
@@ -41,7 +46,7 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
   CheckBoxSameFolder = Named(new QCheckBox(tr("Same folder for all tasks"), this), "CheckBoxSameFolder");
   CheckBoxSameFolder->setToolTip(tr("A chosen output folder becomes the folder of every task"));
   CheckBoxSameFolder->setGeometry(90, 4, 168, 24);
-  CheckBoxSameFolder->setChecked(true);
+  CheckBoxSameFolder->setChecked(FSameFolder);
 
   BtnAdd = Named(new QPushButton(tr("Add"), this), "BtnAdd");
   BtnAdd->setGeometry(262, 2, 96, 28);
@@ -69,13 +74,15 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
 
   PanelViewBk = Named(new QFrame(this), "PanelViewBk");
   PanelViewBk->setGeometry(0, 204, 462, 214);
-  ImagePrev = Named(new TImageView(PanelViewBk), "ImagePrev");
+  FView = Named(new TImageView(PanelViewBk), "ImagePrev");
+  ImagePrev = FView;
   ImagePrev->setGeometry(1, 1, 460, 212);
   ImagePrev->setAlignment(Qt::AlignCenter);
 
   TrackBarPlay = Named(new QSlider(Qt::Horizontal, this), "TrackBarPlay");
   TrackBarPlay->setRange(0, 100);
   TrackBarPlay->setGeometry(0, 422, 462, 22);
+  FClipMarks = new TTrackSelection(TrackBarPlay);
 
   LabelPTS = Named(new QLabel(QStringLiteral("00:00:00.000"), this), "LabelPTS");
   LabelPTS->setGeometry(2, 450, 92, 24);
@@ -109,6 +116,173 @@ TSourcePanel::TSourcePanel(QWidget* parent) : QFrame(parent) {
   PM_OutputVideo->setData(0);
   PM_SourceVideo = Named(PopupMenuPreview->addAction(tr("Source Video")), "PM_SourceVideo");
   PM_SourceVideo->setData(1);
+  BtnPreview->setProperty("tag", FPreviewMode);
+  Wire();
+}
+
+void TSourcePanel::Wire() {
+  connect(BtnAdd, &QPushButton::clicked, this, &TSourcePanel::AddClicked);
+  // The entry's key works anywhere in the window while the panel shows.
+  addAction(PM_AddFolder);
+  connect(PM_AddFolder, &QAction::triggered, this, &TSourcePanel::AddFolderWanted);
+  connect(CheckBoxSameFolder, &QCheckBox::toggled, this, [this](bool on) {
+    FSameFolder = on;
+    emit SameFolderChanged(on);
+  });
+  connect(ListViewFiles, &QTreeWidget::itemSelectionChanged, this, &TSourcePanel::SelectionChanged);
+  // With several rows highlighted the focus frame names the task shown, and
+  // it moves among them without any change of the highlight.
+  connect(ListViewFiles, &QTreeWidget::currentItemChanged, this, [this] { emit SelectionChanged(); });
+  ListViewFiles->viewport()->installEventFilter(this);
+  connect(TrackBarPlay, &QSlider::valueChanged, this, &TSourcePanel::TrackMoved);
+  connect(TrackBarPlay, &QSlider::sliderReleased, this, &TSourcePanel::TrackReleased);
+  TrackBarPlay->installEventFilter(this);
+  connect(BtnPrvKeyFrame, &QPushButton::clicked, this, &TSourcePanel::PreviousKeyFrameClicked);
+  connect(BtnNextFrame, &QPushButton::clicked, this, &TSourcePanel::NextFrameClicked);
+  connect(BtnNextKeyFrame, &QPushButton::clicked, this, &TSourcePanel::NextKeyFrameClicked);
+  connect(BtnPreview, &QPushButton::clicked, this, [this] {
+    PopupMenuPreview->popup(BtnPreview->mapToGlobal(QPoint(0, BtnPreview->height())));
+  });
+  connect(PM_OutputVideo, &QAction::triggered, this, [this] { emit PreviewModeChosen(0); });
+  connect(PM_SourceVideo, &QAction::triggered, this, [this] { emit PreviewModeChosen(1); });
+  connect(FView, &TImageView::Clicked, this, &TSourcePanel::PictureClicked);
+}
+
+void TSourcePanel::ShowSameFolder(bool on) {
+  const QSignalBlocker quiet(CheckBoxSameFolder);
+  CheckBoxSameFolder->setChecked(on);
+  FSameFolder = on;
+}
+
+bool TSourcePanel::AddAvailable() const { return !isHidden() && BtnAdd->isEnabled(); }
+
+void TSourcePanel::TriggerAdd() {
+  if (!isHidden()) BtnAdd->click();
+}
+
+void TSourcePanel::FocusAddButton() { BtnAdd->setFocus(); }
+
+QString TSourcePanel::AddFolderCaption() const { return PM_AddFolder->text(); }
+
+void TSourcePanel::ShowPicture(const QImage& picture) { FView->SetPicture(picture); }
+
+void TSourcePanel::ClearPicture() { FView->ClearPicture(); }
+
+const QImage& TSourcePanel::Picture() const { return FView->Picture(); }
+
+void TSourcePanel::ShowPictureArea(bool shown) { PanelViewBk->setVisible(shown); }
+
+void TSourcePanel::ShowTime(const QString& text) { LabelPTS->setText(text); }
+
+void TSourcePanel::ShowVideoSize(const QString& text) { LabelVideoSize->setText(text); }
+
+void TSourcePanel::SetPreviewEnabled(bool enabled, bool frameButtons) {
+  TrackBarPlay->setEnabled(enabled);
+  LabelPTS->setEnabled(enabled);
+  for (QWidget* button : std::initializer_list<QWidget*>{BtnPrvKeyFrame, BtnNextFrame, BtnNextKeyFrame})
+    button->setEnabled(enabled && frameButtons);
+  if (!enabled) {
+    ShowTrackPosition(0);
+    LabelVideoSize->setText(Messages().MS_NotAvailable);
+  }
+}
+
+void TSourcePanel::SetBusy(bool busy) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{PanelViewBk, TrackBarPlay}) {
+    if (busy)
+      widget->setCursor(Qt::BusyCursor);
+    else
+      widget->unsetCursor();
+  }
+}
+
+void TSourcePanel::ShowPreviewMode(int mode) {
+  FPreviewMode = mode;
+  QString caption = (mode == 0 ? PM_OutputVideo : PM_SourceVideo)->text();
+  caption.remove(QLatin1Char('&'));
+  BtnPreview->setText(Messages().MS_Preview + QStringLiteral(" - ") + caption);
+  BtnPreview->setProperty("tag", mode);
+}
+
+void TSourcePanel::Retranslate() {
+  // The button names the preview it shows in the new language.
+  BtnPreview->setText(Messages().MS_Preview + QStringLiteral(" - ") +
+                      (FPreviewMode == 0 ? PM_OutputVideo : PM_SourceVideo)->text());
+}
+
+void TSourcePanel::ShowTrack(int maximum, int position) {
+  const QSignalBlocker quiet(TrackBarPlay);
+  TrackBarPlay->setMaximum(maximum);
+  TrackBarPlay->setValue(position);
+  FClipMarks->update();  // its range signal was held back
+}
+
+void TSourcePanel::ShowTrackPosition(int position) {
+  const QSignalBlocker quiet(TrackBarPlay);
+  TrackBarPlay->setValue(position);
+}
+
+void TSourcePanel::SetTrackPageStep(int step) { TrackBarPlay->setPageStep(step); }
+
+int TSourcePanel::TrackMaximum() const { return TrackBarPlay->maximum(); }
+
+int TSourcePanel::TrackPosition() const { return TrackBarPlay->value(); }
+
+bool TSourcePanel::TrackHeld() const { return TrackBarPlay->isSliderDown(); }
+
+void TSourcePanel::FocusTrack() {
+  if (TrackBarPlay->isEnabled() && TrackBarPlay->isVisibleTo(TrackBarPlay->window()) &&
+      TrackBarPlay->focusPolicy() != Qt::NoFocus)
+    TrackBarPlay->setFocus();
+}
+
+void TSourcePanel::ShowClipMarks(int start, int end) { FClipMarks->SetSelection(start, end); }
+
+bool TSourcePanel::TrackKey(int key, Qt::KeyboardModifiers modifiers) {
+  const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+  if (key == Qt::Key_Right && BtnNextKeyFrame->isEnabled()) {
+    (shift ? BtnNextFrame : BtnNextKeyFrame)->click();
+    return true;
+  }
+  if (key == Qt::Key_Left && BtnPrvKeyFrame->isEnabled()) {
+    if (!shift) BtnPrvKeyFrame->click();
+    return true;
+  }
+  return false;
+}
+
+bool TSourcePanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TrackBarPlay) {
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (TrackKey(key->key(), key->modifiers())) return true;
+    }
+    return QFrame::eventFilter(watched, event);
+  }
+  if (watched != ListViewFiles->viewport()) return QFrame::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (drag->mimeData()->hasUrls()) {
+        drag->acceptProposedAction();
+        return true;
+      }
+      return false;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (!drop->mimeData()->hasUrls()) return false;  // rows moved inside the list
+      QStringList files;
+      for (const QUrl& url : drop->mimeData()->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+      drop->acceptProposedAction();
+      emit FilesDropped(files);
+      return true;
+    }
+    default:
+      return QFrame::eventFilter(watched, event);
+  }
 }
 
 void TSourcePanel::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,9 @@
 #pragma once
 #include <QFrame>
 
+#include <QImage>
+#include <QStringList>
+
 class QLabel;
 class QMenu;
 class QAction;
@@ -11,10 +14,15 @@ class QTreeWidget;
 
 namespace vc {
 
+class TImageView;
+class TTrackSelection;
+
 // The left half of the main window: the task list with its Add and Remove
 // buttons and menus, and under it the preview area with its track bar and
-// frame-stepping buttons. The controls carry their component names as object
-// names; the handlers live with the window that wires them.
+// frame-stepping buttons. A view: the preview and the clip show through its
+// methods, the person's actions come out as signals; what the program shows
+// fires none of them. The controls carry their component names as object
+// names.
 class TSourcePanel final : public QFrame {
   Q_OBJECT
  public:
@@ -22,6 +30,44 @@ class TSourcePanel final : public QFrame {
 
   // Task list columns.
   enum { ColFile = 0, ColFormat, ColTotalTime, ColClipTime, ColProgress };
+
+  // The list the task rows live in (the task list's view).
+  QTreeWidget* TaskListView() const { return ListViewFiles; }
+  bool SameFolderForAll() const { return FSameFolder; }
+  void ShowSameFolder(bool on);
+  // Add is open (not while the batch holds the window).
+  bool AddAvailable() const;
+  void TriggerAdd();
+  void FocusAddButton();
+  QString AddFolderCaption() const;
+
+  // The preview: the picture, its time and size.
+  void ShowPicture(const QImage& picture);
+  void ClearPicture();
+  const QImage& Picture() const;
+  void ShowPictureArea(bool shown);
+  void ShowTime(const QString& text);
+  void ShowVideoSize(const QString& text);
+  // The track bar and the frame steps open, or closed at the start.
+  void SetPreviewEnabled(bool enabled, bool frameButtons);
+  // The preview is working: the picture and the bar say so.
+  void SetBusy(bool busy);
+  // 0 the output, 1 the source: the button says which.
+  void ShowPreviewMode(int mode);
+  void Retranslate();
+
+  // The track bar as the program sets it (no TrackMoved).
+  void ShowTrack(int maximum, int position);
+  void ShowTrackPosition(int position);
+  void SetTrackPageStep(int step);
+  int TrackMaximum() const;
+  int TrackPosition() const;
+  // The person holds the handle.
+  bool TrackHeld() const;
+  void FocusTrack();
+  // The clip's span marked on the track bar (0..0 none).
+  void ShowClipMarks(int start, int end);
+  const TTrackSelection& ClipMarks() const { return *FClipMarks; }
 
   QLabel* LabelSource = nullptr;
   // Batch-wide: a chosen output folder becomes every task's folder.
@@ -50,10 +96,38 @@ class TSourcePanel final : public QFrame {
   QAction* PM_OutputVideo = nullptr;
   QAction* PM_SourceVideo = nullptr;
 
+ signals:
+  void AddClicked();
+  void AddFolderWanted();
+  void SameFolderChanged(bool on);
+  // The highlighted or the current row moved.
+  void SelectionChanged();
+  // Files dropped on the list from outside.
+  void FilesDropped(const QStringList& files);
+  // The person moved the track bar (the program's moves fire nothing).
+  void TrackMoved(int position);
+  void TrackReleased();
+  void PreviousKeyFrameClicked();
+  void NextFrameClicked();
+  void NextKeyFrameClicked();
+  void PreviewModeChosen(int mode);
+  void PictureClicked();
+
  protected:
   // The list and the preview share the room beyond the smallest size
   // (462x480, where every control keeps its first place).
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Wire();
+  // The arrow keys on the track bar step pictures; true when taken.
+  bool TrackKey(int key, Qt::KeyboardModifiers modifiers);
+
+  TImageView* FView = nullptr;
+  TTrackSelection* FClipMarks = nullptr;
+  int FPreviewMode = 0;
+  bool FSameFolder = true;  // batch-wide, on at first
 };
 
 }  // namespace vc

@@ -143,7 +143,6 @@ void TMainWindow::BuildWindow() {
   simulationLinks.Output = FOutput;
   simulationLinks.Prompts = &FPrompts;
   simulationLinks.DialogParent = this;
-  simulationLinks.Guard = FGuard;
   FSimulation = new TOutputSimulation(std::move(simulationLinks), this);
 
   TSourcePreview::TLinks previewLinks;
@@ -151,7 +150,6 @@ void TMainWindow::BuildWindow() {
   previewLinks.Simulation = FSimulation;
   previewLinks.Prompts = &FPrompts;
   previewLinks.DialogParent = this;
-  previewLinks.Guard = FGuard;
   FPreview = std::make_unique<TSourcePreview>(std::move(previewLinks));
 
   TClipController::TLinks clipLinks;
@@ -160,7 +158,6 @@ void TMainWindow::BuildWindow() {
   clipLinks.Tasks = FTasks;
   clipLinks.DialogParent = this;
   clipLinks.Shown = &FPreview->Shown();
-  clipLinks.Guard = FGuard;
   FClip = new TClipController(std::move(clipLinks), this);
   WirePreviewAndClip();
 
@@ -188,7 +185,7 @@ void TMainWindow::BuildWindow() {
   batchLinks.MainWindow = this;
   batchLinks.Language = &FCurrentLanguage;
   batchLinks.LanguagesFolder = FPlaces.LanguagesFolder;
-  batchLinks.Parallel = FOutput->Parallel;
+  batchLinks.Parallel = FOutput->ParallelChoice();
   FBatch = new TBatchRun(std::move(batchLinks), this);
   connect(FBatch, &TBatchRun::LockRequested, this, &TMainWindow::LockInterface);
   connect(FBatch, &TBatchRun::UnlockRequested, this, &TMainWindow::UnlockInterface);
@@ -198,7 +195,7 @@ void TMainWindow::BuildWindow() {
   TTaskListKeeper::TLinks keeperLinks;
   keeperLinks.StorePath = FPlaces.TaskListStore;
   keeperLinks.Tasks = FTasks;
-  keeperLinks.List = FSource->ListViewFiles;
+  keeperLinks.List = FSource->TaskListView();
   keeperLinks.Prompts = &FPrompts;
   keeperLinks.DialogParent = this;
   keeperLinks.SettingsPanel = FOutput;
@@ -208,10 +205,7 @@ void TMainWindow::BuildWindow() {
   };
   FKeeper = new TTaskListKeeper(std::move(keeperLinks), this);
 
-  FSource->ListViewFiles->viewport()->installEventFilter(this);
   FOutput->FillFormatList();
-  const int row = FOutput->ComboBoxFormat->currentIndex();
-  FOutput->ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
   PopupMenuLanguage = Named(new QMenu(this), "PopupMenuLanguage");
   TLanguageSwitch::TLinks languageLinks;
   languageLinks.Window = this;
@@ -221,16 +215,17 @@ void TMainWindow::BuildWindow() {
   languageLinks.ImageLanguage = ImageLanguage;
   languageLinks.LabelTitle = LabelTitle;
   languageLinks.LabelFile = LabelFile;
-  languageLinks.Guard = FGuard;
   FLanguage = new TLanguageSwitch(std::move(languageLinks), this);
   connect(FLanguage, &TLanguageSwitch::LanguageChanged, this, [this](const QString& name) { FCurrentLanguage = name; });
+  connect(FLanguage, &TLanguageSwitch::TextsReplaced, FOutput, &TOutputPanel::Retranslate);
+  connect(FLanguage, &TLanguageSwitch::TextsReplaced, FSource, &TSourcePanel::Retranslate);
   FLanguage->BuildLanguageMenu();
   LoadSettings();
   FLanguage->ApplySavedLanguage(FCurrentLanguage, FTitlePrefixFlag);
   WireHandlers();
   NameMainWindowControls(*this);
   SetMainWindowTabOrder(*this);
-  FSource->BtnAdd->setFocus();  // the keyboard starts where reading does
+  FSource->FocusAddButton();  // the keyboard starts where reading does
   LayoutWindow();
 }
 
@@ -356,37 +351,33 @@ void TMainWindow::WireHandlers() {
   connect(LabelFormTop, &TTitleStrip::DoubleClicked, this, [this] { ToggleMaximized(); });
   connect(LabelFormTop, &TTitleStrip::DragEnded, this,
           [this] { FollowMainWindow(x(), y()); });
-  connect(FSource->BtnAdd, &QPushButton::clicked, this, [this] { AddFromDialog(); });
+  connect(FSource, &TSourcePanel::AddClicked, this, [this] { AddFromDialog(); });
+  connect(FSource, &TSourcePanel::FilesDropped, this, &TMainWindow::AddFiles);
   auto* add = new QAction(this);
   add->setShortcut(QKeySequence::Open);
   addAction(add);
   connect(add, &QAction::triggered, this, [this] {
-    if (!FSource->isHidden()) FSource->BtnAdd->click();  // not while the batch holds the window
+    FSource->TriggerAdd();  // not while the batch holds the window
   });
-  connect(FTasks, &TTaskList::ConvertRequested, FOutput->BtnSave, &QPushButton::click);
+  connect(FTasks, &TTaskList::ConvertRequested, FOutput, &TOutputPanel::TriggerConvert);
   // The menu's entry, and its key anywhere in the window.
-  addAction(FSource->PM_AddFolder);
-  connect(FSource->PM_AddFolder, &QAction::triggered, this, [this] { AddFolderFromDialog(); });
+  connect(FSource, &TSourcePanel::AddFolderWanted, this, [this] { AddFolderFromDialog(); });
   connect(FOutput, &TOutputPanel::FolderChosen, this, [this](const QString& folder) {
-    if (FSource->CheckBoxSameFolder->isChecked()) FTasks->SetOutputFolderOfAll(folder);
+    if (FSource->SameFolderForAll()) FTasks->SetOutputFolderOfAll(folder);
     SaveSettings();
   });
-  connect(FSource->CheckBoxSameFolder, &QCheckBox::toggled, this, [this] { SaveSettings(); });
+  connect(FSource, &TSourcePanel::SameFolderChanged, this, [this] { SaveSettings(); });
   // A conversion is where a person settles on a format: kept from then on.
-  connect(FOutput->BtnSave, &QPushButton::clicked, this, [this] { SaveSettings(); });
-  connect(FSource->ListViewFiles, &QTreeWidget::itemSelectionChanged, FCurrent,
-          &TTaskBinder::SelectionChanged);
+  connect(FOutput, &TOutputPanel::ConvertClicked, this, [this] { SaveSettings(); });
   // With several rows highlighted the focus frame names the task shown, and
-  // it moves among them without any change of the highlight.
-  connect(FSource->ListViewFiles, &QTreeWidget::currentItemChanged, FCurrent,
-          &TTaskBinder::SelectionChanged);
-  connect(FOutput->BtnSave, &QPushButton::clicked, FBatch, [this] { FBatch->StartConversion(); });
-  connect(FOutput->Parallel, &TParallelChoice::Changed, this,
+  // it moves among them without any change of the highlight: both come as one signal.
+  connect(FSource, &TSourcePanel::SelectionChanged, FCurrent, &TTaskBinder::SelectionChanged);
+  connect(FOutput, &TOutputPanel::ConvertClicked, FBatch, [this] { FBatch->StartConversion(); });
+  connect(FOutput->ParallelChoice(), &TParallelChoice::Changed, this,
           [this](int parallel) { WriteParallelSetting(FPlaces.OptionsFile, parallel); });
-  connect(FOutput->BtnHelp, &QToolButton::clicked, this, [this] { OpenHelp(); });
-  connect(FOutput->BtnPath, &QToolButton::clicked, this, [this] { ChooseOutputFolder(); });
-  connect(FOutput->ComboBoxFormat, &QComboBox::currentIndexChanged, FCurrent,
-          &TTaskBinder::FormatChanged);
+  connect(FOutput, &TOutputPanel::HelpClicked, this, [this] { OpenHelp(); });
+  connect(FOutput, &TOutputPanel::FolderButtonClicked, this, [this] { ChooseOutputFolder(); });
+  connect(FOutput, &TOutputPanel::FormatEdited, FCurrent, &TTaskBinder::FormatChanged);
 }
 
 void TMainWindow::WirePreviewAndClip() {
@@ -409,15 +400,15 @@ void TMainWindow::LoadSettings() {
   FTitlePrefixFlag = ReadTitlePrefixFlag(FPlaces.OptionsFile);
   const TRememberedChoices choices = TRememberedSettings(FPlaces.OptionsFile).Load();
   FCurrentLanguage = choices.Language;
-  FSource->CheckBoxSameFolder->setChecked(choices.SameFolderForAll);
+  FSource->ShowSameFolder(choices.SameFolderForAll);
   FOutput->ApplyRemembered(choices);
-  FOutput->Parallel->SetValue(ReadParallelSetting(FPlaces.OptionsFile));
+  FOutput->ParallelChoice()->SetValue(ReadParallelSetting(FPlaces.OptionsFile));
 }
 
 void TMainWindow::SaveSettings() {
   TRememberedChoices choices;
   choices.Language = FCurrentLanguage;
-  choices.SameFolderForAll = FSource->CheckBoxSameFolder->isChecked();
+  choices.SameFolderForAll = FSource->SameFolderForAll();
   FOutput->ReadRemembered(choices);
   TRememberedSettings(FPlaces.OptionsFile).Save(choices);
 }
@@ -476,33 +467,6 @@ void TMainWindow::changeEvent(QEvent* event) {
 void TMainWindow::showEvent(QShowEvent* event) { QWidget::showEvent(event); }
 void TMainWindow::hideEvent(QHideEvent* event) { QWidget::hideEvent(event); }
 
-bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != FSource->ListViewFiles->viewport()) return QWidget::eventFilter(watched, event);
-  switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-      auto* drag = static_cast<QDropEvent*>(event);
-      if (drag->mimeData()->hasUrls()) {
-        drag->acceptProposedAction();
-        return true;
-      }
-      return false;
-    }
-    case QEvent::Drop: {
-      auto* drop = static_cast<QDropEvent*>(event);
-      if (!drop->mimeData()->hasUrls()) return false;  // rows moved inside the list
-      QStringList files;
-      for (const QUrl& url : drop->mimeData()->urls())
-        if (url.isLocalFile()) files << url.toLocalFile();
-      drop->acceptProposedAction();
-      AddFiles(files);
-      return true;
-    }
-    default:
-      return QWidget::eventFilter(watched, event);
-  }
-}
-
 bool TMainWindow::EnsureLibrariesLoaded() {
   if (FEncoder->LibrariesLoaded()) return true;
   if (FEncoder->LoadLibraries(FPlaces.LibraryFolder.toStdString())) return true;
@@ -534,8 +498,8 @@ void TMainWindow::AddFromDialog() {
 
 void TMainWindow::AddFolderFromDialog() {
   // Not while the batch holds the window.
-  if (FSource->isHidden() || !FSource->BtnAdd->isEnabled() || !EnsureLibrariesLoaded()) return;
-  const QString folder = FPrompts.ExistingFolder(this, FSource->PM_AddFolder->text(), QString());
+  if (!FSource->AddAvailable() || !EnsureLibrariesLoaded()) return;
+  const QString folder = FPrompts.ExistingFolder(this, FSource->AddFolderCaption(), QString());
   if (!folder.isEmpty()) FSources->AddSources({folder}, 0);
 }
 
@@ -551,7 +515,7 @@ void TMainWindow::OpenHelp() {
 }
 
 void TMainWindow::ChooseOutputFolder() {
-  const QString current = FOutput->EditPath->text().trimmed();
+  const QString current = FOutput->OutputFolder();
   const QString start = QFileInfo(current).isDir() ? current : QString();
   const QString folder = FPrompts.ExistingFolder(this, QString(), start);
   if (!folder.isEmpty() && QFileInfo(folder).isDir()) FOutput->ChooseFolder(folder);
@@ -562,7 +526,7 @@ void TMainWindow::LockInterface() {
   ImageLock->setGeometry(PanelFace->rect());
   // The task list shows through, live and scrollable: the batch writes each
   // task's state there. The rest of the source panel sits under the picture.
-  const QWidget* list = FSource->ListViewFiles;
+  const QWidget* list = FSource->TaskListView();
   ImageLock->setMask(QRegion(ImageLock->rect()) - QRect(list->mapTo(PanelFace, QPoint(0, 0)), list->size()));
   ImageLock->show();
   ImageLock->raise();

@@ -1,11 +1,8 @@
 #include "window/task_binder.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QTreeWidget>
 
 #include "batch/source_probe.h"
@@ -80,7 +77,7 @@ void TTaskBinder::StoreCurrentTask() {
 void TTaskBinder::AfterRemoval() {
   // The removal's own changes of the controls are no person's.
   const TUpdateSuppression::TScope quiet(*FParts.ViewsGuard);
-  QTreeWidget* list = FParts.Source->ListViewFiles;
+  QTreeWidget* list = FParts.Source->TaskListView();
   const bool currentGone = FSession.Current() == 0 || !Item();
   if (currentGone) {
     // The view may have moved the selection to a neighbour on its own; that
@@ -142,7 +139,7 @@ void TTaskBinder::LoadSelected(TTaskItem* item) {
     if (record.SettingsSaved)
       FParts.Output->WriteSettings(record);
     else
-      FParts.Output->CheckBoxCut->setChecked(false);
+      FParts.Output->ShowClipCheck(false);
   }
   // Nothing to cut before the source is there.
   FParts.Clip->SetCutPossible(false);
@@ -193,9 +190,8 @@ void TTaskBinder::StoreTaskSettings(TCusOutputOptions& record) {
   if (!record.Valid) return;
   TSourcePreview& preview = *FParts.Preview;
   record.SettingsSaved = true;
-  const QSlider* track = FParts.Source->TrackBarPlay;
-  record.TrackMax = track->maximum();
-  record.TrackPosition = track->value();
+  record.TrackMax = FParts.Source->TrackMaximum();
+  record.TrackPosition = FParts.Source->TrackPosition();
   FParts.Clip->StoreInto(record);
   record.CurrentPTS = preview.CurrentPTS();
 
@@ -222,19 +218,15 @@ void TTaskBinder::LoadTaskSettings(const TCusOutputOptions& record) {
   {
     const TUpdateSuppression::TScope quiet(*FParts.ViewsGuard);
     if (!record.SettingsSaved) {
-      FParts.Output->CheckBoxCut->setChecked(false);
+      FParts.Output->ShowClipCheck(false);
     } else {
       FParts.Clip->LoadFrom(record);
       preview.SetCurrentPTS(record.CurrentPTS);
       FParts.Output->WriteSettings(record);
-      if (record.TrackMax > 0) {
-        QSlider* track = FParts.Source->TrackBarPlay;
-        track->setMaximum(record.TrackMax);
-        track->setValue(record.TrackPosition);
-      }
+      if (record.TrackMax > 0) FParts.Source->ShowTrack(record.TrackMax, record.TrackPosition);
     }
   }
-  FParts.Source->LabelPTS->setText(FormatTime(preview.CurrentPTS()));
+  FParts.Source->ShowTime(FormatTime(preview.CurrentPTS()));
   FParts.Clip->ShowLoadedClip();
   // The picture the task was left at comes back.
   if (preview.HasVideo()) preview.SeekTo(preview.CurrentPTS(), true, false, false);
@@ -246,9 +238,9 @@ void TTaskBinder::FormatChanged() {
   if (TTaskItem* item = Item()) {
     const TSessionTask* task = FSession.Task(item->Id);
     if (task && (task->Facts.Valid || item->Pending()))
-      item->setText(TSourcePanel::ColFormat, output.ComboBoxFormat->currentText());
+      item->setText(TSourcePanel::ColFormat, output.FormatName());
   }
-  const int row = output.ComboBoxFormat->currentIndex();
+  const int row = output.FormatIndex();
   output.ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
   output.ApplyFormatLayout();
   FParts.Preview->RefreshPreview();

@@ -42,6 +42,7 @@
 #include "window/main_window.h"
 #include "answering_prompts.h"
 #include "test_window_places.h"
+#include "user_edits.h"
 
 using namespace vc;
 
@@ -241,7 +242,7 @@ class BatchWindowTest : public QObject {
     TMainWindowPlaces places = TestWindowPlaces(FHome->path());
     places.LanguagesFolder = qEnvironmentVariable("VC_TEST_BIN_DIR") + "/app/Languages/";
     FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
-    FWindow->OutputPanel().EditPath->setText(OutFolder());
+    Type(FWindow->OutputPanel().EditPath, OutFolder());
     // One at a time: these cases cancel a task that is still waiting.
     FWindow->OutputPanel().Parallel->SetValue(1);
     FDesktop = {};

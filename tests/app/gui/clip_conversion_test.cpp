@@ -30,6 +30,7 @@
 #include "window/main_window.h"
 #include "answering_prompts.h"
 #include "test_window_places.h"
+#include "user_edits.h"
 
 using namespace vc;
 
@@ -203,7 +204,7 @@ class ClipConversionTest : public QObject {
     FPrompts = std::make_unique<TAnsweringPrompts>();
     TMainWindowPlaces places = TestWindowPlaces(FHome->path());
     FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
-    Output().EditPath->setText(FHome->filePath(QStringLiteral("out")) + QLatin1Char('/'));
+    Type(Output().EditPath, FHome->filePath(QStringLiteral("out")) + QLatin1Char('/'));
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     if (QByteArray(QTest::currentTestFunction()).startsWith("late_video")) return;  // adds its own

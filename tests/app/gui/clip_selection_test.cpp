@@ -18,7 +18,7 @@
 
 #include "clip/clip_controller.h"
 #include "clip/frm_auto_cut.h"
-#include "clip/track_selection.h"
+#include "widgets/track_selection.h"
 #include "core/time_text.h"
 #include "preview/shown_picture.h"
 #include "engine/decoder.h"
@@ -51,7 +51,6 @@ struct THarness {
   TTaskList* Tasks;
   std::unique_ptr<TClipController> Clip;
   engine::TFFDecoder* Decoder = nullptr;
-  TUpdateSuppressionRef Guard = std::make_shared<TUpdateSuppression>();
   TShownPicture Picture;  // what the stand-in preview shows
   qint64& PTS = Picture.PTS;
   qint64& Duration = Picture.SourceDuration;
@@ -82,7 +81,6 @@ struct THarness {
     links.Tasks = Tasks;
     links.DialogParent = &Window;
     links.Shown = &Picture;
-    links.Guard = Guard;
     Clip = std::make_unique<TClipController>(std::move(links));
     TClipController* clip = Clip.get();
     // The preview's part: seek and show, find a start's key frame.
@@ -122,7 +120,7 @@ struct THarness {
   }
 
   QSlider* Track() const { return Source->TrackBarPlay; }
-  TTrackSelection& Selection() { return Clip->Selection(); }
+  const TTrackSelection& Selection() const { return Clip->Selection(); }
 
   bool SeekAccurately(qint64 target) {
     if (!Decoder->Seek(engine::sfBackward, target) || !Decoder->Decode(-1)) return false;
@@ -147,13 +145,10 @@ struct THarness {
     Tasks->StoreRecord(item, record);
   }
   void Load(const TCusOutputOptions& record) {
-    Guard->Set(true);
     Clip->LoadFrom(record);
     Output->CheckBoxCut->setEnabled(record.CutEnabled);
-    Output->CheckBoxCut->setChecked(record.CutEnabled && record.CutChecked);
-    Track()->setMaximum(record.TrackMax);
-    Track()->setValue(record.TrackPosition);
-    Guard->Set(false);
+    Output->ShowClipCheck(record.CutEnabled && record.CutChecked);
+    Source->ShowTrack(record.TrackMax, record.TrackPosition);
     Clip->ShowLoadedClip();
   }
 
@@ -240,8 +235,7 @@ class ClipSelectionTest : public QObject {
     QCOMPARE(h.Current->text(TSourcePanel::ColClipTime), QString("00:08:20.000"));
 
     // While the window loads a task only the buttons follow the box.
-    h.Guard->Set(true);
-    h.Output->CheckBoxCut->setChecked(false);
+    h.Output->ShowClipCheck(false);
     QVERIFY(!h.Output->BtnAutoCut->isEnabled());
     QCOMPARE(h.Selection().SelEnd(), 15000);
   }

@@ -23,7 +23,7 @@
 
 #include "clip/clip_controller.h"
 #include "clip/frm_auto_cut.h"
-#include "clip/track_selection.h"
+#include "widgets/track_selection.h"
 #include "core/message_texts.h"
 #include "core/qt_main_thread_bridge.h"
 #include "preview/source_preview.h"

@@ -21,6 +21,7 @@
 #include "tasks/source_panel.h"
 #include "tasks/task_file_kinds.h"
 #include "window/main_window.h"
+#include "user_edits.h"
 
 using namespace vc;
 
@@ -116,7 +117,7 @@ class LanguageScreenshotsTest : public QObject {
     TAnsweringPrompts prompts;
     TMainWindow window(prompts, PlacesIn(home, folder, language, TMainWindow::DefaultPlaces().LibraryFolder));
     QCOMPARE(window.CurrentLanguage(), language);
-    window.OutputPanel().EditPath->setText(home.path());
+    Type(window.OutputPanel().EditPath, home.path());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     prompts.FilesToOpen = {notes};

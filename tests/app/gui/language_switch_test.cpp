@@ -41,6 +41,7 @@
 #include "tasks/source_panel.h"
 #include "window/main_window.h"
 #include "widgets/named_widget.h"
+#include "user_edits.h"
 
 using namespace vc;
 
@@ -400,12 +401,12 @@ LabelTwo.Font.Size=14
     QVERIFY(window.LabelTitle->text().endsWith(QStringLiteral(" Video Converter - ") + QLatin1String(ProgramVersion)));
     QCOMPARE(window.windowTitle(), ApplicationTitle("English", true));
 
-    output.ComboBoxFormat->setCurrentIndex(3);
+    Choose(output.ComboBoxFormat, 3);
     QCoreApplication::processEvents();
-    output.ComboBoxPostion->setCurrentIndex(5);
+    Choose(output.ComboBoxPostion, 5);
     output.SetResizeIndex(2);
-    output.ComboBoxFlip->setCurrentIndex(1);
-    output.ComboBoxFrameSize->setCurrentIndex(2);
+    Choose(output.ComboBoxFlip, 1);
+    Choose(output.ComboBoxFrameSize, 2);
     const QString format = output.ComboBoxFormat->currentText();
 
     MenuItem(window, "German")->trigger();
@@ -494,8 +495,8 @@ LabelTwo.Font.Size=14
     WriteLanguages("English\nGerman\n");
     TMainWindow window(FPrompts, Places());
     QPushButton* preview = window.SourcePanel().BtnPreview;
-    preview->setProperty("tag", 1);
-    preview->setText("Preview - Source Video");
+    window.SourcePanel().PM_SourceVideo->trigger();  // the source is shown
+    QCOMPARE(preview->text(), QString("Preview - Source Video"));
     MenuItem(window, "German")->trigger();
     QCOMPARE(preview->text(), QString("Vorschau - Quellvideo"));
     MenuItem(window, "English")->trigger();
@@ -586,7 +587,7 @@ LabelTwo.Font.Size=14
     TMainWindowPlaces places = Places();
     places.LibraryFolder = TMainWindow::DefaultPlaces().LibraryFolder;
     TMainWindow window(FPrompts, places);
-    window.OutputPanel().EditPath->setText(FHome->path());
+    Type(window.OutputPanel().EditPath, FHome->path());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     FPrompts.FilesToOpen = {clip};

@@ -22,6 +22,7 @@
 #include "answering_prompts.h"
 #include "test_window_places.h"
 #include "widgets/user_prompts.h"
+#include "user_edits.h"
 
 using namespace vc;
 
@@ -70,7 +71,7 @@ class MainWindowScreenshots : public QObject {
     TAnsweringPrompts prompts;
     TMainWindowPlaces places = TestWindowPlaces(home.path());
     TMainWindow window(prompts, places);
-    window.OutputPanel().EditPath->setText(home.filePath("Videos"));
+    Type(window.OutputPanel().EditPath, home.filePath("Videos"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Save(window.grab().toImage(), "main-window-empty.png");
@@ -78,7 +79,7 @@ class MainWindowScreenshots : public QObject {
     prompts.FilesToOpen = files;
     window.SourcePanel().BtnAdd->click();
     QTRY_COMPARE_WITH_TIMEOUT(window.PendingProbes(), 0, 60000);
-    window.OutputPanel().ComboBoxFormat->setCurrentIndex(3);
+    Choose(window.OutputPanel().ComboBoxFormat, 3);
     window.SourcePanel().ListViewFiles->setCurrentItem(
         window.SourcePanel().ListViewFiles->topLevelItem(0));
     QTest::qWait(200);

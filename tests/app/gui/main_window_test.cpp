@@ -59,6 +59,7 @@
 #include "answering_prompts.h"
 #include "test_window_places.h"
 #include "widgets/user_prompts.h"
+#include "user_edits.h"
 
 using namespace vc;
 
@@ -213,7 +214,7 @@ class MainWindowTest : public QObject {
     FPrompts = std::make_unique<TAnsweringPrompts>();
     TMainWindowPlaces places = TestWindowPlaces(FHome->path());
     FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
-    Output().EditPath->setText(OutFolder());
+    Type(Output().EditPath, OutFolder());
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
   }
@@ -474,14 +475,14 @@ class MainWindowTest : public QObject {
   void settingsSurviveSwitchingTasks() {
     Add(Clips({"s1.mp4", "s2.mp4"}));
     Select(0);
-    Output().ComboBoxFormat->setCurrentIndex(3);  // mkv
-    TOutputPanel::SelectText(Output().ComboBoxEncoder, QStringLiteral("XviD"));
-    TOutputPanel::SelectText(Output().ComboBoxAudioBitRate, QStringLiteral("192"));
+    Choose(Output().ComboBoxFormat, 3);  // mkv
+    ChooseText(Output().ComboBoxEncoder, QStringLiteral("XviD"));
+    ChooseText(Output().ComboBoxAudioBitRate, QStringLiteral("192"));
     Output().SetResizeIndex(2);
-    Output().ComboBoxAudioChannel->setCurrentIndex(2);  // Stereo
+    Choose(Output().ComboBoxAudioChannel, 2);  // Stereo
     QCOMPARE(Row(0)->text(TSourcePanel::ColFormat), QStringLiteral("MKV - MKV Video"));
     Select(1);
-    Output().ComboBoxFormat->setCurrentIndex(16);  // mp3: the video panel goes
+    Choose(Output().ComboBoxFormat, 16);  // mp3: the video panel goes
     QVERIFY(Output().PanelVideo->isHidden());
     QCOMPARE(Output().PanelAudio->y(), Output().PanelVideo->y());
     Select(0);
@@ -514,24 +515,24 @@ class MainWindowTest : public QObject {
   }
 
   void formatChangeKeepsOrDropsSettings() {
-    Output().ComboBoxFormat->setCurrentIndex(5);
-    TOutputPanel::SelectText(Output().ComboBoxEncoder, QStringLiteral("XviD"));
-    Output().ComboBoxFormat->setCurrentIndex(3);
+    Choose(Output().ComboBoxFormat, 5);
+    ChooseText(Output().ComboBoxEncoder, QStringLiteral("XviD"));
+    Choose(Output().ComboBoxFormat, 3);
     QCOMPARE(Output().ComboBoxEncoder->currentText(), QStringLiteral("XviD"));
-    Output().ComboBoxFormat->setCurrentIndex(2);
+    Choose(Output().ComboBoxFormat, 2);
     QCOMPARE(Output().ComboBoxEncoder->currentIndex(), 0);
-    Output().ComboBoxRotate->setCurrentIndex(2);
-    Output().ComboBoxFormat->setCurrentIndex(6);
+    Choose(Output().ComboBoxRotate, 2);
+    Choose(Output().ComboBoxFormat, 6);
     QVERIFY(!Output().ComboBoxRotate->isEnabled());
     QCOMPARE(Output().ComboBoxRotate->currentText(), QStringLiteral("0"));
-    Output().ComboBoxFormat->setCurrentIndex(1);
+    Choose(Output().ComboBoxFormat, 1);
     QVERIFY(Output().ComboBoxRotate->isEnabled());
     QCOMPARE(Output().ComboBoxRotate->currentText(), QStringLiteral("0"));
   }
 
   void missingOutputFolderListsTheEnginesText() {
     Add(Clips({"m1.mp4"}));
-    Output().EditPath->setText(FHome->filePath(QStringLiteral("no/such/folder")));
+    Type(Output().EditPath, FHome->filePath(QStringLiteral("no/such/folder")));
     FPrompts->Answers = {QMessageBox::Yes};
     Convert();
     QCOMPARE(FPrompts->Asked.size(), 2);
@@ -545,7 +546,7 @@ class MainWindowTest : public QObject {
 
   void batchConvertsAndCanRunAgain() {
     Add(Clips({"b1.mp4", "b2.mp4"}));
-    Output().ComboBoxFormat->setCurrentIndex(1);  // avi for the second
+    Choose(Output().ComboBoxFormat, 1);  // avi for the second
     FPrompts->Answers = {QMessageBox::Yes};
     Convert();
     QVERIFY(TFrmPress::Instance());
@@ -632,9 +633,9 @@ class MainWindowTest : public QObject {
     } unmount{QFile::encodeName(full)};
     QVERIFY(CopyTo(FLong, Media("d1.ts")));
     Add({Media("d1.ts")});
-    Output().EditPath->setText(full);
+    Type(Output().EditPath, full);
     Add(Clips({"d2.mp4"}));  // stores d1 with the full folder
-    Output().EditPath->setText(OutFolder());
+    Type(Output().EditPath, OutFolder());
     FPrompts->Answers = {QMessageBox::Yes};
     Convert();
     WaitForBatch();
@@ -718,13 +719,13 @@ class MainWindowTest : public QObject {
     QVERIFY(mkv >= 0);
     FPrompts->FolderToPick = FHome->filePath(QStringLiteral("out"));
     Output().BtnPath->click();
-    Output().ComboBoxFormat->setCurrentIndex(mkv);
-    TOutputPanel::SelectText(Output().ComboBoxEncoder, QStringLiteral("XviD"));
-    TOutputPanel::SelectText(Output().ComboBoxAudioBitRate, QStringLiteral("192"));
-    TOutputPanel::SelectText(Output().ComboBoxFrameRate, QStringLiteral("25"));
+    Choose(Output().ComboBoxFormat, mkv);
+    ChooseText(Output().ComboBoxEncoder, QStringLiteral("XviD"));
+    ChooseText(Output().ComboBoxAudioBitRate, QStringLiteral("192"));
+    ChooseText(Output().ComboBoxFrameRate, QStringLiteral("25"));
     Output().SetResizeIndex(2);
-    Output().ComboBoxAudioChannel->setCurrentIndex(1);
-    Output().ComboBoxQuality->setCurrentIndex(2);
+    Choose(Output().ComboBoxAudioChannel, 1);
+    Choose(Output().ComboBoxQuality, 2);
     FWindow->SourcePanel().CheckBoxSameFolder->setChecked(false);
     TCusOutputOptions before;
     Output().ReadSettings(before);
@@ -743,7 +744,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(RecordToJson(after), RecordToJson(before));
     QCOMPARE(FWindow->CurrentLanguage(), QStringLiteral("English"));
     // An audio format comes back with its own layout.
-    Output().ComboBoxFormat->setCurrentIndex(FindProfile(QStringLiteral("mp3")));
+    Choose(Output().ComboBoxFormat, FindProfile(QStringLiteral("mp3")));
     FWindow.reset();
     FWindow = std::make_unique<TMainWindow>(*FPrompts, places);
     QCOMPARE(Output().ComboBoxFormat->currentText(), QStringLiteral("MP3 - MPEG Layer-3 Audio"));
@@ -872,7 +873,7 @@ class MainWindowTest : public QObject {
     const QString tone = Tone();
     QVERIFY(!tone.isEmpty());
     QVERIFY(QFile::copy(tone, QDir(empty).filePath(QStringLiteral("song.m4a"))));
-    Output().ComboBoxFormat->setCurrentIndex(FindProfile(QStringLiteral("m4a")));
+    Choose(Output().ComboBoxFormat, FindProfile(QStringLiteral("m4a")));
     Drop(List()->viewport(), {empty});
     QCOMPARE(Names().last(), QStringLiteral("song.m4a"));
     QCOMPARE(List()->topLevelItemCount(), 4);
@@ -896,7 +897,7 @@ class MainWindowTest : public QObject {
              qPrintable(FPrompts->Asked[0].Text));
     QVERIFY(!TFrmPress::Instance());
 
-    Output().ComboBoxFormat->setCurrentIndex(FindProfile(QStringLiteral("mp3")));
+    Choose(Output().ComboBoxFormat, FindProfile(QStringLiteral("mp3")));
     FPrompts->Asked.clear();
     FPrompts->Answers = {QMessageBox::Yes};
     Convert();
@@ -976,7 +977,7 @@ class MainWindowTest : public QObject {
   void rowsMovedByDragging() {
     Add(Clips({"m1.mp4", "m2.mp4", "m3.mp4", "m4.mp4"}));
     Select(0);
-    Output().ComboBoxFormat->setCurrentIndex(FindProfile(QStringLiteral("mkv")));
+    Choose(Output().ComboBoxFormat, FindProfile(QStringLiteral("mkv")));
     Select(1);
     FWindow->Tasks().MoveRows({1, 3}, 0);
     QCOMPARE(Names(), QStringList({"m2.mp4", "m4.mp4", "m1.mp4", "m3.mp4"}));
@@ -1163,10 +1164,10 @@ class MainWindowTest : public QObject {
     Select(0);
     const int mpg = Output().ComboBoxFormat->findText(QStringLiteral("MPG"), Qt::MatchStartsWith);
     QVERIFY(mpg >= 0);
-    Output().ComboBoxFormat->setCurrentIndex(mpg);
+    Choose(Output().ComboBoxFormat, mpg);
     const int rate = Output().ComboBoxAudioSR->findText(QStringLiteral("22050"));
     QVERIFY(rate >= 0);
-    Output().ComboBoxAudioSR->setCurrentIndex(rate);
+    Choose(Output().ComboBoxAudioSR, rate);
     FPrompts->Answers = {QMessageBox::Yes};
     Convert();
     QCOMPARE(FPrompts->Asked.size(), 1);

@@ -33,6 +33,7 @@
 #include "tasks/source_panel.h"
 #include "tasks/task_item.h"
 #include "window/main_window.h"
+#include "user_edits.h"
 
 using namespace vc;
 
@@ -95,7 +96,7 @@ class OutputPreviewWindowTest : public QObject {
     TMainWindow window(prompts, places);
     TOutputPanel& out = window.OutputPanel();
     TSourcePanel& src = window.SourcePanel();
-    out.EditPath->setText(Home.path());
+    Type(out.EditPath, Home.path());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -109,8 +110,8 @@ class OutputPreviewWindowTest : public QObject {
     QCOMPARE(window.Preview().ShownImage().size(), QSize(640, 360));
 
     // A smaller 4:3 frame with Fit: black bars above and below.
-    out.ComboBoxFormat->setCurrentIndex(3);  // MKV
-    TOutputPanel::SelectText(out.ComboBoxFrameSize, "320x240");
+    Choose(out.ComboBoxFormat, 3);  // MKV
+    ChooseText(out.ComboBoxFrameSize, "320x240");
     out.RadioGroupSizeButtons->button(2)->click();
     QImage shown = window.Preview().ShownImage();
     QCOMPARE(shown.size(), QSize(320, 240));
@@ -121,13 +122,13 @@ class OutputPreviewWindowTest : public QObject {
 
     // The watermark, chosen with its button: Right - Bottom, margins 20/20.
     out.PageControlVideo->setCurrentWidget(out.TabSheetWaterMark);
-    out.CheckBoxWatermark->setChecked(true);
+    Tick(out.CheckBoxWatermark, true);
     const QString logo = SaveLogo(Home.filePath("logo.png"));
     QVERIFY(!logo.isEmpty());
     prompts.FilesToOpen = {logo};
     out.BtnPathWatermark->click();
     QCOMPARE(out.EditPathWatermark->text(), logo);
-    out.ComboBoxPostion->setCurrentIndex(8);
+    Choose(out.ComboBoxPostion, 8);
     out.SpinEditX->setValue(20);
     out.SpinEditY->setValue(20);
     shown = window.Preview().ShownImage();
@@ -159,15 +160,15 @@ class OutputPreviewWindowTest : public QObject {
 
     // The rotation turns the output picture (MKV offers it); a device row
     // does not, and its Auto size is the source's 16:9 in its 320x240 box.
-    TOutputPanel::SelectText(out.ComboBoxRotate, "90");
+    ChooseText(out.ComboBoxRotate, "90");
     QCOMPARE(window.Preview().ShownImage().size(), QSize(240, 320));
-    out.ComboBoxFormat->setCurrentIndex(6);
+    Choose(out.ComboBoxFormat, 6);
     QVERIFY(!out.ComboBoxRotate->isEnabled());
-    out.ComboBoxFrameSize->setCurrentIndex(0);
+    Choose(out.ComboBoxFrameSize, 0);
     QCOMPARE(window.Preview().ShownImage().size(), QSize(320, 180));
 
     // Switching the watermark off takes the mark away.
-    out.CheckBoxWatermark->setChecked(false);
+    Tick(out.CheckBoxWatermark, false);
     shown = window.Preview().ShownImage();
     QVERIFY(!Near(shown.pixelColor(280, 170), QColor(255, 200, 0), 60));
     window.close();

@@ -20,6 +20,7 @@
 #include "core/format_profiles.h"
 #include "preview/output_simulation.h"
 #include "tasks/output_panel.h"
+#include "user_edits.h"
 
 using Change = std::function<void(vc::TOutputPanel&)>;
 Q_DECLARE_METATYPE(Change)
@@ -32,7 +33,6 @@ class OutputSimulationTest : public QObject {
   TAnsweringPrompts Prompts;
   std::unique_ptr<vc::TOutputSimulation> Simulation;
   int Refreshes = 0;
-  vc::TUpdateSuppressionRef Guard;
 
   QString Path(const QString& name) const { return Dir.path() + "/" + name; }
 
@@ -51,12 +51,10 @@ class OutputSimulationTest : public QObject {
     Panel->FillFormatList();
     Prompts = TAnsweringPrompts();
     Refreshes = 0;
-    Guard = std::make_shared<vc::TUpdateSuppression>();
     vc::TOutputSimulation::TLinks links;
     links.Output = Panel;
     links.Prompts = &Prompts;
     links.DialogParent = Window.get();
-    links.Guard = Guard;
     Simulation = std::make_unique<vc::TOutputSimulation>(std::move(links));
     connect(Simulation.get(), &vc::TOutputSimulation::PreviewChanged, this, [this] { ++Refreshes; });
     Window->show();
@@ -69,21 +67,24 @@ class OutputSimulationTest : public QObject {
   void checkBoxWatermarkEnablesItsControls() {
     QVERIFY(!Panel->EditPathWatermark->isEnabled());
     QVERIFY(!Panel->SpinSizeScale->isEnabled());
-    Panel->CheckBoxWatermark->setChecked(true);
+    Tick(Panel->CheckBoxWatermark, true);
     QCOMPARE(Refreshes, 1);
     for (QWidget* control : std::initializer_list<QWidget*>{Panel->EditPathWatermark, Panel->ComboBoxPostion,
                                                             Panel->SpinEditX, Panel->SpinEditY,
                                                             Panel->SpinSizeScale})
       QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
-    Guard->Set(true);
-    Panel->CheckBoxWatermark->setChecked(false);
+    // A task shown with the mark off: the controls close, nothing is redrawn.
+    vc::TCusOutputOptions shown;
+    Panel->ReadSettings(shown);
+    shown.WatermarkActive = false;
+    Panel->WriteSettings(shown);
     QCOMPARE(Refreshes, 1);
     QVERIFY(!Panel->EditPathWatermark->isEnabled());
     QVERIFY(!Panel->SpinEditX->isEnabled());
   }
 
   void pictureButton() {
-    Panel->CheckBoxWatermark->setChecked(true);
+    Tick(Panel->CheckBoxWatermark, true);
     Refreshes = 0;
     // A picture that loads: the edit shows it and the preview redraws.
     const QString good = SaveMark("logo.png", QSize(40, 20), Qt::red);
@@ -109,7 +110,7 @@ class OutputSimulationTest : public QObject {
     broken.write("not a picture");
     broken.close();
     for (const QString& bad : {Path("broken.png"), Path("missing.png")}) {
-      Panel->EditPathWatermark->setText(good);
+      Type(Panel->EditPathWatermark, good);
       QVERIFY(!Simulation->WatermarkImage().isNull());
       Refreshes = 0;
       Prompts.FilesToOpen = {bad};
@@ -125,35 +126,35 @@ class OutputSimulationTest : public QObject {
   // A path typed in, or restored with a task, is the picture shown.
   void pathTypedIn() {
     const QString mark = SaveMark("typed.png", QSize(12, 8), Qt::green);
-    Panel->EditPathWatermark->setText(mark);
+    Type(Panel->EditPathWatermark, mark);
     QCOMPARE(Simulation->WatermarkImage().size(), QSize(12, 8));
     QCOMPARE(Refreshes, 1);
-    Panel->EditPathWatermark->setText(mark + "x");
+    Type(Panel->EditPathWatermark, mark + "x");
     QVERIFY(Simulation->WatermarkImage().isNull());
   }
 
   void everySettingOfThePictureRedraws_data() {
     QTest::addColumn<Change>("change");
     QTest::addColumn<bool>("redraws");
-    QTest::newRow("frame size") << Change([](vc::TOutputPanel& p) { p.ComboBoxFrameSize->setCurrentIndex(3); })
+    QTest::newRow("frame size") << Change([](vc::TOutputPanel& p) { Choose(p.ComboBoxFrameSize, 3); })
                                 << true;
     QTest::newRow("resize mode") << Change([](vc::TOutputPanel& p) { p.RadioGroupSizeButtons->button(2)->click(); })
                                  << true;
     QTest::newRow("margin x") << Change([](vc::TOutputPanel& p) { p.SpinEditX->setValue(30); }) << true;
     QTest::newRow("margin y") << Change([](vc::TOutputPanel& p) { p.SpinEditY->setValue(30); }) << true;
     QTest::newRow("scale") << Change([](vc::TOutputPanel& p) { p.SpinSizeScale->setValue(2.5); }) << true;
-    QTest::newRow("flip") << Change([](vc::TOutputPanel& p) { p.ComboBoxFlip->setCurrentIndex(2); }) << true;
-    QTest::newRow("position") << Change([](vc::TOutputPanel& p) { p.ComboBoxPostion->setCurrentIndex(4); })
+    QTest::newRow("flip") << Change([](vc::TOutputPanel& p) { Choose(p.ComboBoxFlip, 2); }) << true;
+    QTest::newRow("position") << Change([](vc::TOutputPanel& p) { Choose(p.ComboBoxPostion, 4); })
                               << true;
-    QTest::newRow("rotation") << Change([](vc::TOutputPanel& p) { p.ComboBoxRotate->setCurrentIndex(1); }) << true;
+    QTest::newRow("rotation") << Change([](vc::TOutputPanel& p) { Choose(p.ComboBoxRotate, 1); }) << true;
     // The profile decides, not how the box looks: a device row does not turn.
     QTest::newRow("rotation on a format that does not turn") << Change([](vc::TOutputPanel& p) {
-      p.ComboBoxFormat->setCurrentIndex(6);
+      Choose(p.ComboBoxFormat, 6);
       p.ApplyFormatLayout();
       p.ComboBoxRotate->setEnabled(true);
-      p.ComboBoxRotate->setCurrentIndex(1);
+      Choose(p.ComboBoxRotate, 1);
     }) << false;
-    QTest::newRow("audio encoder") << Change([](vc::TOutputPanel& p) { p.ComboBoxAudioEncoder->setCurrentIndex(1); })
+    QTest::newRow("audio encoder") << Change([](vc::TOutputPanel& p) { Choose(p.ComboBoxAudioEncoder, 1); })
                                    << false;
   }
   void everySettingOfThePictureRedraws() {
@@ -161,11 +162,14 @@ class OutputSimulationTest : public QObject {
     QFETCH(bool, redraws);
     change(*Panel);
     QCOMPARE(Refreshes > 0, redraws);
-    // Never while the window moves its controls itself.
+    // Never while the window shows a task's settings.
     Refreshes = 0;
-    Guard->Set(true);
-    Panel->ComboBoxFrameSize->setCurrentIndex(1);
-    Panel->SpinEditX->setValue(70);
+    vc::TCusOutputOptions shown;
+    Panel->ReadSettings(shown);
+    shown.FrameSize = Panel->ComboBoxFrameSize->itemText(1);
+    shown.WatermarkMarginX = 70;
+    Panel->WriteSettings(shown);
+    QCOMPARE(Panel->SpinEditX->value(), 70);
     QCOMPARE(Refreshes, 0);
   }
 
@@ -173,15 +177,15 @@ class OutputSimulationTest : public QObject {
   // Fit, the mark at Right - Bottom with margins; the mark counts even when
   // its page is not the one in front.
   void renderFollowsThePanel() {
-    Panel->ComboBoxFormat->setCurrentIndex(6);
+    Choose(Panel->ComboBoxFormat, 6);
     Panel->ApplyProfileLists(vc::ProfileField(6, 0), vc::ProfileField(6, 1));
     Panel->ApplyFormatLayout();
-    Panel->ComboBoxFrameSize->setCurrentIndex(1);
+    Choose(Panel->ComboBoxFrameSize, 1);
     QCOMPARE(Panel->ComboBoxFrameSize->currentText(), QString("320x240"));
     Panel->SetResizeIndex(2);
-    Panel->CheckBoxWatermark->setChecked(true);
-    Panel->EditPathWatermark->setText(SaveMark("blue.png", QSize(100, 50), Qt::blue));
-    Panel->ComboBoxPostion->setCurrentIndex(8);
+    Tick(Panel->CheckBoxWatermark, true);
+    Type(Panel->EditPathWatermark, SaveMark("blue.png", QSize(100, 50), Qt::blue));
+    Choose(Panel->ComboBoxPostion, 8);
     Panel->SpinEditX->setValue(20);
     Panel->SpinEditY->setValue(10);
     Panel->PageControlVideo->setCurrentIndex(0);
@@ -203,7 +207,7 @@ class OutputSimulationTest : public QObject {
     QCOMPARE(g.WatermarkOffset, QPoint(1160, 660));
 
     // Switched off: no mark.
-    Panel->CheckBoxWatermark->setChecked(false);
+    Tick(Panel->CheckBoxWatermark, false);
     QCOMPARE(Simulation->Render(source).pixelColor(302, 200), QColor(Qt::white));
     QVERIFY(Simulation->Render(QImage()).isNull());
   }

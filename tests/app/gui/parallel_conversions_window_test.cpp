@@ -29,6 +29,7 @@
 #include "tasks/source_panel.h"
 #include "test_window_places.h"
 #include "window/main_window.h"
+#include "user_edits.h"
 
 using namespace vc;
 
@@ -110,7 +111,7 @@ class ParallelConversionsWindowTest : public QObject {
     QVERIFY(QDir().mkpath(out));
     TAnsweringPrompts prompts;
     TMainWindow window(prompts, TestWindowPlaces(home.path()));
-    window.OutputPanel().EditPath->setText(out);
+    Type(window.OutputPanel().EditPath, out);
     window.OutputPanel().Parallel->SetValue(2);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -119,7 +120,7 @@ class ParallelConversionsWindowTest : public QObject {
     // Each task takes the current output settings: AVI (MPEG-4), one core each.
     for (int i = 0; i < 3; ++i) {
       window.SourcePanel().ListViewFiles->setCurrentItem(window.SourcePanel().ListViewFiles->topLevelItem(i));
-      window.OutputPanel().ComboBoxFormat->setCurrentIndex(FindProfile("avi"));
+      Choose(window.OutputPanel().ComboBoxFormat, FindProfile("avi"));
     }
     prompts.Answers = {QMessageBox::Yes};
     window.OutputPanel().BtnSave->click();

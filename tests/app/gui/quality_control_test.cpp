@@ -19,6 +19,7 @@
 #include "core/task_record.h"
 #include "tasks/output_panel.h"
 #include "window/main_window.h"
+#include "user_edits.h"
 
 using namespace vc;
 
@@ -68,7 +69,7 @@ class QualityControlTest : public QObject {
       Window = std::make_unique<TMainWindow>(Prompts, places);
     }
     TOutputPanel& Output() { return Window->OutputPanel(); }
-    void Select(const QString& profile) { Output().ComboBoxFormat->setCurrentIndex(FindProfile(profile)); }
+    void Select(const QString& profile) { Choose(Output().ComboBoxFormat, FindProfile(profile)); }
   };
 
  private slots:
@@ -85,9 +86,9 @@ class QualityControlTest : public QObject {
     QVERIFY(out.ComboBoxQuality->isEnabled());
     QVERIFY(out.ComboBoxVideoBitRate->isEnabled());
     QCOMPARE(out.ComboBoxVideoBitRate->count(), 1 + 29);
-    out.ComboBoxQuality->setCurrentIndex(qcHigh);
+    Choose(out.ComboBoxQuality, qcHigh);
     QVERIFY(!out.ComboBoxVideoBitRate->isEnabled());
-    out.ComboBoxEncoder->setCurrentText("MPEG4");
+    ChooseText(out.ComboBoxEncoder, "MPEG4");
     QVERIFY(!out.ComboBoxQuality->isEnabled());
     QVERIFY(out.ComboBoxVideoBitRate->isEnabled());
 
@@ -99,17 +100,17 @@ class QualityControlTest : public QObject {
                 {"mkv-ffv1", false, false}, {"gif", false, false},   {"3gp", false, true}};
     for (const auto& row : rows) {
       w.Select(row.Profile);
-      out.ComboBoxQuality->setCurrentIndex(qcAuto);
+      Choose(out.ComboBoxQuality, qcAuto);
       QVERIFY2(out.ComboBoxQuality->isEnabled() == row.Quality, row.Profile);
       QVERIFY2(out.ComboBoxVideoBitRate->isEnabled() == row.BitRate, row.Profile);
     }
     w.Select("mkv-h.265");
     QCOMPARE(out.ComboBoxFrameSize->itemText(out.ComboBoxFrameSize->count() - 1), QString("3840x2160"));
     QCOMPARE(out.ComboBoxVideoBitRate->itemText(out.ComboBoxVideoBitRate->count() - 1), QString("50000"));
-    out.ComboBoxQuality->setCurrentIndex(qcBitRate);
+    Choose(out.ComboBoxQuality, qcBitRate);
     QVERIFY(out.ComboBoxVideoBitRate->isEnabled());
-    out.ComboBoxVideoBitRate->setCurrentText("20000");
-    out.ComboBoxFrameRate->setCurrentText("29.97");
+    ChooseText(out.ComboBoxVideoBitRate, "20000");
+    ChooseText(out.ComboBoxFrameRate, "29.97");
 
     TCusOutputOptions record;
     out.ReadSettings(record);

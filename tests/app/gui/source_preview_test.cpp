@@ -42,6 +42,7 @@
 #include "window/main_window.h"
 #include "answering_prompts.h"
 #include "test_window_places.h"
+#include "user_edits.h"
 
 using namespace vc;
 
@@ -657,7 +658,7 @@ class SourcePreviewTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(entered.available() > 0, 30000);
     QComboBox* format = FWindow->OutputPanel().ComboBoxFormat;
     const int chosen = format->currentIndex() == 3 ? 4 : 3;
-    format->setCurrentIndex(chosen);
+    Choose(format, chosen);
     QVERIFY(!FWindow->OutputPanel().CheckBoxCut->isEnabled());  // nothing to cut yet
     release.release();
     Settle();

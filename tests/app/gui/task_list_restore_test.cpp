@@ -32,6 +32,7 @@
 #include "tasks/task_list.h"
 #include "startup/task_list_keeper.h"
 #include "window/main_window.h"
+#include "user_edits.h"
 
 using namespace vc;
 
@@ -55,12 +56,6 @@ void Select(TMainWindow& window, int row) {
   QTreeWidget* list = window.SourcePanel().ListViewFiles;
   list->setCurrentItem(list->topLevelItem(row));
   list->topLevelItem(row)->setSelected(true);
-}
-
-void ChooseText(QComboBox* box, const QString& text) {
-  const int index = box->findText(text);
-  if (index < 0) qFatal("no item %s in %s", qPrintable(text), qPrintable(box->objectName()));
-  box->setCurrentIndex(index);
 }
 
 // What each task's settings are made in the killed session.
@@ -119,17 +114,17 @@ int RunChildSession() {
     return -1;
   };
   Select(*window, rowOf(files[0]));
-  panel.ComboBoxFormat->setCurrentIndex(1);
+  Choose(panel.ComboBoxFormat, 1);
   ChooseText(panel.ComboBoxVideoBitRate, "1200");
   ChooseText(panel.ComboBoxRotate, "90");
   Select(*window, rowOf(files[1]));
-  panel.ComboBoxFormat->setCurrentIndex(16);
+  Choose(panel.ComboBoxFormat, 16);
   ChooseText(panel.ComboBoxAudioBitRate, "192");
-  panel.ComboBoxAudioChannel->setCurrentIndex(1);
+  Choose(panel.ComboBoxAudioChannel, 1);
   Select(*window, rowOf(files[2]));
-  panel.ComboBoxFormat->setCurrentIndex(5);
+  Choose(panel.ComboBoxFormat, 5);
   ChooseText(panel.ComboBoxFrameSize, "320x240");
-  panel.EditPath->setText(outFolder);
+  Type(panel.EditPath, outFolder);
   list->topLevelItem(rowOf(files[2]))->setCheckState(TSourcePanel::ColFile, Qt::Unchecked);
   QElapsedTimer timer;
   timer.start();

@@ -31,6 +31,7 @@
 #include "tasks/source_panel.h"
 #include "window/main_window.h"
 #include "widgets/plain_tool_tip.h"
+#include "user_edits.h"
 
 using namespace vc;
 
@@ -193,7 +194,7 @@ class TranslatedTextsTest : public QObject {
     }
     TMainWindow window(FPrompts, Places("Chinese"));
     QCOMPARE(window.CurrentLanguage(), QString("Chinese"));
-    window.OutputPanel().EditPath->setText(FHome->path());
+    Type(window.OutputPanel().EditPath, FHome->path());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     FPrompts.FilesToOpen = {notes};

@@ -1,4 +1,4 @@
-#include "preview/image_view.h"
+#include "widgets/image_view.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "clip/track_selection.h"
+#include "widgets/track_selection.h"
 
 #include <QEvent>
 #include <QPainter>
