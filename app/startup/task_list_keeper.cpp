@@ -1,14 +1,10 @@
 #include "startup/task_list_keeper.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemModel>
-#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QTreeWidget>
 
 #include "core/message_texts.h"
@@ -44,18 +40,6 @@ TTaskListKeeper::TTaskListKeeper(TLinks links, QObject* parent) : QObject(parent
     if (column != TSourcePanel::ColProgress) Changed();
   });
   connect(FLinks.List, &QTreeWidget::itemSelectionChanged, this, &TTaskListKeeper::Changed);
-  if (QWidget* panel = FLinks.SettingsPanel) {
-    for (QComboBox* box : panel->findChildren<QComboBox*>())
-      connect(box, &QComboBox::currentIndexChanged, this, &TTaskListKeeper::Changed);
-    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
-      connect(button, &QAbstractButton::toggled, this, &TTaskListKeeper::Changed);
-    for (QSpinBox* spin : panel->findChildren<QSpinBox*>())
-      connect(spin, &QSpinBox::valueChanged, this, &TTaskListKeeper::Changed);
-    for (QDoubleSpinBox* spin : panel->findChildren<QDoubleSpinBox*>())
-      connect(spin, &QDoubleSpinBox::valueChanged, this, &TTaskListKeeper::Changed);
-    for (QLineEdit* edit : panel->findChildren<QLineEdit*>())
-      connect(edit, &QLineEdit::textChanged, this, &TTaskListKeeper::Changed);
-  }
 }
 
 void TTaskListKeeper::Changed() {

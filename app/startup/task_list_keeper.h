@@ -32,9 +32,6 @@ class TTaskListKeeper final : public QObject {
     std::function<void()> StoreCurrentTask;
     // Restored rows are probed when selected: the media libraries must be there.
     std::function<bool()> EnsureLibrariesLoaded;
-    // Widgets whose changes are setting changes (the output panel): an edit
-    // reaches the session only when the shown task is stored.
-    QWidget* SettingsPanel = nullptr;
   };
 
   explicit TTaskListKeeper(TLinks links, QObject* parent = nullptr);

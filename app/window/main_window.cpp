@@ -91,7 +91,6 @@ TMainWindow::TMainWindow(IUserPrompts& prompts, TMainWindowPlaces places)
 
 TMainWindow::~TMainWindow() {
   if (!FClosed) CloseDown();
-  FGuard->Close();
   delete FCurrent;
   FCurrent = nullptr;
   delete FSources;  // waits for a probe that runs; its result is dropped
@@ -169,7 +168,7 @@ void TMainWindow::BuildWindow() {
       this);
   FCurrent = new TTaskBinder({.Source = FSource, .Output = FOutput, .Tasks = FTasks, .Sources = FSources,
                               .Preview = FPreview.get(), .Clip = FClip, .Simulation = FSimulation,
-                              .LabelFile = LabelFile, .ViewsGuard = FGuard},
+                              .LabelFile = LabelFile},
                              this);
   connect(FTasks, &TTaskList::RowsRemoved, FCurrent, &TTaskBinder::AfterRemoval);
   connect(FClip, &TClipController::RecordWanted, FCurrent, &TTaskBinder::StoreCurrentTask);
@@ -198,11 +197,8 @@ void TMainWindow::BuildWindow() {
   keeperLinks.List = FSource->TaskListView();
   keeperLinks.Prompts = &FPrompts;
   keeperLinks.DialogParent = this;
-  keeperLinks.SettingsPanel = FOutput;
   keeperLinks.EnsureLibrariesLoaded = [this] { return EnsureLibrariesLoaded(); };
-  keeperLinks.StoreCurrentTask = [this] {
-    if (!SuppressUpdates()) FCurrent->StoreCurrentTask();
-  };
+  keeperLinks.StoreCurrentTask = [this] { FCurrent->StoreCurrentTask(); };
   FKeeper = new TTaskListKeeper(std::move(keeperLinks), this);
 
   FOutput->FillFormatList();
@@ -378,6 +374,10 @@ void TMainWindow::WireHandlers() {
   connect(FOutput, &TOutputPanel::HelpClicked, this, [this] { OpenHelp(); });
   connect(FOutput, &TOutputPanel::FolderButtonClicked, this, [this] { ChooseOutputFolder(); });
   connect(FOutput, &TOutputPanel::FormatEdited, FCurrent, &TTaskBinder::FormatChanged);
+  // Each edit reaches the session at once (after the clip has taken a cut
+  // check), so the crash copy and the rows follow it.
+  connect(FOutput, &TOutputPanel::SettingsEdited, FCurrent, &TTaskBinder::StoreCurrentTask);
+  connect(FOutput, &TOutputPanel::ClipCheckEdited, FCurrent, &TTaskBinder::StoreCurrentTask);
 }
 
 void TMainWindow::WirePreviewAndClip() {
@@ -547,7 +547,6 @@ void TMainWindow::UnlockInterface() {
 // Parts that outlive the controller while the window is destroyed see
 // nothing current.
 TTaskItem* TMainWindow::CurrentItem() const { return FCurrent ? FCurrent->Item() : nullptr; }
-bool TMainWindow::SuppressUpdates() const { return FGuard->Active(); }
 int TMainWindow::PendingProbes() const { return FSources->PendingProbes(); }
 const TSourceProbes& TMainWindow::Probes() const { return FSources->Probes(); }
 void TMainWindow::StoreTaskSettings(TCusOutputOptions& record) { FCurrent->StoreTaskSettings(record); }

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "session/task_session.h"
-#include "window/update_suppression.h"
 
 class QLabel;
 class QMenu;
@@ -111,7 +110,6 @@ class TMainWindow final : public QWidget {
   TLanguageSwitch& Language() { return *FLanguage; }
   TClipController& Clip() { return *FClip; }
   TTaskItem* CurrentItem() const;
-  bool SuppressUpdates() const;
   const QString& CurrentLanguage() const { return FCurrentLanguage; }
   bool TitlePrefixFlag() const { return FTitlePrefixFlag; }
   const TMainWindowPlaces& Places() const { return FPlaces; }
@@ -159,10 +157,6 @@ class TMainWindow final : public QWidget {
   void SaveSettings();
 
   IUserPrompts& FPrompts;
-  // The preview, the clip, the simulated output and the language switch
-  // still hold their handlers back by it while they move controls
-  // themselves; made before them.
-  TUpdateSuppressionRef FGuard = std::make_shared<TUpdateSuppression>();
   TMainWindowPlaces FPlaces;
   std::unique_ptr<engine::TFFEncoder> FEncoder;
   std::unique_ptr<engine::TFFEncoder> FEncoderDo;

@@ -41,7 +41,6 @@ void TTaskBinder::SetCurrent(TTaskItem* item) {
 
 void TTaskBinder::Close() {
   FClosed = true;
-  if (FParts.ViewsGuard) FParts.ViewsGuard->Close();
   FParts.Sources->Close();
   SetCurrent(nullptr);
 }
@@ -75,8 +74,6 @@ void TTaskBinder::StoreCurrentTask() {
 }
 
 void TTaskBinder::AfterRemoval() {
-  // The removal's own changes of the controls are no person's.
-  const TUpdateSuppression::TScope quiet(*FParts.ViewsGuard);
   QTreeWidget* list = FParts.Source->TaskListView();
   const bool currentGone = FSession.Current() == 0 || !Item();
   if (currentGone) {
@@ -98,7 +95,7 @@ void TTaskBinder::NothingSelected() {
 }
 
 void TTaskBinder::SelectionChanged() {
-  if (ViewsBusy()) return;
+  if (FClosed) return;
   TTaskItem* current = Item();
   if (FSession.Current() != 0 && !current) SetCurrent(nullptr);
   TTaskItem* selected = FParts.Tasks->Selected();
@@ -134,13 +131,10 @@ void TTaskBinder::LoadSelected(TTaskItem* item) {
   FParts.LabelFile->setText(Messages().MS_InfoLocat);
   FParts.LabelFile->setProperty("tag", 0);
   // Its settings show at once, so what is changed meanwhile is its own.
-  {
-    const TUpdateSuppression::TScope quiet(*FParts.ViewsGuard);
-    if (record.SettingsSaved)
-      FParts.Output->WriteSettings(record);
-    else
-      FParts.Output->ShowClipCheck(false);
-  }
+  if (record.SettingsSaved)
+    FParts.Output->WriteSettings(record);
+  else
+    FParts.Output->ShowClipCheck(false);
   // Nothing to cut before the source is there.
   FParts.Clip->SetCutPossible(false);
 }
@@ -215,16 +209,14 @@ void TTaskBinder::StoreTaskSettings(TCusOutputOptions& record) {
 void TTaskBinder::LoadTaskSettings(const TCusOutputOptions& record) {
   if (!record.Valid) return;
   TSourcePreview& preview = *FParts.Preview;
-  {
-    const TUpdateSuppression::TScope quiet(*FParts.ViewsGuard);
-    if (!record.SettingsSaved) {
-      FParts.Output->ShowClipCheck(false);
-    } else {
-      FParts.Clip->LoadFrom(record);
-      preview.SetCurrentPTS(record.CurrentPTS);
-      FParts.Output->WriteSettings(record);
-      if (record.TrackMax > 0) FParts.Source->ShowTrack(record.TrackMax, record.TrackPosition);
-    }
+  // Showing goes through the panels' own methods, which fire no edit.
+  if (!record.SettingsSaved) {
+    FParts.Output->ShowClipCheck(false);
+  } else {
+    FParts.Clip->LoadFrom(record);
+    preview.SetCurrentPTS(record.CurrentPTS);
+    FParts.Output->WriteSettings(record);
+    if (record.TrackMax > 0) FParts.Source->ShowTrack(record.TrackMax, record.TrackPosition);
   }
   FParts.Source->ShowTime(FormatTime(preview.CurrentPTS()));
   FParts.Clip->ShowLoadedClip();
@@ -233,7 +225,7 @@ void TTaskBinder::LoadTaskSettings(const TCusOutputOptions& record) {
 }
 
 void TTaskBinder::FormatChanged() {
-  if (ViewsBusy()) return;
+  if (FClosed) return;
   TOutputPanel& output = *FParts.Output;
   if (TTaskItem* item = Item()) {
     const TSessionTask* task = FSession.Task(item->Id);

@@ -8,7 +8,6 @@
 
 #include "core/task_record.h"
 #include "session/task_session.h"
-#include "window/update_suppression.h"
 
 class QLabel;
 
@@ -36,9 +35,6 @@ class TTaskBinder final : public QObject {
     TClipController* Clip = nullptr;
     TOutputSimulation* Simulation = nullptr;
     QLabel* LabelFile = nullptr;
-    // On while the preview, the clip and the language switch move controls
-    // themselves: their handlers still ask it, so showing a task sets it too.
-    TUpdateSuppressionRef ViewsGuard;
   };
 
   explicit TTaskBinder(TParts parts, QObject* parent = nullptr);
@@ -61,7 +57,6 @@ class TTaskBinder final : public QObject {
   void Close();
 
  private:
-  bool ViewsBusy() const { return FParts.ViewsGuard && FParts.ViewsGuard->Active(); }
   void SourceProbed(TTaskId id, qint64 firstPts);
   void SetCurrent(TTaskItem* item);
   // Opens the row's source on the preview's thread; SourceOpened goes on.

@@ -430,7 +430,6 @@ LabelTwo.Font.Size=14
     QCOMPARE(Columns(window.SourcePanel().ListViewFiles).first(), QString("Videodatei"));
     // The German flag is shown.
     QCOMPARE(window.ImageLanguage->pixmap().toImage().pixelColor(4, 4), QColor(0, 160, 0));
-    QVERIFY(!window.SuppressUpdates());
 
     MenuItem(window, "English")->trigger();
     QCOMPARE(window.SourcePanel().LabelSource->text(), QString("Source"));

@@ -481,6 +481,9 @@ class MainWindowTest : public QObject {
     Output().SetResizeIndex(2);
     Choose(Output().ComboBoxAudioChannel, 2);  // Stereo
     QCOMPARE(Row(0)->text(TSourcePanel::ColFormat), QStringLiteral("MKV - MKV Video"));
+    // Each edit is in the session at once, before the row loses the selection.
+    QCOMPARE(FWindow->Session().Task(Row(0)->Id)->Settings.VideoEncoder, QStringLiteral("XviD"));
+    QCOMPARE(FWindow->Session().Task(Row(0)->Id)->Settings.ChannelIndex, 2);
     Select(1);
     Choose(Output().ComboBoxFormat, 16);  // mp3: the video panel goes
     QVERIFY(Output().PanelVideo->isHidden());

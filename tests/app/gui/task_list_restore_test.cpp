@@ -123,11 +123,21 @@ int RunChildSession() {
   Choose(panel.ComboBoxAudioChannel, 1);
   Select(*window, rowOf(files[2]));
   Choose(panel.ComboBoxFormat, 5);
-  ChooseText(panel.ComboBoxFrameSize, "320x240");
-  Type(panel.EditPath, outFolder);
   list->topLevelItem(rowOf(files[2]))->setCheckState(TSourcePanel::ColFile, Qt::Unchecked);
   QElapsedTimer timer;
   timer.start();
+  // The list is written with the row unchecked first: the edits below change
+  // no row, so they reach the file only by reaching the session.
+  const auto thirdUnchecked = [&] {
+    std::vector<TStoredTask> tasks;
+    if (!LoadTaskList(store, tasks)) return false;
+    for (const TStoredTask& task : tasks)
+      if (task.Record.FileName == files[2]) return !task.Checked;
+    return false;
+  };
+  while (!thirdUnchecked() && timer.elapsed() < 60000) QTest::qWait(50);
+  ChooseText(panel.ComboBoxFrameSize, "320x240");
+  Type(panel.EditPath, outFolder);
   while (!StoreShowsSettings(store, files, outFolder)) {
     if (timer.elapsed() > 60000) {
       std::printf("TIMEOUT\n");
