@@ -1,12 +1,9 @@
 #include "tasks/task_list.h"
 
-#include <QAction>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QMenu>
-#include <QPushButton>
 #include <QTreeWidget>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -23,15 +20,10 @@
 namespace vc {
 
 TTaskList::TTaskList(TSourcePanel& panel, TTaskSession& session, TLinks links)
-    : QObject(&panel), FPanel(panel), FSession(session), FList(panel.ListViewFiles), FLinks(std::move(links)) {
-  connect(FPanel.BtnClear, &QPushButton::clicked, this, [this] { ShowRemoveMenu(); });
-  connect(FPanel.PM_Removeall, &QAction::triggered, this, [this] { RemoveAll(); });
-  connect(FPanel.PM_RemoveSelected, &QAction::triggered, this, [this] { RemoveByCheckMark(true); });
-  connect(FPanel.PM_RemoveUnselected, &QAction::triggered, this,
-          [this] { RemoveByCheckMark(false); });
-  connect(FPanel.PM_RemoveSel, &QAction::triggered, this, [this] { RemoveHighlighted(); });
-  connect(FList, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& position) { ShowTaskMenu(position); });
+    : QObject(&panel), FPanel(panel), FSession(session), FList(panel.TaskListView()), FLinks(std::move(links)) {
+  connect(&FPanel, &TSourcePanel::RemoveAllWanted, this, [this] { RemoveAll(); });
+  connect(&FPanel, &TSourcePanel::RemoveCheckedWanted, this, [this](bool checked) { RemoveByCheckMark(checked); });
+  connect(&FPanel, &TSourcePanel::RemoveHighlightedWanted, this, [this] { RemoveHighlighted(); });
   // Several rows can be highlighted (Ctrl+A, Shift, Ctrl) and dragged to a
   // new place; only the list itself is a drop target, never a row, so rows
   // stay one flat list.
@@ -266,16 +258,6 @@ void TTaskList::AskRemoveHighlighted() {
   if (FList->selectedItems().isEmpty()) return;
   if (!Ask(Messages().MS_InfoDelHighlighted)) return;
   RemoveHighlighted();
-}
-
-void TTaskList::ShowRemoveMenu() {
-  QPushButton* button = FPanel.BtnClear;
-  FPanel.PopupMenuRemove->popup(button->mapToGlobal(QPoint(2, button->height() - 2)));
-}
-
-void TTaskList::ShowTaskMenu(const QPoint& position) {
-  FPanel.PM_RemoveSel->setEnabled(!FList->selectedItems().isEmpty());
-  FPanel.PopupMenuTask->popup(FList->viewport()->mapToGlobal(position));
 }
 
 int TTaskList::Count() const { return FList->topLevelItemCount(); }

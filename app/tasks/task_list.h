@@ -67,8 +67,6 @@ class TTaskList final : public QObject {
   void MoveRows(QList<int> rows, int before);
   // A chosen folder becomes the output folder of every task.
   void SetOutputFolderOfAll(const QString& folder);
-  void ShowRemoveMenu();
-  void ShowTaskMenu(const QPoint& position);
 
   int Count() const;
   TTaskItem* Item(int index) const;

@@ -369,11 +369,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(Names(), QStringList({"r5.mp4"}));
     QCOMPARE(FPrompts->Asked.size(), asked);
     List()->clearSelection();
-    FWindow->Tasks().ShowTaskMenu(QPoint(5, 5));
+    emit List()->customContextMenuRequested(QPoint(5, 5));
     QVERIFY(!panel.PM_RemoveSel->isEnabled());
     panel.PopupMenuTask->hide();
     Select(0);
-    FWindow->Tasks().ShowTaskMenu(QPoint(5, 5));
+    emit List()->customContextMenuRequested(QPoint(5, 5));
     QVERIFY(panel.PM_RemoveSel->isEnabled());
     panel.PopupMenuTask->hide();
 
