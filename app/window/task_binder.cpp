@@ -7,7 +7,6 @@
 
 #include "batch/source_probe.h"
 #include "clip/clip_controller.h"
-#include "core/format_profiles.h"
 #include "core/message_texts.h"
 #include "core/pixel_shape.h"
 #include "core/time_text.h"
@@ -232,9 +231,7 @@ void TTaskBinder::FormatChanged() {
     if (task && (task->Facts.Valid || item->Pending()))
       item->setText(TSourcePanel::ColFormat, output.FormatName());
   }
-  const int row = output.FormatIndex();
-  output.ApplyProfileLists(ProfileField(row, 0), ProfileField(row, 1));
-  output.ApplyFormatLayout();
+  // The panel has refilled its lists for the format already.
   FParts.Preview->RefreshPreview();
 }
 

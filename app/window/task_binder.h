@@ -46,6 +46,7 @@ class TTaskBinder final : public QObject {
   // Rows and their tasks are gone: when the current one went with them the
   // panels reset.
   void AfterRemoval();
+  // The person chose another format: the row names it, the preview follows.
   void FormatChanged();
   // The panels into the current task, when it was loaded.
   void StoreCurrentTask();
