@@ -237,10 +237,8 @@ void TClipController::BtnAutoCutClick() {
   if (!answer.Ok) return;
   TTaskItem* current = FCurrentItem;
   if (current) emit RecordWanted(current);
-  const auto cut = [&answer](TTaskItem* item) {
-    ApplyAutoCut(item->Record, answer.HeadSeconds, answer.TailSeconds);
-    item->setText(TSourcePanel::ColClipTime,
-                  ClipTimeText(item->Record, item->text(TSourcePanel::ColTotalTime)));
+  const auto cut = [this, &answer](TTaskItem* item) {
+    FLinks.Tasks->AutoCut(item, answer.HeadSeconds, answer.TailSeconds);
   };
   if (answer.ApplyToAll && FLinks.Tasks) {
     for (int i = 0; i < FLinks.Tasks->Count(); ++i) cut(FLinks.Tasks->Item(i));

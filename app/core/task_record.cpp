@@ -32,7 +32,7 @@ bool ClipInForce(const TCusOutputOptions& record) {
   return record.CutEnabled && record.CutChecked && record.ClipEnd > record.ClipStart;
 }
 
-void CopySourceProperties(const TCusOutputOptions& from, TCusOutputOptions& to) {
+void CopySourceProperties(const TSourceFacts& from, TSourceFacts& to) {
   to.SrcDuration = from.SrcDuration;
   to.SrcWidth = from.SrcWidth;
   to.SrcHeight = from.SrcHeight;

@@ -47,6 +47,8 @@ struct TSourceFacts {
   int64_t SrcMediaDuration = -1;
   int64_t SrcMissingEnd = 0;  // µs the header claims past the media's end (a cut-off file)
   bool CutEnabled = false;    // the source can be cut (it has a length and can seek)
+
+  bool operator==(const TSourceFacts&) const = default;
 };
 
 // What the user chose for the output; empty texts are Auto.
@@ -74,12 +76,16 @@ struct TTaskSettings {
   int32_t WatermarkMarginX = 0, WatermarkMarginY = 0;
   int32_t WatermarkX = 0, WatermarkY = 0;  // overlay offset, source pixels
   double WatermarkScale = 1.0;
+
+  bool operator==(const TTaskSettings&) const = default;
 };
 
 // The part of the source to convert.
 struct TClipChoice {
   bool CutChecked = false;
   int64_t ClipStart = 0, ClipSeek = 0, ClipEnd = 0, ClipOutputStart = 0;  // µs
+
+  bool operator==(const TClipChoice&) const = default;
 };
 
 // Where the preview's track bar stood: the view's, kept with the task so
@@ -113,6 +119,6 @@ bool ClipInForce(const TCusOutputOptions& record);
 
 // Every Src* property of from into to (a probe's findings into a task that
 // keeps its own settings); the one list beside the fields it copies.
-void CopySourceProperties(const TCusOutputOptions& from, TCusOutputOptions& to);
+void CopySourceProperties(const TSourceFacts& from, TSourceFacts& to);
 
 }  // namespace vc

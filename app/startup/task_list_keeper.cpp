@@ -1,15 +1,11 @@
 #include "startup/task_list_keeper.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemModel>
-#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QSpinBox>
+#include <QSignalBlocker>
 #include <QTreeWidget>
-#include <optional>
 
 #include "core/message_texts.h"
 #include "core/task_list_store.h"
@@ -26,6 +22,14 @@ TTaskListKeeper::TTaskListKeeper(TLinks links, QObject* parent) : QObject(parent
   FTimer.setInterval(WriteDelayMs);
   connect(&FTimer, &QTimer::timeout, this, &TTaskListKeeper::SaveNow);
   if (FLinks.StorePath.isEmpty() || !FLinks.List) return;
+  if (FLinks.Tasks) {
+    const TTaskSession* session = &FLinks.Tasks->Session();
+    connect(session, &TTaskSession::TaskAdded, this, &TTaskListKeeper::Changed);
+    connect(session, &TTaskSession::TaskRemoved, this, &TTaskListKeeper::Changed);
+    connect(session, &TTaskSession::SourceProbed, this, &TTaskListKeeper::Changed);
+    connect(session, &TTaskSession::SettingsChanged, this, &TTaskListKeeper::Changed);
+    connect(session, &TTaskSession::ClipChanged, this, &TTaskListKeeper::Changed);
+  }
   QAbstractItemModel* model = FLinks.List->model();
   connect(model, &QAbstractItemModel::rowsInserted, this, &TTaskListKeeper::Changed);
   connect(model, &QAbstractItemModel::rowsRemoved, this, &TTaskListKeeper::Changed);
@@ -36,18 +40,6 @@ TTaskListKeeper::TTaskListKeeper(TLinks links, QObject* parent) : QObject(parent
     if (column != TSourcePanel::ColProgress) Changed();
   });
   connect(FLinks.List, &QTreeWidget::itemSelectionChanged, this, &TTaskListKeeper::Changed);
-  if (QWidget* panel = FLinks.SettingsPanel) {
-    for (QComboBox* box : panel->findChildren<QComboBox*>())
-      connect(box, &QComboBox::currentIndexChanged, this, &TTaskListKeeper::Changed);
-    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
-      connect(button, &QAbstractButton::toggled, this, &TTaskListKeeper::Changed);
-    for (QSpinBox* spin : panel->findChildren<QSpinBox*>())
-      connect(spin, &QSpinBox::valueChanged, this, &TTaskListKeeper::Changed);
-    for (QDoubleSpinBox* spin : panel->findChildren<QDoubleSpinBox*>())
-      connect(spin, &QDoubleSpinBox::valueChanged, this, &TTaskListKeeper::Changed);
-    for (QLineEdit* edit : panel->findChildren<QLineEdit*>())
-      connect(edit, &QLineEdit::textChanged, this, &TTaskListKeeper::Changed);
-  }
 }
 
 void TTaskListKeeper::Changed() {
@@ -68,7 +60,7 @@ void TTaskListKeeper::SaveNow() {
   for (int i = 0; i < list.Count(); ++i) {
     const TTaskItem* item = list.Item(i);
     TStoredTask task;
-    task.Record = item->Record;
+    task.Record = list.RecordOf(item);
     if (item->Pending()) {
       // Not probed yet: a restored row is probed when it is selected.
       task.Record.Valid = true;
@@ -143,11 +135,11 @@ void TTaskListKeeper::Restore(const std::vector<TStoredTask>& tasks) {
   // panels' defaults over the restored settings.
   TTaskItem* last = nullptr;
   {
-    std::optional<TUpdateSuppression::TScope> quiet;
-    if (FLinks.Guard) quiet.emplace(*FLinks.Guard);
+    const QSignalBlocker quiet(FLinks.List);
     for (const TStoredTask& task : tasks) {
-      last = FLinks.Tasks->AddTaskItem(task.Record.FileName, task.FormatText, task.ClipTimeText, task.TotalTimeText);
-      last->Record = task.Record;
+      const TTaskId id = FLinks.Tasks->Session().AddRecord(task.Record);
+      last = FLinks.Tasks->AddTaskItem(id, task.FormatText, task.ClipTimeText, task.TotalTimeText);
+      last->View = task.Record;
       last->setCheckState(TSourcePanel::ColFile, task.Checked ? Qt::Checked : Qt::Unchecked);
       if (!task.Record.Valid) FLinks.Tasks->SetImage(last, tiOther);
     }

@@ -2,12 +2,12 @@
 // Keeps the task list on disk while tasks exist, rewriting it shortly after
 // every change (rows added or removed, check marks, settings), and offers
 // it back at the next start when the last session did not close normally.
+// What it keeps is the session's tasks in the rows' order, with each row's
+// check mark, texts and preview position.
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <functional>
-
-#include "window/update_suppression.h"
 
 class QTreeWidget;
 class QWidget;
@@ -28,14 +28,10 @@ class TTaskListKeeper final : public QObject {
     QTreeWidget* List = nullptr;
     IUserPrompts* Prompts = nullptr;
     QWidget* DialogParent = nullptr;
-    // The panels into the current task's record, when the window can.
+    // What the panels show into the shown task, when the window can.
     std::function<void()> StoreCurrentTask;
-    // The window's guard, on while restored rows come back.
-    TUpdateSuppressionRef Guard;
     // Restored rows are probed when selected: the media libraries must be there.
     std::function<bool()> EnsureLibrariesLoaded;
-    // Widgets whose changes are setting changes (the output panel).
-    QWidget* SettingsPanel = nullptr;
   };
 
   explicit TTaskListKeeper(TLinks links, QObject* parent = nullptr);

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QMenu>
 #include <QTreeWidget>
 
 #include "batch/batch_runner.h"
@@ -20,21 +19,14 @@ namespace {
 constexpr int JobIdRole = Qt::UserRole + 19;
 constexpr int OutputRole = Qt::UserRole + 20;
 
-QAction* NamedAction(QMenu& menu, const char* name, const QString& text) {
-  QAction* action = menu.addAction(text);
-  action->setObjectName(QLatin1String(name));
-  return action;
-}
-
 }  // namespace
 
 TBatchRows::TBatchRows(TSourcePanel& panel, TBatchRunner& runner, QObject* parent)
     : QObject(parent), FPanel(panel), FRunner(runner) {
-  QMenu& menu = *FPanel.PopupMenuTask;
-  PM_CancelTask = NamedAction(menu, "PM_CancelTask", QStringLiteral("Cancel this task"));
-  PM_OpenFolder = NamedAction(menu, "PM_OpenFolder", QStringLiteral("Open output folder"));
-  PM_ShowInFolder = NamedAction(menu, "PM_ShowInFolder", QStringLiteral("Show in file manager"));
-  connect(&menu, &QMenu::aboutToShow, this, &TBatchRows::Prepare);
+  PM_CancelTask = FPanel.AddTaskMenuEntry("PM_CancelTask", QStringLiteral("Cancel this task"));
+  PM_OpenFolder = FPanel.AddTaskMenuEntry("PM_OpenFolder", QStringLiteral("Open output folder"));
+  PM_ShowInFolder = FPanel.AddTaskMenuEntry("PM_ShowInFolder", QStringLiteral("Show in file manager"));
+  connect(&FPanel, &TSourcePanel::TaskMenuOpening, this, &TBatchRows::Prepare);
   connect(PM_CancelTask, &QAction::triggered, this, [this] {
     if (QTreeWidgetItem* row = Row()) CancelRow(*row);
   });
@@ -62,7 +54,7 @@ void TBatchRows::SetOutput(QTreeWidgetItem& row, const QString& file) {
 }
 
 QTreeWidgetItem* TBatchRows::RowOfJob(int id) const {
-  const QTreeWidget& list = *FPanel.ListViewFiles;
+  const QTreeWidget& list = *FPanel.TaskListView();
   for (int i = 0; i < list.topLevelItemCount(); ++i)
     if (JobIdOf(*list.topLevelItem(i)) == id) return list.topLevelItem(i);
   return nullptr;
@@ -91,7 +83,7 @@ bool TBatchRows::CancelRow(const QTreeWidgetItem& row) {
   return id > 0 && FRunner.CancelJob(id);
 }
 
-QTreeWidgetItem* TBatchRows::Row() const { return FPanel.ListViewFiles->currentItem(); }
+QTreeWidgetItem* TBatchRows::Row() const { return FPanel.TaskListView()->currentItem(); }
 
 void TBatchRows::Prepare() {
   const QTreeWidgetItem* row = Row();
@@ -103,7 +95,7 @@ void TBatchRows::Prepare() {
   PM_OpenFolder->setVisible(kept);
   PM_ShowInFolder->setVisible(kept);
   // Rows stay while their batch runs.
-  FPanel.PM_RemoveSel->setVisible(!FRunner.Running());
+  FPanel.ShowRemoveHighlighted(!FRunner.Running());
 }
 
 }  // namespace vc

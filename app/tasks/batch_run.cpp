@@ -18,7 +18,6 @@
 #include "tasks/source_panel.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "window/current_task.h"
 #include "widgets/user_prompts.h"
 
 namespace vc {
@@ -57,7 +56,7 @@ void TBatchRun::StartConversion() {
   IUserPrompts& prompts = *FLinks.Prompts;
   TTaskList& tasks = *FLinks.Tasks;
   QWidget* window = FLinks.MainWindow;
-  if (FLinks.Current) FLinks.Current->StoreCurrentTask();
+  if (FLinks.StoreShownTask) FLinks.StoreShownTask();
   if (FRunner->Running()) {
     prompts.Message(window, texts.MS_InfoWait, texts.MS_Info, QMessageBox::Information, QMessageBox::Ok);
     return;
@@ -67,13 +66,15 @@ void TBatchRun::StartConversion() {
   for (int i = 0; i < tasks.Count(); ++i) {
     TTaskItem* item = tasks.Item(i);
     TBatchRows::SetJobId(*item, 0);
-    if (item->checkState(TSourcePanel::ColFile) != Qt::Checked) continue;
+    const TSessionTask* task = tasks.Session().Task(item->Id);
+    if (!task || item->checkState(TSourcePanel::ColFile) != Qt::Checked) continue;
+    const TCusOutputOptions record = tasks.Session().Record(item->Id);
     // A row whose probe has not come back has no settings yet: named, not converted.
     const QString skip = item->Pending()      ? texts.MS_StillReading
-                         : item->Unreadable ? texts.MS_SourceUnreadable
-                                            : SkipReasonOf(item->Record);
-    TBatchRows::SetJobId(*item, FRunner->AddJob(item->Record, skip));
-    if (skip.isEmpty()) names << QFileInfo(item->Record.FileName).fileName();
+                         : task->Unreadable ? texts.MS_SourceUnreadable
+                                            : SkipReasonOf(record);
+    TBatchRows::SetJobId(*item, FRunner->AddJob(record, skip));
+    if (skip.isEmpty()) names << QFileInfo(record.FileName).fileName();
   }
   if (FRunner->Jobs().empty()) {
     prompts.Message(window, texts.MS_InfoNoFile, texts.MS_Info, QMessageBox::Information, QMessageBox::Ok);

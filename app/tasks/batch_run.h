@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace engine {
@@ -16,7 +17,6 @@ class IUserPrompts;
 class TBatchProgressView;
 class TBatchRows;
 class TBatchRunner;
-class TCurrentTask;
 class TLivePreviewFeed;
 class TParallelChoice;
 class TSourcePanel;
@@ -25,7 +25,8 @@ class TTaskList;
 // The window's side of a batch: which rows go, the questions, the rows'
 // live states, the progress window and the desktop's notice at the end. The
 // batch itself (jobs, output names, checks, engine events) is
-// TBatchRunner's; rows are found by job id.
+// TBatchRunner's; the tasks are the session's, in the rows' order; rows are
+// found by job id.
 class TBatchRun final : public QObject {
   Q_OBJECT
  public:
@@ -33,7 +34,8 @@ class TBatchRun final : public QObject {
     engine::TFFEncoder* FFEncoderDo = nullptr;
     TTaskList* Tasks = nullptr;
     TSourcePanel* Source = nullptr;  // the rows' context menu
-    TCurrentTask* Current = nullptr;  // its panels go into the record before a batch
+    // What the panels show goes into the shown task before a batch reads the session.
+    std::function<void()> StoreShownTask;
     IUserPrompts* Prompts = nullptr;
     QWidget* MainWindow = nullptr;
     const QString* Language = nullptr;  // the window's current language

@@ -16,7 +16,7 @@
 #include "core/quality_mode.h"
 #include "core/message_texts.h"
 #include "core/task_record.h"
-#include "startup/remembered_settings.h"
+#include "session/remembered_settings.h"
 
 namespace vc {
 

@@ -125,6 +125,18 @@ void TSourcePanel::Wire() {
   // The entry's key works anywhere in the window while the panel shows.
   addAction(PM_AddFolder);
   connect(PM_AddFolder, &QAction::triggered, this, &TSourcePanel::AddFolderWanted);
+  connect(BtnClear, &QPushButton::clicked, this, [this] {
+    PopupMenuRemove->popup(BtnClear->mapToGlobal(QPoint(2, BtnClear->height() - 2)));
+  });
+  connect(PM_Removeall, &QAction::triggered, this, &TSourcePanel::RemoveAllWanted);
+  connect(PM_RemoveSelected, &QAction::triggered, this, [this] { emit RemoveCheckedWanted(true); });
+  connect(PM_RemoveUnselected, &QAction::triggered, this, [this] { emit RemoveCheckedWanted(false); });
+  connect(PM_RemoveSel, &QAction::triggered, this, &TSourcePanel::RemoveHighlightedWanted);
+  connect(ListViewFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+    PM_RemoveSel->setEnabled(!ListViewFiles->selectedItems().isEmpty());
+    PopupMenuTask->popup(ListViewFiles->viewport()->mapToGlobal(position));
+  });
+  connect(PopupMenuTask, &QMenu::aboutToShow, this, &TSourcePanel::TaskMenuOpening);
   connect(CheckBoxSameFolder, &QCheckBox::toggled, this, [this](bool on) {
     FSameFolder = on;
     emit SameFolderChanged(on);
@@ -163,6 +175,12 @@ void TSourcePanel::TriggerAdd() {
 void TSourcePanel::FocusAddButton() { BtnAdd->setFocus(); }
 
 QString TSourcePanel::AddFolderCaption() const { return PM_AddFolder->text(); }
+
+QAction* TSourcePanel::AddTaskMenuEntry(const char* name, const QString& text) {
+  return Named(PopupMenuTask->addAction(text), name);
+}
+
+void TSourcePanel::ShowRemoveHighlighted(bool shown) { PM_RemoveSel->setVisible(shown); }
 
 void TSourcePanel::ShowPicture(const QImage& picture) { FView->SetPicture(picture); }
 

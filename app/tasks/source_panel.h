@@ -40,6 +40,11 @@ class TSourcePanel final : public QFrame {
   void TriggerAdd();
   void FocusAddButton();
   QString AddFolderCaption() const;
+  // The task menu (the list's right click): others add their entries, and
+  // set them when TaskMenuOpening comes.
+  QAction* AddTaskMenuEntry(const char* name, const QString& text);
+  // Removing the highlighted rows is offered (not while a batch runs).
+  void ShowRemoveHighlighted(bool shown);
 
   // The preview: the picture, its time and size.
   void ShowPicture(const QImage& picture);
@@ -99,6 +104,11 @@ class TSourcePanel final : public QFrame {
  signals:
   void AddClicked();
   void AddFolderWanted();
+  // The remove menu's entries and the task menu's remove entry.
+  void RemoveAllWanted();
+  void RemoveCheckedWanted(bool checked);
+  void RemoveHighlightedWanted();
+  void TaskMenuOpening();
   void SameFolderChanged(bool on);
   // The highlighted or the current row moved.
   void SelectionChanged();

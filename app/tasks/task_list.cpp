@@ -1,16 +1,14 @@
 #include "tasks/task_list.h"
 
-#include <QAction>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QMenu>
-#include <QPushButton>
 #include <QTreeWidget>
+#include <QSignalBlocker>
 #include <algorithm>
-#include <optional>
 
+#include "core/auto_cut.h"
 #include "core/message_texts.h"
 #include "core/task_record.h"
 #include "tasks/source_panel.h"
@@ -21,16 +19,11 @@
 
 namespace vc {
 
-TTaskList::TTaskList(TSourcePanel& panel, TLinks links)
-    : QObject(&panel), FPanel(panel), FList(panel.ListViewFiles), FLinks(std::move(links)) {
-  connect(FPanel.BtnClear, &QPushButton::clicked, this, [this] { ShowRemoveMenu(); });
-  connect(FPanel.PM_Removeall, &QAction::triggered, this, [this] { RemoveAll(); });
-  connect(FPanel.PM_RemoveSelected, &QAction::triggered, this, [this] { RemoveByCheckMark(true); });
-  connect(FPanel.PM_RemoveUnselected, &QAction::triggered, this,
-          [this] { RemoveByCheckMark(false); });
-  connect(FPanel.PM_RemoveSel, &QAction::triggered, this, [this] { RemoveHighlighted(); });
-  connect(FList, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& position) { ShowTaskMenu(position); });
+TTaskList::TTaskList(TSourcePanel& panel, TTaskSession& session, TLinks links)
+    : QObject(&panel), FPanel(panel), FSession(session), FList(panel.TaskListView()), FLinks(std::move(links)) {
+  connect(&FPanel, &TSourcePanel::RemoveAllWanted, this, [this] { RemoveAll(); });
+  connect(&FPanel, &TSourcePanel::RemoveCheckedWanted, this, [this](bool checked) { RemoveByCheckMark(checked); });
+  connect(&FPanel, &TSourcePanel::RemoveHighlightedWanted, this, [this] { RemoveHighlighted(); });
   // Several rows can be highlighted (Ctrl+A, Shift, Ctrl) and dragged to a
   // new place; only the list itself is a drop target, never a row, so rows
   // stay one flat list.
@@ -107,8 +100,7 @@ void TTaskList::MoveRows(QList<int> rows, int before) {
   before = std::clamp(before, 0, int(FList->topLevelItemCount()));
   // Taking rows out moves the selection on its own: the window must not
   // take that for a person's choice, and the same rows come back selected.
-  std::optional<TUpdateSuppression::TScope> quiet;
-  if (FLinks.Guard) quiet.emplace(*FLinks.Guard);
+  const QSignalBlocker quiet(FList);
   QTreeWidgetItem* current = FList->currentItem();
   const QList<QTreeWidgetItem*> selected = FList->selectedItems();
   QList<QTreeWidgetItem*> moving;
@@ -121,9 +113,46 @@ void TTaskList::MoveRows(QList<int> rows, int before) {
   for (QTreeWidgetItem* item : selected) item->setSelected(true);
 }
 
-void TTaskList::SetOutputFolderOfAll(const QString& folder) {
-  const QString withSlash = WithTrailingSlash(folder.trimmed());
-  for (int i = 0; i < FList->topLevelItemCount(); ++i) Item(i)->Record.OutputFolder = withSlash;
+void TTaskList::SetOutputFolderOfAll(const QString& folder) { FSession.SetOutputFolderOfAll(folder); }
+
+TCusOutputOptions TTaskList::RecordOf(const TTaskItem* item) const {
+  TCusOutputOptions record = FSession.Record(item->Id);
+  static_cast<TTrackView&>(record) = item->View;
+  return record;
+}
+
+void TTaskList::StoreRecord(TTaskItem* item, const TCusOutputOptions& record) {
+  const TSessionTask* task = FSession.Task(item->Id);
+  if (!task) return;
+  if (task->Facts.CutEnabled != record.CutEnabled) {
+    TSourceFacts facts = task->Facts;
+    facts.CutEnabled = record.CutEnabled;
+    FSession.SetProbed(item->Id, facts, task->Unreadable);
+  }
+  FSession.Store(item->Id, record);
+  item->View = record;
+}
+
+void TTaskList::AutoCut(TTaskItem* item, int headSeconds, int tailSeconds) {
+  TCusOutputOptions record = RecordOf(item);
+  if (ApplyAutoCut(record, headSeconds, tailSeconds)) StoreRecord(item, record);
+  item->setText(TSourcePanel::ColClipTime, ClipTimeText(record, item->text(TSourcePanel::ColTotalTime)));
+}
+
+void TTaskList::MarkNotVideo(TTaskItem* item) {
+  SetImage(item, tiOther);
+  const TSessionTask* task = FSession.Task(item->Id);
+  if (!task) return;
+  item->setToolTip(TSourcePanel::ColFile,
+                   PlainToolTip(task->Facts.FileName + QLatin1Char('\n') +
+                                (task->Unreadable ? Messages().MS_SourceUnreadable : Messages().MS_NotVideo)));
+}
+
+TTaskItem* TTaskList::RowOf(TTaskId id) const {
+  if (id == 0) return nullptr;
+  for (int i = 0; i < FList->topLevelItemCount(); ++i)
+    if (Item(i)->Id == id) return Item(i);
+  return nullptr;
 }
 
 QIcon TTaskList::ImageIcon(int image) {
@@ -138,9 +167,11 @@ void TTaskList::SetImage(TTaskItem* item, int image) {
   item->setData(TSourcePanel::ColFile, Qt::UserRole, image);
 }
 
-TTaskItem* TTaskList::AddTaskItem(const QString& fileName, const QString& formatText,
-                                  const QString& clipTimeText, const QString& totalTimeText) {
-  auto* item = new TTaskItem(fileName);
+TTaskItem* TTaskList::AddTaskItem(TTaskId id, const QString& formatText, const QString& clipTimeText,
+                                  const QString& totalTimeText) {
+  const TSessionTask* task = FSession.Task(id);
+  const QString fileName = task ? task->Facts.FileName : QString();
+  auto* item = new TTaskItem(id);
   FList->setUpdatesEnabled(false);
   item->setText(TSourcePanel::ColFile, QFileInfo(fileName).fileName());
   item->setToolTip(TSourcePanel::ColFile, PlainToolTip(fileName));
@@ -173,7 +204,26 @@ TTaskItem* TTaskList::ByProbeId(quint64 id) const {
 }
 
 void TTaskList::ClearTaskList() {
-  FList->clear();  // deletes the items and with them their records
+  {
+    const QSignalBlocker quiet(FList);
+    FList->clear();
+  }
+  FSession.Clear();
+}
+
+void TTaskList::RemoveRows(const QList<QTreeWidgetItem*>& rows) {
+  emit RemovingRows();
+  QList<TTaskId> ids;
+  {
+    // Rows going move the selection on their own: no person chose that.
+    const QSignalBlocker quiet(FList);
+    for (QTreeWidgetItem* row : rows) {
+      ids << TTaskItem::From(row)->Id;
+      delete row;
+    }
+  }
+  for (TTaskId id : ids) FSession.Remove(id);
+  emit RowsRemoved();
 }
 
 bool TTaskList::Ask(const QString& text) {
@@ -193,35 +243,21 @@ void TTaskList::RemoveAll() {
 void TTaskList::RemoveByCheckMark(bool checked) {
   if (FList->topLevelItemCount() == 0) return;
   if (!Ask(checked ? Messages().MS_InfoDelSel : Messages().MS_InfoDelUnSel)) return;
-  emit RemovingRows();
   const Qt::CheckState doomed = checked ? Qt::Checked : Qt::Unchecked;
+  QList<QTreeWidgetItem*> rows;
   for (int i = FList->topLevelItemCount() - 1; i >= 0; --i) {
     QTreeWidgetItem* item = FList->topLevelItem(i);
-    if (item->checkState(TSourcePanel::ColFile) == doomed) delete item;
+    if (item->checkState(TSourcePanel::ColFile) == doomed) rows << item;
   }
-  emit RowsRemoved();
+  RemoveRows(rows);
 }
 
-void TTaskList::RemoveHighlighted() {
-  emit RemovingRows();
-  qDeleteAll(FList->selectedItems());
-  emit RowsRemoved();
-}
+void TTaskList::RemoveHighlighted() { RemoveRows(FList->selectedItems()); }
 
 void TTaskList::AskRemoveHighlighted() {
   if (FList->selectedItems().isEmpty()) return;
   if (!Ask(Messages().MS_InfoDelHighlighted)) return;
   RemoveHighlighted();
-}
-
-void TTaskList::ShowRemoveMenu() {
-  QPushButton* button = FPanel.BtnClear;
-  FPanel.PopupMenuRemove->popup(button->mapToGlobal(QPoint(2, button->height() - 2)));
-}
-
-void TTaskList::ShowTaskMenu(const QPoint& position) {
-  FPanel.PM_RemoveSel->setEnabled(!FList->selectedItems().isEmpty());
-  FPanel.PopupMenuTask->popup(FList->viewport()->mapToGlobal(position));
 }
 
 int TTaskList::Count() const { return FList->topLevelItemCount(); }

@@ -3,7 +3,8 @@
 #include <QList>
 #include <QObject>
 
-#include "window/update_suppression.h"
+#include "core/task_record.h"
+#include "session/task_session.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -14,27 +15,40 @@ class IUserPrompts;
 class TSourcePanel;
 class TTaskItem;
 
-// The task list: adding files, the remove commands with their questions and
-// the columns. Around a removal it signals, so that the window guards its
-// selection handler while rows go and clears what showed a removed row.
+// The task list: one row per task of the session, the remove commands with
+// their questions and the columns. Rows and the session's tasks come and go
+// together. Around a removal it signals, so that the window clears what
+// showed a removed row; moving rows is never taken for a new selection.
 class TTaskList final : public QObject {
   Q_OBJECT
  public:
   struct TLinks {
     IUserPrompts* Prompts = nullptr;
     QWidget* DialogParent = nullptr;
-    // The window's guard: moving rows must not look like a new selection.
-    TUpdateSuppressionRef Guard;
   };
 
-  TTaskList(TSourcePanel& panel, TLinks links);
+  TTaskList(TSourcePanel& panel, TTaskSession& session, TLinks links);
 
-  // Appends one task, checked. It does not select it and runs no event loop:
-  // what the caller holds stays valid until it returns to the loop.
-  TTaskItem* AddTaskItem(const QString& fileName, const QString& formatText,
-                         const QString& clipTimeText, const QString& totalTimeText);
+  TTaskSession& Session() const { return FSession; }
+  // Appends the row of the session's task id, checked. It does not select it
+  // and runs no event loop: what the caller holds stays valid until it
+  // returns to the loop.
+  TTaskItem* AddTaskItem(TTaskId id, const QString& formatText, const QString& clipTimeText,
+                         const QString& totalTimeText);
   // Releases every task (no question).
   void ClearTaskList();
+  // The row's task as one record, with where the preview stood on the row ...
+  TCusOutputOptions RecordOf(const TTaskItem* item) const;
+  // ... and back: the settings and the clip into the session, the track
+  // view onto the row. Of the facts only whether the source can be cut
+  // follows (the preview says it once the source is open, an auto cut
+  // switches it on); the rest are the probe's.
+  void StoreRecord(TTaskItem* item, const TCusOutputOptions& record);
+  // Cuts whole seconds from the head and the tail of the row's task and
+  // shows its "Clip Time".
+  void AutoCut(TTaskItem* item, int headSeconds, int tailSeconds);
+  // The row of the session's task id; null when it is not in the list.
+  TTaskItem* RowOf(TTaskId id) const;
   // Makes item the current, selected row (the window loads it).
   void Select(TTaskItem* item);
   // The row whose probe carries id; null when it was removed meanwhile.
@@ -53,22 +67,23 @@ class TTaskList final : public QObject {
   void MoveRows(QList<int> rows, int before);
   // A chosen folder becomes the output folder of every task.
   void SetOutputFolderOfAll(const QString& folder);
-  void ShowRemoveMenu();
-  void ShowTaskMenu(const QPoint& position);
 
   int Count() const;
   TTaskItem* Item(int index) const;
   TTaskItem* Selected() const;
   int CheckedCount() const;
   void SetImage(TTaskItem* item, int image);
+  // The row's source is nothing to convert: its mark, and why in its tool tip.
+  void MarkNotVideo(TTaskItem* item);
   static QIcon ImageIcon(int image);
 
  signals:
   // Enter or Return on the list: the Convert button's command.
   void ConvertRequested();
-  // Rows are about to go (the selection will move on its own) ...
+  // Rows are about to go ...
   void RemovingRows();
-  // ... and are gone.
+  // ... and are gone, with their tasks; the list's own selection signals
+  // stayed quiet meanwhile.
   void RowsRemoved();
 
  protected:
@@ -76,10 +91,13 @@ class TTaskList final : public QObject {
 
  private:
   bool Ask(const QString& text);
+  // Deletes the rows and their tasks, announced around.
+  void RemoveRows(const QList<QTreeWidgetItem*>& rows);
   // Where a drop at this viewport point puts the dragged rows.
   int DropRow(const QPoint& position) const;
 
   TSourcePanel& FPanel;
+  TTaskSession& FSession;
   QTreeWidget* FList;
   // Compared with, never called: the filter also sees the list's own
   // destruction, when it is no longer a scroll area.

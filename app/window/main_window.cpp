@@ -46,15 +46,16 @@
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "startup/remembered_settings.h"
+#include "session/remembered_settings.h"
 #include "startup/task_list_keeper.h"
 #include "window/accessible_names.h"
-#include "window/current_task.h"
 #include "window/edge_resize.h"
 #include "widgets/form_shadow.h"
 #include "window/main_window_style.h"
 #include "widgets/named_widget.h"
 #include "window/skin.h"
+#include "window/task_binder.h"
+#include "tasks/task_sources.h"
 #include "window/title_strip.h"
 #include "widgets/user_prompts.h"
 #include "window/window_geometry.h"
@@ -89,9 +90,10 @@ TMainWindow::TMainWindow(IUserPrompts& prompts, TMainWindowPlaces places)
 
 TMainWindow::~TMainWindow() {
   if (!FClosed) CloseDown();
-  FGuard->Close();
-  delete FCurrent;  // waits for a probe that runs; its result is dropped
+  delete FCurrent;
   FCurrent = nullptr;
+  delete FSources;  // waits for a probe that runs; its result is dropped
+  FSources = nullptr;
   // The batch's progress window and handlers go before the encoders, whose
   // destruction stops what still runs; the panels (children) go last.
   delete FBatch;
@@ -128,18 +130,11 @@ void TMainWindow::BuildWindow() {
   FEdgeResizer = new TEdgeResizer(this);
   FEdgeResizer->Watch(LabelFormTop);
 
-  // The guard is there before any part that asks it; the parts join below.
-  FCurrent = new TCurrentTask(FGuard, this);
+  FSession = new TTaskSession(this);
   TTaskList::TLinks taskLinks;
   taskLinks.Prompts = &FPrompts;
   taskLinks.DialogParent = this;
-  taskLinks.Guard = FGuard;
-  FTasks = new TTaskList(*FSource, std::move(taskLinks));
-  connect(FTasks, &TTaskList::RemovingRows, FCurrent, [this] { FCurrent->SetSuppressed(true); });
-  connect(FTasks, &TTaskList::RowsRemoved, FCurrent, [this] {
-    FCurrent->AfterRemoval();
-    FCurrent->SetSuppressed(false);
-  });
+  FTasks = new TTaskList(*FSource, *FSession, std::move(taskLinks));
 
   TOutputSimulation::TLinks simulationLinks;
   simulationLinks.Output = FOutput;
@@ -163,24 +158,26 @@ void TMainWindow::BuildWindow() {
   FClip = new TClipController(std::move(clipLinks), this);
   WirePreviewAndClip();
 
-  TCurrentTask::TParts parts;
-  parts.Source = FSource;
-  parts.Output = FOutput;
-  parts.Tasks = FTasks;
-  parts.Preview = FPreview.get();
-  parts.Clip = FClip;
-  parts.Simulation = FSimulation;
-  parts.LabelFile = LabelFile;
-  parts.Prompts = &FPrompts;
-  parts.DialogParent = this;
-  FCurrent->Attach(parts);
+  const auto placement = [this](int width, int height, int rotation) {
+    return FSimulation->Placement(width, height, rotation);
+  };
+  FSources = new TTaskSources(
+      {.Tasks = FTasks, .Output = FOutput, .Placement = placement, .Prompts = &FPrompts, .DialogParent = this},
+      this);
+  FCurrent = new TTaskBinder({.Source = FSource, .Output = FOutput, .Tasks = FTasks, .Sources = FSources,
+                              .Preview = FPreview.get(), .Clip = FClip, .Simulation = FSimulation,
+                              .LabelFile = LabelFile},
+                             this);
+  connect(FTasks, &TTaskList::RowsRemoved, FCurrent, &TTaskBinder::AfterRemoval);
+  connect(FClip, &TClipController::RecordWanted, FCurrent, &TTaskBinder::StoreCurrentTask);
+  connect(FClip, &TClipController::RecordChanged, FCurrent, &TTaskBinder::ReloadCurrentTask);
   FPreview->ResetPreview();
 
   TBatchRun::TLinks batchLinks;
   batchLinks.FFEncoderDo = FEncoderDo.get();
   batchLinks.Tasks = FTasks;
   batchLinks.Source = FSource;
-  batchLinks.Current = FCurrent;
+  batchLinks.StoreShownTask = [this] { FCurrent->StoreCurrentTask(); };
   batchLinks.Prompts = &FPrompts;
   batchLinks.MainWindow = this;
   batchLinks.Language = &FCurrentLanguage;
@@ -198,12 +195,8 @@ void TMainWindow::BuildWindow() {
   keeperLinks.List = FSource->TaskListView();
   keeperLinks.Prompts = &FPrompts;
   keeperLinks.DialogParent = this;
-  keeperLinks.SettingsPanel = FOutput;
-  keeperLinks.Guard = FGuard;
   keeperLinks.EnsureLibrariesLoaded = [this] { return EnsureLibrariesLoaded(); };
-  keeperLinks.StoreCurrentTask = [this] {
-    if (!SuppressUpdates()) FCurrent->StoreCurrentTask();
-  };
+  keeperLinks.StoreCurrentTask = [this] { FCurrent->StoreCurrentTask(); };
   FKeeper = new TTaskListKeeper(std::move(keeperLinks), this);
 
   FOutput->FillFormatList();
@@ -370,13 +363,19 @@ void TMainWindow::WireHandlers() {
   connect(FSource, &TSourcePanel::SameFolderChanged, this, [this] { SaveSettings(); });
   // A conversion is where a person settles on a format: kept from then on.
   connect(FOutput, &TOutputPanel::ConvertClicked, this, [this] { SaveSettings(); });
-  connect(FSource, &TSourcePanel::SelectionChanged, FCurrent, &TCurrentTask::SelectionChanged);
+  // With several rows highlighted the focus frame names the task shown, and
+  // it moves among them without any change of the highlight: both come as one signal.
+  connect(FSource, &TSourcePanel::SelectionChanged, FCurrent, &TTaskBinder::SelectionChanged);
   connect(FOutput, &TOutputPanel::ConvertClicked, FBatch, [this] { FBatch->StartConversion(); });
   connect(FOutput->ParallelChoice(), &TParallelChoice::Changed, this,
           [this](int parallel) { WriteParallelSetting(FPlaces.OptionsFile, parallel); });
   connect(FOutput, &TOutputPanel::HelpClicked, this, [this] { OpenHelp(); });
   connect(FOutput, &TOutputPanel::FolderButtonClicked, this, [this] { ChooseOutputFolder(); });
-  connect(FOutput, &TOutputPanel::FormatEdited, FCurrent, &TCurrentTask::FormatChanged);
+  connect(FOutput, &TOutputPanel::FormatEdited, FCurrent, &TTaskBinder::FormatChanged);
+  // Each edit reaches the session at once (after the clip has taken a cut
+  // check), so the crash copy and the rows follow it.
+  connect(FOutput, &TOutputPanel::SettingsEdited, FCurrent, &TTaskBinder::StoreCurrentTask);
+  connect(FOutput, &TOutputPanel::ClipCheckEdited, FCurrent, &TTaskBinder::StoreCurrentTask);
 }
 
 void TMainWindow::WirePreviewAndClip() {
@@ -390,8 +389,6 @@ void TMainWindow::WirePreviewAndClip() {
     preview->SeekTo(target, true, back, message);
   });
   connect(FClip, &TClipController::FocusWanted, preview, &TSourcePreview::FocusTrackBar);
-  connect(FClip, &TClipController::RecordWanted, FCurrent, &TCurrentTask::StoreCurrentTask);
-  connect(FClip, &TClipController::RecordChanged, FCurrent, &TCurrentTask::ReloadCurrentTask);
   connect(FClip, &TClipController::AutoCutFormOpening, this, [this](QWidget* form) {
     if (!FPlaces.LanguagesFolder.isEmpty()) TranslateWindow(*form, FPlaces.LanguagesFolder, FCurrentLanguage);
   });
@@ -481,27 +478,27 @@ void TMainWindow::AddFiles(const QStringList& fileNames) {
   // The first dropped file goes last, so it ends up the selected task.
   QStringList ordered = fileNames.mid(1);
   ordered << fileNames.first();
-  FCurrent->AddSources(ordered, ordered.size() - 1);
+  FSources->AddSources(ordered, ordered.size() - 1);
 }
 
 void TMainWindow::AddStartFiles(const QStringList& fileNames) {
   if (fileNames.isEmpty() || !EnsureLibrariesLoaded()) return;
   // A command line's files are listed in their order, the first one selected.
-  FCurrent->AddSources(fileNames, 0);
+  FSources->AddSources(fileNames, 0);
 }
 
 void TMainWindow::AddFromDialog() {
   if (!EnsureLibrariesLoaded()) return;
   const QStringList files =
       FPrompts.OpenFileNames(this, QString(), QString(), VideoOpenFilter(Messages().MS_Video));
-  FCurrent->AddSources(files, files.size() - 1);
+  FSources->AddSources(files, files.size() - 1);
 }
 
 void TMainWindow::AddFolderFromDialog() {
   // Not while the batch holds the window.
   if (!FSource->AddAvailable() || !EnsureLibrariesLoaded()) return;
   const QString folder = FPrompts.ExistingFolder(this, FSource->AddFolderCaption(), QString());
-  if (!folder.isEmpty()) FCurrent->AddSources({folder}, 0);
+  if (!folder.isEmpty()) FSources->AddSources({folder}, 0);
 }
 
 void TMainWindow::OpenHelp() {
@@ -548,10 +545,14 @@ void TMainWindow::UnlockInterface() {
 // Parts that outlive the controller while the window is destroyed see
 // nothing current.
 TTaskItem* TMainWindow::CurrentItem() const { return FCurrent ? FCurrent->Item() : nullptr; }
-bool TMainWindow::SuppressUpdates() const { return FGuard->Active(); }
-void TMainWindow::SetSuppressUpdates(bool on) { FGuard->Set(on); }
-int TMainWindow::PendingProbes() const { return FCurrent->PendingProbes(); }
-const TSourceProbes& TMainWindow::Probes() const { return FCurrent->Probes(); }
+int TMainWindow::PendingProbes() const { return FSources->PendingProbes(); }
+const TSourceProbes& TMainWindow::Probes() const { return FSources->Probes(); }
 void TMainWindow::StoreTaskSettings(TCusOutputOptions& record) { FCurrent->StoreTaskSettings(record); }
+void TMainWindow::StoreCurrentTask() { FCurrent->StoreCurrentTask(); }
+TCusOutputOptions TMainWindow::RecordOf(const TTaskItem* item) const { return FTasks->RecordOf(item); }
+TCusOutputOptions TMainWindow::CurrentRecord() const {
+  const TTaskItem* item = CurrentItem();
+  return item ? FTasks->RecordOf(item) : TCusOutputOptions();
+}
 
 }  // namespace vc

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "window/update_suppression.h"
+#include "session/task_session.h"
 
 class QLabel;
 class QMenu;
@@ -20,7 +20,6 @@ namespace vc {
 class IUserPrompts;
 class TBatchRun;
 class TClipController;
-class TCurrentTask;
 class TFormShadow;
 class TEdgeResizer;
 class TLanguageSwitch;
@@ -31,7 +30,9 @@ class TSourcePreview;
 class TSourceProbes;
 class TTaskItem;
 class TTaskList;
+class TTaskBinder;
 class TTaskListKeeper;
+class TTaskSources;
 class TTitleStrip;
 struct TCusOutputOptions;
 
@@ -82,9 +83,18 @@ class TMainWindow final : public QWidget {
   void OpenHelp();
   void ChooseOutputFolder();
 
-  // The current task: the panels into a record, the row shown, probes out.
-  TCurrentTask& Current() { return *FCurrent; }
+  // The tasks, the current one among them.
+  TTaskSession& Session() { return *FSession; }
+  // Shows the current task in the panels and stores the panels back.
+  TTaskBinder& Current() { return *FCurrent; }
+  // What the panels and the preview show, into record; StoreCurrentTask puts
+  // it into the current task.
   void StoreTaskSettings(TCusOutputOptions& record);
+  void StoreCurrentTask();
+  // A row's task as one record (with the row's track view); the current
+  // task's (a default record when none is current).
+  TCusOutputOptions RecordOf(const TTaskItem* item) const;
+  TCusOutputOptions CurrentRecord() const;
   int PendingProbes() const;
   const TSourceProbes& Probes() const;
 
@@ -100,7 +110,6 @@ class TMainWindow final : public QWidget {
   TLanguageSwitch& Language() { return *FLanguage; }
   TClipController& Clip() { return *FClip; }
   TTaskItem* CurrentItem() const;
-  bool SuppressUpdates() const;
   const QString& CurrentLanguage() const { return FCurrentLanguage; }
   bool TitlePrefixFlag() const { return FTitlePrefixFlag; }
   const TMainWindowPlaces& Places() const { return FPlaces; }
@@ -146,11 +155,8 @@ class TMainWindow final : public QWidget {
   void LoadSettings();
   // The remembered choices (language, folder, format and settings).
   void SaveSettings();
-  void SetSuppressUpdates(bool on);
 
   IUserPrompts& FPrompts;
-  // Made before every part that asks it.
-  TUpdateSuppressionRef FGuard = std::make_shared<TUpdateSuppression>();
   TMainWindowPlaces FPlaces;
   std::unique_ptr<engine::TFFEncoder> FEncoder;
   std::unique_ptr<engine::TFFEncoder> FEncoderDo;
@@ -158,12 +164,14 @@ class TMainWindow final : public QWidget {
   std::unique_ptr<TSourcePreview> FPreview;
   TOutputPanel* FOutput = nullptr;
   TOutputSimulation* FSimulation = nullptr;  // child of the window
+  TTaskSession* FSession = nullptr;  // child of the window
   TTaskList* FTasks = nullptr;
+  TTaskSources* FSources = nullptr;  // child; its probe thread ends with it
   TBatchRun* FBatch = nullptr;
   TTaskListKeeper* FKeeper = nullptr;
   TLanguageSwitch* FLanguage = nullptr;
   TClipController* FClip = nullptr;
-  TCurrentTask* FCurrent = nullptr;  // child of the window
+  TTaskBinder* FCurrent = nullptr;  // child of the window
   std::unique_ptr<TFormShadow> FShadow;
   QImage FSkin;
   QImage FSkin2x;       // the same skin for screens scaled to 150 % and more

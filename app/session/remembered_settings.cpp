@@ -1,4 +1,4 @@
-#include "startup/remembered_settings.h"
+#include "session/remembered_settings.h"
 
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
