@@ -44,6 +44,7 @@ struct TSeekCall {
 // The window around the clip controller: both panels, the task list and a
 // stand-in preview.
 struct THarness {
+  TTaskSession Session;  // outlives the rows of Window
   QWidget Window;
   TSourcePanel* Source;
   TOutputPanel* Output;
@@ -73,7 +74,7 @@ struct THarness {
     TTaskList::TLinks taskLinks;
     taskLinks.Prompts = &Prompts;
     taskLinks.DialogParent = &Window;
-    Tasks = new TTaskList(*Source, std::move(taskLinks));
+    Tasks = new TTaskList(*Source, Session, std::move(taskLinks));
 
     TClipController::TLinks links;
     links.Source = Source;
@@ -98,8 +99,8 @@ struct THarness {
       Clip->KeyFrameFound(start, key);
     });
     QObject::connect(clip, &TClipController::FocusWanted, clip, [this] { ++Focused; });
-    QObject::connect(clip, &TClipController::RecordWanted, clip, [this](TTaskItem* item) { Store(item->Record); });
-    QObject::connect(clip, &TClipController::RecordChanged, clip, [this](TTaskItem* item) { Load(item->Record); });
+    QObject::connect(clip, &TClipController::RecordWanted, clip, [this](TTaskItem* item) { StoreTask(item); });
+    QObject::connect(clip, &TClipController::RecordChanged, clip, [this](TTaskItem* item) { Load(Tasks->RecordOf(item)); });
     QObject::connect(clip, &TClipController::AutoCutFormOpening, clip, [this](QWidget* form) {
       ++Translated;
       form->findChild<QLabel*>(QStringLiteral("LabelTop"))->setText(QStringLiteral("Kopf:"));
@@ -148,7 +149,12 @@ struct THarness {
     record.CutChecked = Cut()->isChecked();
     Clip->StoreInto(record);
   }
-  void Load(TCusOutputOptions& record) {
+  void StoreTask(TTaskItem* item) {
+    TCusOutputOptions record = Tasks->RecordOf(item);
+    Store(record);
+    Tasks->StoreRecord(item, record);
+  }
+  void Load(const TCusOutputOptions& record) {
     Clip->LoadFrom(record);
     Cut()->setEnabled(record.CutEnabled);
     Output->ShowClipCheck(record.CutEnabled && record.CutChecked);
@@ -158,10 +164,11 @@ struct THarness {
 
   // A task shown once with a source of duration.
   TTaskItem* ShownTask(const QString& name, qint64 duration) {
-    TTaskItem* item = Tasks->AddTaskItem(name, QStringLiteral("MP4"), FormatTime(duration),
-                                         FormatTime(duration));
-    item->Record.SrcDuration = duration;
-    return item;
+    const TTaskId id = Session.Add(name, TTaskSettings());
+    TSourceFacts facts;
+    facts.SrcDuration = duration;
+    Session.SetProbed(id, facts);
+    return Tasks->AddTaskItem(id, QStringLiteral("MP4"), FormatTime(duration), FormatTime(duration));
   }
 
   // Shows a picture: its time and the track bar where it belongs.
@@ -429,7 +436,7 @@ class ClipSelectionTest : public QObject {
     h.Duration = 120 * Sec;
     h.Track()->setMaximum(3000);
     h.SetCurrent(other);
-    h.Store(other->Record);  // shown once, cut off
+    h.StoreTask(other);  // shown once, cut off
     TTaskItem* current = h.ShownTask("current.mp4", 600 * Sec);
     h.Duration = 600 * Sec;
     h.Track()->setMaximum(15000);
@@ -443,7 +450,7 @@ class ClipSelectionTest : public QObject {
       return int(QDialog::Rejected);
     };
     h.Button("BtnAutoCut")->click();
-    QVERIFY(!other->Record.CutChecked);
+    QVERIFY(!h.Tasks->RecordOf(other).CutChecked);
     QCOMPARE(h.StartText(), QString("00:00:00.000"));
 
     h.Answer = [](TFrmAutoCut& form) {
@@ -453,20 +460,20 @@ class ClipSelectionTest : public QObject {
       return int(QDialog::Accepted);
     };
     h.Button("BtnAutoCut")->click();
-    QCOMPARE(current->Record.ClipStart, 10 * Sec);
-    QCOMPARE(current->Record.ClipEnd, 580 * Sec);
+    QCOMPARE(h.Tasks->RecordOf(current).ClipStart, 10 * Sec);
+    QCOMPARE(h.Tasks->RecordOf(current).ClipEnd, 580 * Sec);
     QCOMPARE(current->text(TSourcePanel::ColClipTime), QString("00:09:30.000"));
     QCOMPARE(h.StartText(), QString("00:00:10.000"));
     QCOMPARE(h.EndText(), QString("00:09:40.000"));
-    QVERIFY(other->Record.CutEnabled && other->Record.CutChecked);
-    QCOMPARE(other->Record.ClipStart, 10 * Sec);
-    QCOMPARE(other->Record.ClipEnd, 100 * Sec);
-    QCOMPARE(other->Record.TrackSelStart, 250);
-    QCOMPARE(other->Record.TrackSelEnd, 2500);
+    QVERIFY(h.Tasks->RecordOf(other).CutEnabled && h.Tasks->RecordOf(other).CutChecked);
+    QCOMPARE(h.Tasks->RecordOf(other).ClipStart, 10 * Sec);
+    QCOMPARE(h.Tasks->RecordOf(other).ClipEnd, 100 * Sec);
+    QCOMPARE(h.Tasks->RecordOf(other).TrackSelStart, 250);
+    QCOMPARE(h.Tasks->RecordOf(other).TrackSelEnd, 2500);
     QCOMPARE(other->text(TSourcePanel::ColClipTime), QString("00:01:30.000"));
-    QVERIFY(!never->Record.SettingsSaved);
-    QVERIFY(!never->Record.CutChecked);
-    QCOMPARE(never->Record.ClipStart, TCusOutputOptions().ClipStart);
+    QVERIFY(!h.Tasks->RecordOf(never).SettingsSaved);
+    QVERIFY(!h.Tasks->RecordOf(never).CutChecked);
+    QCOMPARE(h.Tasks->RecordOf(never).ClipStart, TCusOutputOptions().ClipStart);
     QCOMPARE(never->text(TSourcePanel::ColClipTime), QString("00:05:00.000"));
   }
 

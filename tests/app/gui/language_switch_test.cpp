@@ -427,7 +427,6 @@ LabelTwo.Font.Size=14
     QCOMPARE(Columns(window->TaskList()).first(), QString("Videodatei"));
     // The German flag is shown.
     QCOMPARE(window->Find<QLabel>("ImageLanguage")->pixmap().toImage().pixelColor(4, 4), QColor(0, 160, 0));
-    QVERIFY(!window->SuppressUpdates());
 
     MenuItem(window, "English")->trigger();
     QCOMPARE(window->Find<QLabel>("LabelSource")->text(), QString("Source"));

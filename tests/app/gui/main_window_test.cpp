@@ -40,7 +40,7 @@
 #include "tasks/confirm_text.h"
 #include "tasks/folder_sources.h"
 #include "tasks/task_file_kinds.h"
-#include "startup/remembered_settings.h"
+#include "session/remembered_settings.h"
 #include "startup/file_handoff.h"
 #include "startup/single_instance.h"
 #include "answering_prompts.h"
@@ -260,9 +260,12 @@ class MainWindowTest : public QObject {
     QVERIFY(Ui().CurrentRow() == -1);
     QVERIFY(Ui().HighlightedCount() == 0);
     QCOMPARE(Ui().Find<QLabel>("LabelFile")->text(), QStringLiteral("Ready"));
+    QCOMPARE(Ui().SessionIds(), (QList<TTaskId>{Ui().RowId(0), Ui().RowId(1)}));
+    QCOMPARE(Ui().SessionCurrent(), TTaskId(0));
     // Selecting a remaining task loads it again.
     Ui().SelectRow(1);
     QCOMPARE(Ui().CurrentRow(), 1);
+    QCOMPARE(Ui().SessionCurrent(), Ui().RowId(1));
     QCOMPARE(Ui().Find<QLabel>("LabelFile")->text(), QStringLiteral("r4.mp4"));
 
     Ui().CheckRow(0, true);
@@ -392,6 +395,9 @@ class MainWindowTest : public QObject {
     Ui().ChooseRadio("RadioGroupSize", 2);
     Ui().ChooseIndex("ComboBoxAudioChannel", 2);  // Stereo
     QCOMPARE(Ui().RowText(0, TWindowDriver::ColFormat), QStringLiteral("MKV - MKV Video"));
+    // The edits are the session's at once, before the row loses the selection.
+    QCOMPARE(Ui().SessionSettings(0).VideoEncoder, QStringLiteral("XviD"));
+    QCOMPARE(Ui().SessionSettings(0).ChannelIndex, 2);
     Ui().SelectRow(1);
     Ui().ChooseIndex("ComboBoxFormat", 16);  // mp3: the video panel goes
     QVERIFY(Ui().Find<QWidget>("PanelVideo")->isHidden());

@@ -117,11 +117,21 @@ int RunChildSession() {
   window->ChooseIndex(QStringLiteral("ComboBoxAudioChannel"), 1);
   Select(*window, rowOf(files[2]));
   window->ChooseIndex(QStringLiteral("ComboBoxFormat"), 5);
-  window->Choose(QStringLiteral("ComboBoxFrameSize"), QStringLiteral("320x240"));
-  window->SetText("EditPath", outFolder);
   window->CheckRow(rowOf(files[2]), false);
   QElapsedTimer timer;
   timer.start();
+  // The list is written with the row unchecked first: the edits below change
+  // no row, so they reach the file only by reaching the session.
+  const auto thirdUnchecked = [&] {
+    std::vector<TStoredTask> tasks;
+    if (!LoadTaskList(store, tasks)) return false;
+    for (const TStoredTask& task : tasks)
+      if (task.Record.FileName == files[2]) return !task.Checked;
+    return false;
+  };
+  while (!thirdUnchecked() && timer.elapsed() < 60000) QTest::qWait(50);
+  window->Choose(QStringLiteral("ComboBoxFrameSize"), QStringLiteral("320x240"));
+  window->SetText("EditPath", outFolder);
   while (!StoreShowsSettings(store, files, outFolder)) {
     if (timer.elapsed() > 60000) {
       std::printf("TIMEOUT\n");

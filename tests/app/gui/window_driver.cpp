@@ -319,7 +319,19 @@ int TWindowDriver::CurrentRow() const {
   return current ? TaskList()->indexOfTopLevelItem(current) : -1;
 }
 
-TCusOutputOptions TWindowDriver::Record(int row) const { return TTaskItem::From(Row(row))->Record; }
+TCusOutputOptions TWindowDriver::Record(int row) const { return Main().RecordOf(TTaskItem::From(Row(row))); }
+
+QList<TTaskId> TWindowDriver::SessionIds() const { return Main().Session().Ids(); }
+
+TTaskId TWindowDriver::SessionCurrent() const { return Main().Session().Current(); }
+
+TTaskId TWindowDriver::RowId(int row) const { return TTaskItem::From(Row(row))->Id; }
+
+TTaskSettings TWindowDriver::SessionSettings(int row) const {
+  const TSessionTask* task = Main().Session().Task(RowId(row));
+  if (!task) test_detail::FailMissing(QStringLiteral("no task behind row %1").arg(row), std::source_location::current());
+  return task->Settings;
+}
 
 TCusOutputOptions TWindowDriver::ShownSettings() const {
   TCusOutputOptions shown;
@@ -333,10 +345,10 @@ int TWindowDriver::SelectedRow() const {
 }
 
 TCusOutputOptions TWindowDriver::StoreShownTask() {
-  TTaskItem* current = Main().CurrentItem();
-  if (!current) test_detail::FailMissing(QStringLiteral("no task is shown"), std::source_location::current());
-  Main().StoreTaskSettings(current->Record);
-  return current->Record;
+  if (!Main().CurrentItem())
+    test_detail::FailMissing(QStringLiteral("no task is shown"), std::source_location::current());
+  Main().StoreCurrentTask();
+  return Main().CurrentRecord();
 }
 
 void TWindowDriver::ShowSettings(const TCusOutputOptions& settings) { Main().OutputPanel().WriteSettings(settings); }
@@ -458,7 +470,6 @@ void TWindowDriver::LockInterface() { Main().LockInterface(); }
 void TWindowDriver::UnlockInterface() { Main().UnlockInterface(); }
 QString TWindowDriver::CurrentLanguage() const { return Main().CurrentLanguage(); }
 bool TWindowDriver::TitlePrefixFlag() const { return Main().TitlePrefixFlag(); }
-bool TWindowDriver::SuppressUpdates() const { return Main().SuppressUpdates(); }
 
 TSourcePreview& TWindowDriver::Preview() const { return Main().Preview(); }
 TClipState TWindowDriver::ClipState() const { return Main().Clip().Clip(); }

@@ -24,6 +24,7 @@
 #include "batch/batch_job.h"
 #include "clip/clip_state.h"
 #include "core/task_record.h"
+#include "session/task_session.h"
 #include "window/main_window.h"
 
 class QObject;
@@ -198,6 +199,12 @@ class TWindowDriver {
   int CurrentRow() const;
   // What is stored of a task (the shown one's settings as last stored).
   TCusOutputOptions Record(int row) const;
+  // The task session behind the rows: its tasks in order, its current one,
+  // a row's task, and the settings it holds for a row now (nothing stored first).
+  QList<TTaskId> SessionIds() const;
+  TTaskId SessionCurrent() const;
+  TTaskId RowId(int row) const;
+  TTaskSettings SessionSettings(int row) const;
   // What the settings panel shows, as a task's settings.
   TCusOutputOptions ShownSettings() const;
   // The row the task list counts as selected (the current one when
@@ -268,7 +275,6 @@ class TWindowDriver {
   void UnlockInterface();
   QString CurrentLanguage() const;
   bool TitlePrefixFlag() const;
-  bool SuppressUpdates() const;
   // The source preview (the picture, its times, its decoder) and the clip marked on it.
   TSourcePreview& Preview() const;
   TClipState ClipState() const;
