@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the preview shows no picture of %s\n", source.c_str());
     return 1;
   }
-  QSlider* track = window.SourcePanel().TrackBarPlay;
+  QSlider* track = window.findChild<QSlider*>(QStringLiteral("TrackBarPlay"));
   const int64_t duration = preview.SourceDuration();
 
   // What the user sees is painted: flush the window's pending paints now.
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     preview.PM_OutputVideoClick(TSourcePreview::pmSource);
     TSamples decode, copy, show, repaint;
     engine::TBitmap scratch;
-    QWidget* view = window.SourcePanel().ImagePrev;
+    QWidget* view = window.findChild<QWidget*>(QStringLiteral("ImagePrev"));
     for (int i = 0; i < positions; ++i) {
       goTo(randomTime());
       timed(decode, [&] { decoder.Decode(-1); });

@@ -23,6 +23,8 @@ class TFrmAutoCut final : public QDialog {
   int TailSeconds() const;
   bool ApplyToAll() const;
 
+ private:
+  // The controls, named as the language files and tests know them.
   QLabel* LabelTop = nullptr;
   QSpinBox* SpinEditHead = nullptr;
   QLabel* LabelSec1 = nullptr;

@@ -88,6 +88,27 @@ class TOutputPanel final : public QFrame {
   // the held choices shown again.
   void Retranslate();
 
+ signals:
+  // The person chose an output folder (not a task being shown).
+  void FolderChosen(const QString& folder);
+  // The person changed a setting shown (ReadSettings has it already).
+  void SettingsEdited();
+  // The person chose another format; the lists are refilled for it.
+  void FormatEdited();
+  // The person ticked or cleared the cut check.
+  void ClipCheckEdited(bool checked);
+  void SetStartClicked();
+  void SetEndClicked();
+  void GotoStartClicked();
+  void GotoEndClicked();
+  void AutoCutClicked();
+  void ConvertClicked();
+  void HelpClicked();
+  void FolderButtonClicked();
+  void WatermarkButtonClicked();
+
+ private:
+  // The controls, named as the language files and tests know them.
   QLabel* LabelOutput = nullptr;
   QPushButton* BtnSave = nullptr;
   TParallelChoice* Parallel = nullptr;  // how many conversions run at once
@@ -97,7 +118,6 @@ class TOutputPanel final : public QFrame {
   QLabel* LabelPath = nullptr;
   QLineEdit* EditPath = nullptr;
   QToolButton* BtnPath = nullptr;  // the folder button of EditPath
-
   QFrame* PanelVideo = nullptr;
   QTabWidget* PageControlVideo = nullptr;
   QWidget* TabSheetNormal = nullptr;
@@ -120,13 +140,11 @@ class TOutputPanel final : public QFrame {
   QDoubleSpinBox* SpinSizeScale = nullptr;
   QComboBox* ComboBoxRotate = nullptr;
   QComboBox* ComboBoxFlip = nullptr;
-
   QFrame* PanelAudio = nullptr;
   QComboBox* ComboBoxAudioEncoder = nullptr;
   QComboBox* ComboBoxAudioBitRate = nullptr;
   QComboBox* ComboBoxAudioSR = nullptr;
   QComboBox* ComboBoxAudioChannel = nullptr;
-
   QFrame* PanelCut = nullptr;
   QCheckBox* CheckBoxCut = nullptr;
   QLabel* LabelCutClip = nullptr;
@@ -138,26 +156,6 @@ class TOutputPanel final : public QFrame {
   QPushButton* BtnGotoEnd = nullptr;
   QPushButton* BtnAutoCut = nullptr;
 
- signals:
-  // The person chose an output folder (not a task being shown).
-  void FolderChosen(const QString& folder);
-  // The person changed a setting shown (ReadSettings has it already).
-  void SettingsEdited();
-  // The person chose another format; the lists are refilled for it.
-  void FormatEdited();
-  // The person ticked or cleared the cut check.
-  void ClipCheckEdited(bool checked);
-  void SetStartClicked();
-  void SetEndClicked();
-  void GotoStartClicked();
-  void GotoEndClicked();
-  void AutoCutClicked();
-  void ConvertClicked();
-  void HelpClicked();
-  void FolderButtonClicked();
-  void WatermarkButtonClicked();
-
- private:
   void WireEdits();
   // The settings part of WriteSettings: the cut check stays.
   void ShowSettings(const TTaskSettings& settings);

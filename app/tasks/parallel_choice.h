@@ -19,12 +19,14 @@ class TParallelChoice final : public QWidget {
   // A count above the cores is shown as the cores.
   void SetValue(int parallel);
 
+ signals:
+  void Changed(int parallel);
+
+ private:
+  // The controls, named as the language files and tests know them.
   QLabel* LabelParallel = nullptr;
   QComboBox* ComboBoxParallel = nullptr;
   QAction* ParallelAuto = nullptr;  // never shown: the Auto item's word, for the language files
-
- signals:
-  void Changed(int parallel);
 };
 
 }  // namespace vc

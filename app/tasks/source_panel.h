@@ -74,30 +74,13 @@ class TSourcePanel final : public QFrame {
   void ShowClipMarks(int start, int end);
   const TTrackSelection& ClipMarks() const { return *FClipMarks; }
 
-  QLabel* LabelSource = nullptr;
   // Batch-wide: a chosen output folder becomes every task's folder.
-  QCheckBox* CheckBoxSameFolder = nullptr;
-  QPushButton* BtnAdd = nullptr;
-  QPushButton* BtnClear = nullptr;
-  QTreeWidget* ListViewFiles = nullptr;
-  QFrame* PanelViewBk = nullptr;
-  QLabel* ImagePrev = nullptr;
-  QSlider* TrackBarPlay = nullptr;
-  QLabel* LabelPTS = nullptr;
-  QPushButton* BtnPrvKeyFrame = nullptr;
-  QPushButton* BtnNextFrame = nullptr;
-  QPushButton* BtnNextKeyFrame = nullptr;
-  QLabel* LabelVideoSize = nullptr;
-  QPushButton* BtnPreview = nullptr;
 
-  QMenu* PopupMenuRemove = nullptr;
   QAction* PM_Removeall = nullptr;
   QAction* PM_RemoveSelected = nullptr;    // tag 0: the checked tasks
   QAction* PM_RemoveUnselected = nullptr;  // tag 1: the unchecked tasks
-  QMenu* PopupMenuTask = nullptr;
   QAction* PM_AddFolder = nullptr;
   QAction* PM_RemoveSel = nullptr;
-  QMenu* PopupMenuPreview = nullptr;
   QAction* PM_OutputVideo = nullptr;
   QAction* PM_SourceVideo = nullptr;
 
@@ -130,6 +113,25 @@ class TSourcePanel final : public QFrame {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The controls, named as the language files and tests know them.
+  QLabel* LabelSource = nullptr;
+  QCheckBox* CheckBoxSameFolder = nullptr;
+  QPushButton* BtnAdd = nullptr;
+  QPushButton* BtnClear = nullptr;
+  QTreeWidget* ListViewFiles = nullptr;
+  QFrame* PanelViewBk = nullptr;
+  QLabel* ImagePrev = nullptr;
+  QSlider* TrackBarPlay = nullptr;
+  QLabel* LabelPTS = nullptr;
+  QPushButton* BtnPrvKeyFrame = nullptr;
+  QPushButton* BtnNextFrame = nullptr;
+  QPushButton* BtnNextKeyFrame = nullptr;
+  QLabel* LabelVideoSize = nullptr;
+  QPushButton* BtnPreview = nullptr;
+  QMenu* PopupMenuRemove = nullptr;
+  QMenu* PopupMenuTask = nullptr;
+  QMenu* PopupMenuPreview = nullptr;
+
   void Wire();
   // The arrow keys on the track bar step pictures; true when taken.
   bool TrackKey(int key, Qt::KeyboardModifiers modifiers);

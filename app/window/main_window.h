@@ -114,6 +114,17 @@ class TMainWindow final : public QWidget {
   bool TitlePrefixFlag() const { return FTitlePrefixFlag; }
   const TMainWindowPlaces& Places() const { return FPlaces; }
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  // The controls, named as the language files and tests know them.
   TTitleStrip* LabelFormTop = nullptr;
   QLabel* LabelTitle = nullptr;
   QLabel* LabelLanguage = nullptr;
@@ -129,16 +140,6 @@ class TMainWindow final : public QWidget {
   QLabel* ImageLock = nullptr;
   QMenu* PopupMenuLanguage = nullptr;
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-
- private:
   void BuildWindow();
   void CloseDown();
   void BuildTitle();
