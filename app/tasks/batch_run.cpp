@@ -7,6 +7,7 @@
 #include "batch/batch_runner.h"
 #include "tasks/parallel_choice.h"
 #include "batch/job_admission.h"
+#include "core/output_plan.h"
 #include "batch/job_texts.h"
 #include "core/message_texts.h"
 #include "desktop/system_desktop.h"
@@ -69,11 +70,12 @@ void TBatchRun::StartConversion() {
     const TSessionTask* task = tasks.Session().Task(item->Id);
     if (!task || item->checkState(TSourcePanel::ColFile) != Qt::Checked) continue;
     const TCusOutputOptions record = tasks.Session().Record(item->Id);
+    const TResolvedOutput output = ResolveOutput(record);  // the job's one resolution
     // A row whose probe has not come back has no settings yet: named, not converted.
     const QString skip = item->Pending()      ? texts.MS_StillReading
                          : task->Unreadable ? texts.MS_SourceUnreadable
-                                            : SkipReasonOf(record);
-    TBatchRows::SetJobId(*item, FRunner->AddJob(record, skip));
+                                            : SkipReasonOf(record, output);
+    TBatchRows::SetJobId(*item, FRunner->AddJob(record, output, skip));
     if (skip.isEmpty()) names << QFileInfo(record.FileName).fileName();
   }
   if (FRunner->Jobs().empty()) {
