@@ -110,7 +110,7 @@ QString AutoSampleRateFor(const QString& audioCodec, const QString& ext, const Q
 // and the device plays nothing else: a source without sound gets a silent
 // track (mapped after the pictures, ended with them by -shortest) rather than
 // a failed task or a file the device refuses.
-QString SilentTrackOptions(const TCusOutputOptions& record, const TOutputValues& v) {
+QString SilentTrackOptions(const TCusOutputOptions& record, const TResolvedOutput& v) {
   if (v.AudioOnly || !v.Key.contains(QLatin1String("psp")) || record.SrcChannels >= 0) return QString();
   return QStringLiteral("-filter_complex \"anullsrc=channel_layout=stereo [silence]\" -map 0:v:0 -map \"[silence]\" "
                         "-shortest");
@@ -127,7 +127,7 @@ QString SilentTrackOptions(const TCusOutputOptions& record, const TOutputValues&
 // it, which takes the loss; the sound keeps its time. A sound-only output
 // holds the sound alone, from its own start (unless a clip is cut on the
 // file's clock).
-QString SoundStartOptions(const TCusOutputOptions& record, const TOutputValues& v) {
+QString SoundStartOptions(const TCusOutputOptions& record, const TResolvedOutput& v) {
   const int rate = IntegerValue(v.SRateText);
   const int wmaFrame = WmaFrameSamples(v.ACodec, rate);
   if (wmaFrame > 0) {
@@ -330,7 +330,7 @@ engine::TInputOptions BuildInputOptions(const TCusOutputOptions& record) {
   return input;
 }
 
-QString SourcePictureSteps(const TCusOutputOptions& record, const TOutputValues& v) {
+QString SourcePictureSteps(const TCusOutputOptions& record, const TResolvedOutput& v) {
   QStringList steps;
   if (NeedsToneMapping(record, v.VCodec)) steps << ToneMapChain();
   // Two fields taken from different moments comb on every moving edge once
@@ -347,7 +347,7 @@ QString SourcePictureSteps(const TCusOutputOptions& record, const TOutputValues&
   return steps.join(QLatin1Char(','));
 }
 
-QString SizingChain(const TCusOutputOptions& record, const TOutputValues& v) {
+QString SizingChain(const TCusOutputOptions& record, const TResolvedOutput& v) {
   QString chain;
   auto add = [&chain](const QString& filter) {
     if (filter.isEmpty()) return;

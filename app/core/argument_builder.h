@@ -37,11 +37,6 @@ const TOutputFamily& ClassicOutputFamily();
 // The thread share the environment plans for.
 TThreadShare ThreadShareOf(const TBuildEnvironment& environment);
 
-// The working values derived from a record (output_plan.h), by their old name.
-using TOutputValues = TResolvedOutput;
-// What the conversion uses for the record's profile.
-inline TOutputValues ProfileOutputValues(const TCusOutputOptions& record) { return ResolveOutput(record); }
-
 bool UseOutputSeek(const TCusOutputOptions& record);
 // The output's clip options ("-ss S -t D", or "-t D" after an input seek);
 // empty when no clip is in force.
@@ -62,9 +57,9 @@ engine::TOutputOptions BuildOutputOptions(const TCusOutputOptions& record, const
 
 // The video filter chain's parts. The steps on the source's own pictures, before a watermark is
 // laid over them: tone mapping, deinterlacing, squaring the pixels.
-QString SourcePictureSteps(const TCusOutputOptions& record, const TOutputValues& values);
+QString SourcePictureSteps(const TCusOutputOptions& record, const TResolvedOutput& values);
 // Cut or pad, scale, flips and rotation.
-QString SizingChain(const TCusOutputOptions& record, const TOutputValues& values);
+QString SizingChain(const TCusOutputOptions& record, const TResolvedOutput& values);
 // first, the watermark when the record has one, then chain.
 QString JoinedChain(const TCusOutputOptions& record, const QString& first, const QString& chain,
                     const QString& tmpFolder);

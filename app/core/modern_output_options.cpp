@@ -144,7 +144,7 @@ QString EncoderSpeedOptions(const QString& videoCodec, int threads) {
   return QString();
 }
 
-QString ModernFilterTail(const TOutputValues& v) {
+QString ModernFilterTail(const TResolvedOutput& v) {
   if (v.VCodec == QLatin1String("gif")) {
     // Two passes in one graph: the palette is made first, then used. Every
     // picture waits for the palette, so it is made from the first 100

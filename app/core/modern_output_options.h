@@ -23,7 +23,7 @@ QString EncoderSpeedOptions(const QString& videoCodec, int threads);
 
 // Filters after the size/flip/rotation chain: the pixel formats the encoder
 // gets (8 or 10 bits, whichever the source has) and GIF's palette passes.
-QString ModernFilterTail(const TOutputValues& values);
+QString ModernFilterTail(const TResolvedOutput& values);
 
 // Their family (OutputFamilyOf picks it): in the resolved output the fields
 // Auto leaves to the source are empty (FpsText, SRateText, ChanText).

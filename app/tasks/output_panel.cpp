@@ -13,6 +13,7 @@
 #include "core/format_profiles.h"
 #include "core/modern_output_options.h"
 #include "core/modern_profiles.h"
+#include "core/output_plan.h"
 #include "core/quality_mode.h"
 #include "core/message_texts.h"
 #include "core/task_record.h"
@@ -192,7 +193,7 @@ void TOutputPanel::UpdateQualityControls() {
   TCusOutputOptions chosen;
   chosen.FormatIndex = FSettings.FormatIndex;
   chosen.VideoEncoder = FSettings.VideoEncoder;
-  const QString codec = ProfileOutputValues(chosen).VCodec;
+  const QString codec = ResolveOutput(chosen).VCodec;
   ComboBoxQuality->setEnabled(HasQualityMode(codec));
   // At Auto a chosen bit rate means the bit-rate mode, so the list stays open.
   ComboBoxVideoBitRate->setEnabled(BitRateSelectable(FSettings.QualityIndex, codec) &&
