@@ -1,27 +1,18 @@
 #pragma once
-// The progress window a batch opened, found as a user finds it: the shown
-// top-level window named FrmPress; its controls by their object names.
-#include <QApplication>
-#include <QWidget>
-
+// The progress window a batch opened, typed for the tests that drive it
+// without a main window; the driver finds it as a user does.
 #include "progress/frm_press.h"
+#include "window_driver.h"
 
 namespace fixture {
 
 // nullptr while none is shown (a closed one is hidden until it is deleted).
-inline vc::TFrmPress* ProgressWindow() {
-  for (QWidget* window : QApplication::topLevelWidgets())
-    if (window->objectName() == QLatin1String("FrmPress") && window->isVisible())
-      return qobject_cast<vc::TFrmPress*>(window);
-  return nullptr;
-}
+inline vc::TFrmPress* ProgressWindow() { return qobject_cast<vc::TFrmPress*>(vc::TWindowDriver::ProgressWindow()); }
 
-// A control of the shown progress window (see frm_press.cpp for the names);
-// nullptr without a window.
+// A control of the shown progress window, by its object name; fails the test without one.
 template <class TControl>
 TControl* ProgressControl(const char* name) {
-  vc::TFrmPress* window = ProgressWindow();
-  return window ? window->findChild<TControl*>(QLatin1String(name)) : nullptr;
+  return vc::TWindowDriver::InProgress<TControl>(QString::fromLatin1(name));
 }
 
 }  // namespace fixture
