@@ -50,6 +50,10 @@ void CopySourceProperties(const TSourceFacts& from, TSourceFacts& to) {
   to.SrcColorTransfer = from.SrcColorTransfer;
   to.SrcMediaDuration = from.SrcMediaDuration;
   to.SrcMissingEnd = from.SrcMissingEnd;
+  to.SrcAudioTracks = from.SrcAudioTracks;
+  to.SrcSubtitleTracks = from.SrcSubtitleTracks;
+  to.SrcAttachments = from.SrcAttachments;
+  to.SrcChapters = from.SrcChapters;
 }
 
 }  // namespace vc

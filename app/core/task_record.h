@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/source_track.h"
+
 namespace vc {
 
 // Unset clip start / first picture time.
@@ -36,6 +38,13 @@ struct TSourceFacts {
   // unknown or lossy (task lists stored before it was kept read as 0).
   int32_t SrcAudioBits = 0;
   QStringList SrcSubtitleCodecs;  // one codec name per subtitle stream
+  // Every sound track and every subtitle track (embedded ones in stream
+  // order, then files beside the source), the attached files (fonts) and
+  // the chapters.
+  TSourceTracks SrcAudioTracks;
+  TSourceTracks SrcSubtitleTracks;
+  int32_t SrcAttachments = 0;
+  int32_t SrcChapters = 0;
   // Degrees clockwise that turn the stored picture upright (0, 90, 180,
   // 270; the engine turns it before any filter of ours).
   int32_t SrcRotation = 0;
@@ -76,6 +85,13 @@ struct TTaskSettings {
   int32_t WatermarkMarginX = 0, WatermarkMarginY = 0;
   int32_t WatermarkX = 0, WatermarkY = 0;  // overlay offset, source pixels
   double WatermarkScale = 1.0;
+
+  int32_t AudioTracks = atDefault;  // TAudioTrackMode
+  // atChosen: the tracks kept, by number from 1 or by language ("2,3", "eng,fra").
+  QString AudioTrackList;
+  int32_t Subtitles = smAuto;  // TSubtitleMode
+  int32_t BurnTrack = 0;       // smBurn: the subtitle track drawn, from 0
+  bool ForcedSubtitlesOnly = false;  // smKeep: only the tracks flagged forced
 
   bool operator==(const TTaskSettings&) const = default;
 };
