@@ -10,10 +10,12 @@
 #include "core/time_text.h"
 #include "core/track_range.h"
 #include "preview/shown_picture.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
+#include "tasks/output_view.h"
+#include "tasks/source_view.h"
+#include "tasks/task_columns.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
+#include "widgets/window_prompts.h"
 
 namespace vc {
 
@@ -26,16 +28,7 @@ QString NotAvailable() { return Messages().MS_NotAvailable; }
 }  // namespace
 
 TClipController::TClipController(TLinks links, QObject* parent)
-    : QObject(parent), FLinks(std::move(links)) {
-  TOutputPanel* output = FLinks.Output;
-  // The person's clicks only: the panel shows a task's cut check quietly.
-  connect(output, &TOutputPanel::ClipCheckEdited, this, [this] { CheckBoxCutClick(); });
-  connect(output, &TOutputPanel::SetStartClicked, this, [this] { BtnSetStartClick(); });
-  connect(output, &TOutputPanel::SetEndClicked, this, [this] { BtnSetEndClick(); });
-  connect(output, &TOutputPanel::GotoStartClicked, this, [this] { BtnGotoStartClick(); });
-  connect(output, &TOutputPanel::GotoEndClicked, this, [this] { BtnGotoEndClick(); });
-  connect(output, &TOutputPanel::AutoCutClicked, this, [this] { BtnAutoCutClick(); });
-}
+    : QObject(parent), FLinks(std::move(links)) {}
 
 const TTrackSelection& TClipController::Selection() const { return FLinks.Source->ClipMarks(); }
 
@@ -65,7 +58,7 @@ int TClipController::OneSecondSteps() const {
 int TClipController::PicturePosition(int64_t pts) const {
   // The mark goes where the picture is, not where the handle was dropped:
   // a drag shows the nearest key frame.
-  const TSourcePanel& source = *FLinks.Source;
+  const ISourceView& source = *FLinks.Source;
   const int64_t duration = SourceDuration();
   return duration > 0 ? TrackPositionOf(pts, source.TrackMaximum(), duration) : source.TrackPosition();
 }
@@ -215,14 +208,15 @@ void TClipController::UpdateClipColumn() {
   shown.CutChecked = FLinks.Output->ClipChecked();
   shown.ClipStart = FClip.ClipStart;
   shown.ClipEnd = FClip.ClipEnd;
-  item->setText(TSourcePanel::ColClipTime, ClipTimeText(shown, item->text(TSourcePanel::ColTotalTime)));
+  item->setText(ColClipTime, ClipTimeText(shown, item->text(ColTotalTime)));
 }
 
 TClipController::TAutoCutAnswer TClipController::ShowAutoCutDialog(const QString& caption) {
-  TFrmAutoCut form(FLinks.DialogParent);
+  QWidget* window = FLinks.Prompts ? &FLinks.Prompts->Window() : nullptr;
+  TFrmAutoCut form(window);
   emit AutoCutFormOpening(&form);
   form.setWindowTitle(caption);
-  form.CentreOn(FLinks.DialogParent);
+  form.CentreOn(window);
   const int result = form.exec();
   TAutoCutAnswer answer;
   answer.Ok = result == QDialog::Accepted;

@@ -8,12 +8,13 @@ class QWidget;
 
 namespace vc {
 
+class IOutputView;
+class ISourceView;
 class TFrmAutoCut;
-class TOutputPanel;
-class TSourcePanel;
 class TTaskItem;
 class TTaskList;
 class TTrackSelection;
+class TWindowPrompts;
 struct TCusOutputOptions;
 struct TShownPicture;
 
@@ -27,10 +28,10 @@ class TClipController final : public QObject {
   Q_OBJECT
  public:
   struct TLinks {
-    TSourcePanel* Source = nullptr;
-    TOutputPanel* Output = nullptr;
+    ISourceView* Source = nullptr;
+    IOutputView* Output = nullptr;
     TTaskList* Tasks = nullptr;
-    QWidget* DialogParent = nullptr;  // the main window
+    const TWindowPrompts* Prompts = nullptr;  // the auto-cut dialog opens over its window
     const TShownPicture* Shown = nullptr;  // the preview's picture
   };
 

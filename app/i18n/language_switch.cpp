@@ -17,6 +17,7 @@
 #include "i18n/message_loader.h"
 #include "i18n/program_title.h"
 #include "i18n/window_translation.h"
+#include "widgets/named_widget.h"
 #include "widgets/plain_tool_tip.h"
 
 namespace vc {
@@ -31,18 +32,24 @@ void SetOwnFontRule(QWidget* widget, const QString& rule) {
 
 }  // namespace
 
-TLanguageSwitch::TLanguageSwitch(TLinks links, QObject* parent)
-    : QObject(parent), FLinks(std::move(links)) {
-  if (FLinks.LabelLanguage) FLinks.LabelLanguage->installEventFilter(this);
-  if (FLinks.ImageLanguage) {
-    FLinks.ImageLanguage->installEventFilter(this);
-    FLinks.ImageLanguage->setCursor(Qt::PointingHandCursor);
+TLanguageSwitch::TLanguageSwitch(QWidget& window, QString languagesFolder, QObject* parent)
+    : QObject(parent),
+      FWindow(window),
+      FLanguagesFolder(std::move(languagesFolder)),
+      FMenu(Named(new QMenu(&window), "PopupMenuLanguage")),
+      FLabelLanguage(window.findChild<QLabel*>(QStringLiteral("LabelLanguage"))),
+      FImageLanguage(window.findChild<QLabel*>(QStringLiteral("ImageLanguage"))),
+      FLabelTitle(window.findChild<QLabel*>(QStringLiteral("LabelTitle"))) {
+  if (FLabelLanguage) FLabelLanguage->installEventFilter(this);
+  if (FImageLanguage) {
+    FImageLanguage->installEventFilter(this);
+    FImageLanguage->setCursor(Qt::PointingHandCursor);
   }
 }
 
 void TLanguageSwitch::BuildLanguageMenu() {
-  if (FLinks.LanguagesFolder.isEmpty()) return;
-  FFlags = vc::BuildLanguageMenu(*FLinks.Menu, FLinks.LanguagesFolder,
+  if (FLanguagesFolder.isEmpty()) return;
+  FFlags = vc::BuildLanguageMenu(*FMenu, FLanguagesFolder,
                                  [this](QAction* item) { MenuItemClick(item); });
 }
 
@@ -50,15 +57,15 @@ void TLanguageSwitch::ApplySavedLanguage(const QString& language, bool titlePref
   FLanguage = language;
   FTitlePrefixFlag = titlePrefixFlag;
   QAction* found = nullptr;
-  for (QAction* item : FLinks.Menu->actions())
+  for (QAction* item : FMenu->actions())
     if (item->objectName().mid(3) == FLanguage) found = item;
   if (found) ApplyLanguage(found->objectName().mid(3), found->property("tag").toInt());
   CheckCurrentItem();
 }
 
 void TLanguageSwitch::LabelLanguageClick() {
-  QLabel* flag = FLinks.ImageLanguage;
-  FLinks.Menu->popup(flag->mapToGlobal(QPoint(-1, flag->height() + 1)));
+  QLabel* flag = FImageLanguage;
+  FMenu->popup(flag->mapToGlobal(QPoint(-1, flag->height() + 1)));
 }
 
 void TLanguageSwitch::MenuItemClick(QAction* item) {
@@ -68,14 +75,14 @@ void TLanguageSwitch::MenuItemClick(QAction* item) {
 }
 
 void TLanguageSwitch::CheckCurrentItem() {
-  for (QAction* item : FLinks.Menu->actions())
+  for (QAction* item : FMenu->actions())
     item->setChecked(item->objectName().mid(3) == FLanguage);
 }
 
 void TLanguageSwitch::ApplyLanguage(const QString& name, int flagIndex) {
-  const QString file = FLinks.LanguagesFolder + name + QStringLiteral(".isl");
-  if (FLinks.LanguagesFolder.isEmpty() || !QFileInfo(file).isFile()) return;
-  QWidget& window = *FLinks.Window;
+  const QString file = FLanguagesFolder + name + QStringLiteral(".isl");
+  if (FLanguagesFolder.isEmpty() || !QFileInfo(file).isFile()) return;
+  QWidget& window = FWindow;
   FLanguage = name;
   // The controls' texts are rewritten by the program: the views hear no
   // edit of theirs in it, and show their own choices again afterwards.
@@ -88,9 +95,6 @@ void TLanguageSwitch::ApplyLanguage(const QString& name, int flagIndex) {
   RefreshShownMessages(before);
   ShowFlag(flagIndex);
   emit TextsReplaced();
-
-  if (FLinks.LabelFile && FLinks.LabelFile->property("tag").toInt() == 0)
-    FLinks.LabelFile->setText(Messages().MS_Ready);
 
   ApplyTitlesAndFonts(name);
   emit LanguageChanged(name);
@@ -106,7 +110,7 @@ void TLanguageSwitch::RefreshShownMessages(const TMessageTexts& before) {
                                       &TMessageTexts::MS_Error, &TMessageTexts::MS_Skipped,
                                       &TMessageTexts::MS_Stopped, &TMessageTexts::MS_Probing})
     if (!(before.*key).isEmpty()) whole.insert(before.*key, now.*key);
-  for (QLabel* label : FLinks.Window->findChildren<QLabel*>())
+  for (QLabel* label : FWindow.findChildren<QLabel*>())
     if (const auto it = whole.constFind(label->text()); it != whole.cend()) label->setText(*it);
   // The tool tip is "file name" and the reason on a second line, as rich text.
   const auto reasonTail = [](const QString& reason) {
@@ -117,7 +121,7 @@ void TLanguageSwitch::RefreshShownMessages(const TMessageTexts& before) {
   QList<QPair<QString, QString>> tails;
   for (QString TMessageTexts::*key : {&TMessageTexts::MS_NotVideo, &TMessageTexts::MS_SourceUnreadable})
     if (!(before.*key).isEmpty()) tails.append({reasonTail(before.*key), reasonTail(now.*key)});
-  for (QTreeWidget* list : FLinks.Window->findChildren<QTreeWidget*>())
+  for (QTreeWidget* list : FWindow.findChildren<QTreeWidget*>())
     for (QTreeWidgetItemIterator row(list); *row; ++row)
       for (int column = 0; column < list->columnCount(); ++column) {
         if (const auto it = whole.constFind((*row)->text(column)); it != whole.cend()) (*row)->setText(column, *it);
@@ -131,7 +135,7 @@ void TLanguageSwitch::RefreshShownMessages(const TMessageTexts& before) {
 }
 
 void TLanguageSwitch::ShowFlag(int flagIndex) {
-  QLabel* image = FLinks.ImageLanguage;
+  QLabel* image = FImageLanguage;
   if (!image) return;
   QPixmap picture(FlagWidth, FlagHeight);
   picture.fill(Qt::transparent);
@@ -143,10 +147,10 @@ void TLanguageSwitch::ShowFlag(int flagIndex) {
 }
 
 void TLanguageSwitch::ApplyTitlesAndFonts(const QString& language) {
-  QWidget& window = *FLinks.Window;
+  QWidget& window = FWindow;
   const bool withWord = FTitlePrefixFlag;
   window.setWindowTitle(ApplicationTitle(language, withWord));
-  if (FLinks.LabelTitle) FLinks.LabelTitle->setText(TitleStripText(language, withWord));
+  if (FLabelTitle) FLabelTitle->setText(TitleStripText(language, withWord));
 
   // Sizes come from the window's style; the language decides the family and,
   // for Chinese, a larger title strip text and no bold, which blurs CJK
@@ -156,12 +160,12 @@ void TLanguageSwitch::ApplyTitlesAndFonts(const QString& language) {
   const QString plain = chinese ? QStringLiteral("font-weight: normal;") : QString();
   for (const char* name : {"BtnAdd", "BtnClear", "BtnSave", "LabelVideo", "LabelAudio"})
     SetOwnFontRule(window.findChild<QWidget*>(QLatin1String(name)), plain);
-  SetOwnFontRule(FLinks.LabelLanguage, chinese ? QStringLiteral("font-size: 11pt;") : QString());
+  SetOwnFontRule(FLabelLanguage, chinese ? QStringLiteral("font-size: 11pt;") : QString());
 }
 
 bool TLanguageSwitch::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress &&
-      (watched == FLinks.LabelLanguage || watched == FLinks.ImageLanguage)) {
+      (watched == FLabelLanguage || watched == FImageLanguage)) {
     auto* label = static_cast<QWidget*>(watched);
     if (label->isEnabled() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
       LabelLanguageClick();

@@ -20,17 +20,11 @@ struct TMessageTexts;
 class TLanguageSwitch final : public QObject {
   Q_OBJECT
  public:
-  struct TLinks {
-    QWidget* Window = nullptr;  // the main window; its controls are found by name
-    QString LanguagesFolder;    // ends in "/"
-    QMenu* Menu = nullptr;      // PopupMenuLanguage
-    QLabel* LabelLanguage = nullptr;
-    QLabel* ImageLanguage = nullptr;
-    QLabel* LabelTitle = nullptr;
-    QLabel* LabelFile = nullptr;
-  };
-
-  explicit TLanguageSwitch(TLinks links, QObject* parent = nullptr);
+  // The language files' texts go on the window's controls by their object
+  // names; the flag (ImageLanguage), its caption (LabelLanguage) and the
+  // title strip (LabelTitle) are found there too. The language menu
+  // (PopupMenuLanguage) is the switch's own. languagesFolder ends in "/".
+  TLanguageSwitch(QWidget& window, QString languagesFolder, QObject* parent = nullptr);
 
   // Fills the menu (once, at start).
   void BuildLanguageMenu();
@@ -63,7 +57,12 @@ class TLanguageSwitch final : public QObject {
 
   void RefreshShownMessages(const TMessageTexts& before);
 
-  TLinks FLinks;
+  QWidget& FWindow;
+  QString FLanguagesFolder;
+  QMenu* FMenu;  // the window's child
+  QLabel* FLabelLanguage;
+  QLabel* FImageLanguage;
+  QLabel* FLabelTitle;
   QList<QPixmap> FFlags;
   QString FLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;

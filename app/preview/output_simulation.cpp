@@ -7,8 +7,8 @@
 #include "core/message_texts.h"
 #include "core/source_orientation.h"
 #include "core/task_record.h"
-#include "tasks/output_panel.h"
-#include "widgets/user_prompts.h"
+#include "tasks/output_view.h"
+#include "widgets/window_prompts.h"
 
 namespace vc {
 
@@ -26,9 +26,6 @@ auto PictureKey(const TTaskSettings& s) {
 
 TOutputSimulation::TOutputSimulation(TLinks links, QObject* parent) : QObject(parent), FLinks(std::move(links)) {
   FDrawn = ShownSettings();
-  connect(FLinks.Output, &TOutputPanel::SettingsEdited, this, &TOutputSimulation::SettingsEdited);
-  connect(FLinks.Output, &TOutputPanel::WatermarkButtonClicked, this,
-          &TOutputSimulation::EditPathWatermarkButtonClick);
 }
 
 QString TOutputSimulation::WatermarkOpenFilter() {
@@ -127,9 +124,8 @@ bool TOutputSimulation::LoadWatermark(const QString& file) const {
 void TOutputSimulation::EditPathWatermarkButtonClick() {
   const QString current = FLinks.Output->Settings().WatermarkFile.trimmed();
   const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
-  const QString file = FLinks.Prompts ? FLinks.Prompts->OpenFileName(FLinks.DialogParent, QString(), folder,
-                                                                     WatermarkOpenFilter())
-                                      : QString();
+  const QString file =
+      FLinks.Prompts ? FLinks.Prompts->OpenFileName(QString(), folder, WatermarkOpenFilter()) : QString();
   if (file.isEmpty()) return;  // cancelled: everything stays
   // A file that is no picture leaves the field empty. Either way the
   // picture shown changes: a new mark, or none.

@@ -10,8 +10,8 @@ class QWidget;
 
 namespace vc {
 
-class IUserPrompts;
-class TOutputPanel;
+class IOutputView;
+class TWindowPrompts;
 
 // The simulated output picture of the main window: takes the output panel's
 // settings as the task record holds them, keeps the watermark picture chosen
@@ -21,9 +21,8 @@ class TOutputSimulation final : public QObject {
   Q_OBJECT
  public:
   struct TLinks {
-    TOutputPanel* Output = nullptr;
-    IUserPrompts* Prompts = nullptr;
-    QWidget* DialogParent = nullptr;
+    IOutputView* Output = nullptr;
+    const TWindowPrompts* Prompts = nullptr;
   };
 
   explicit TOutputSimulation(TLinks links, QObject* parent = nullptr);

@@ -8,14 +8,13 @@
 #include "core/track_range.h"
 #include "preview/output_simulation.h"
 #include "preview/preview_decoder.h"
-#include "tasks/source_panel.h"
-#include "widgets/user_prompts.h"
+#include "tasks/source_view.h"
+#include "widgets/window_prompts.h"
 
 namespace vc {
 
 TSourcePreview::TSourcePreview(TLinks links, QObject* parent)
     : QObject(parent), FLinks(std::move(links)), FDecoder(new TPreviewDecoder(this)) {
-  FPanel = FLinks.Source;
   FTrackTimer.setSingleShot(true);
   FTrackTimer.setInterval(0);
   connect(&FTrackTimer, &QTimer::timeout, this, [this] { TrackBarPlayChange(); });
@@ -24,24 +23,11 @@ TSourcePreview::TSourcePreview(TLinks links, QObject* parent)
   connect(FDecoder, &TPreviewDecoder::SeekFailed, this, &TSourcePreview::SeekFailed);
   connect(FDecoder, &TPreviewDecoder::KeyFrameFound, this, &TSourcePreview::KeyFrameFound);
   connect(FDecoder, &TPreviewDecoder::BusyChanged, this, &TSourcePreview::ShowBusy);
-  WireControls();
 }
 
 TSourcePreview::~TSourcePreview() {
   // The view must not keep painting a picture of a source that is gone.
-  if (FPanel) FPanel->ClearPicture();
-}
-
-void TSourcePreview::WireControls() {
-  TSourcePanel* source = FLinks.Source;
-  // Only the person's moves arrive: the panel keeps its own quiet.
-  connect(source, &TSourcePanel::TrackMoved, this, [this] { ScheduleTrackChange(); });
-  connect(source, &TSourcePanel::TrackReleased, this, [this] { TrackBarPlayReleased(); });
-  connect(source, &TSourcePanel::PreviousKeyFrameClicked, this, [this] { BtnPrvKeyFrameClick(); });
-  connect(source, &TSourcePanel::NextFrameClicked, this, [this] { BtnNextFrameClick(); });
-  connect(source, &TSourcePanel::NextKeyFrameClicked, this, [this] { BtnNextKeyFrameClick(); });
-  connect(source, &TSourcePanel::PreviewModeChosen, this, [this](int mode) { PM_OutputVideoClick(mode); });
-  connect(source, &TSourcePanel::PictureClicked, this, [this] { ImagePrevClick(); });
+  FLinks.Source->ClearPicture();
 }
 
 bool TSourcePreview::HasVideo() const { return FSource.VideoStream >= 0; }
@@ -105,7 +91,7 @@ void TSourcePreview::Opened(const TPreviewSource& found) {
 
 void TSourcePreview::UpdateTrackRange() {
   // The program moves the bar (no TrackMoved): nothing is decoded for it.
-  TSourcePanel& source = *FLinks.Source;
+  ISourceView& source = *FLinks.Source;
   const int oldMaximum = source.TrackMaximum();
   const double ratio = oldMaximum > 0 ? double(source.TrackPosition()) / oldMaximum : 0.0;
   const int maximum = FTrackRange > 0 ? TrackMaximumOf(FTrackRange) : oldMaximum;
@@ -119,7 +105,7 @@ void TSourcePreview::ShowPicture(const TPreviewPicture& picture) {
   FShown.PTS = picture.PTS;
   FShown.KeyFrame = picture.Key;
   if (FFirstPTS == UnsetPTS) FFirstPTS = FShown.PTS;
-  TSourcePanel& source = *FLinks.Source;
+  ISourceView& source = *FLinks.Source;
   source.ShowTime(FormatTime(FShown.PTS));
   // While the user holds the handle it stays under the mouse; it goes to
   // the picture when released.
@@ -153,7 +139,7 @@ void TSourcePreview::FindKeyFrame(int64_t start) {
 
 void TSourcePreview::SeekFailed() {
   if (FLinks.Prompts)
-    FLinks.Prompts->Message(FLinks.DialogParent, Messages().MS_InfoSeek, Messages().MS_Info,
+    FLinks.Prompts->Message(Messages().MS_InfoSeek, Messages().MS_Info,
                             QMessageBox::Information, QMessageBox::Ok);
 }
 
@@ -178,7 +164,7 @@ void TSourcePreview::FocusTrackBar() { FLinks.Source->FocusTrack(); }
 
 void TSourcePreview::MoveTrackToPicture() {
   if (FShown.SourceDuration <= 0) return;
-  TSourcePanel& source = *FLinks.Source;
+  ISourceView& source = *FLinks.Source;
   source.ShowTrackPosition(TrackPositionOf(FShown.PTS, source.TrackMaximum(), FShown.SourceDuration));
   // The bar now stands for this picture (a seek shows the nearest key frame,
   // not the time dropped on): a later one-step move is taken from here, and

@@ -1,7 +1,6 @@
 #pragma once
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <cstdint>
 #include <limits>
@@ -13,10 +12,10 @@ class QWidget;
 
 namespace vc {
 
-class IUserPrompts;
+class ISourceView;
+class TWindowPrompts;
 class TOutputSimulation;
 class TPreviewDecoder;
-class TSourcePanel;
 
 // The source preview of the main window: one picture of the selected task's
 // source, its time and size, the track bar and the frame steps, and the
@@ -30,11 +29,10 @@ class TSourcePreview final : public QObject {
   enum TPreviewMode { pmOutput = 0, pmSource = 1 };
 
   struct TLinks {
-    TSourcePanel* Source = nullptr;
+    ISourceView* Source = nullptr;  // outlives the preview
     // Draws the simulated output of a source picture; none shows the source.
     const TOutputSimulation* Simulation = nullptr;
-    IUserPrompts* Prompts = nullptr;
-    QWidget* DialogParent = nullptr;
+    const TWindowPrompts* Prompts = nullptr;
   };
 
   explicit TSourcePreview(TLinks links, QObject* parent = nullptr);
@@ -118,7 +116,6 @@ class TSourcePreview final : public QObject {
   void KeyFrameFound(qint64 start, qint64 keyFrame);
 
  private:
-  void WireControls();
   void Opened(const TPreviewSource& source);
   void ShowPicture(const TPreviewPicture& picture);
   void ShowBusy(bool busy);
@@ -128,7 +125,6 @@ class TSourcePreview final : public QObject {
 
   TLinks FLinks;
   TPreviewDecoder* FDecoder;  // child
-  QPointer<TSourcePanel> FPanel;  // the picture is cleared from it on the way out
   TPreviewSource FSource;
   QImage FSourceImage;
   QImage FPreviewImage;  // the simulated output

@@ -18,11 +18,11 @@ TBatchProgressView::TBatchProgressView(engine::TFFEncoder& encoder, TBatchRunner
 
 TBatchProgressView::~TBatchProgressView() { delete FWindow.data(); }
 
-void TBatchProgressView::Show(TProgressWindowLinks links) {
+void TBatchProgressView::Show(TProgressWindowLinks links, QWidget* mainWindow) {
   FPreviewFeed->SetEnabled(false);  // unchecked at the start of every batch
   if (!FWindow) {
     links.RunControl = &FRunner;
-    FWindow = new TFrmPress(std::move(links));
+    FWindow = new TFrmPress(std::move(links), mainWindow);
     connect(FWindow, &TFrmPress::Closed, this, [this] {
       // Closed is final: the window deletes itself and the next batch gets a new one.
       FWindow = nullptr;

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+class QWidget;
+
 namespace engine {
 class TFFEncoder;
 }
@@ -27,8 +29,8 @@ class TBatchProgressView final : public QObject {
   ~TBatchProgressView() override;
 
   // Opens the window for the batch just started, its run control the
-  // runner; a window still open is shown again, not doubled.
-  void Show(TProgressWindowLinks links);
+  // runner, over mainWindow; a window still open is shown again, not doubled.
+  void Show(TProgressWindowLinks links, QWidget* mainWindow = nullptr);
   void JobProgress(int id, qint64 currentUs, qint64 totalUs, int fps);
   void JobEnded(int id);
   // details: the finished label's tool tip; withFolder: Open folder is offered.

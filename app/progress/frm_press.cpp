@@ -91,8 +91,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
 
 }  // namespace
 
-TFrmPress::TFrmPress(TProgressWindowLinks links)
-    : QWidget(links.MainWindow,
+TFrmPress::TFrmPress(TProgressWindowLinks links, QWidget* mainWindow)
+    : QWidget(mainWindow,
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                   Qt::NoDropShadowWindowHint),
       FLinks(std::move(links)),
@@ -103,7 +103,7 @@ TFrmPress::TFrmPress(TProgressWindowLinks links)
 TFrmPress::~TFrmPress() = default;
 
 void TFrmPress::ShowOverMain() {
-  const QPoint at = FLinks.MainWindow ? FLinks.MainWindow->pos() : QPoint();
+  const QPoint at = parentWidget() ? parentWidget()->pos() : QPoint();
   ShowOverMain(at.x(), at.y());
 }
 
@@ -111,8 +111,8 @@ void TFrmPress::ShowOverMain(int mainLeft, int mainTop) {
   if (!FPlaced) {
     FPlaced = true;
     QRect over;
-    if (FLinks.MainWindow)
-      over = FLinks.MainWindow->frameGeometry();
+    if (parentWidget())
+      over = parentWidget()->frameGeometry();
     else if (const QScreen* shownOn = screen())
       over = shownOn->availableGeometry();
     move(over.x() + (over.width() - ClientWidth) / 2, over.y() + (over.height() - ClientHeight) / 2);

@@ -31,8 +31,6 @@ struct TProgressWindowLinks {
   // The folder of the language files the window's texts come from; empty:
   // the English captions stay.
   QString LanguagesFolder;
-  // Top-level window the progress window is placed over (centred at first).
-  QWidget* MainWindow = nullptr;
   // Clock of the time-left estimate (tests); empty: the steady clock.
   TBatchTimeEstimate::TClock Clock;
 };
@@ -51,7 +49,8 @@ class TFrmPress final : public QWidget {
   static constexpr QSize PreviewSize{296, 166};
   static constexpr int PreviewHeight = 166 + 8;
 
-  explicit TFrmPress(TProgressWindowLinks links);
+  // Placed over mainWindow (centred at first), its parent; none: the screen.
+  explicit TFrmPress(TProgressWindowLinks links, QWidget* mainWindow = nullptr);
   ~TFrmPress() override;
 
   // Shows the window, the first time centred on the links' main window (on

@@ -1,19 +1,17 @@
 #include "startup/task_list_keeper.h"
 
-#include <QAbstractItemModel>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSignalBlocker>
-#include <QTreeWidget>
 
 #include "core/message_texts.h"
 #include "core/task_list_store.h"
-#include "tasks/source_panel.h"
+#include "tasks/task_columns.h"
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "widgets/user_prompts.h"
+#include "widgets/window_prompts.h"
 
 namespace vc {
 
@@ -21,25 +19,14 @@ TTaskListKeeper::TTaskListKeeper(TLinks links, QObject* parent) : QObject(parent
   FTimer.setSingleShot(true);
   FTimer.setInterval(WriteDelayMs);
   connect(&FTimer, &QTimer::timeout, this, &TTaskListKeeper::SaveNow);
-  if (FLinks.StorePath.isEmpty() || !FLinks.List) return;
-  if (FLinks.Tasks) {
-    const TTaskSession* session = &FLinks.Tasks->Session();
-    connect(session, &TTaskSession::TaskAdded, this, &TTaskListKeeper::Changed);
-    connect(session, &TTaskSession::TaskRemoved, this, &TTaskListKeeper::Changed);
-    connect(session, &TTaskSession::SourceProbed, this, &TTaskListKeeper::Changed);
-    connect(session, &TTaskSession::SettingsChanged, this, &TTaskListKeeper::Changed);
-    connect(session, &TTaskSession::ClipChanged, this, &TTaskListKeeper::Changed);
-  }
-  QAbstractItemModel* model = FLinks.List->model();
-  connect(model, &QAbstractItemModel::rowsInserted, this, &TTaskListKeeper::Changed);
-  connect(model, &QAbstractItemModel::rowsRemoved, this, &TTaskListKeeper::Changed);
-  connect(model, &QAbstractItemModel::modelReset, this, &TTaskListKeeper::Changed);
-  connect(model, &QAbstractItemModel::rowsMoved, this, &TTaskListKeeper::Changed);
-  // The progress column changes twice a second during a run; it is not kept.
-  connect(FLinks.List, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
-    if (column != TSourcePanel::ColProgress) Changed();
-  });
-  connect(FLinks.List, &QTreeWidget::itemSelectionChanged, this, &TTaskListKeeper::Changed);
+  if (FLinks.StorePath.isEmpty() || !FLinks.Tasks) return;
+  const TTaskSession* session = &FLinks.Tasks->Session();
+  connect(session, &TTaskSession::TaskAdded, this, &TTaskListKeeper::Changed);
+  connect(session, &TTaskSession::TaskRemoved, this, &TTaskListKeeper::Changed);
+  connect(session, &TTaskSession::SourceProbed, this, &TTaskListKeeper::Changed);
+  connect(session, &TTaskSession::SettingsChanged, this, &TTaskListKeeper::Changed);
+  connect(session, &TTaskSession::ClipChanged, this, &TTaskListKeeper::Changed);
+  connect(FLinks.Tasks, &TTaskList::ListChanged, this, &TTaskListKeeper::Changed);
 }
 
 void TTaskListKeeper::Changed() {
@@ -65,10 +52,10 @@ void TTaskListKeeper::SaveNow() {
       // Not probed yet: a restored row is probed when it is selected.
       task.Record.Valid = true;
     }
-    task.Checked = item->checkState(TSourcePanel::ColFile) == Qt::Checked;
-    task.FormatText = item->text(TSourcePanel::ColFormat);
-    task.TotalTimeText = item->Pending() ? QString() : item->text(TSourcePanel::ColTotalTime);
-    task.ClipTimeText = item->text(TSourcePanel::ColClipTime);
+    task.Checked = item->checkState(ColFile) == Qt::Checked;
+    task.FormatText = item->text(ColFormat);
+    task.TotalTimeText = item->Pending() ? QString() : item->text(ColTotalTime);
+    task.ClipTimeText = item->text(ColClipTime);
     tasks.push_back(task);
   }
   QString error;
@@ -95,15 +82,14 @@ int TTaskListKeeper::OfferRestore() {
     // Not a list we can read (or one without a readable task): nothing to
     // offer, but records that were there and are lost get a word.
     if (!droppedText.isEmpty())
-      FLinks.Prompts->Message(FLinks.DialogParent, droppedText, Messages().MS_Info,
-                              QMessageBox::Warning, QMessageBox::Ok);
+      FLinks.Prompts->Message(droppedText, Messages().MS_Info, QMessageBox::Warning, QMessageBox::Ok);
     QFile::remove(FLinks.StorePath);
     return 0;
   }
   QString question = Messages().MS_RestoreQuestion.arg(tasks.size());
   if (!droppedText.isEmpty()) question += QLatin1Char('\n') + droppedText;
-  const int answer = FLinks.Prompts->Message(FLinks.DialogParent, question, Messages().MS_Info,
-                                             QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+  const int answer =
+      FLinks.Prompts->Message(question, Messages().MS_Info, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
   if (answer != QMessageBox::Yes) {
     QFile::remove(FLinks.StorePath);
     SaveNow();  // tasks already in the list stay kept
@@ -119,9 +105,7 @@ int TTaskListKeeper::OfferRestore() {
   }
   Restore(present);
   if (!missing.isEmpty())
-    FLinks.Prompts->Message(FLinks.DialogParent,
-                            Messages().MS_RestoreMissing + QLatin1Char('\n') +
-                                missing.join(QLatin1Char('\n')),
+    FLinks.Prompts->Message(Messages().MS_RestoreMissing + QLatin1Char('\n') + missing.join(QLatin1Char('\n')),
                             Messages().MS_Info, QMessageBox::Information, QMessageBox::Ok);
   SaveNow();
   return int(present.size());
@@ -135,21 +119,19 @@ void TTaskListKeeper::Restore(const std::vector<TStoredTask>& tasks) {
   // panels' defaults over the restored settings.
   TTaskItem* last = nullptr;
   {
-    const QSignalBlocker quiet(FLinks.List);
+    const QSignalBlocker quiet = FLinks.Tasks->Quiet();
     for (const TStoredTask& task : tasks) {
       const TTaskId id = FLinks.Tasks->Session().AddRecord(task.Record);
       last = FLinks.Tasks->AddTaskItem(id, task.FormatText, task.ClipTimeText, task.TotalTimeText);
       last->View = task.Record;
-      last->setCheckState(TSourcePanel::ColFile, task.Checked ? Qt::Checked : Qt::Unchecked);
+      last->setCheckState(ColFile, task.Checked ? Qt::Checked : Qt::Unchecked);
       if (!task.Record.Valid) FLinks.Tasks->SetImage(last, tiOther);
     }
-    FLinks.List->clearSelection();
-    FLinks.List->setCurrentItem(nullptr);
+    FLinks.Tasks->ForgetSelection();
   }
   FRestoring = false;
   // Selected now, the last task loads its own settings into the panels.
-  FLinks.List->setCurrentItem(last);
-  last->setSelected(true);
+  FLinks.Tasks->Select(last);
 }
 
 }  // namespace vc

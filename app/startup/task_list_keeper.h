@@ -9,14 +9,11 @@
 #include <QTimer>
 #include <functional>
 
-class QTreeWidget;
-class QWidget;
-
 namespace vc {
 
-class IUserPrompts;
-class TTaskList;
 class TTaskItem;
+class TTaskList;
+class TWindowPrompts;
 struct TStoredTask;
 
 class TTaskListKeeper final : public QObject {
@@ -25,9 +22,7 @@ class TTaskListKeeper final : public QObject {
   struct TLinks {
     QString StorePath;  // empty: nothing is kept
     TTaskList* Tasks = nullptr;
-    QTreeWidget* List = nullptr;
-    IUserPrompts* Prompts = nullptr;
-    QWidget* DialogParent = nullptr;
+    const TWindowPrompts* Prompts = nullptr;
     // What the panels show into the shown task, when the window can.
     std::function<void()> StoreCurrentTask;
     // Restored rows are probed when selected: the media libraries must be there.

@@ -7,7 +7,10 @@
 #include "batch/batch_runner.h"
 #include "desktop/desktop_services.h"
 #include "tasks/batch_list_states.h"
-#include "tasks/source_panel.h"
+#include "tasks/source_view.h"
+#include "tasks/task_columns.h"
+#include "tasks/task_item.h"
+#include "tasks/task_list.h"
 #include "widgets/plain_tool_tip.h"
 
 namespace vc {
@@ -21,12 +24,11 @@ constexpr int OutputRole = Qt::UserRole + 20;
 
 }  // namespace
 
-TBatchRows::TBatchRows(TSourcePanel& panel, TBatchRunner& runner, QObject* parent)
-    : QObject(parent), FPanel(panel), FRunner(runner) {
-  PM_CancelTask = FPanel.AddTaskMenuEntry("PM_CancelTask", QStringLiteral("Cancel this task"));
-  PM_OpenFolder = FPanel.AddTaskMenuEntry("PM_OpenFolder", QStringLiteral("Open output folder"));
-  PM_ShowInFolder = FPanel.AddTaskMenuEntry("PM_ShowInFolder", QStringLiteral("Show in file manager"));
-  connect(&FPanel, &TSourcePanel::TaskMenuOpening, this, &TBatchRows::Prepare);
+TBatchRows::TBatchRows(TTaskList& tasks, ISourceView& view, TBatchRunner& runner, QObject* parent)
+    : QObject(parent), FTasks(tasks), FView(view), FRunner(runner) {
+  PM_CancelTask = FView.AddTaskMenuEntry("PM_CancelTask", QStringLiteral("Cancel this task"));
+  PM_OpenFolder = FView.AddTaskMenuEntry("PM_OpenFolder", QStringLiteral("Open output folder"));
+  PM_ShowInFolder = FView.AddTaskMenuEntry("PM_ShowInFolder", QStringLiteral("Show in file manager"));
   connect(PM_CancelTask, &QAction::triggered, this, [this] {
     if (QTreeWidgetItem* row = Row()) CancelRow(*row);
   });
@@ -39,24 +41,23 @@ TBatchRows::TBatchRows(TSourcePanel& panel, TBatchRunner& runner, QObject* paren
   Prepare();
 }
 
-int TBatchRows::JobIdOf(const QTreeWidgetItem& row) { return row.data(TSourcePanel::ColFile, JobIdRole).toInt(); }
+int TBatchRows::JobIdOf(const QTreeWidgetItem& row) { return row.data(ColFile, JobIdRole).toInt(); }
 
 void TBatchRows::SetJobId(QTreeWidgetItem& row, int id) {
-  row.setData(TSourcePanel::ColFile, JobIdRole, id > 0 ? QVariant(id) : QVariant());
+  row.setData(ColFile, JobIdRole, id > 0 ? QVariant(id) : QVariant());
 }
 
 QString TBatchRows::OutputOf(const QTreeWidgetItem& row) {
-  return row.data(TSourcePanel::ColFile, OutputRole).toString();
+  return row.data(ColFile, OutputRole).toString();
 }
 
 void TBatchRows::SetOutput(QTreeWidgetItem& row, const QString& file) {
-  row.setData(TSourcePanel::ColFile, OutputRole, file.isEmpty() ? QVariant() : QVariant(file));
+  row.setData(ColFile, OutputRole, file.isEmpty() ? QVariant() : QVariant(file));
 }
 
 QTreeWidgetItem* TBatchRows::RowOfJob(int id) const {
-  const QTreeWidget& list = *FPanel.TaskListView();
-  for (int i = 0; i < list.topLevelItemCount(); ++i)
-    if (JobIdOf(*list.topLevelItem(i)) == id) return list.topLevelItem(i);
+  for (int i = 0; i < FTasks.Count(); ++i)
+    if (JobIdOf(*FTasks.Item(i)) == id) return FTasks.Item(i);
   return nullptr;
 }
 
@@ -65,8 +66,8 @@ void TBatchRows::ShowState(int id) {
   const TBatchJob* job = FRunner.Job(id);
   if (!row || !job) return;
   const TRowState state = RowStateOf(*job);
-  row->setText(TSourcePanel::ColProgress, state.Text);
-  row->setToolTip(TSourcePanel::ColProgress, PlainToolTip(state.ToolTip));
+  row->setText(ColProgress, state.Text);
+  row->setToolTip(ColProgress, PlainToolTip(state.ToolTip));
 }
 
 void TBatchRows::ShowEnd(int id) {
@@ -74,7 +75,7 @@ void TBatchRows::ShowEnd(int id) {
   QTreeWidgetItem* row = RowOfJob(id);
   const TBatchJob* job = FRunner.Job(id);
   if (!row || !job || !JobKeptOutput(*job)) return;
-  row->setCheckState(TSourcePanel::ColFile, Qt::Unchecked);
+  row->setCheckState(ColFile, Qt::Unchecked);
   SetOutput(*row, job->ShownName());
 }
 
@@ -83,7 +84,7 @@ bool TBatchRows::CancelRow(const QTreeWidgetItem& row) {
   return id > 0 && FRunner.CancelJob(id);
 }
 
-QTreeWidgetItem* TBatchRows::Row() const { return FPanel.TaskListView()->currentItem(); }
+QTreeWidgetItem* TBatchRows::Row() const { return FTasks.Current(); }
 
 void TBatchRows::Prepare() {
   const QTreeWidgetItem* row = Row();
@@ -95,7 +96,7 @@ void TBatchRows::Prepare() {
   PM_OpenFolder->setVisible(kept);
   PM_ShowInFolder->setVisible(kept);
   // Rows stay while their batch runs.
-  FPanel.ShowRemoveHighlighted(!FRunner.Running());
+  FView.ShowRemoveHighlighted(!FRunner.Running());
 }
 
 }  // namespace vc

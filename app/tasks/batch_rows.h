@@ -11,13 +11,14 @@ class QTreeWidgetItem;
 namespace vc {
 
 class IDesktopServices;
+class ISourceView;
 class TBatchRunner;
-class TSourcePanel;
+class TTaskList;
 
 class TBatchRows final : public QObject {
   Q_OBJECT
  public:
-  TBatchRows(TSourcePanel& panel, TBatchRunner& runner, QObject* parent = nullptr);
+  TBatchRows(TTaskList& tasks, ISourceView& view, TBatchRunner& runner, QObject* parent = nullptr);
 
   void SetDesktop(IDesktopServices* desktop) { FDesktop = desktop; }
 
@@ -42,12 +43,14 @@ class TBatchRows final : public QObject {
   QAction* PM_OpenFolder = nullptr;
   QAction* PM_ShowInFolder = nullptr;
 
- private:
-  // The menu is about to show for the current row.
+  // The task menu is about to show for the current row.
   void Prepare();
+
+ private:
   QTreeWidgetItem* Row() const;
 
-  TSourcePanel& FPanel;
+  TTaskList& FTasks;
+  ISourceView& FView;
   TBatchRunner& FRunner;
   IDesktopServices* FDesktop = nullptr;
 };

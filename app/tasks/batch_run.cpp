@@ -5,21 +5,21 @@
 #include <algorithm>
 
 #include "batch/batch_runner.h"
-#include "tasks/parallel_choice.h"
 #include "batch/job_admission.h"
-#include "core/output_plan.h"
 #include "batch/job_texts.h"
 #include "core/message_texts.h"
+#include "core/output_plan.h"
 #include "desktop/system_desktop.h"
 #include "progress/batch_progress_view.h"
 #include "progress/frm_press.h"
 #include "tasks/batch_list_states.h"
 #include "tasks/batch_rows.h"
 #include "tasks/confirm_text.h"
-#include "tasks/source_panel.h"
+#include "tasks/parallel_choice.h"
+#include "tasks/task_columns.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "widgets/user_prompts.h"
+#include "widgets/window_prompts.h"
 
 namespace vc {
 
@@ -27,7 +27,7 @@ TBatchRun::TBatchRun(TLinks links, QObject* parent)
     : QObject(parent),
       FLinks(std::move(links)),
       FRunner(std::make_unique<TBatchRunner>(*FLinks.FFEncoderDo)),
-      FRows(new TBatchRows(*FLinks.Source, *FRunner, this)),
+      FRows(new TBatchRows(*FLinks.Tasks, *FLinks.Source, *FRunner, this)),
       FProgress(new TBatchProgressView(*FLinks.FFEncoderDo, *FRunner, this)) {
   SetDesktop(nullptr);
   connect(FProgress, &TBatchProgressView::Closed, this, &TBatchRun::UnlockRequested);
@@ -54,12 +54,11 @@ void TBatchRun::SetDesktop(IDesktopServices* desktop) {
 
 void TBatchRun::StartConversion() {
   const TMessageTexts& texts = Messages();
-  IUserPrompts& prompts = *FLinks.Prompts;
+  const TWindowPrompts& prompts = *FLinks.Prompts;
   TTaskList& tasks = *FLinks.Tasks;
-  QWidget* window = FLinks.MainWindow;
   if (FLinks.StoreShownTask) FLinks.StoreShownTask();
   if (FRunner->Running()) {
-    prompts.Message(window, texts.MS_InfoWait, texts.MS_Info, QMessageBox::Information, QMessageBox::Ok);
+    prompts.Message(texts.MS_InfoWait, texts.MS_Info, QMessageBox::Information, QMessageBox::Ok);
     return;
   }
   FRunner->Clear();
@@ -68,7 +67,7 @@ void TBatchRun::StartConversion() {
     TTaskItem* item = tasks.Item(i);
     TBatchRows::SetJobId(*item, 0);
     const TSessionTask* task = tasks.Session().Task(item->Id);
-    if (!task || item->checkState(TSourcePanel::ColFile) != Qt::Checked) continue;
+    if (!task || item->checkState(ColFile) != Qt::Checked) continue;
     const TCusOutputOptions record = tasks.Session().Record(item->Id);
     const TResolvedOutput output = ResolveOutput(record);  // the job's one resolution
     // A row whose probe has not come back has no settings yet: named, not converted.
@@ -79,16 +78,16 @@ void TBatchRun::StartConversion() {
     if (skip.isEmpty()) names << QFileInfo(record.FileName).fileName();
   }
   if (FRunner->Jobs().empty()) {
-    prompts.Message(window, texts.MS_InfoNoFile, texts.MS_Info, QMessageBox::Information, QMessageBox::Ok);
+    prompts.Message(texts.MS_InfoNoFile, texts.MS_Info, QMessageBox::Information, QMessageBox::Ok);
     return;
   }
   const QString skipped = OutcomeList();
   if (names.isEmpty()) {
-    prompts.Message(window, texts.MS_InfoNoTask + skipped, texts.MS_Info, QMessageBox::Information,
+    prompts.Message(texts.MS_InfoNoTask + skipped, texts.MS_Info, QMessageBox::Information,
                     QMessageBox::Ok);
     return;
   }
-  if (prompts.Message(window, ConversionConfirmText(texts.MS_InfoConfirm, names) + skipped, texts.MS_Info,
+  if (prompts.Message(ConversionConfirmText(texts.MS_InfoConfirm, names) + skipped, texts.MS_Info,
                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
 
@@ -104,7 +103,7 @@ void TBatchRun::StartConversion() {
       FRows->ShowState(job.Id);
   }
   if (!started) {
-    prompts.Message(window, error.isEmpty() ? OutcomeList().trimmed() : error, texts.MS_Error,
+    prompts.Message(error.isEmpty() ? OutcomeList().trimmed() : error, texts.MS_Error,
                     QMessageBox::Warning, QMessageBox::Ok);
     return;
   }
@@ -114,11 +113,10 @@ void TBatchRun::StartConversion() {
 
 void TBatchRun::ShowProgress() {
   TProgressWindowLinks links;
-  links.Prompts = FLinks.Prompts;
+  links.Prompts = FLinks.Prompts->Plain();
   links.Language = FLinks.Language ? *FLinks.Language : QStringLiteral("English");
-  links.MainWindow = FLinks.MainWindow;
   links.LanguagesFolder = FLinks.LanguagesFolder;
-  FProgress->Show(links);
+  FProgress->Show(links, &FLinks.Prompts->Window());
 }
 
 void TBatchRun::FollowMainWindow(int left, int top) { FProgress->FollowMainWindow(left, top); }
@@ -128,7 +126,7 @@ void TBatchRun::DropProgressWindow() { FProgress->DropWindow(); }
 bool TBatchRun::MayCloseWindow() {
   if (!FRunner->Running()) return true;
   const TMessageTexts& texts = Messages();
-  if (FLinks.Prompts->Message(FLinks.MainWindow, texts.MS_InfoCloseRunning, texts.MS_Info, QMessageBox::Question,
+  if (FLinks.Prompts->Message(texts.MS_InfoCloseRunning, texts.MS_Info, QMessageBox::Question,
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return false;
   FRunner->StopAndWait();

@@ -8,19 +8,17 @@ namespace engine {
 class TFFEncoder;
 }  // namespace engine
 
-class QWidget;
-
 namespace vc {
 
 class IDesktopServices;
-class IUserPrompts;
+class ISourceView;
 class TBatchProgressView;
 class TBatchRows;
 class TBatchRunner;
 class TLivePreviewFeed;
 class TParallelChoice;
-class TSourcePanel;
 class TTaskList;
+class TWindowPrompts;
 
 // The window's side of a batch: which rows go, the questions, the rows'
 // live states, the progress window and the desktop's notice at the end. The
@@ -33,11 +31,10 @@ class TBatchRun final : public QObject {
   struct TLinks {
     engine::TFFEncoder* FFEncoderDo = nullptr;
     TTaskList* Tasks = nullptr;
-    TSourcePanel* Source = nullptr;  // the rows' context menu
+    ISourceView* Source = nullptr;  // the rows' context menu
     // What the panels show goes into the shown task before a batch reads the session.
     std::function<void()> StoreShownTask;
-    IUserPrompts* Prompts = nullptr;
-    QWidget* MainWindow = nullptr;
+    const TWindowPrompts* Prompts = nullptr;  // the progress window opens over its window
     const QString* Language = nullptr;  // the window's current language
     QString LanguagesFolder;  // where the progress window's texts come from
     const TParallelChoice* Parallel = nullptr;  // the "Parallel conversions" choice; none: one at a time

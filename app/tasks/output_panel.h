@@ -2,6 +2,7 @@
 #include <QFrame>
 
 #include "core/task_record.h"
+#include "tasks/output_view.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -26,7 +27,7 @@ class TParallelChoice;
 // it shows as a value, which the person's edits change and announce
 // (SettingsEdited); what the program shows fires no edit. Which task is
 // current is the window's business.
-class TOutputPanel final : public QFrame {
+class TOutputPanel final : public QFrame, public IOutputView {
   Q_OBJECT
  public:
   explicit TOutputPanel(QWidget* parent);
@@ -44,18 +45,18 @@ class TOutputPanel final : public QFrame {
   // format change that is not about the current task).
   void ApplyFormatLayout();
   // Every Auto-able box to Auto, Stretch, watermark off, rotation 0.
-  void ResetSettings();
+  void ResetSettings() override;
 
   // The settings shown into a record (the source and clip fields but the cut
   // check are not touched; whether the source can be cut is its owner's to
   // set) and back. Showing fills the lists for the record's format and
   // fires no edit.
-  void ReadSettings(TCusOutputOptions& record) const;
-  void WriteSettings(const TCusOutputOptions& record);
-  const TTaskSettings& Settings() const { return FSettings; }
+  void ReadSettings(TCusOutputOptions& record) const override;
+  void WriteSettings(const TCusOutputOptions& record) override;
+  const TTaskSettings& Settings() const override { return FSettings; }
   int FormatIndex() const { return FSettings.FormatIndex; }
   // The chosen format's name as the task list shows it.
-  QString FormatName() const;
+  QString FormatName() const override;
   // The folder as shown (no trailing "/" added).
   QString OutputFolder() const { return FSettings.OutputFolder.trimmed(); }
 
@@ -72,15 +73,15 @@ class TOutputPanel final : public QFrame {
 
   // The clip controls. Whether the shown source can be cut: the check box
   // and, with the check, the buttons follow.
-  void ShowCutPossible(bool possible);
+  void ShowCutPossible(bool possible) override;
   // The cut check as the program sets it (no edit announced).
-  void ShowClipCheck(bool checked);
-  bool ClipChecked() const { return FCutChecked; }
-  void ShowClipStart(const QString& text);
-  void ShowClipEnd(const QString& text);
-  QString AutoCutCaption() const;
+  void ShowClipCheck(bool checked) override;
+  bool ClipChecked() const override { return FCutChecked; }
+  void ShowClipStart(const QString& text) override;
+  void ShowClipEnd(const QString& text) override;
+  QString AutoCutCaption() const override;
   // A watermark picture chosen with the file dialog: shown, held, announced.
-  void ChooseWatermarkFile(const QString& file);
+  void ChooseWatermarkFile(const QString& file) override;
   // Presses Convert as the person would (nothing while it is closed).
   void TriggerConvert();
   TParallelChoice* ParallelChoice() const { return Parallel; }

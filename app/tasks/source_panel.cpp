@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "core/message_texts.h"
+#include "tasks/task_columns.h"
 #include "widgets/image_view.h"
 #include "widgets/named_widget.h"
 #include "widgets/track_selection.h"
@@ -267,6 +268,15 @@ bool TSourcePanel::TrackKey(int key, Qt::KeyboardModifiers modifiers) {
     return true;
   }
   return false;
+}
+
+void TSourcePanel::keyPressEvent(QKeyEvent* event) {
+  const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    emit ConvertKeyPressed();
+    return;
+  }
+  QFrame::keyPressEvent(event);
 }
 
 bool TSourcePanel::eventFilter(QObject* watched, QEvent* event) {

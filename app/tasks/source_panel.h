@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QStringList>
 
+#include "tasks/source_view.h"
+
 class QLabel;
 class QMenu;
 class QAction;
@@ -23,13 +25,10 @@ class TTrackSelection;
 // methods, the person's actions come out as signals; what the program shows
 // fires none of them. The controls carry their component names as object
 // names.
-class TSourcePanel final : public QFrame {
+class TSourcePanel final : public QFrame, public ISourceView {
   Q_OBJECT
  public:
   explicit TSourcePanel(QWidget* parent);
-
-  // Task list columns.
-  enum { ColFile = 0, ColFormat, ColTotalTime, ColClipTime, ColProgress };
 
   // The list the task rows live in (the task list's view).
   QTreeWidget* TaskListView() const { return ListViewFiles; }
@@ -42,37 +41,37 @@ class TSourcePanel final : public QFrame {
   QString AddFolderCaption() const;
   // The task menu (the list's right click): others add their entries, and
   // set them when TaskMenuOpening comes.
-  QAction* AddTaskMenuEntry(const char* name, const QString& text);
+  QAction* AddTaskMenuEntry(const char* name, const QString& text) override;
   // Removing the highlighted rows is offered (not while a batch runs).
-  void ShowRemoveHighlighted(bool shown);
+  void ShowRemoveHighlighted(bool shown) override;
 
   // The preview: the picture, its time and size.
-  void ShowPicture(const QImage& picture);
-  void ClearPicture();
-  const QImage& Picture() const;
-  void ShowPictureArea(bool shown);
-  void ShowTime(const QString& text);
-  void ShowVideoSize(const QString& text);
+  void ShowPicture(const QImage& picture) override;
+  void ClearPicture() override;
+  const QImage& Picture() const override;
+  void ShowPictureArea(bool shown) override;
+  void ShowTime(const QString& text) override;
+  void ShowVideoSize(const QString& text) override;
   // The track bar and the frame steps open, or closed at the start.
-  void SetPreviewEnabled(bool enabled, bool frameButtons);
+  void SetPreviewEnabled(bool enabled, bool frameButtons) override;
   // The preview is working: the picture and the bar say so.
-  void SetBusy(bool busy);
+  void SetBusy(bool busy) override;
   // 0 the output, 1 the source: the button says which.
-  void ShowPreviewMode(int mode);
+  void ShowPreviewMode(int mode) override;
   void Retranslate();
 
   // The track bar as the program sets it (no TrackMoved).
-  void ShowTrack(int maximum, int position);
-  void ShowTrackPosition(int position);
-  void SetTrackPageStep(int step);
-  int TrackMaximum() const;
-  int TrackPosition() const;
+  void ShowTrack(int maximum, int position) override;
+  void ShowTrackPosition(int position) override;
+  void SetTrackPageStep(int step) override;
+  int TrackMaximum() const override;
+  int TrackPosition() const override;
   // The person holds the handle.
-  bool TrackHeld() const;
-  void FocusTrack();
+  bool TrackHeld() const override;
+  void FocusTrack() override;
   // The clip's span marked on the track bar (0..0 none).
-  void ShowClipMarks(int start, int end);
-  const TTrackSelection& ClipMarks() const { return *FClipMarks; }
+  void ShowClipMarks(int start, int end) override;
+  const TTrackSelection& ClipMarks() const override { return *FClipMarks; }
 
   // Batch-wide: a chosen output folder becomes every task's folder.
 
@@ -105,12 +104,16 @@ class TSourcePanel final : public QFrame {
   void NextKeyFrameClicked();
   void PreviewModeChosen(int mode);
   void PictureClicked();
+  // Enter or Return in the panel outside the list, which its buttons leave
+  // unused: the Convert button's command.
+  void ConvertKeyPressed();
 
  protected:
   // The list and the preview share the room beyond the smallest size
   // (462x480, where every control keeps its first place).
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // The controls, named as the language files and tests know them.

@@ -11,19 +11,16 @@
 #include "core/auto_cut.h"
 #include "core/message_texts.h"
 #include "core/task_record.h"
-#include "tasks/source_panel.h"
+#include "tasks/task_columns.h"
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
 #include "widgets/plain_tool_tip.h"
-#include "widgets/user_prompts.h"
+#include "widgets/window_prompts.h"
 
 namespace vc {
 
-TTaskList::TTaskList(TSourcePanel& panel, TTaskSession& session, TLinks links)
-    : QObject(&panel), FPanel(panel), FSession(session), FList(panel.TaskListView()), FLinks(std::move(links)) {
-  connect(&FPanel, &TSourcePanel::RemoveAllWanted, this, [this] { RemoveAll(); });
-  connect(&FPanel, &TSourcePanel::RemoveCheckedWanted, this, [this](bool checked) { RemoveByCheckMark(checked); });
-  connect(&FPanel, &TSourcePanel::RemoveHighlightedWanted, this, [this] { RemoveHighlighted(); });
+TTaskList::TTaskList(QTreeWidget& list, TTaskSession& session, TLinks links)
+    : QObject(&list), FSession(session), FList(&list), FLinks(std::move(links)) {
   // Several rows can be highlighted (Ctrl+A, Shift, Ctrl) and dragged to a
   // new place; only the list itself is a drop target, never a row, so rows
   // stay one flat list.
@@ -37,15 +34,23 @@ TTaskList::TTaskList(TSourcePanel& panel, TTaskSession& session, TLinks links)
   FList->installEventFilter(this);
   FViewport = FList->viewport();
   FViewport->installEventFilter(this);
-  FPanel.installEventFilter(this);
+  const QAbstractItemModel* model = FList->model();
+  connect(model, &QAbstractItemModel::rowsInserted, this, &TTaskList::ListChanged);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, &TTaskList::ListChanged);
+  connect(model, &QAbstractItemModel::modelReset, this, &TTaskList::ListChanged);
+  connect(model, &QAbstractItemModel::rowsMoved, this, &TTaskList::ListChanged);
+  // The progress column changes twice a second during a run; it is not kept.
+  connect(FList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+    if (column != ColProgress) emit ListChanged();
+  });
+  connect(FList, &QTreeWidget::itemSelectionChanged, this, &TTaskList::ListChanged);
 }
 
 bool TTaskList::eventFilter(QObject* watched, QEvent* event) {
-  // Enter also reaches the panel from its buttons, which leave it unused.
-  if ((watched == FList || watched == &FPanel) && event->type() == QEvent::KeyPress) {
+  if (watched == FList && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & ~Qt::KeypadModifier) return false;
-    if (key->key() == Qt::Key_Delete && watched == FList) {
+    if (key->key() == Qt::Key_Delete) {
       AskRemoveHighlighted();
       return true;
     }
@@ -136,14 +141,14 @@ void TTaskList::StoreRecord(TTaskItem* item, const TCusOutputOptions& record) {
 void TTaskList::AutoCut(TTaskItem* item, int headSeconds, int tailSeconds) {
   TCusOutputOptions record = RecordOf(item);
   if (ApplyAutoCut(record, headSeconds, tailSeconds)) StoreRecord(item, record);
-  item->setText(TSourcePanel::ColClipTime, ClipTimeText(record, item->text(TSourcePanel::ColTotalTime)));
+  item->setText(ColClipTime, ClipTimeText(record, item->text(ColTotalTime)));
 }
 
 void TTaskList::MarkNotVideo(TTaskItem* item) {
   SetImage(item, tiOther);
   const TSessionTask* task = FSession.Task(item->Id);
   if (!task) return;
-  item->setToolTip(TSourcePanel::ColFile,
+  item->setToolTip(ColFile,
                    PlainToolTip(task->Facts.FileName + QLatin1Char('\n') +
                                 (task->Unreadable ? Messages().MS_SourceUnreadable : Messages().MS_NotVideo)));
 }
@@ -163,8 +168,8 @@ QIcon TTaskList::ImageIcon(int image) {
 }
 
 void TTaskList::SetImage(TTaskItem* item, int image) {
-  item->setIcon(TSourcePanel::ColFile, ImageIcon(image));
-  item->setData(TSourcePanel::ColFile, Qt::UserRole, image);
+  item->setIcon(ColFile, ImageIcon(image));
+  item->setData(ColFile, Qt::UserRole, image);
 }
 
 TTaskItem* TTaskList::AddTaskItem(TTaskId id, const QString& formatText, const QString& clipTimeText,
@@ -173,16 +178,16 @@ TTaskItem* TTaskList::AddTaskItem(TTaskId id, const QString& formatText, const Q
   const QString fileName = task ? task->Facts.FileName : QString();
   auto* item = new TTaskItem(id);
   FList->setUpdatesEnabled(false);
-  item->setText(TSourcePanel::ColFile, QFileInfo(fileName).fileName());
-  item->setToolTip(TSourcePanel::ColFile, PlainToolTip(fileName));
+  item->setText(ColFile, QFileInfo(fileName).fileName());
+  item->setToolTip(ColFile, PlainToolTip(fileName));
   SetImage(item, TaskImageForFile(fileName));
-  item->setText(TSourcePanel::ColFormat, formatText);
-  item->setText(TSourcePanel::ColTotalTime, totalTimeText);
-  item->setText(TSourcePanel::ColClipTime, clipTimeText);
-  item->setText(TSourcePanel::ColProgress, QString());
+  item->setText(ColFormat, formatText);
+  item->setText(ColTotalTime, totalTimeText);
+  item->setText(ColClipTime, clipTimeText);
+  item->setText(ColProgress, QString());
   item->setFlags((item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled) &
                  ~(Qt::ItemIsEditable | Qt::ItemIsDropEnabled));
-  item->setCheckState(TSourcePanel::ColFile, Qt::Checked);
+  item->setCheckState(ColFile, Qt::Checked);
   FList->addTopLevelItem(item);
   FList->setUpdatesEnabled(true);
   return item;
@@ -194,6 +199,18 @@ void TTaskList::Select(TTaskItem* item) {
   FList->setCurrentItem(item);
   if (item) item->setSelected(true);
 }
+
+void TTaskList::ForgetSelection() {
+  const QSignalBlocker quiet(FList);
+  FList->clearSelection();
+  FList->setCurrentItem(nullptr);
+}
+
+QSignalBlocker TTaskList::Quiet() const { return QSignalBlocker(FList); }
+
+bool TTaskList::HasHighlighted() const { return !FList->selectedItems().isEmpty(); }
+
+TTaskItem* TTaskList::Current() const { return TTaskItem::From(FList->currentItem()); }
 
 TTaskItem* TTaskList::ByProbeId(quint64 id) const {
   for (int i = 0; i < FList->topLevelItemCount(); ++i) {
@@ -227,8 +244,7 @@ void TTaskList::RemoveRows(const QList<QTreeWidgetItem*>& rows) {
 }
 
 bool TTaskList::Ask(const QString& text) {
-  return FLinks.Prompts->Message(FLinks.DialogParent, text, Messages().MS_Info,
-                                 QMessageBox::Question,
+  return FLinks.Prompts->Message(text, Messages().MS_Info, QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -247,7 +263,7 @@ void TTaskList::RemoveByCheckMark(bool checked) {
   QList<QTreeWidgetItem*> rows;
   for (int i = FList->topLevelItemCount() - 1; i >= 0; --i) {
     QTreeWidgetItem* item = FList->topLevelItem(i);
-    if (item->checkState(TSourcePanel::ColFile) == doomed) rows << item;
+    if (item->checkState(ColFile) == doomed) rows << item;
   }
   RemoveRows(rows);
 }
@@ -279,7 +295,7 @@ TTaskItem* TTaskList::Selected() const {
 int TTaskList::CheckedCount() const {
   int n = 0;
   for (int i = 0; i < FList->topLevelItemCount(); ++i)
-    if (FList->topLevelItem(i)->checkState(TSourcePanel::ColFile) == Qt::Checked) ++n;
+    if (FList->topLevelItem(i)->checkState(ColFile) == Qt::Checked) ++n;
   return n;
 }
 

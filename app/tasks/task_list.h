@@ -2,6 +2,7 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QSignalBlocker>
 
 #include "core/task_record.h"
 #include "session/task_session.h"
@@ -11,9 +12,8 @@ class QTreeWidgetItem;
 
 namespace vc {
 
-class IUserPrompts;
-class TSourcePanel;
 class TTaskItem;
+class TWindowPrompts;
 
 // The task list: one row per task of the session, the remove commands with
 // their questions and the columns. Rows and the session's tasks come and go
@@ -23,11 +23,11 @@ class TTaskList final : public QObject {
   Q_OBJECT
  public:
   struct TLinks {
-    IUserPrompts* Prompts = nullptr;
-    QWidget* DialogParent = nullptr;
+    const TWindowPrompts* Prompts = nullptr;
   };
 
-  TTaskList(TSourcePanel& panel, TTaskSession& session, TLinks links);
+  // Works the list view (its parent): rows, selection, drags and keys.
+  TTaskList(QTreeWidget& list, TTaskSession& session, TLinks links);
 
   TTaskSession& Session() const { return FSession; }
   // Appends the row of the session's task id, checked. It does not select it
@@ -51,6 +51,14 @@ class TTaskList final : public QObject {
   TTaskItem* RowOf(TTaskId id) const;
   // Makes item the current, selected row (the window loads it).
   void Select(TTaskItem* item);
+  // No row highlighted and none current, without the list's signals: the
+  // rows it would have loaded were never shown.
+  void ForgetSelection();
+  bool HasHighlighted() const;
+  // The row with the focus frame (the task menu's row); null when none.
+  TTaskItem* Current() const;
+  // The list's own signals (selection, check marks) wait while this lives.
+  [[nodiscard]] QSignalBlocker Quiet() const;
   // The row whose probe carries id; null when it was removed meanwhile.
   TTaskItem* ByProbeId(quint64 id) const;
 
@@ -85,6 +93,9 @@ class TTaskList final : public QObject {
   // ... and are gone, with their tasks; the list's own selection signals
   // stayed quiet meanwhile.
   void RowsRemoved();
+  // Rows came, went or moved, a check mark or a text other than the
+  // progress changed, or the selection moved: what a copy of the list keeps.
+  void ListChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,7 +107,6 @@ class TTaskList final : public QObject {
   // Where a drop at this viewport point puts the dragged rows.
   int DropRow(const QPoint& position) const;
 
-  TSourcePanel& FPanel;
   TTaskSession& FSession;
   QTreeWidget* FList;
   // Compared with, never called: the filter also sees the list's own

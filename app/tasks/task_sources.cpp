@@ -7,13 +7,13 @@
 #include "core/pixel_shape.h"
 #include "core/regular_file.h"
 #include "core/time_text.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
+#include "tasks/output_view.h"
 #include "tasks/source_probe_worker.h"
+#include "tasks/task_columns.h"
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "widgets/user_prompts.h"
+#include "widgets/window_prompts.h"
 
 namespace vc {
 
@@ -53,15 +53,14 @@ void TTaskSources::AddSources(const QStringList& fileNames, qsizetype selectRow)
   }
   if (toSelect) FLinks.Tasks->Select(toSelect);
   if (!refused.isEmpty())
-    FLinks.Prompts->Message(FLinks.DialogParent,
-                            Messages().MS_NotRegular + QLatin1Char('\n') + refused.join(QLatin1Char('\n')),
+    FLinks.Prompts->Message(Messages().MS_NotRegular + QLatin1Char('\n') + refused.join(QLatin1Char('\n')),
                             Messages().MS_Info, QMessageBox::Warning, QMessageBox::Ok);
 }
 
 void TTaskSources::FolderListed(const QString& folder, const QStringList& files) {
   if (FClosed) return;
   if (files.isEmpty()) {
-    FLinks.Prompts->Message(FLinks.DialogParent, Messages().MS_FolderNoVideos + QLatin1Char('\n') + folder,
+    FLinks.Prompts->Message(Messages().MS_FolderNoVideos + QLatin1Char('\n') + folder,
                             Messages().MS_Info, QMessageBox::Information, QMessageBox::Ok);
     return;
   }
@@ -89,14 +88,14 @@ void TTaskSources::SourceProbed(const TProbedSource& result) {
   if (unshown) CompleteUnshownTask(item->Id, result.FirstPTS);
   if (!facts.Valid) {
     tasks.MarkNotVideo(item);
-    item->setText(TSourcePanel::ColTotalTime, QString());
+    item->setText(ColTotalTime, QString());
   } else {
     tasks.SetImage(item, audio ? tiAudio : tiVideo);
     // The media that is there, not what a header claims (late starts, cut-off files).
     const int64_t duration = facts.SrcMediaDuration > 0 ? facts.SrcMediaDuration : facts.SrcDuration;
-    item->setText(TSourcePanel::ColTotalTime, FormatTime(duration < 0 ? 0 : duration));
-    if (item->text(TSourcePanel::ColClipTime).isEmpty())
-      item->setText(TSourcePanel::ColClipTime, item->text(TSourcePanel::ColTotalTime));
+    item->setText(ColTotalTime, FormatTime(duration < 0 ? 0 : duration));
+    if (item->text(ColClipTime).isEmpty())
+      item->setText(ColClipTime, item->text(ColTotalTime));
   }
   if (!FClosed) emit Probed(item->Id, result.FirstPTS);
 }

@@ -12,14 +12,12 @@
 #include "core/watermark_offset.h"
 #include "session/task_session.h"
 
-class QWidget;
-
 namespace vc {
 
-class IUserPrompts;
-class TOutputPanel;
+class IOutputView;
 class TSourceProbes;
 class TTaskList;
+class TWindowPrompts;
 struct TProbedSource;
 
 class TTaskSources final : public QObject {
@@ -27,11 +25,10 @@ class TTaskSources final : public QObject {
  public:
   struct TLinks {
     TTaskList* Tasks = nullptr;
-    const TOutputPanel* Output = nullptr;  // the settings a new task gets
+    const IOutputView* Output = nullptr;  // the settings a new task gets
     // Where the watermark lies on a source of that stored size and rotation.
     std::function<TWatermarkPlacement(int width, int height, int rotation)> Placement;
-    IUserPrompts* Prompts = nullptr;
-    QWidget* DialogParent = nullptr;
+    const TWindowPrompts* Prompts = nullptr;
   };
 
   explicit TTaskSources(TLinks links, QObject* parent = nullptr);

@@ -22,12 +22,11 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "batch/parallel_setting.h"
 #include "clip/clip_controller.h"
 #include "core/app_folder.h"
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
-#include "batch/parallel_setting.h"
-#include "tasks/parallel_choice.h"
 #include "core/message_texts.h"
 #include "core/source_orientation.h"
 #include "core/task_list_store.h"
@@ -40,24 +39,27 @@
 #include "i18n/window_translation.h"
 #include "preview/output_simulation.h"
 #include "preview/source_preview.h"
+#include "session/remembered_settings.h"
+#include "startup/task_list_keeper.h"
+#include "tasks/batch_rows.h"
 #include "tasks/batch_run.h"
 #include "tasks/output_panel.h"
+#include "tasks/parallel_choice.h"
 #include "tasks/source_panel.h"
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "session/remembered_settings.h"
-#include "startup/task_list_keeper.h"
+#include "tasks/task_sources.h"
+#include "widgets/form_shadow.h"
+#include "widgets/named_widget.h"
+#include "widgets/user_prompts.h"
 #include "window/accessible_names.h"
 #include "window/edge_resize.h"
-#include "widgets/form_shadow.h"
 #include "window/main_window_style.h"
-#include "widgets/named_widget.h"
+#include "window/panel_wiring.h"
 #include "window/skin.h"
 #include "window/task_binder.h"
-#include "tasks/task_sources.h"
 #include "window/title_strip.h"
-#include "widgets/user_prompts.h"
 #include "window/window_geometry.h"
 
 // The pictures live in a static library: their registration must be pulled in.
@@ -78,6 +80,7 @@ TMainWindowPlaces TMainWindow::DefaultPlaces() {
 TMainWindow::TMainWindow(IUserPrompts& prompts, TMainWindowPlaces places)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       FPrompts(prompts),
+      FWindowPrompts(prompts, *this),
       FPlaces(std::move(places)),
       FEncoder(std::make_unique<engine::TFFEncoder>()),
       FEncoderDo(std::make_unique<engine::TFFEncoder>()) {
@@ -131,43 +134,28 @@ void TMainWindow::BuildWindow() {
   FEdgeResizer->Watch(LabelFormTop);
 
   FSession = new TTaskSession(this);
-  TTaskList::TLinks taskLinks;
-  taskLinks.Prompts = &FPrompts;
-  taskLinks.DialogParent = this;
-  FTasks = new TTaskList(*FSource, *FSession, std::move(taskLinks));
+  FTasks = new TTaskList(*FSource->TaskListView(), *FSession, {.Prompts = &FWindowPrompts});
+  WireTaskRemoval(*FSource, *FTasks);
 
-  TOutputSimulation::TLinks simulationLinks;
-  simulationLinks.Output = FOutput;
-  simulationLinks.Prompts = &FPrompts;
-  simulationLinks.DialogParent = this;
-  FSimulation = new TOutputSimulation(std::move(simulationLinks), this);
+  FSimulation = new TOutputSimulation({.Output = FOutput, .Prompts = &FWindowPrompts}, this);
+  WireSimulation(*FOutput, *FSimulation);
 
-  TSourcePreview::TLinks previewLinks;
-  previewLinks.Source = FSource;
-  previewLinks.Simulation = FSimulation;
-  previewLinks.Prompts = &FPrompts;
-  previewLinks.DialogParent = this;
-  FPreview = std::make_unique<TSourcePreview>(std::move(previewLinks));
-
-  TClipController::TLinks clipLinks;
-  clipLinks.Source = FSource;
-  clipLinks.Output = FOutput;
-  clipLinks.Tasks = FTasks;
-  clipLinks.DialogParent = this;
-  clipLinks.Shown = &FPreview->Shown();
-  FClip = new TClipController(std::move(clipLinks), this);
+  FPreview = std::make_unique<TSourcePreview>(
+      TSourcePreview::TLinks{.Source = FSource, .Simulation = FSimulation, .Prompts = &FWindowPrompts});
+  FClip = new TClipController(
+      {.Source = FSource, .Output = FOutput, .Tasks = FTasks, .Prompts = &FWindowPrompts, .Shown = &FPreview->Shown()},
+      this);
   WirePreviewAndClip();
 
   const auto placement = [this](int width, int height, int rotation) {
     return FSimulation->Placement(width, height, rotation);
   };
-  FSources = new TTaskSources(
-      {.Tasks = FTasks, .Output = FOutput, .Placement = placement, .Prompts = &FPrompts, .DialogParent = this},
-      this);
+  FSources = new TTaskSources({.Tasks = FTasks, .Output = FOutput, .Placement = placement, .Prompts = &FWindowPrompts},
+                              this);
   FCurrent = new TTaskBinder({.Source = FSource, .Output = FOutput, .Tasks = FTasks, .Sources = FSources,
-                              .Preview = FPreview.get(), .Clip = FClip, .Simulation = FSimulation,
-                              .LabelFile = LabelFile},
+                              .Preview = FPreview.get(), .Clip = FClip, .Simulation = FSimulation},
                              this);
+  connect(FCurrent, &TTaskBinder::StatusShown, this, &TMainWindow::ShowStatus);
   connect(FTasks, &TTaskList::RowsRemoved, FCurrent, &TTaskBinder::AfterRemoval);
   connect(FClip, &TClipController::RecordWanted, FCurrent, &TTaskBinder::StoreCurrentTask);
   connect(FClip, &TClipController::RecordChanged, FCurrent, &TTaskBinder::ReloadCurrentTask);
@@ -178,12 +166,12 @@ void TMainWindow::BuildWindow() {
   batchLinks.Tasks = FTasks;
   batchLinks.Source = FSource;
   batchLinks.StoreShownTask = [this] { FCurrent->StoreCurrentTask(); };
-  batchLinks.Prompts = &FPrompts;
-  batchLinks.MainWindow = this;
+  batchLinks.Prompts = &FWindowPrompts;
   batchLinks.Language = &FCurrentLanguage;
   batchLinks.LanguagesFolder = FPlaces.LanguagesFolder;
   batchLinks.Parallel = FOutput->ParallelChoice();
   FBatch = new TBatchRun(std::move(batchLinks), this);
+  connect(FSource, &TSourcePanel::TaskMenuOpening, &FBatch->Rows(), &TBatchRows::Prepare);
   connect(FBatch, &TBatchRun::LockRequested, this, &TMainWindow::LockInterface);
   connect(FBatch, &TBatchRun::UnlockRequested, this, &TMainWindow::UnlockInterface);
   connect(FBatch, &TBatchRun::ResultLogged, this,
@@ -192,27 +180,20 @@ void TMainWindow::BuildWindow() {
   TTaskListKeeper::TLinks keeperLinks;
   keeperLinks.StorePath = FPlaces.TaskListStore;
   keeperLinks.Tasks = FTasks;
-  keeperLinks.List = FSource->TaskListView();
-  keeperLinks.Prompts = &FPrompts;
-  keeperLinks.DialogParent = this;
+  keeperLinks.Prompts = &FWindowPrompts;
   keeperLinks.EnsureLibrariesLoaded = [this] { return EnsureLibrariesLoaded(); };
   keeperLinks.StoreCurrentTask = [this] { FCurrent->StoreCurrentTask(); };
   FKeeper = new TTaskListKeeper(std::move(keeperLinks), this);
 
   FOutput->FillFormatList();
-  PopupMenuLanguage = Named(new QMenu(this), "PopupMenuLanguage");
-  TLanguageSwitch::TLinks languageLinks;
-  languageLinks.Window = this;
-  languageLinks.LanguagesFolder = FPlaces.LanguagesFolder;
-  languageLinks.Menu = PopupMenuLanguage;
-  languageLinks.LabelLanguage = LabelLanguage;
-  languageLinks.ImageLanguage = ImageLanguage;
-  languageLinks.LabelTitle = LabelTitle;
-  languageLinks.LabelFile = LabelFile;
-  FLanguage = new TLanguageSwitch(std::move(languageLinks), this);
+  FLanguage = new TLanguageSwitch(*this, FPlaces.LanguagesFolder, this);
   connect(FLanguage, &TLanguageSwitch::LanguageChanged, this, [this](const QString& name) { FCurrentLanguage = name; });
   connect(FLanguage, &TLanguageSwitch::TextsReplaced, FOutput, &TOutputPanel::Retranslate);
   connect(FLanguage, &TLanguageSwitch::TextsReplaced, FSource, &TSourcePanel::Retranslate);
+  // A message in the status line takes the new language; a file name stays.
+  connect(FLanguage, &TLanguageSwitch::TextsReplaced, this, [this] {
+    if (!FStatusIsFile) LabelFile->setText(Messages().MS_Ready);
+  });
   FLanguage->BuildLanguageMenu();
   LoadSettings();
   FLanguage->ApplySavedLanguage(FCurrentLanguage, FTitlePrefixFlag);
@@ -354,6 +335,7 @@ void TMainWindow::WireHandlers() {
     FSource->TriggerAdd();  // not while the batch holds the window
   });
   connect(FTasks, &TTaskList::ConvertRequested, FOutput, &TOutputPanel::TriggerConvert);
+  connect(FSource, &TSourcePanel::ConvertKeyPressed, FOutput, &TOutputPanel::TriggerConvert);
   // The menu's entry, and its key anywhere in the window.
   connect(FSource, &TSourcePanel::AddFolderWanted, this, [this] { AddFolderFromDialog(); });
   connect(FOutput, &TOutputPanel::FolderChosen, this, [this](const QString& folder) {
@@ -380,6 +362,8 @@ void TMainWindow::WireHandlers() {
 
 void TMainWindow::WirePreviewAndClip() {
   TSourcePreview* preview = FPreview.get();
+  WirePreview(*FSource, *preview);
+  WireClip(*FOutput, *FClip);
   connect(FSimulation, &TOutputSimulation::PreviewChanged, preview, &TSourcePreview::RefreshPreview);
   connect(preview, &TSourcePreview::SourceReset, FClip, &TClipController::Reset);
   connect(preview, &TSourcePreview::CutPossibleChanged, FClip, &TClipController::SetCutPossible);
@@ -392,6 +376,11 @@ void TMainWindow::WirePreviewAndClip() {
   connect(FClip, &TClipController::AutoCutFormOpening, this, [this](QWidget* form) {
     if (!FPlaces.LanguagesFolder.isEmpty()) TranslateWindow(*form, FPlaces.LanguagesFolder, FCurrentLanguage);
   });
+}
+
+void TMainWindow::ShowStatus(const QString& text, bool fileName) {
+  LabelFile->setText(text);
+  FStatusIsFile = fileName;
 }
 
 void TMainWindow::LoadSettings() {

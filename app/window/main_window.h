@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "session/task_session.h"
+#include "widgets/window_prompts.h"
 
 class QLabel;
 class QMenu;
@@ -138,7 +139,6 @@ class TMainWindow final : public QWidget {
   QLabel* LabelFile = nullptr;
   QWidget* PanelFace = nullptr;
   QLabel* ImageLock = nullptr;
-  QMenu* PopupMenuLanguage = nullptr;
 
   void BuildWindow();
   void CloseDown();
@@ -156,8 +156,11 @@ class TMainWindow final : public QWidget {
   void LoadSettings();
   // The remembered choices (language, folder, format and settings).
   void SaveSettings();
+  // The status line under the panels: a message, or the name of the file shown.
+  void ShowStatus(const QString& text, bool fileName);
 
   IUserPrompts& FPrompts;
+  TWindowPrompts FWindowPrompts;  // the same, over this window
   TMainWindowPlaces FPlaces;
   std::unique_ptr<engine::TFFEncoder> FEncoder;
   std::unique_ptr<engine::TFFEncoder> FEncoderDo;
@@ -180,6 +183,7 @@ class TMainWindow final : public QWidget {
   TEdgeResizer* FEdgeResizer = nullptr;
 
   bool FClosed = false;
+  bool FStatusIsFile = false;  // the status line names a file, not a message
   QString FCurrentLanguage = QStringLiteral("English");
   bool FTitlePrefixFlag = true;
 };

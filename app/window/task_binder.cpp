@@ -1,9 +1,6 @@
 #include "window/task_binder.h"
 
 #include <QFileInfo>
-#include <QLabel>
-#include <QSignalBlocker>
-#include <QTreeWidget>
 
 #include "batch/source_probe.h"
 #include "clip/clip_controller.h"
@@ -14,9 +11,10 @@
 #include "preview/output_simulation.h"
 #include "preview/preview_results.h"
 #include "preview/source_preview.h"
-#include "tasks/output_panel.h"
-#include "tasks/source_panel.h"
+#include "tasks/output_view.h"
 #include "tasks/source_probe_worker.h"
+#include "tasks/source_view.h"
+#include "tasks/task_columns.h"
 #include "tasks/task_file_kinds.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
@@ -73,22 +71,16 @@ void TTaskBinder::StoreCurrentTask() {
 }
 
 void TTaskBinder::AfterRemoval() {
-  QTreeWidget* list = FParts.Source->TaskListView();
   const bool currentGone = FSession.Current() == 0 || !Item();
-  if (currentGone) {
-    // The view may have moved the selection to a neighbour on its own; that
-    // row was never loaded, so it must not look selected.
-    const QSignalBlocker quietList(list);
-    list->clearSelection();
-    list->setCurrentItem(nullptr);
-  }
-  if (currentGone || list->selectedItems().isEmpty()) NothingSelected();
+  // The view may have moved the selection to a neighbour on its own; that
+  // row was never loaded, so it must not look selected.
+  if (currentGone) FParts.Tasks->ForgetSelection();
+  if (currentGone || !FParts.Tasks->HasHighlighted()) NothingSelected();
 }
 
 void TTaskBinder::NothingSelected() {
   FParts.Preview->ResetPreview();  // the preview's source goes
-  FParts.LabelFile->setText(Messages().MS_Ready);
-  FParts.LabelFile->setProperty("tag", 0);
+  emit StatusShown(Messages().MS_Ready, false);
   FParts.Output->ResetSettings();
   SetCurrent(nullptr);
 }
@@ -106,7 +98,7 @@ void TTaskBinder::SelectionChanged() {
   if (selected->Pending()) {
     // Loaded when its probe comes back.
     FParts.Preview->ResetPreview();
-    FParts.LabelFile->setText(Messages().MS_Probing);
+    emit StatusShown(Messages().MS_Probing, false);
     return;
   }
   LoadSelected(selected);
@@ -114,8 +106,7 @@ void TTaskBinder::SelectionChanged() {
 
 void TTaskBinder::ShowNoSource() {
   FParts.Preview->ResetPreview();
-  FParts.LabelFile->setText(Messages().MS_Ready);
-  FParts.LabelFile->setProperty("tag", 0);
+  emit StatusShown(Messages().MS_Ready, false);
 }
 
 void TTaskBinder::LoadSelected(TTaskItem* item) {
@@ -127,8 +118,7 @@ void TTaskBinder::LoadSelected(TTaskItem* item) {
   }
   // The window answers while the source opens; SourceOpened goes on.
   FParts.Preview->Open(record.FileName);
-  FParts.LabelFile->setText(Messages().MS_InfoLocat);
-  FParts.LabelFile->setProperty("tag", 0);
+  emit StatusShown(Messages().MS_InfoLocat, false);
   // Its settings show at once, so what is changed meanwhile is its own.
   if (record.SettingsSaved)
     FParts.Output->WriteSettings(record);
@@ -163,8 +153,7 @@ void TTaskBinder::SourceOpened(const TPreviewSource& source) {
     FParts.Simulation->SetSourceRotation(source.Video.Rotation);
   }
   TCusOutputOptions record = FParts.Tasks->RecordOf(item);
-  FParts.LabelFile->setText(QFileInfo(record.FileName).fileName());
-  FParts.LabelFile->setProperty("tag", 1);
+  emit StatusShown(QFileInfo(record.FileName).fileName(), true);
   FLoaded = true;
   // What the panels were given while it opened stays.
   if (record.SettingsSaved) {
@@ -225,11 +214,11 @@ void TTaskBinder::LoadTaskSettings(const TCusOutputOptions& record) {
 
 void TTaskBinder::FormatChanged() {
   if (FClosed) return;
-  TOutputPanel& output = *FParts.Output;
+  const IOutputView& output = *FParts.Output;
   if (TTaskItem* item = Item()) {
     const TSessionTask* task = FSession.Task(item->Id);
     if (task && (task->Facts.Valid || item->Pending()))
-      item->setText(TSourcePanel::ColFormat, output.FormatName());
+      item->setText(ColFormat, output.FormatName());
   }
   // The panel has refilled its lists for the format already.
   FParts.Preview->RefreshPreview();

@@ -9,14 +9,12 @@
 #include "core/task_record.h"
 #include "session/task_session.h"
 
-class QLabel;
-
 namespace vc {
 
+class IOutputView;
+class ISourceView;
 class TClipController;
-class TOutputPanel;
 class TOutputSimulation;
-class TSourcePanel;
 class TSourcePreview;
 class TTaskItem;
 class TTaskList;
@@ -27,14 +25,13 @@ class TTaskBinder final : public QObject {
   Q_OBJECT
  public:
   struct TParts {
-    TSourcePanel* Source = nullptr;
-    TOutputPanel* Output = nullptr;
+    ISourceView* Source = nullptr;
+    IOutputView* Output = nullptr;
     TTaskList* Tasks = nullptr;
     TTaskSources* Sources = nullptr;
     TSourcePreview* Preview = nullptr;
     TClipController* Clip = nullptr;
     TOutputSimulation* Simulation = nullptr;
-    QLabel* LabelFile = nullptr;
   };
 
   explicit TTaskBinder(TParts parts, QObject* parent = nullptr);
@@ -56,6 +53,10 @@ class TTaskBinder final : public QObject {
   void ReloadCurrentTask();
   // The window closes: nothing is loaded or stored any more.
   void Close();
+
+ signals:
+  // The status line: a message, or (fileName) the name of the file shown.
+  void StatusShown(const QString& text, bool fileName);
 
  private:
   void SourceProbed(TTaskId id, qint64 firstPts);

@@ -16,18 +16,21 @@
 #include <memory>
 #include <vector>
 
+#include "answering_prompts.h"
 #include "clip/clip_controller.h"
 #include "clip/frm_auto_cut.h"
-#include "widgets/track_selection.h"
 #include "core/time_text.h"
-#include "preview/shown_picture.h"
 #include "engine/decoder.h"
 #include "engine/loader.h"
+#include "preview/shown_picture.h"
 #include "tasks/output_panel.h"
 #include "tasks/source_panel.h"
+#include "tasks/task_columns.h"
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
-#include "answering_prompts.h"
+#include "widgets/track_selection.h"
+#include "widgets/window_prompts.h"
+#include "window/panel_wiring.h"
 #include "window_driver.h"
 
 using namespace vc;
@@ -49,6 +52,7 @@ struct THarness {
   TSourcePanel* Source;
   TOutputPanel* Output;
   TAnsweringPrompts Prompts;
+  TWindowPrompts WindowPrompts{Prompts, Window};
   TTaskList* Tasks;
   std::unique_ptr<TClipController> Clip;
   engine::TFFDecoder* Decoder = nullptr;
@@ -71,19 +75,17 @@ struct THarness {
     Output = new TOutputPanel(&Window);
     Output->setGeometry(468, 0, 362, 480);
     Output->FillFormatList();
-    TTaskList::TLinks taskLinks;
-    taskLinks.Prompts = &Prompts;
-    taskLinks.DialogParent = &Window;
-    Tasks = new TTaskList(*Source, Session, std::move(taskLinks));
+    Tasks = new TTaskList(*Source->TaskListView(), Session, {.Prompts = &WindowPrompts});
 
     TClipController::TLinks links;
     links.Source = Source;
     links.Output = Output;
     links.Tasks = Tasks;
-    links.DialogParent = &Window;
+    links.Prompts = &WindowPrompts;
     links.Shown = &Picture;
     Clip = std::make_unique<TClipController>(std::move(links));
     TClipController* clip = Clip.get();
+    WireClip(*Output, *clip);
     // The preview's part: seek and show, find a start's key frame.
     QObject::connect(clip, &TClipController::SeekWanted, clip, [this](qint64 target, bool back, bool message) {
       Seeks.push_back({true, message, back, target});
@@ -210,7 +212,7 @@ class ClipSelectionTest : public QObject {
   void cut_on_takes_the_whole_source() {
     THarness h;
     h.SetCurrent(h.ShownTask("a.mp4", 600 * Sec));
-    h.Current->setText(TSourcePanel::ColClipTime, QStringLiteral("stale"));
+    h.Current->setText(ColClipTime, QStringLiteral("stale"));
     for (QWidget* button : {h.Button("BtnSetStart"), h.Button("BtnSetEnd"), h.Button("BtnGotoStart"),
                             h.Button("BtnGotoEnd"), h.Button("BtnAutoCut")})
       QVERIFY(!button->isEnabled());
@@ -223,7 +225,7 @@ class ClipSelectionTest : public QObject {
     QCOMPARE(h.EndText(), QString("00:10:00.000"));
     QCOMPARE(h.Selection().SelStart(), 0);
     QCOMPARE(h.Selection().SelEnd(), 15000);
-    QCOMPARE(h.Current->text(TSourcePanel::ColClipTime), QString("00:10:00.000"));
+    QCOMPARE(h.Current->text(ColClipTime), QString("00:10:00.000"));
     for (const char* name :
          {"BtnSetStart", "BtnSetEnd", "BtnGotoStart", "BtnGotoEnd", "BtnAutoCut", "LabelStart", "LabelEnd"})
       QVERIFY2(THarness::In<QWidget>(*h.Output, name)->isEnabled(), name);
@@ -236,11 +238,11 @@ class ClipSelectionTest : public QObject {
     h.Cut()->click();
     QCOMPARE(h.Selection().SelEnd(), 0);
     QVERIFY(!h.Button("BtnSetStart")->isEnabled());
-    QCOMPARE(h.Current->text(TSourcePanel::ColClipTime), QString("00:10:00.000"));
+    QCOMPARE(h.Current->text(ColClipTime), QString("00:10:00.000"));
     h.Cut()->click();
     QCOMPARE(h.Clip->Clip().ClipStart, 100 * Sec);
     QCOMPARE(h.Selection().SelStart(), 2500);
-    QCOMPARE(h.Current->text(TSourcePanel::ColClipTime), QString("00:08:20.000"));
+    QCOMPARE(h.Current->text(ColClipTime), QString("00:08:20.000"));
 
     // While the window loads a task only the buttons follow the box.
     h.Output->ShowClipCheck(false);
@@ -299,7 +301,7 @@ class ClipSelectionTest : public QObject {
     QCOMPARE(h.Selection().SelEnd(), selEnd);
     QCOMPARE(h.StartText(), FormatTime(newStart));
     QCOMPARE(h.EndText(), FormatTime(newEnd));
-    QCOMPARE(h.Current->text(TSourcePanel::ColClipTime), FormatTime(newEnd - newStart));
+    QCOMPARE(h.Current->text(ColClipTime), FormatTime(newEnd - newStart));
     QVERIFY(h.Seeks.empty());
   }
 
@@ -420,7 +422,7 @@ class ClipSelectionTest : public QObject {
     h.Button("BtnAutoCut")->click();
     QCOMPARE(h.StartText(), start);
     QCOMPARE(h.EndText(), end);
-    QCOMPARE(h.Current->text(TSourcePanel::ColClipTime), clipTime);
+    QCOMPARE(h.Current->text(ColClipTime), clipTime);
     QVERIFY(h.Cut()->isChecked());
     const TClipState& clip = h.Clip->Clip();
     QCOMPARE(h.Selection().SelStart(), clip.SelStartPos);
@@ -462,7 +464,7 @@ class ClipSelectionTest : public QObject {
     h.Button("BtnAutoCut")->click();
     QCOMPARE(h.Tasks->RecordOf(current).ClipStart, 10 * Sec);
     QCOMPARE(h.Tasks->RecordOf(current).ClipEnd, 580 * Sec);
-    QCOMPARE(current->text(TSourcePanel::ColClipTime), QString("00:09:30.000"));
+    QCOMPARE(current->text(ColClipTime), QString("00:09:30.000"));
     QCOMPARE(h.StartText(), QString("00:00:10.000"));
     QCOMPARE(h.EndText(), QString("00:09:40.000"));
     QVERIFY(h.Tasks->RecordOf(other).CutEnabled && h.Tasks->RecordOf(other).CutChecked);
@@ -470,11 +472,11 @@ class ClipSelectionTest : public QObject {
     QCOMPARE(h.Tasks->RecordOf(other).ClipEnd, 100 * Sec);
     QCOMPARE(h.Tasks->RecordOf(other).TrackSelStart, 250);
     QCOMPARE(h.Tasks->RecordOf(other).TrackSelEnd, 2500);
-    QCOMPARE(other->text(TSourcePanel::ColClipTime), QString("00:01:30.000"));
+    QCOMPARE(other->text(ColClipTime), QString("00:01:30.000"));
     QVERIFY(!h.Tasks->RecordOf(never).SettingsSaved);
     QVERIFY(!h.Tasks->RecordOf(never).CutChecked);
     QCOMPARE(h.Tasks->RecordOf(never).ClipStart, TCusOutputOptions().ClipStart);
-    QCOMPARE(never->text(TSourcePanel::ColClipTime), QString("00:05:00.000"));
+    QCOMPARE(never->text(ColClipTime), QString("00:05:00.000"));
   }
 
   void auto_cut_dialog() {

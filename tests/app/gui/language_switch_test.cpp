@@ -35,8 +35,8 @@
 #include "i18n/program_title.h"
 #include "i18n/property_adapter.h"
 #include "i18n/window_translation.h"
-#include "window_driver.h"
 #include "widgets/named_widget.h"
+#include "window_driver.h"
 
 using namespace vc;
 
@@ -500,14 +500,31 @@ LabelTwo.Font.Size=14
     QCOMPARE(preview->text(), QString("Preview - Source Video"));
   }
 
-  // The status line is left alone while it names a shown source.
+  // The status line is left alone while it names a shown source, and a
+  // message in it takes the new language.
   void statusLineKeepsShownSourceName() {
     WriteLanguages("English\nGerman\n");
-    const auto window = Window();
-    window->Find<QLabel>("LabelFile")->setText("clip.mp4");
-    window->Find<QLabel>("LabelFile")->setProperty("tag", 1);
+    const QString clip = FHome->filePath("clip.mp4");
+    QProcess encode;
+    encode.start(QDir(qEnvironmentVariable("VC_TEST_BIN_DIR")).filePath("cli/video-encode"),
+                 {"-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "mpeg4", clip});
+    QVERIFY(encode.waitForFinished(120000) && encode.exitCode() == 0);
+    const auto window = Window(TWindowDriver::ProgramLibraries());
+    auto* status = window->Find<QLabel>("LabelFile");
     MenuItem(window, "German")->trigger();
-    QCOMPARE(window->Find<QLabel>("LabelFile")->text(), QString("clip.mp4"));
+    const QString ready = status->text();
+    QVERIFY(ready != QString("Ready"));
+    window->AddFiles({clip});
+    window->WaitForProbes();
+    window->SelectRow(0);
+    QTRY_COMPARE(status->text(), QString("clip.mp4"));
+    MenuItem(window, "English")->trigger();
+    QCOMPARE(status->text(), QString("clip.mp4"));
+    window->Trigger("PM_Removeall");
+    QTRY_COMPARE(window->TaskCount(), 0);
+    QCOMPARE(status->text(), QString("Ready"));
+    MenuItem(window, "German")->trigger();
+    QCOMPARE(status->text(), ready);
   }
 
   // Chinese: the Chinese title, with the title word only under the prefix

@@ -21,6 +21,8 @@
 #include "preview/output_simulation.h"
 #include "tasks/output_panel.h"
 #include "user_edits.h"
+#include "widgets/window_prompts.h"
+#include "window/panel_wiring.h"
 #include "window_driver.h"
 
 // The panel's controls, found by object name as in the window.
@@ -43,6 +45,7 @@ class OutputSimulationTest : public QObject {
   std::unique_ptr<QWidget> Window;
   vc::TOutputPanel* Panel = nullptr;
   TAnsweringPrompts Prompts;
+  std::unique_ptr<vc::TWindowPrompts> WindowPrompts;
   std::unique_ptr<vc::TOutputSimulation> Simulation;
   int Refreshes = 0;
 
@@ -71,16 +74,16 @@ class OutputSimulationTest : public QObject {
     Panel->FillFormatList();
     Prompts = TAnsweringPrompts();
     Refreshes = 0;
-    vc::TOutputSimulation::TLinks links;
-    links.Output = Panel;
-    links.Prompts = &Prompts;
-    links.DialogParent = Window.get();
-    Simulation = std::make_unique<vc::TOutputSimulation>(std::move(links));
+    WindowPrompts = std::make_unique<vc::TWindowPrompts>(Prompts, *Window);
+    Simulation = std::make_unique<vc::TOutputSimulation>(
+        vc::TOutputSimulation::TLinks{.Output = Panel, .Prompts = WindowPrompts.get()});
+    vc::WireSimulation(*Panel, *Simulation);
     connect(Simulation.get(), &vc::TOutputSimulation::PreviewChanged, this, [this] { ++Refreshes; });
     Window->show();
   }
   void cleanup() {
     Simulation.reset();
+    WindowPrompts.reset();
     Window.reset();
   }
 

@@ -10,11 +10,11 @@
 #include <QTextDocument>
 #include <cmath>
 
+#include "answering_prompts.h"
 #include "core/message_texts.h"
 #include "progress/frm_press.h"
-#include "widgets/form_shadow.h"
-#include "answering_prompts.h"
 #include "progress_window_lookup.h"
+#include "widgets/form_shadow.h"
 #include "widgets/user_prompts.h"
 
 using namespace vc;
@@ -89,7 +89,6 @@ class ProgressWindowTest : public QObject {
     links.RunControl = &FRun;
     links.Prompts = &FPrompts;
     links.Language = language;
-    links.MainWindow = FMain;
     links.Clock = [this] { return FNow; };
     return links;
   }
@@ -101,7 +100,7 @@ class ProgressWindowTest : public QObject {
   // Opened as the batch's owner opens it; its close is counted as the main
   // window would unlock.
   TFrmPress* Show(const TProgressWindowLinks& links) {
-    FWindow = new TFrmPress(links);
+    FWindow = new TFrmPress(links, FMain);
     FWindow->ShowOverMain(FMain->x(), FMain->y());
     connect(FWindow, &TFrmPress::Closed, this, [this] { ++FUnlocks; });
     return FWindow;

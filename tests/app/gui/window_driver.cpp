@@ -445,9 +445,8 @@ QWidget* TWindowDriver::OpenProgressWindow(QWidget* owner, IUserPrompts& prompts
   TProgressWindowLinks links;
   links.Prompts = &prompts;
   links.Language = language;
-  links.MainWindow = owner;
   links.LanguagesFolder = languagesFolder;
-  auto* window = new TFrmPress(links);  // deletes itself when closed
+  auto* window = new TFrmPress(links, owner);  // deletes itself when closed
   window->ShowOverMain();
   return window;
 }
