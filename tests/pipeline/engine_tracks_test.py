@@ -89,6 +89,11 @@ CASES = {
     # A path with blanks, a quote and the graph's own marks: each escaped for the filter and the graph.
     "burn-odd-path": (["-map", "0:v", "-vf", "subtitles=ODD:si=0", *FAST_H264, "-an", "-sn"], ".mp4", [],
                       ("plain-mp4", 1.0, 1.75), []),
+    # A clip from 1 s on (input seek): the subtitles filter reads the file on its own clock, so the pictures are
+    # put back on the source's clock around it. The cue (0.5-1.5 s) shows at 0.25 s of the clip, not at 0.75 s.
+    "plain-cut-mp4": (["-map", "0:v", *FAST_H264, "-an", "-sn"], ".mp4", [], None, ["SEEK1"]),
+    "burn-cut": (["-map", "0:v", "-vf", "setpts=PTS+1/TB,subtitles=FILM:si=1,setpts=PTS-STARTPTS", *FAST_H264, "-an",
+                  "-sn"], ".mp4", [], ("plain-cut-mp4", 0.25, 0.75), ["SEEK1"]),
     "burn-second-input": (["-map", "0:v", "-vf", "subtitles=EXTRA", *FAST_H264, "-an", "-sn"], ".mp4", [],
                           ("plain-mp4", 1.0, 1.75), []),
 }
@@ -115,9 +120,12 @@ def substitute(args, paths):
     names = {"FILM": paths["film"], "EXTRA": paths["srt"], "ODD": paths["odd"]}
     out = []
     for a in args:
-        if a.startswith("subtitles="):
-            name, _, rest = a[len("subtitles="):].partition(":")
-            a = escape_filter("subtitles=" + escape_value(names[name]) + (":" + rest if rest else ""))
+        if "subtitles=" in a:
+            before, _, filter_text = a.partition("subtitles=")
+            filter_text, comma, after = filter_text.partition(",")
+            name, _, rest = filter_text.partition(":")
+            a = before + escape_filter("subtitles=" + escape_value(names[name]) + (":" + rest if rest else "")) + \
+                comma + after
         out.append(a)
     return out
 
@@ -145,7 +153,8 @@ def no_fonts_environment(folder):
 
 def convert(program, name, case, paths, folder, env):
     args, ext, _, _, extra = case
-    inputs = ["-i", paths["ogg"]] if "OGG" in extra else ["-i", paths["film"]]
+    inputs = (["-ss", "1"] if "SEEK1" in extra else []) + (["-i", paths["ogg"]] if "OGG" in extra else
+                                                          ["-i", paths["film"]])
     if "EXTRA" in extra:
         inputs += ["-i", paths["srt"]]
     out = os.path.join(folder, f"{name}.{os.path.basename(program)}{ext}")
