@@ -11,14 +11,13 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, const engine::T
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "-i") {
-      // Every input is opened before the outputs that map its streams.
-      if (!commandLine.Outputs.empty()) {
-        error = "input " + (i + 1 < arguments.size() ? arguments[i + 1] : std::string()) +
-                " after an output file: inputs come first";
-        return false;
-      }
       if (i + 1 >= arguments.size()) {
         error = "missing file name after -i";
+        return false;
+      }
+      // Every input is opened before the outputs that map its streams.
+      if (!commandLine.Outputs.empty()) {
+        error = "input " + arguments[i + 1] + " after an output file: inputs come first";
         return false;
       }
       commandLine.Inputs.push_back({current.Options, arguments[++i]});
