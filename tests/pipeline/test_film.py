@@ -152,6 +152,8 @@ def write_pgs(path, start, end):
 
 def make_film(path):
     """Makes the film (Matroska) at path."""
+    if not os.path.isfile(FONT_FILE):
+        raise RuntimeError(f"the font {FONT_FILE} is missing (fonts-dejavu-core; scripts/install-deps installs it)")
     folder = os.path.dirname(os.path.abspath(path))
     part = lambda name: os.path.abspath(path) + ".part-" + name
     write_srt(part("eng.srt"), [(*CUE, "Hello there, everyone,\nhere is the English track"), (*SECOND_CUE, "Goodbye")])
