@@ -54,6 +54,11 @@ CASES = {
     # Everything copied: attachments, chapters and tags with it.
     "copy-all-mkv": (["-map", "0:v", "-map", "0:a", "-map", "0:s", "-map", "0:t?", "-c", "copy",
                       "-map_chapters", "0", "-map_metadata", "0"], ".mkv", [0, 1, 2], None, []),
+    # Flags changed relative to the source's: the forced subtitle keeps its forced flag.
+    "relative-flags-mkv": (["-map", "0:v", "-map", "0:a:0", "-map", "0:a:1", "-map", "0:s:0", "-map", "0:s:1",
+                            "-c", "copy",
+                            "-disposition:a:0", "+default", "-disposition:a:1", "-default",
+                            "-disposition:s:0", "-default", "-disposition:s:1", "+default"], ".mkv", [0, 1], None, []),
     # Text to text (SubRip → ASS, ASS → SubRip), the bitmap copied; the font with them.
     "subtitles-mkv": (["-map", "0:v", "-map", "0:a:1", "-map", "0:s:0", "-map", "0:s:1", "-map", "0:s:2",
                        "-map", "0:t?", *FAST_H264, "-c:a", "aac", "-c:s:0", "ass", "-c:s:1", "srt", "-c:s:2", "copy",

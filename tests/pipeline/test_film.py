@@ -36,7 +36,8 @@ SOUND = [("eng", "English", 440, "stereo", "aac", "128k"),
          ("deu", "Deutsch", 880, "mono", "aac", "64k")]
 DEFAULT_SOUND = 1
 # (language, title, codec)
-SUBTITLES = [("eng", "English (forced)", "subrip"), ("fra", "Français stylé", "ass"), ("deu", "Deutsch", "dvd_subtitle")]
+SUBTITLES = [("eng", "English (forced)", "subrip"), ("fra", "Français stylé", "ass"),
+             ("deu", "Deutsch", "dvd_subtitle")]
 FORCED_SUBTITLE = 0
 CUE = (0.5, 1.5)       # every track's first cue
 SECOND_CUE = (2.0, 2.8)  # the SubRip track's second
