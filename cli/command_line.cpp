@@ -8,21 +8,20 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, const engine::T
                       TCommandLine& commandLine, std::string& error) {
   commandLine = TCommandLine();
   TFileArguments current;
-  bool haveInput = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "-i") {
-      if (haveInput) {
-        error = "only one input file is supported";
-        return false;
-      }
       if (i + 1 >= arguments.size()) {
         error = "missing file name after -i";
         return false;
       }
-      commandLine.Input = {current.Options, arguments[++i]};
+      // Every input is opened before the outputs that map its streams.
+      if (!commandLine.Outputs.empty()) {
+        error = "input " + arguments[i + 1] + " after an output file: inputs come first";
+        return false;
+      }
+      commandLine.Inputs.push_back({current.Options, arguments[++i]});
       current = TFileArguments();
-      haveInput = true;
       continue;
     }
     if (argument.size() > 1 && argument[0] == '-') {
@@ -36,7 +35,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, const engine::T
       }
       continue;
     }
-    if (!haveInput) {
+    if (commandLine.Inputs.empty()) {
       error = "an input file must come first (-i INPUT)";
       return false;
     }
@@ -44,7 +43,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, const engine::T
     commandLine.Outputs.push_back(current);
     current = TFileArguments();
   }
-  if (!haveInput) {
+  if (commandLine.Inputs.empty()) {
     error = "no input file given (-i INPUT)";
     return false;
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The command line of one conversion:
-//   [input options] -i INPUT [output options] OUTPUT [[output options] OUTPUT ...]
+//   [input options] -i INPUT [[input options] -i INPUT ...] [output options] OUTPUT [[output options] OUTPUT ...]
 // Each file's options become one argument text, as the engine takes them.
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@ struct TFileArguments {
 };
 
 struct TCommandLine {
-  TFileArguments Input;
+  std::vector<TFileArguments> Inputs;  // at least one; the first is the task's own
   std::vector<TFileArguments> Outputs;
 };
 

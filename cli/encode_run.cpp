@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -138,21 +139,28 @@ int RunConversion(const std::vector<std::string>& arguments) {
 
   // The keyboard is the user's only when the input does not come through it.
   const bool keyboard =
-      switches.Keyboard && StandardInputIsTerminal() && !ReadsStandardInput(commandLine.Input.Name);
+      switches.Keyboard && StandardInputIsTerminal() &&
+      std::none_of(commandLine.Inputs.begin(), commandLine.Inputs.end(),
+                   [](const TFileArguments& file) { return ReadsStandardInput(file.Name); });
   std::vector<std::string> outputNames;
   for (const TFileArguments& file : commandLine.Outputs) outputNames.push_back(file.Name);
   const std::string refusal =
       OverwriteRefusal(outputNames, switches.Overwrite, keyboard ? TOverwriteQuestion(AskYesNo) : TOverwriteQuestion());
   if (!refusal.empty()) return Fail(console, printer, refusal);
 
-  engine::TInputOptions input;
-  input.Options = commandLine.Input.Options;
-  // The engine applies -y and -n only to the attachments it extracts: they
-  // follow the same rule as the outputs.
-  if (switches.Overwrite != TOverwrite::Ask)
-    input.Options = (switches.Overwrite == TOverwrite::Always ? "-y " : "-n ") + input.Options;
-  const int task = encoder.AddTask(InputUrl(commandLine.Input.Name), &input);
-  if (task < 0) return FailOpening(console, printer, encoder, task);
+  int task = -1;
+  for (const TFileArguments& file : commandLine.Inputs) {
+    engine::TInputOptions input;
+    input.Options = file.Options;
+    // The engine applies -y and -n only to the attachments it extracts: they
+    // follow the same rule as the outputs.
+    if (switches.Overwrite != TOverwrite::Ask)
+      input.Options = (switches.Overwrite == TOverwrite::Always ? "-y " : "-n ") + input.Options;
+    const int result = task < 0 ? encoder.AddTask(InputUrl(file.Name), &input)
+                                : encoder.AddInput(task, InputUrl(file.Name), &input);
+    if (result < 0) return FailOpening(console, printer, encoder, result);
+    if (task < 0) task = result;
+  }
   for (const TFileArguments& file : commandLine.Outputs) {
     engine::TOutputOptions output;
     output.Options = file.Options;

@@ -180,6 +180,10 @@ def case_usage(folder):
     expect(code == 2 and "usage:" in err, f"exit code {code}: {err}")
     code, _, err = run(["-f", "lavfi", "-i", "testsrc2"])
     expect(code == 2 and "At least one output file must be specified" in err, f"exit code {code}: {err}")
+    # Several inputs are opened before the outputs: one named after an output is refused, not ignored.
+    code, _, err = run(["-f", "lavfi", "-i", "testsrc2", os.path.join(folder, "out.mp4"), "-i", "late.srt"])
+    expect(code == 2 and "input late.srt after an output file" in err, f"exit code {code}: {err}")
+    expect(not os.path.exists(os.path.join(folder, "out.mp4")), "an output was written for a refused command line")
 
 
 def case_help(folder):

@@ -117,6 +117,36 @@ TEST_F(EncoderComponent, StoredOptionsGetTheFileNameAndFailedOutputsAreReset) {
   EXPECT_FALSE(task->VideoOutputHook);
 }
 
+// A second input (a subtitle file, another film's sound): its streams are
+// mapped by its index; a failed one leaves the task as it was.
+TEST_F(EncoderComponent, AddInputGivesTheTaskAnotherInputItsOutputsMap) {
+  TWatchdog watchdog(240);
+  engine::TInputOptions picture;
+  picture.Options = "-f lavfi";
+  ASSERT_EQ(Encoder.AddTask("testsrc2=size=160x120:rate=25:duration=0.4", &picture), 0);
+  EXPECT_LT(Encoder.AddInput(0, Path("missing.srt")), 0);
+  EXPECT_NE(Encoder.LastErrorText().find("No such file or directory"), std::string::npos) << Encoder.LastErrorText();
+  EXPECT_EQ(Encoder.GetTask(0)->InputFiles.size(), 1u);
+  EXPECT_EQ(Encoder.AddInput(3, Path("missing.srt")), -1);
+  EXPECT_EQ(Encoder.LastErrorText(), "The task #3 had been released.");
+
+  engine::TInputOptions sound;
+  sound.Options = "-f lavfi";
+  ASSERT_EQ(Encoder.AddInput(0, "sine=frequency=440:sample_rate=8000:duration=0.4", &sound), 1)
+      << Encoder.LastErrorText();
+  EXPECT_EQ(sound.FileName, "sine=frequency=440:sample_rate=8000:duration=0.4");
+  engine::TOutputOptions output;
+  output.Options = "-map 0:v -map 1:a -c:v rawvideo -pix_fmt gray -c:a pcm_s16le";
+  ASSERT_EQ(Encoder.SetOutput(0, Path("both.nut"), &output), 0) << Encoder.LastErrorText();
+  engine::TFFmpeg* task = Encoder.GetTask(0);
+  ASSERT_EQ(task->OutputStreams.size(), 2u);
+  EXPECT_EQ(task->OutputStreams[1]->St->codecpar->codec_type, AVMEDIA_TYPE_AUDIO);
+  Encoder.StartTask(1);
+  ASSERT_TRUE(WaitFinal());
+  // 10 grey pictures and 0.4 s of 16-bit sound at 8 kHz, with the file's own overhead.
+  EXPECT_GT(ReadFile(Path("both.nut")).size(), size_t(160 * 120 * 10 + 3200 * 2));
+}
+
 TEST_F(EncoderComponent, SetOutputOnAFreedSlotNamesTheTask) {
   EXPECT_EQ(Encoder.SetOutput(5, Path("x.mp4")), -1);
   EXPECT_EQ(Encoder.LastErrorText(), "The task #5 had been released.");

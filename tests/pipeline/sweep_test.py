@@ -45,6 +45,9 @@ import tempfile
 import time
 import wave
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_film  # noqa: E402
+
 SKIP = 77  # ctest's SKIP_RETURN_CODE
 PARALLEL = 2
 SECONDS = 2
@@ -218,6 +221,9 @@ SOURCES = [
     K("several-tracks", ".mkv", lambda p: av(p, picture(), tone() + tone(frequency=660), X264 + [
         "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:a:0", "aac", "-c:a:1", "ac3", "-ac:a:1", "6",
         "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=fre"])),
+    # Every kind of track: three languages (the second the default), text, styled and bitmap subtitles, an
+    # attached font, chapters (tests/pipeline/test_film.py).
+    K("track-film", ".mkv", test_film.make_film),
     # A quiet phone clip whose sound measures a few kb/s.
     K("quiet-low-rate", ".mp4", lambda p: av(p, picture(), tone(), X264 + [
         "-c:a", "aac", "-b:a", "8k", "-ac", "1", "-af", "volume=0.01"])),

@@ -92,6 +92,11 @@ public:
   // A new task with one opened input: its index, or a negative code with
   // LastErrorText. Throws Exception without loaded libraries or while working.
   int AddTask(const std::string& fileName, PInputOptions options = nullptr);
+  // One more opened input for the task (a subtitle file, a second sound):
+  // its index within the task ("-map 1:s:0" names the first added), or a
+  // negative code with LastErrorText; the task stays as it was then. Outputs
+  // given later may map its streams. Throws Exception while working.
+  int AddInput(int taskIndex, const std::string& fileName, PInputOptions options = nullptr);
   // An opened output for the task: its index within the task, or a negative
   // code with LastErrorText. Throws Exception while working.
   int SetOutput(int taskIndex, const std::string& fileName, POutputOptions options = nullptr);
@@ -201,6 +206,9 @@ private:
   enum THookKind { hkInput, hkOutput };
 
   void CheckNotWorking(const char* operation) const;
+  // Opens fileName as the task's next input: the input's index or a
+  // negative code (LastErrorText set).
+  int OpenTaskInput(TFFmpeg& task, const std::string& fileName, PInputOptions options);
   void DoVideoHook(THookKind kind, TFFmpeg* task, TBitmap* bitmap, int64_t pts, int frameNumber,
                    bool& updateFrame, bool& stopHook);
   void DoFrameHook(THookKind kind, TFFmpeg* task, AVFrame* frame, int frameNumber, int pixFmt, int width,

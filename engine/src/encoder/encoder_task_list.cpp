@@ -1,5 +1,6 @@
 // Building the encoder's task list: loading the libraries, adding a task
-// with its input, giving it outputs, removing and clearing tasks.
+// with its input (and more inputs), giving it outputs, removing and clearing
+// tasks.
 #include <exception>
 #include <memory>
 
@@ -99,27 +100,8 @@ int TCustomEncoder::AddTask(const std::string& fileName, PInputOptions options) 
     task->ReadTimeout = ReadTimeout();
     task->WriteTimeout = WriteTimeout();
 
-    const size_t inputIndex = task->InputFiles.size();
-    std::string optionsText;
-    std::string presets;
-    if (options != nullptr) {
-      if (options->FileName.empty()) options->FileName = fileName;
-      task->StoreInputOptions(inputIndex, *options);
-      optionsText = options->Options;
-      presets = options->Presets;
-    } else {
-      task->ResetInputOptions(inputIndex);
-    }
-
-    int result;
-    {
-      TFileOptionContext context(*task);
-      result = task->OpenInputFile(context.Get(), optionsText, fileName, presets);
-    }
-    if (result < 0) {
-      FLastErrorText = task->LastErrorText;
-      return result;
-    }
+    const int result = OpenTaskInput(*task, fileName, options);
+    if (result < 0) return result;
 
     task->OnProgressReceiver = [this](TCustomFFmpeg* running, int fileIndex, int currentFrame, int currentFps,
                                       float quality, double bitRate, int64_t currentSize, int64_t currentDuration,
@@ -139,6 +121,52 @@ int TCustomEncoder::AddTask(const std::string& fileName, PInputOptions options) 
     return FTasks->Add(std::move(task));
   } catch (const std::exception& e) {
     FLastErrorText = e.what();
+    return -1;
+  }
+}
+
+int TCustomEncoder::OpenTaskInput(TFFmpeg& task, const std::string& fileName, PInputOptions options) {
+  const size_t inputIndex = task.InputFiles.size();
+  std::string optionsText;
+  std::string presets;
+  if (options != nullptr) {
+    if (options->FileName.empty()) options->FileName = fileName;
+    task.StoreInputOptions(inputIndex, *options);
+    optionsText = options->Options;
+    presets = options->Presets;
+  } else {
+    task.ResetInputOptions(inputIndex);
+  }
+
+  int result;
+  {
+    TFileOptionContext context(task);
+    result = task.OpenInputFile(context.Get(), optionsText, fileName, presets);
+  }
+  if (result < 0) {
+    FLastErrorText = task.LastErrorText;
+    task.ResetInputOptions(inputIndex);
+    return result;
+  }
+  return static_cast<int>(inputIndex);
+}
+
+int TCustomEncoder::AddInput(int taskIndex, const std::string& fileName, PInputOptions options) {
+  CheckNotWorking("AddInput");
+  const std::shared_ptr<TFFmpeg> task = FTasks->Ref(taskIndex);
+  if (!task) {
+    FLastErrorText = Format("The task #%d had been released.", taskIndex);
+    return -1;
+  }
+  try {
+    task->LastErrorText.clear();
+    task->StrictOptions = FStrictOptions;
+    task->ReadTimeout = ReadTimeout();
+    task->WriteTimeout = WriteTimeout();
+    return OpenTaskInput(*task, fileName, options);
+  } catch (const std::exception& e) {
+    FLastErrorText = JoinErrorTexts(task->LastErrorText, e.what());
+    task->ResetInputOptions(task->InputFiles.size());
     return -1;
   }
 }
