@@ -56,6 +56,7 @@
 #include "window/skin.h"
 #include "window/task_binder.h"
 #include "tasks/task_sources.h"
+#include "tasks/track_panel.h"
 #include "window/title_strip.h"
 #include "widgets/user_prompts.h"
 #include "window/window_geometry.h"
@@ -122,6 +123,8 @@ void TMainWindow::BuildWindow() {
   FSource->setGeometry(0, 0, 462, 480);
   FOutput = new TOutputPanel(PanelFace);
   FOutput->setGeometry(468, 0, OutputPanelWidth, 480);
+  FTracks = new TTrackPanel(FPrompts, FOutput);
+  FOutput->HostTrackPanel(FTracks);
   ImageLock = Named(new QLabel(PanelFace), "ImageLock");
   ImageLock->hide();
   BuildStatus();
@@ -164,7 +167,7 @@ void TMainWindow::BuildWindow() {
   FSources = new TTaskSources(
       {.Tasks = FTasks, .Output = FOutput, .Placement = placement, .Prompts = &FPrompts, .DialogParent = this},
       this);
-  FCurrent = new TTaskBinder({.Source = FSource, .Output = FOutput, .Tasks = FTasks, .Sources = FSources,
+  FCurrent = new TTaskBinder({.Source = FSource, .Output = FOutput, .Tracks = FTracks, .Tasks = FTasks, .Sources = FSources,
                               .Preview = FPreview.get(), .Clip = FClip, .Simulation = FSimulation,
                               .LabelFile = LabelFile},
                              this);
@@ -213,6 +216,7 @@ void TMainWindow::BuildWindow() {
   connect(FLanguage, &TLanguageSwitch::LanguageChanged, this, [this](const QString& name) { FCurrentLanguage = name; });
   connect(FLanguage, &TLanguageSwitch::TextsReplaced, FOutput, &TOutputPanel::Retranslate);
   connect(FLanguage, &TLanguageSwitch::TextsReplaced, FSource, &TSourcePanel::Retranslate);
+  connect(FLanguage, &TLanguageSwitch::TextsReplaced, FTracks, &TTrackPanel::Retranslate);
   FLanguage->BuildLanguageMenu();
   LoadSettings();
   FLanguage->ApplySavedLanguage(FCurrentLanguage, FTitlePrefixFlag);
@@ -376,6 +380,8 @@ void TMainWindow::WireHandlers() {
   // check), so the crash copy and the rows follow it.
   connect(FOutput, &TOutputPanel::SettingsEdited, FCurrent, &TTaskBinder::StoreCurrentTask);
   connect(FOutput, &TOutputPanel::ClipCheckEdited, FCurrent, &TTaskBinder::StoreCurrentTask);
+  connect(FTracks, &TTrackPanel::SettingsEdited, FCurrent, &TTaskBinder::StoreCurrentTask);
+  connect(FTracks, &TTrackPanel::SubtitleFileChosen, FCurrent, &TTaskBinder::AddSubtitleFile);
 }
 
 void TMainWindow::WirePreviewAndClip() {

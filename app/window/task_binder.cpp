@@ -21,6 +21,8 @@
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
 #include "tasks/task_sources.h"
+#include "tasks/track_panel.h"
+#include "core/track_choice.h"
 
 namespace vc {
 
@@ -69,6 +71,7 @@ void TTaskBinder::StoreCurrentTask() {
     record = FParts.Tasks->RecordOf(item);
   }
   FParts.Output->ReadSettings(record);
+  FParts.Tracks->ReadSettings(record);
   FParts.Tasks->StoreRecord(item, record);
 }
 
@@ -90,6 +93,7 @@ void TTaskBinder::NothingSelected() {
   FParts.LabelFile->setText(Messages().MS_Ready);
   FParts.LabelFile->setProperty("tag", 0);
   FParts.Output->ResetSettings();
+  FParts.Tracks->Clear();
   SetCurrent(nullptr);
 }
 
@@ -114,6 +118,7 @@ void TTaskBinder::SelectionChanged() {
 
 void TTaskBinder::ShowNoSource() {
   FParts.Preview->ResetPreview();
+  FParts.Tracks->Clear();
   FParts.LabelFile->setText(Messages().MS_Ready);
   FParts.LabelFile->setProperty("tag", 0);
 }
@@ -134,6 +139,7 @@ void TTaskBinder::LoadSelected(TTaskItem* item) {
     FParts.Output->WriteSettings(record);
   else
     FParts.Output->ShowClipCheck(false);
+  FParts.Tracks->WriteSettings(record);
   // Nothing to cut before the source is there.
   FParts.Clip->SetCutPossible(false);
 }
@@ -169,6 +175,7 @@ void TTaskBinder::SourceOpened(const TPreviewSource& source) {
   // What the panels were given while it opened stays.
   if (record.SettingsSaved) {
     FParts.Output->ReadSettings(record);
+    FParts.Tracks->ReadSettings(record);
     FSession.SetSettings(item->Id, record);
   }
   LoadTaskSettings(record);
@@ -189,6 +196,8 @@ void TTaskBinder::StoreTaskSettings(TCusOutputOptions& record) {
   record.CurrentPTS = preview.CurrentPTS();
 
   FParts.Output->ReadSettings(record);
+  FParts.Tracks->ReadSettings(record);
+  preview.SetBurnedSubtitles(BurnedSubtitleFilter(record));
   // Whether the source can be cut is the preview's to say, not the check box's look.
   record.CutEnabled = preview.CanCut();
   record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, preview.FirstPTS());
@@ -215,12 +224,22 @@ void TTaskBinder::LoadTaskSettings(const TCusOutputOptions& record) {
     FParts.Clip->LoadFrom(record);
     preview.SetCurrentPTS(record.CurrentPTS);
     FParts.Output->WriteSettings(record);
+    FParts.Tracks->WriteSettings(record);
     if (record.TrackMax > 0) FParts.Source->ShowTrack(record.TrackMax, record.TrackPosition);
   }
+  preview.SetBurnedSubtitles(BurnedSubtitleFilter(record));
   FParts.Source->ShowTime(FormatTime(preview.CurrentPTS()));
   FParts.Clip->ShowLoadedClip();
   // The picture the task was left at comes back.
   if (preview.HasVideo()) preview.SeekTo(preview.CurrentPTS(), true, false, false);
+}
+
+void TTaskBinder::AddSubtitleFile(const QString& file) {
+  TTaskItem* item = Item();
+  if (FClosed || !item || !FSession.AddSubtitleTrack(item->Id, SubtitleFileTrack(file))) return;
+  // The panel's choices first, then the task shown again with its new track.
+  StoreCurrentTask();
+  FParts.Tracks->WriteSettings(FParts.Tasks->RecordOf(item));
 }
 
 void TTaskBinder::FormatChanged() {

@@ -21,6 +21,7 @@ class TSourcePreview;
 class TTaskItem;
 class TTaskList;
 class TTaskSources;
+class TTrackPanel;
 struct TPreviewSource;
 
 class TTaskBinder final : public QObject {
@@ -29,6 +30,7 @@ class TTaskBinder final : public QObject {
   struct TParts {
     TSourcePanel* Source = nullptr;
     TOutputPanel* Output = nullptr;
+    TTrackPanel* Tracks = nullptr;
     TTaskList* Tasks = nullptr;
     TTaskSources* Sources = nullptr;
     TSourcePreview* Preview = nullptr;
@@ -54,6 +56,8 @@ class TTaskBinder final : public QObject {
   void StoreTaskSettings(TCusOutputOptions& record);
   // The current task back into the panels, once its source is open.
   void ReloadCurrentTask();
+  // A subtitle file the person chose becomes a track of the current task.
+  void AddSubtitleFile(const QString& file);
   // The window closes: nothing is loaded or stored any more.
   void Close();
 
