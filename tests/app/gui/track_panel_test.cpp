@@ -82,6 +82,14 @@ class TrackPanelTest : public QObject {
 
   TWindowDriver& Ui() { return *FDriver; }
 
+  // A picture of the window for people to look at, when VC_SCREENSHOT_DIR names a folder.
+  void Shot(const QString& name) {
+    const QString folder = qEnvironmentVariable("VC_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    Ui().Show();
+    QVERIFY(Ui().Window().grab().save(QDir(folder).filePath(name)));
+  }
+
   // A window with two tasks: row 0 a film with tracks set by hand, row 1 a
   // file with none; row 0 shown, the tracks page open.
   void StartWithFilm(const QString& languages = QString()) {
@@ -183,6 +191,7 @@ class TrackPanelTest : public QObject {
     QVERIFY(list->isVisibleTo(&Ui().Window()));
     QVERIFY(Ui().Find<QWidget>("PanelTracks")->y() >= Ui().Find<QWidget>("PanelAudio")->geometry().bottom());
     QCOMPARE(Ticks(list), QStringList({"x", "x", "x"}));
+    Shot("tracks-sound-format.png");
     Ui().ChooseIndex("ComboBoxAudioTracks", atDefault);
     QCOMPARE(Ui().SessionSettings(0).AudioTracks, int(atDefault));
     // Back to a video format: a page of the tabs again.
@@ -246,6 +255,8 @@ class TrackPanelTest : public QObject {
              "no subtitle drawn during the cue");
     QVERIFY(burnedInCue.copy(0, 0, plainInCue.width(), h / 3) == plainInCue.copy(0, 0, plainInCue.width(), h / 3));
     QVERIFY2(burnedAfter == plainAfter, "the picture changed outside the cue");
+    pictureAt(200000);
+    Shot("tracks-burned-subtitle.png");
     // The source preview shows no subtitle.
     Ui().Trigger("PM_SourceVideo");
     Ui().WaitForPreview();
@@ -258,9 +269,7 @@ class TrackPanelTest : public QObject {
     StartWithFilm(TWindowDriver::BuildLanguages());
     Ui().ChooseIndex("ComboBoxAudioTracks", atChosen);
     Ui().ChooseIndex("ComboBoxSubtitles", smKeep);
-    const QString folder = qEnvironmentVariable("VC_SCREENSHOT_DIR");
-    Ui().Show();
-    if (!folder.isEmpty()) QVERIFY(Ui().Window().grab().save(QDir(folder).filePath("tracks-english.png")));
+    Shot("tracks-english.png");
     Ui().ChooseLanguage("German");
     auto* audio = Ui().Find<QComboBox>("ComboBoxAudioTracks");
     QCOMPARE(audio->currentIndex(), int(atChosen));
@@ -270,7 +279,7 @@ class TrackPanelTest : public QObject {
     QVERIFY(list->item(1)->text().contains("Standard"));
     QCOMPARE(Ticks(list), QStringList({"-", "x", "-"}));
     QCOMPARE(Ui().Find<QTabWidget>("PageControlVideo")->tabText(3), QStringLiteral("Spuren"));
-    if (!folder.isEmpty()) QVERIFY(Ui().Window().grab().save(QDir(folder).filePath("tracks-german.png")));
+    Shot("tracks-german.png");
     QCOMPARE(Ui().SessionSettings(0).AudioTrackList, QStringLiteral("2"));
   }
 
