@@ -167,8 +167,8 @@ void TMainWindow::BuildWindow() {
   FSources = new TTaskSources(
       {.Tasks = FTasks, .Output = FOutput, .Placement = placement, .Prompts = &FPrompts, .DialogParent = this},
       this);
-  FCurrent = new TTaskBinder({.Source = FSource, .Output = FOutput, .Tracks = FTracks, .Tasks = FTasks, .Sources = FSources,
-                              .Preview = FPreview.get(), .Clip = FClip, .Simulation = FSimulation,
+  FCurrent = new TTaskBinder({.Source = FSource, .Output = FOutput, .Tracks = FTracks, .Tasks = FTasks,
+                              .Sources = FSources, .Preview = FPreview.get(), .Clip = FClip, .Simulation = FSimulation,
                               .LabelFile = LabelFile},
                              this);
   connect(FTasks, &TTaskList::RowsRemoved, FCurrent, &TTaskBinder::AfterRemoval);

@@ -10,6 +10,7 @@
 #include "core/message_texts.h"
 #include "core/pixel_shape.h"
 #include "core/time_text.h"
+#include "core/track_choice.h"
 #include "core/watermark_offset.h"
 #include "preview/output_simulation.h"
 #include "preview/preview_results.h"
@@ -22,7 +23,6 @@
 #include "tasks/task_list.h"
 #include "tasks/task_sources.h"
 #include "tasks/track_panel.h"
-#include "core/track_choice.h"
 
 namespace vc {
 
@@ -60,6 +60,8 @@ void TTaskBinder::StoreCurrentTask() {
   if (FLoaded) {
     StoreTaskSettings(record);
     FParts.Tasks->StoreRecord(item, record);
+    // A subtitle burned in (or no longer) shows in the output preview.
+    FParts.Preview->SetBurnedSubtitles(BurnedSubtitleFilter(record));
     return;
   }
   // Its source is still opening: the panels hold its settings, the preview
@@ -197,7 +199,6 @@ void TTaskBinder::StoreTaskSettings(TCusOutputOptions& record) {
 
   FParts.Output->ReadSettings(record);
   FParts.Tracks->ReadSettings(record);
-  preview.SetBurnedSubtitles(BurnedSubtitleFilter(record));
   // Whether the source can be cut is the preview's to say, not the check box's look.
   record.CutEnabled = preview.CanCut();
   record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, preview.FirstPTS());
