@@ -71,6 +71,35 @@ class TrackChoiceTest : public QObject {
     QCOMPARE(track.Codec, codec);
     QCOMPARE(track.Language, language);
   }
+
+  // The preview's burned-in track: the filter counts the file's subtitle
+  // streams (bitmap ones too); a file beside the source is read on its own.
+  void burnedSubtitleFilter_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("track");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("kept, not burned") << int(smKeep) << 1 << "";
+    QTest::newRow("first embedded") << int(smBurn) << 0 << "subtitles=filename=/v/my\\\\:film.mkv:si=0";
+    QTest::newRow("second embedded") << int(smBurn) << 2 << "subtitles=filename=/v/my\\\\:film.mkv:si=2";
+    QTest::newRow("drawn pictures") << int(smBurn) << 1 << "";
+    QTest::newRow("a file") << int(smBurn) << 3 << "subtitles=filename=/v/film.fr.srt";
+    QTest::newRow("no such track") << int(smBurn) << 4 << "";
+  }
+  void burnedSubtitleFilter() {
+    QFETCH(int, mode);
+    QFETCH(int, track);
+    QFETCH(QString, filter);
+    TCusOutputOptions record;
+    record.FileName = QStringLiteral("/v/my:film.mkv");
+    TSourceTrack text, bitmap;
+    text.Stream = 2;
+    bitmap.Stream = 3;
+    bitmap.Bitmap = true;
+    record.SrcSubtitleTracks = {text, bitmap, text, SubtitleFileTrack(QStringLiteral("/v/film.fr.srt"))};
+    record.Subtitles = mode;
+    record.BurnTrack = track;
+    QCOMPARE(BurnedSubtitleFilter(record), filter);
+  }
 };
 
 QTEST_APPLESS_MAIN(TrackChoiceTest)

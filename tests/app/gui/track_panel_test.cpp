@@ -263,6 +263,50 @@ class TrackPanelTest : public QObject {
     QVERIFY(Ui().Preview().SourceImage().convertToFormat(QImage::Format_RGB32) == plainInCue);
   }
 
+  // An embedded track is drawn from the source itself: the one chosen, not
+  // the first (here the second track's cue is later than the first's).
+  void burnedEmbeddedTrack() {
+    FDriver = std::make_unique<TWindowDriver>();
+    const QString first = Ui().HomeFile("first.srt"), second = Ui().HomeFile("second.srt");
+    for (const auto& [file, cue] : {std::pair{first, "00:00:00,000 --> 00:00:00,400"},
+                                    std::pair{second, "00:00:00,600 --> 00:00:01,000"}}) {
+      QFile srt(file);
+      QVERIFY(srt.open(QIODevice::WriteOnly));
+      srt.write(QByteArray("1\n") + cue + "\nWWWWWWWWWW\n");
+    }
+    const QString film = Ui().HomeFile("two subtitles.mkv");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=1",
+                            "-i", first, "-i", second, "-map", "0:v", "-map", "1", "-map", "2", "-c:v", "mpeg4",
+                            "-c:s", "srt", film});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    QVERIFY(QFile::copy(film, Ui().HomeFile("other.mkv")));
+    Ui().Start();
+    Ui().AddWithDialog({film, Ui().HomeFile("other.mkv")});
+    const int row = Ui().TaskNames().indexOf("two subtitles.mkv");
+    TSourceFacts facts = Ui().Record(row);
+    for (int stream : {1, 2}) {
+      TSourceTrack track = Text("und", "subrip");
+      track.Stream = stream;
+      facts.SrcSubtitleTracks << track;
+    }
+    Ui().SetSourceFacts(row, facts);
+    Ui().SelectRow(1 - row);
+    Ui().SelectRow(row);
+    const auto pictureAt = [this](int64_t pts) {
+      Ui().Preview().SeekTo(pts, true, false, false);
+      Ui().WaitForPreview();
+      return Ui().Preview().SourceImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage plainEarly = pictureAt(200000), plainLate = pictureAt(800000);
+    Ui().Find<QTabWidget>("PageControlVideo")->setCurrentWidget(Ui().Find<QWidget>("TabSheetTracks"));
+    Ui().ChooseIndex("ComboBoxSubtitles", smBurn);
+    Ui().ChooseIndex("ComboBoxBurnTrack", 1);
+    Ui().WaitForPreview();
+    QVERIFY2(pictureAt(200000) == plainEarly, "the first track was drawn");
+    QVERIFY2(pictureAt(800000) != plainLate, "the chosen track was not drawn");
+  }
+
   // A language switch at run time says the panel's words anew and keeps the
   // choices shown.
   void languageSwitch() {
