@@ -250,10 +250,10 @@ class TrackPanelTest : public QObject {
     QCOMPARE(Ui().SessionSettings(1).BurnTrack, 0);
     const QImage burnedAfter = pictureAt(800000), burnedInCue = pictureAt(200000);
     QCOMPARE(burnedInCue.size(), plainInCue.size());
-    const int h = plainInCue.height();
-    QVERIFY2(burnedInCue.copy(0, h / 2, plainInCue.width(), h / 2) != plainInCue.copy(0, h / 2, plainInCue.width(), h / 2),
+    const int w = plainInCue.width(), h = plainInCue.height();
+    QVERIFY2(burnedInCue.copy(0, h / 2, w, h / 2) != plainInCue.copy(0, h / 2, w, h / 2),
              "no subtitle drawn during the cue");
-    QVERIFY(burnedInCue.copy(0, 0, plainInCue.width(), h / 3) == plainInCue.copy(0, 0, plainInCue.width(), h / 3));
+    QVERIFY(burnedInCue.copy(0, 0, w, h / 3) == plainInCue.copy(0, 0, w, h / 3));
     QVERIFY2(burnedAfter == plainAfter, "the picture changed outside the cue");
     pictureAt(200000);
     Shot("tracks-burned-subtitle.png");
