@@ -68,6 +68,9 @@ MS_NotifyTitle=转换完成
 MS_NotifyCounts=已转换 %1 个，失败 %2 个
 MS_NotifySkipped=跳过 %1 个
 MS_NotifyStopped=停止 %1 个
+MS_TrackDefault=默认
+MS_TrackForced=强制
+MS_SubtitleFiles=字幕文件
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=切换语言
@@ -146,6 +149,17 @@ LabelParallel.Caption=并行：
 ParallelAuto.Caption=自动
 ComboBoxParallel.Hint=并行转换：同时转换的文件数。自动：根据处理器核心数、编码器和可用内存选择。
 PM_AddFolder.Caption=添加文件夹...
+TabSheetTracks.Caption=轨道
+LabelAudioTracks.Caption=音频：
+ComboBoxAudioTracks.Items=默认音轨||全部音轨||所选音轨
+ListAudioTracks.AccessibleName=音轨
+LabelSubtitles.Caption=字幕：
+ComboBoxSubtitles.Items=自动||保留||烧录到画面||无
+LabelBurnTrack.Caption=烧录：
+CheckBoxForcedSubtitles.Caption=仅强制字幕
+CheckBoxForcedSubtitles.Hint=只保留标记为强制的字幕
+BtnAddSubtitleFile.Caption=添加字幕文件...
+BtnAddSubtitleFile.Hint=字幕文件将成为此任务的一条轨道
 
 [FrmPress]
 LabelCaption.Caption=正在转换...

@@ -70,6 +70,9 @@ MS_NotifyTitle=Conversion finished
 MS_NotifyCounts=%1 converted, %2 failed
 MS_NotifySkipped=%1 skipped
 MS_NotifyStopped=%1 stopped
+MS_TrackDefault=default
+MS_TrackForced=forced
+MS_SubtitleFiles=Subtitle files
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Change Language
@@ -148,6 +151,17 @@ LabelParallel.Caption=Parallel:
 ParallelAuto.Caption=Auto
 ComboBoxParallel.Hint=Parallel conversions: how many files are converted at the same time. Auto chooses from the processor's cores, the encoder and the free memory.
 PM_AddFolder.Caption=Add Folder...
+TabSheetTracks.Caption=Tracks
+LabelAudioTracks.Caption=Audio:
+ComboBoxAudioTracks.Items=Default track||All tracks||Chosen tracks
+ListAudioTracks.AccessibleName=Sound tracks
+LabelSubtitles.Caption=Subtitles:
+ComboBoxSubtitles.Items=Auto||Keep||Burn into the picture||None
+LabelBurnTrack.Caption=Burn in:
+CheckBoxForcedSubtitles.Caption=Forced only
+CheckBoxForcedSubtitles.Hint=Keep only the subtitles flagged forced
+BtnAddSubtitleFile.Caption=Add subtitle file...
+BtnAddSubtitleFile.Hint=A subtitle file becomes a track of this task
 
 [FrmPress]
 LabelCaption.Caption=Converting...

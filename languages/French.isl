@@ -68,6 +68,9 @@ MS_NotifyTitle=Conversion terminée
 MS_NotifyCounts=%1 converti(s), %2 en échec
 MS_NotifySkipped=%1 ignoré(s)
 MS_NotifyStopped=%1 arrêté(s)
+MS_TrackDefault=par défaut
+MS_TrackForced=forcé
+MS_SubtitleFiles=Fichiers de sous-titres
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Changer de langue
@@ -146,6 +149,17 @@ LabelParallel.Caption=Parallèle:
 ParallelAuto.Caption=Autom.
 ComboBoxParallel.Hint=Conversions en parallèle : combien de fichiers sont convertis en même temps. Automatique choisit selon les cœurs du processeur, l'encodeur et la mémoire libre.
 PM_AddFolder.Caption=Ajouter un dossier...
+TabSheetTracks.Caption=Pistes
+LabelAudioTracks.Caption=Audio :
+ComboBoxAudioTracks.Items=Piste par défaut||Toutes les pistes||Pistes choisies
+ListAudioTracks.AccessibleName=Pistes audio
+LabelSubtitles.Caption=Sous-titres :
+ComboBoxSubtitles.Items=Automatique||Conserver||Incruster dans l'image||Aucun
+LabelBurnTrack.Caption=Incruster :
+CheckBoxForcedSubtitles.Caption=Forcés seulement
+CheckBoxForcedSubtitles.Hint=Ne garder que les sous-titres marqués forcés
+BtnAddSubtitleFile.Caption=Ajouter des sous-titres...
+BtnAddSubtitleFile.Hint=Un fichier de sous-titres devient une piste de cette tâche
 
 [FrmPress]
 LabelCaption.Caption=Conversion en cours...

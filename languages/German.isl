@@ -68,6 +68,9 @@ MS_NotifyTitle=Konvertierung abgeschlossen
 MS_NotifyCounts=%1 konvertiert, %2 fehlgeschlagen
 MS_NotifySkipped=%1 übersprungen
 MS_NotifyStopped=%1 abgebrochen
+MS_TrackDefault=Standard
+MS_TrackForced=erzwungen
+MS_SubtitleFiles=Untertiteldateien
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Sprache wechseln
@@ -146,6 +149,17 @@ LabelParallel.Caption=Zugleich:
 ParallelAuto.Caption=Autom.
 ComboBoxParallel.Hint=Parallele Umwandlungen: wie viele Dateien gleichzeitig umgewandelt werden. Automatisch wählt nach den Prozessorkernen, dem Encoder und dem freien Speicher.
 PM_AddFolder.Caption=Ordner hinzufügen...
+TabSheetTracks.Caption=Spuren
+LabelAudioTracks.Caption=Ton:
+ComboBoxAudioTracks.Items=Standardspur||Alle Spuren||Gewählte Spuren
+ListAudioTracks.AccessibleName=Tonspuren
+LabelSubtitles.Caption=Untertitel:
+ComboBoxSubtitles.Items=Automatisch||Behalten||Ins Bild einbrennen||Keine
+LabelBurnTrack.Caption=Einbrennen:
+CheckBoxForcedSubtitles.Caption=Nur erzwungene
+CheckBoxForcedSubtitles.Hint=Nur die als erzwungen markierten Untertitel behalten
+BtnAddSubtitleFile.Caption=Untertitel hinzufügen...
+BtnAddSubtitleFile.Hint=Eine Untertiteldatei wird eine Spur dieser Aufgabe
 
 [FrmPress]
 LabelCaption.Caption=Umwandlung läuft...

@@ -68,6 +68,9 @@ MS_NotifyTitle=変換が終了しました
 MS_NotifyCounts=%1 件変換、%2 件失敗
 MS_NotifySkipped=%1 件スキップ
 MS_NotifyStopped=%1 件中止
+MS_TrackDefault=既定
+MS_TrackForced=強制
+MS_SubtitleFiles=字幕ファイル
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=言語の切り替え
@@ -146,6 +149,17 @@ LabelParallel.Caption=同時変換:
 ParallelAuto.Caption=自動
 ComboBoxParallel.Hint=同時変換数：同時に変換するファイルの数。自動では、プロセッサのコア数、エンコーダー、空きメモリから選びます。
 PM_AddFolder.Caption=フォルダーを追加...
+TabSheetTracks.Caption=トラック
+LabelAudioTracks.Caption=音声：
+ComboBoxAudioTracks.Items=既定のトラック||すべてのトラック||選択したトラック
+ListAudioTracks.AccessibleName=音声トラック
+LabelSubtitles.Caption=字幕：
+ComboBoxSubtitles.Items=自動||保持||映像に焼き込む||なし
+LabelBurnTrack.Caption=焼き込み：
+CheckBoxForcedSubtitles.Caption=強制字幕のみ
+CheckBoxForcedSubtitles.Hint=強制フラグ付きの字幕だけを残す
+BtnAddSubtitleFile.Caption=字幕ファイルを追加...
+BtnAddSubtitleFile.Hint=字幕ファイルはこのタスクのトラックになります
 
 [FrmPress]
 LabelCaption.Caption=変換中...

@@ -68,6 +68,9 @@ MS_NotifyTitle=Конвертация завершена
 MS_NotifyCounts=Сконвертировано: %1, с ошибкой: %2
 MS_NotifySkipped=пропущено: %1
 MS_NotifyStopped=остановлено: %1
+MS_TrackDefault=по умолчанию
+MS_TrackForced=принудительные
+MS_SubtitleFiles=Файлы субтитров
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Сменить язык
@@ -146,6 +149,17 @@ LabelParallel.Caption=Сразу:
 ParallelAuto.Caption=Авто
 ComboBoxParallel.Hint=Параллельные преобразования: сколько файлов преобразуется одновременно. Авто выбирает по числу ядер процессора, кодировщику и свободной памяти.
 PM_AddFolder.Caption=Добавить папку...
+TabSheetTracks.Caption=Дорожки
+LabelAudioTracks.Caption=Звук:
+ComboBoxAudioTracks.Items=Дорожка по умолчанию||Все дорожки||Выбранные дорожки
+ListAudioTracks.AccessibleName=Звуковые дорожки
+LabelSubtitles.Caption=Субтитры:
+ComboBoxSubtitles.Items=Авто||Сохранить||Вшить в изображение||Нет
+LabelBurnTrack.Caption=Вшить:
+CheckBoxForcedSubtitles.Caption=Только принудительные
+CheckBoxForcedSubtitles.Hint=Сохранять только субтитры, помеченные как принудительные
+BtnAddSubtitleFile.Caption=Добавить субтитры...
+BtnAddSubtitleFile.Hint=Файл субтитров становится дорожкой этой задачи
 
 [FrmPress]
 LabelCaption.Caption=Преобразование...

@@ -68,6 +68,9 @@ MS_NotifyTitle=Conversión terminada
 MS_NotifyCounts=%1 convertido(s), %2 con error
 MS_NotifySkipped=%1 omitido(s)
 MS_NotifyStopped=%1 detenido(s)
+MS_TrackDefault=predeterminada
+MS_TrackForced=forzado
+MS_SubtitleFiles=Archivos de subtítulos
 
 [FrmDUzizudiri]
 LabelLanguage.Caption=Cambiar idioma
@@ -146,6 +149,17 @@ LabelParallel.Caption=A la vez:
 ParallelAuto.Caption=Autom.
 ComboBoxParallel.Hint=Conversiones en paralelo: cuántos archivos se convierten a la vez. Automático elige según los núcleos del procesador, el codificador y la memoria libre.
 PM_AddFolder.Caption=Añadir carpeta...
+TabSheetTracks.Caption=Pistas
+LabelAudioTracks.Caption=Sonido:
+ComboBoxAudioTracks.Items=Pista predeterminada||Todas las pistas||Pistas elegidas
+ListAudioTracks.AccessibleName=Pistas de sonido
+LabelSubtitles.Caption=Subtítulos:
+ComboBoxSubtitles.Items=Automático||Conservar||Incrustar en la imagen||Ninguno
+LabelBurnTrack.Caption=Incrustar:
+CheckBoxForcedSubtitles.Caption=Solo forzados
+CheckBoxForcedSubtitles.Hint=Conservar solo los subtítulos marcados como forzados
+BtnAddSubtitleFile.Caption=Añadir subtítulos...
+BtnAddSubtitleFile.Hint=Un archivo de subtítulos pasa a ser una pista de esta tarea
 
 [FrmPress]
 LabelCaption.Caption=Convirtiendo...

@@ -86,6 +86,9 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
   m.MS_NotifyCounts = "%1 converted, %2 failed";
   m.MS_NotifySkipped = "%1 skipped";
   m.MS_NotifyStopped = "%1 stopped";
+  m.MS_TrackDefault = "default";
+  m.MS_TrackForced = "forced";
+  m.MS_SubtitleFiles = "Subtitle files";
   return m;
 }
 
@@ -166,6 +169,9 @@ std::span<const TMessageKey> MessageKeys() {
       VC_MESSAGE_KEY(MS_NotifyCounts),
       VC_MESSAGE_KEY(MS_NotifySkipped),
       VC_MESSAGE_KEY(MS_NotifyStopped),
+      VC_MESSAGE_KEY(MS_TrackDefault),
+      VC_MESSAGE_KEY(MS_TrackForced),
+      VC_MESSAGE_KEY(MS_SubtitleFiles),
   };
 #undef VC_MESSAGE_KEY
   return keys;

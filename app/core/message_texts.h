@@ -37,6 +37,8 @@ struct TMessageTexts {
   // notification at the batch's end (%1, %2: counts).
   QString MS_Waiting, MS_Converting, MS_Done, MS_NotifyTitle, MS_NotifyCounts, MS_NotifySkipped,
       MS_NotifyStopped;
+  // The tracks panel: a track's marks, and the open dialog's filter name for subtitle files.
+  QString MS_TrackDefault, MS_TrackForced, MS_SubtitleFiles;
 
   static TMessageTexts EnglishDefaults();
 };

@@ -75,6 +75,13 @@ void TPreviewDecoder::FindKeyFrame(int64_t start) {
   Post(request);
 }
 
+void TPreviewDecoder::BurnSubtitles(const QString& filter) {
+  TPreviewRequest request;
+  request.Kind = TPreviewRequest::rkSubtitles;
+  request.Subtitles = filter;
+  Post(request);
+}
+
 void TPreviewDecoder::Post(const TPreviewRequest& posted) {
   TPreviewRequest request = posted;
   request.Id = FNextId++;

@@ -39,6 +39,9 @@ class TPreviewDecoder final : public QObject {
   // The key frame at or before start (KeyFrameFound); the decoder then
   // stands on the picture at start again.
   void FindKeyFrame(int64_t start);
+  // The filter that draws subtitles into the pictures (empty: none); the
+  // picture shown comes again (Picture) when it changes.
+  void BurnSubtitles(const QString& filter);
 
   // A request is waiting or running.
   bool Busy() const { return FDone < FPosted; }

@@ -72,6 +72,9 @@ TPreviewResult TPreviewDecoderWorker::Run(const TPreviewRequest& request) {
         if (FDecoder->PictureReady()) TakePicture(result);
         break;
       }
+      case TPreviewRequest::rkSubtitles:
+        BurnSubtitles(request.Subtitles, result);
+        break;
       case TPreviewRequest::rkFindKeyFrame:
         result.KeyFrameSearched = true;
         result.SearchStart = request.Target;
@@ -118,7 +121,8 @@ TPreviewResult TPreviewDecoderWorker::OpenSource(const TPreviewRequest& request)
   QString filter = SourcePictureFilter(source.Video.ColorTransfer);
   const QString square = SquarePixelsFilter(source.Video.SampleAspectNum, source.Video.SampleAspectDen);
   if (!square.isEmpty()) filter = filter.isEmpty() ? square : filter + QLatin1Char(',') + square;
-  decoder.SetVideoFilter(filter.toStdString());
+  FSourceFilter = filter;
+  ApplyFilter();
   // The time of the last picture: a seek to the end lands on the last key
   // frame, and decoding on finds the picture there.
   if (decoder.Seek(0, source.Duration) && decoder.Decode(-1)) source.LastFramePTS = decoder.FramePTS();
@@ -132,6 +136,8 @@ TPreviewResult TPreviewDecoderWorker::OpenSource(const TPreviewRequest& request)
 
 void TPreviewDecoderWorker::CloseSource() {
   FDecoder->CloseFile();
+  FSourceFilter.clear();
+  FSubtitles.clear();
   FDecoder->SetVideoFilter(std::string());
   FFirstPTS = UnsetTime;
 }
@@ -160,6 +166,21 @@ bool TPreviewDecoderWorker::ToPreviousKeyFrame() {
     if (decoder.FramePTS() < p) return true;
   }
   return decoder.SeekPreviousKeyFrame(-1);
+}
+
+void TPreviewDecoderWorker::ApplyFilter() {
+  QString chain = FSubtitles;
+  if (!FSourceFilter.isEmpty()) chain = chain.isEmpty() ? FSourceFilter : chain + QLatin1Char(',') + FSourceFilter;
+  FDecoder->SetVideoFilter(chain.toStdString());
+}
+
+void TPreviewDecoderWorker::BurnSubtitles(const QString& filter, TPreviewResult& result) {
+  if (filter == FSubtitles) return;
+  FSubtitles = filter;
+  ApplyFilter();
+  // The chain applies to pictures decoded from now on: the one shown is
+  // decoded again.
+  if (FDecoder->PictureReady() && SeekTo(FDecoder->FramePTS(), true, false)) TakePicture(result);
 }
 
 bool TPreviewDecoderWorker::SeekTo(int64_t target, bool accurate, bool movingBack) {

@@ -42,12 +42,17 @@ class TPreviewDecoderWorker {
   // picture at target (the first picture for a time before it).
   bool SeekTo(int64_t target, bool accurate, bool movingBack);
   int64_t KeyFrameBefore(int64_t start);
+  // The source's own chain, then the subtitles burned in, for the decoder.
+  void ApplyFilter();
+  void BurnSubtitles(const QString& filter, TPreviewResult& result);
   // The current picture into result.
   void TakePicture(TPreviewResult& result);
 
   std::unique_ptr<engine::TFFDecoder> FDecoder;
   quint64 FSourceId = 0;
   int64_t FFirstPTS = UnsetTime;
+  QString FSourceFilter;  // tone mapping, square pixels
+  QString FSubtitles;     // the subtitles drawn in (libass works here, never on the window's thread)
 
   std::mutex FLock;
   std::deque<TPreviewRequest> FWaiting;

@@ -14,10 +14,13 @@ namespace vc {
 enum class TPreviewStep { NextFrame, PreviousFrame, NextKeyFrame, PreviousKeyFrame };
 
 struct TPreviewRequest {
-  enum TKind { rkOpen, rkClose, rkStep, rkSeek, rkFindKeyFrame };
+  enum TKind { rkOpen, rkClose, rkStep, rkSeek, rkFindKeyFrame, rkSubtitles };
   TKind Kind = rkClose;
   quint64 Id = 0;
   QString FileName;  // rkOpen
+  // rkSubtitles: the filter that draws subtitles burned into the picture
+  // (empty: none); the picture shown is drawn again with it.
+  QString Subtitles;
   TPreviewStep Step = TPreviewStep::NextFrame;
   int64_t Target = 0;  // rkSeek, rkFindKeyFrame (µs)
   bool Accurate = false;

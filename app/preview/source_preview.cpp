@@ -55,6 +55,8 @@ void TSourcePreview::ResetPreview() {
   FSourceWidth = 0;
   FSourceHeight = 0;
   FFirstPTS = UnsetPTS;
+  FBurned.clear();
+  FBurnedSent.clear();  // the decoder's source went, and its subtitles with it
   emit SourceReset();
   EnablePreviewControls(false, false);
   FLinks.Source->ShowTime(FormatTime(0));
@@ -230,9 +232,23 @@ void TSourcePreview::PM_OutputVideoClick(int tag) {
   if (tag != FPreviewMode) {
     FLinks.Source->ShowPreviewMode(tag);
     FPreviewMode = tag;
+    SendBurnedSubtitles();
     RefreshPreview();
   }
   FocusTrackBar();
+}
+
+void TSourcePreview::SetBurnedSubtitles(const QString& filter) {
+  FBurned = filter;
+  SendBurnedSubtitles();
+}
+
+void TSourcePreview::SendBurnedSubtitles() {
+  // The source preview shows the source as it is.
+  const QString wanted = FPreviewMode == pmOutput && HasVideo() ? FBurned : QString();
+  if (wanted == FBurnedSent) return;
+  FBurnedSent = wanted;
+  FDecoder->BurnSubtitles(wanted);
 }
 
 void TSourcePreview::ImagePrevClick() { FocusTrackBar(); }

@@ -50,6 +50,9 @@ class TSourcePreview final : public QObject {
   void SeekTo(int64_t target, bool accurate, bool movingBack, bool showMessage);
   // The key frame at or before start (KeyFrameFound); the picture shown stays.
   void FindKeyFrame(int64_t start);
+  // The task's subtitles burned into the output (the filter that draws
+  // them, empty: none): the output preview shows them at the picture's time.
+  void SetBurnedSubtitles(const QString& filter);
   void RefreshPreview();
   void UpdateVideoSizeLabel();
   void FocusTrackBar();
@@ -137,6 +140,9 @@ class TSourcePreview final : public QObject {
   bool FCanCut = false;
   bool FPictureArea = true;  // the picture area shows (it does until the first reset)
   int FPreviewMode = pmOutput;
+  QString FBurned;      // the task's burned-in subtitles
+  QString FBurnedSent;  // what the decoder draws now (nothing while the source shows)
+  void SendBurnedSubtitles();
   QTimer FTrackTimer;
 };
 

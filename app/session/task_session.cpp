@@ -79,6 +79,16 @@ void TTaskSession::SetProbed(TTaskId id, const TSourceFacts& facts, bool unreada
   emit SourceProbed(id);
 }
 
+bool TTaskSession::AddSubtitleTrack(TTaskId id, const TSourceTrack& track) {
+  TSessionTask* task = Find(id);
+  if (!task || !task->Facts.Valid) return false;
+  for (const TSourceTrack& known : task->Facts.SrcSubtitleTracks)
+    if (!track.File.isEmpty() && known.File == track.File) return true;
+  task->Facts.SrcSubtitleTracks.append(track);
+  emit SourceProbed(id);
+  return true;
+}
+
 void TTaskSession::SetSettings(TTaskId id, const TTaskSettings& settings) {
   TSessionTask* task = Find(id);
   if (!task) return;

@@ -57,6 +57,10 @@ class TTaskSession final : public QObject {
   // The probe's findings replace the facts; the file name stays the task's,
   // and the settings and the clip are not touched.
   void SetProbed(TTaskId id, const TSourceFacts& facts, bool unreadable = false);
+  // A subtitle file the person added becomes one more subtitle track of the
+  // source (once: a file already there is not added again); announced as
+  // the facts changing. False for an unknown or unprobed task.
+  bool AddSubtitleTrack(TTaskId id, const TSourceTrack& track);
   // The user's settings (or those completed for a task never shown); marks
   // them stored. Announced only when something changed.
   void SetSettings(TTaskId id, const TTaskSettings& settings);

@@ -203,7 +203,8 @@ void TOutputPanel::UpdateQualityControls() {
 void TOutputPanel::ApplyFormatLayout() {
   const QString container = ProfileField(FSettings.FormatIndex, 0);
   const QString key = ProfileField(FSettings.FormatIndex, 1);
-  if (IsAudioOnlyKey(key)) {
+  const bool sound = IsAudioOnlyKey(key);
+  if (sound) {
     PanelVideo->hide();
     PanelAudio->move(PanelAudio->x(), PanelVideo->y());
   } else {
@@ -211,12 +212,29 @@ void TOutputPanel::ApplyFormatLayout() {
     PanelAudio->move(PanelAudio->x(), AudioPanelTop);
   }
   PanelAudio->show();
+  PlaceTrackPanel(sound);
   const bool rotate = RotateAllowed(container, key);
   ComboBoxRotate->setEnabled(rotate);
   if (!rotate) {
     ShowIndex(ComboBoxRotate, 0);
     FSettings.Rotate = ComboBoxRotate->currentText();
   }
+}
+
+void TOutputPanel::HostTrackPanel(QWidget* panel) {
+  FTrackPanel = panel;
+  PlaceTrackPanel(IsAudioOnlyKey(ProfileField(FSettings.FormatIndex, 1)));
+}
+
+void TOutputPanel::PlaceTrackPanel(bool sound) {
+  if (!FTrackPanel) return;
+  // A sound format's output still takes a sound track: the panel moves out
+  // of the hidden video tabs to under the audio settings.
+  QWidget* host = sound ? static_cast<QWidget*>(this) : TabSheetTracks;
+  if (FTrackPanel->parentWidget() != host) FTrackPanel->setParent(host);
+  const int top = sound ? PanelAudio->y() + PanelAudio->height() + 4 : 2;
+  FTrackPanel->setGeometry(0, top, 356, 210);
+  FTrackPanel->show();
 }
 
 QString TOutputPanel::FormatName() const { return ComboBoxFormat->itemText(FSettings.FormatIndex); }
@@ -275,11 +293,17 @@ void TOutputPanel::SetResizeIndex(int index) {
 }
 
 void TOutputPanel::ReadSettings(TCusOutputOptions& record) const {
-  // The overlay offset is worked out from the picture, not chosen here.
-  const int32_t offsetX = record.WatermarkX, offsetY = record.WatermarkY;
+  // The overlay offset is worked out from the picture, not chosen here; the
+  // track choices are the tracks panel's.
+  const TTaskSettings kept = record;
   static_cast<TTaskSettings&>(record) = FSettings;
-  record.WatermarkX = offsetX;
-  record.WatermarkY = offsetY;
+  record.WatermarkX = kept.WatermarkX;
+  record.WatermarkY = kept.WatermarkY;
+  record.AudioTracks = kept.AudioTracks;
+  record.AudioTrackList = kept.AudioTrackList;
+  record.Subtitles = kept.Subtitles;
+  record.BurnTrack = kept.BurnTrack;
+  record.ForcedSubtitlesOnly = kept.ForcedSubtitlesOnly;
   record.OutputFolder = WithTrailingSlash(OutputFolder());
   // From the chosen format, not from how the controls happen to look.
   if (!RotateAllowed(ProfileField(FSettings.FormatIndex, 0), ProfileField(FSettings.FormatIndex, 1)))

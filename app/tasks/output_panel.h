@@ -85,6 +85,9 @@ class TOutputPanel final : public QFrame, public IOutputView {
   // Presses Convert as the person would (nothing while it is closed).
   void TriggerConvert();
   TParallelChoice* ParallelChoice() const { return Parallel; }
+  // The tracks panel's place: a page of the video tabs ("Tracks"), and
+  // under the audio settings while a sound format hides the video ones.
+  void HostTrackPanel(QWidget* panel);
   // After the language changed under the controls: the lists' Auto words and
   // the held choices shown again.
   void Retranslate();
@@ -124,6 +127,8 @@ class TOutputPanel final : public QFrame, public IOutputView {
   QWidget* TabSheetNormal = nullptr;
   QWidget* TabSheetWaterMark = nullptr;
   QWidget* TabSheetEdit = nullptr;
+  QWidget* TabSheetTracks = nullptr;
+  QWidget* FTrackPanel = nullptr;  // the window's tracks panel, placed here
   QComboBox* ComboBoxEncoder = nullptr;
   QComboBox* ComboBoxFrameSize = nullptr;
   QGroupBox* RadioGroupSize = nullptr;
@@ -164,6 +169,7 @@ class TOutputPanel final : public QFrame, public IOutputView {
   void Edited();
   void FormatEdit();
   void UpdateCutControls();
+  void PlaceTrackPanel(bool sound);
   void BuildVideoTabs();
   void BuildAudioPanel();
   void BuildCutPanel();

@@ -159,6 +159,9 @@ void TOutputPanel::BuildVideoTabs() {
   qualityCaption->setBuddy(ComboBoxQuality);
   ComboBoxQuality->addItem(Messages().MS_Auto);
   ComboBoxQuality->addItems(QualityItems());
+
+  TabSheetTracks = Named(new QWidget, "TabSheetTracks");
+  PageControlVideo->addTab(TabSheetTracks, tr("Tracks"));
 }
 
 void TOutputPanel::BuildAudioPanel() {

@@ -54,6 +54,8 @@ constexpr const char* TabOrder[] = {
     "RadioGroupSize2", "ComboBoxVideoBitRate", "ComboBoxFrameRate", "ComboBoxAspectRatio",
     "CheckBoxWatermark", "EditPathWatermark", "BtnPathWatermark", "ComboBoxPostion", "SpinEditX",
     "SpinEditY", "SpinSizeScale", "ComboBoxRotate", "ComboBoxFlip", "ComboBoxQuality",
+    "ComboBoxAudioTracks", "ListAudioTracks", "ComboBoxSubtitles", "ComboBoxBurnTrack",
+    "CheckBoxForcedSubtitles", "BtnAddSubtitleFile",
     "ComboBoxAudioEncoder", "ComboBoxAudioBitRate", "ComboBoxAudioSR", "ComboBoxAudioChannel",
     "CheckBoxCut", "BtnSetStart", "BtnSetEnd", "BtnGotoStart", "BtnGotoEnd", "BtnAutoCut",
     "BtnSave", "BtnHelp", "BtnLanguage", "BtnSysMinSize", "BtnSysMaxSize", "BtnSysRestore",

@@ -50,6 +50,7 @@
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
 #include "tasks/task_sources.h"
+#include "tasks/track_panel.h"
 #include "widgets/form_shadow.h"
 #include "widgets/named_widget.h"
 #include "widgets/user_prompts.h"
@@ -125,6 +126,8 @@ void TMainWindow::BuildWindow() {
   FSource->setGeometry(0, 0, 462, 480);
   FOutput = new TOutputPanel(PanelFace);
   FOutput->setGeometry(468, 0, OutputPanelWidth, 480);
+  FTracks = new TTrackPanel(FPrompts, FOutput);
+  FOutput->HostTrackPanel(FTracks);
   ImageLock = Named(new QLabel(PanelFace), "ImageLock");
   ImageLock->hide();
   BuildStatus();
@@ -152,8 +155,8 @@ void TMainWindow::BuildWindow() {
   };
   FSources = new TTaskSources({.Tasks = FTasks, .Output = FOutput, .Placement = placement, .Prompts = &FWindowPrompts},
                               this);
-  FCurrent = new TTaskBinder({.Source = FSource, .Output = FOutput, .Tasks = FTasks, .Sources = FSources,
-                              .Preview = FPreview.get(), .Clip = FClip, .Simulation = FSimulation},
+  FCurrent = new TTaskBinder({.Source = FSource, .Output = FOutput, .Tracks = FTracks, .Tasks = FTasks,
+                              .Sources = FSources, .Preview = FPreview.get(), .Clip = FClip, .Simulation = FSimulation},
                              this);
   connect(FCurrent, &TTaskBinder::StatusShown, this, &TMainWindow::ShowStatus);
   connect(FTasks, &TTaskList::RowsRemoved, FCurrent, &TTaskBinder::AfterRemoval);
@@ -190,6 +193,7 @@ void TMainWindow::BuildWindow() {
   connect(FLanguage, &TLanguageSwitch::LanguageChanged, this, [this](const QString& name) { FCurrentLanguage = name; });
   connect(FLanguage, &TLanguageSwitch::TextsReplaced, FOutput, &TOutputPanel::Retranslate);
   connect(FLanguage, &TLanguageSwitch::TextsReplaced, FSource, &TSourcePanel::Retranslate);
+  connect(FLanguage, &TLanguageSwitch::TextsReplaced, FTracks, &TTrackPanel::Retranslate);
   // A message in the status line takes the new language; a file name stays.
   connect(FLanguage, &TLanguageSwitch::TextsReplaced, this, [this] {
     if (!FStatusIsFile) LabelFile->setText(Messages().MS_Ready);
@@ -358,6 +362,8 @@ void TMainWindow::WireHandlers() {
   // check), so the crash copy and the rows follow it.
   connect(FOutput, &TOutputPanel::SettingsEdited, FCurrent, &TTaskBinder::StoreCurrentTask);
   connect(FOutput, &TOutputPanel::ClipCheckEdited, FCurrent, &TTaskBinder::StoreCurrentTask);
+  connect(FTracks, &TTrackPanel::SettingsEdited, FCurrent, &TTaskBinder::StoreCurrentTask);
+  connect(FTracks, &TTrackPanel::SubtitleFileChosen, FCurrent, &TTaskBinder::AddSubtitleFile);
 }
 
 void TMainWindow::WirePreviewAndClip() {

@@ -35,6 +35,7 @@ class TTaskBinder;
 class TTaskListKeeper;
 class TTaskSources;
 class TTitleStrip;
+class TTrackPanel;
 struct TCusOutputOptions;
 
 // Where the window keeps its files; tests point these at temporary folders.
@@ -167,6 +168,7 @@ class TMainWindow final : public QWidget {
   TSourcePanel* FSource = nullptr;
   std::unique_ptr<TSourcePreview> FPreview;
   TOutputPanel* FOutput = nullptr;
+  TTrackPanel* FTracks = nullptr;  // placed by the output panel
   TOutputSimulation* FSimulation = nullptr;  // child of the window
   TTaskSession* FSession = nullptr;  // child of the window
   TTaskList* FTasks = nullptr;

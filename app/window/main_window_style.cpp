@@ -48,9 +48,9 @@ QHeaderView::section { font-size: 8pt; background: #e6edf7; color: #1c2b40; bord
 #LabelPTS, #LabelVideoSize { color: #1e3f73; font-family: monospace; }
 QTabWidget::pane { border: 1px solid #9fb2cc; background: white; border-radius: 3px; top: -1px; }
 QTabBar::tab { background: #e6edf7; border: 1px solid #9fb2cc; border-bottom: none;
-  padding: 4px 14px; margin-right: 2px; border-top-left-radius: 4px; border-top-right-radius: 4px; }
+  padding: 4px 8px; margin-right: 2px; border-top-left-radius: 4px; border-top-right-radius: 4px; }
 QTabBar::tab:selected { background: white; color: #1e3f73; font-weight: bold; }
-#TabSheetNormal, #TabSheetWaterMark, #TabSheetEdit { background: white; }
+#TabSheetNormal, #TabSheetWaterMark, #TabSheetEdit, #TabSheetTracks { background: white; }
 #PanelAudio, #PanelCut { background: white; border: 1px solid #9fb2cc; border-radius: 3px; }
 #PanelAudio QLabel, #PanelCut QLabel { border: none; background: transparent; }
 QGroupBox { border: 1px solid #c8d2e0; border-radius: 3px; margin-top: 8px; padding-top: 4px; }

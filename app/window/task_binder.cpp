@@ -7,6 +7,7 @@
 #include "core/message_texts.h"
 #include "core/pixel_shape.h"
 #include "core/time_text.h"
+#include "core/track_choice.h"
 #include "core/watermark_offset.h"
 #include "preview/output_simulation.h"
 #include "preview/preview_results.h"
@@ -19,6 +20,7 @@
 #include "tasks/task_item.h"
 #include "tasks/task_list.h"
 #include "tasks/task_sources.h"
+#include "tasks/track_view.h"
 
 namespace vc {
 
@@ -56,6 +58,8 @@ void TTaskBinder::StoreCurrentTask() {
   if (FLoaded) {
     StoreTaskSettings(record);
     FParts.Tasks->StoreRecord(item, record);
+    // A subtitle burned in (or no longer) shows in the output preview.
+    FParts.Preview->SetBurnedSubtitles(BurnedSubtitleFilter(record));
     return;
   }
   // Its source is still opening: the panels hold its settings, the preview
@@ -67,6 +71,7 @@ void TTaskBinder::StoreCurrentTask() {
     record = FParts.Tasks->RecordOf(item);
   }
   FParts.Output->ReadSettings(record);
+  FParts.Tracks->ReadSettings(record);
   FParts.Tasks->StoreRecord(item, record);
 }
 
@@ -82,6 +87,7 @@ void TTaskBinder::NothingSelected() {
   FParts.Preview->ResetPreview();  // the preview's source goes
   emit StatusShown(Messages().MS_Ready, false);
   FParts.Output->ResetSettings();
+  FParts.Tracks->Clear();
   SetCurrent(nullptr);
 }
 
@@ -106,6 +112,7 @@ void TTaskBinder::SelectionChanged() {
 
 void TTaskBinder::ShowNoSource() {
   FParts.Preview->ResetPreview();
+  FParts.Tracks->Clear();
   emit StatusShown(Messages().MS_Ready, false);
 }
 
@@ -124,6 +131,7 @@ void TTaskBinder::LoadSelected(TTaskItem* item) {
     FParts.Output->WriteSettings(record);
   else
     FParts.Output->ShowClipCheck(false);
+  FParts.Tracks->WriteSettings(record);
   // Nothing to cut before the source is there.
   FParts.Clip->SetCutPossible(false);
 }
@@ -158,6 +166,7 @@ void TTaskBinder::SourceOpened(const TPreviewSource& source) {
   // What the panels were given while it opened stays.
   if (record.SettingsSaved) {
     FParts.Output->ReadSettings(record);
+    FParts.Tracks->ReadSettings(record);
     FSession.SetSettings(item->Id, record);
   }
   LoadTaskSettings(record);
@@ -178,6 +187,7 @@ void TTaskBinder::StoreTaskSettings(TCusOutputOptions& record) {
   record.CurrentPTS = preview.CurrentPTS();
 
   FParts.Output->ReadSettings(record);
+  FParts.Tracks->ReadSettings(record);
   // Whether the source can be cut is the preview's to say, not the check box's look.
   record.CutEnabled = preview.CanCut();
   record.ClipOutputStart = ClipOutputStartOf(record.ClipStart, preview.FirstPTS());
@@ -204,12 +214,22 @@ void TTaskBinder::LoadTaskSettings(const TCusOutputOptions& record) {
     FParts.Clip->LoadFrom(record);
     preview.SetCurrentPTS(record.CurrentPTS);
     FParts.Output->WriteSettings(record);
+    FParts.Tracks->WriteSettings(record);
     if (record.TrackMax > 0) FParts.Source->ShowTrack(record.TrackMax, record.TrackPosition);
   }
+  preview.SetBurnedSubtitles(BurnedSubtitleFilter(record));
   FParts.Source->ShowTime(FormatTime(preview.CurrentPTS()));
   FParts.Clip->ShowLoadedClip();
   // The picture the task was left at comes back.
   if (preview.HasVideo()) preview.SeekTo(preview.CurrentPTS(), true, false, false);
+}
+
+void TTaskBinder::AddSubtitleFile(const QString& file) {
+  TTaskItem* item = Item();
+  if (FClosed || !item || !FSession.AddSubtitleTrack(item->Id, SubtitleFileTrack(file))) return;
+  // The panel's choices first, then the task shown again with its new track.
+  StoreCurrentTask();
+  FParts.Tracks->WriteSettings(FParts.Tasks->RecordOf(item));
 }
 
 void TTaskBinder::FormatChanged() {

@@ -19,6 +19,7 @@ class TSourcePreview;
 class TTaskItem;
 class TTaskList;
 class TTaskSources;
+class ITrackView;
 struct TPreviewSource;
 
 class TTaskBinder final : public QObject {
@@ -27,6 +28,7 @@ class TTaskBinder final : public QObject {
   struct TParts {
     ISourceView* Source = nullptr;
     IOutputView* Output = nullptr;
+    ITrackView* Tracks = nullptr;
     TTaskList* Tasks = nullptr;
     TTaskSources* Sources = nullptr;
     TSourcePreview* Preview = nullptr;
@@ -51,6 +53,8 @@ class TTaskBinder final : public QObject {
   void StoreTaskSettings(TCusOutputOptions& record);
   // The current task back into the panels, once its source is open.
   void ReloadCurrentTask();
+  // A subtitle file the person chose becomes a track of the current task.
+  void AddSubtitleFile(const QString& file);
   // The window closes: nothing is loaded or stored any more.
   void Close();
 

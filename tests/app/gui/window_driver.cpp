@@ -333,6 +333,10 @@ TTaskSettings TWindowDriver::SessionSettings(int row) const {
   return task->Settings;
 }
 
+void TWindowDriver::SetSourceFacts(int row, const TSourceFacts& facts) {
+  Main().Session().SetProbed(RowId(row), facts);
+}
+
 TCusOutputOptions TWindowDriver::ShownSettings() const {
   TCusOutputOptions shown;
   Main().OutputPanel().ReadSettings(shown);

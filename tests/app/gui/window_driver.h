@@ -205,6 +205,8 @@ class TWindowDriver {
   TTaskId SessionCurrent() const;
   TTaskId RowId(int row) const;
   TTaskSettings SessionSettings(int row) const;
+  // A row's facts replaced as its probe would put them (tracks a test sets by hand).
+  void SetSourceFacts(int row, const TSourceFacts& facts);
   // What the settings panel shows, as a task's settings.
   TCusOutputOptions ShownSettings() const;
   // The row the task list counts as selected (the current one when
