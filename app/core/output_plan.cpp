@@ -1,12 +1,14 @@
 #include "core/output_plan.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/argument_builder.h"
 #include "core/encoder_threads.h"
 #include "core/format_profiles.h"
 #include "core/modern_output_options.h"
 #include "core/modern_profiles.h"
+#include "engine/argument_quoting.h"
 
 namespace vc {
 
@@ -20,12 +22,32 @@ const TOutputFamily& OutputFamilyOf(int formatIndex) {
 
 TResolvedOutput ResolveOutput(const TCusOutputOptions& record, const TThreadShare& threads) {
   const TOutputFamily& family = OutputFamilyOf(record.FormatIndex);
-  TResolvedOutput output = family.Resolve(record);
+  const QString container = ProfileField(record.FormatIndex, 0), key = ProfileField(record.FormatIndex, 1);
+  TTrackPlan tracks = PlanTracks(record, container, key, IsAudioOnlyKey(key), true, family.KeepsSourceValues());
+  // The profile's rules apply to the sound track converted, not to the
+  // source's first one.
+  const TCusOutputOptions first = tracks.Audio.isEmpty() ? record : WithSoundTrackFacts(record, tracks.Audio.first());
+  TResolvedOutput output = family.Resolve(first);
+  if (output.ACodec.isEmpty()) {
+    tracks.Audio.clear();
+    tracks.AudioLeftOut.clear();
+    tracks.AudioMapped = false;
+    tracks.StreamTagsFrom = -1;
+  }
+  for (int k = 0; k < tracks.Audio.size(); ++k) {
+    TKeptAudio& kept = tracks.Audio[k];
+    const TResolvedOutput own = k == 0 ? output : family.Resolve(WithSoundTrackFacts(record, kept));
+    kept.ARate = own.ARate;
+    kept.SRateText = own.SRateText;
+    kept.ChanText = own.ChanText;
+  }
+  output.PictureSteps = WithBurnedText(tracks, output.PictureSteps);
+  output.Tracks = std::move(tracks);
   output.Family = &family;
   output.SourceSize = QSize(record.SrcWidth, record.SrcHeight);
   // The sound as it comes out: a text left empty keeps the source's.
-  output.SampleRate = output.SRateText.isEmpty() ? std::max(record.SrcSampleRate, 0) : output.SRateText.toInt();
-  output.Channels = output.ChanText.isEmpty() ? std::max(record.SrcChannels, 0) : output.ChanText.toInt();
+  output.SampleRate = output.SRateText.isEmpty() ? std::max(first.SrcSampleRate, 0) : output.SRateText.toInt();
+  output.Channels = output.ChanText.isEmpty() ? std::max(first.SrcChannels, 0) : output.ChanText.toInt();
   if (output.ACodec.isEmpty()) output.SampleRate = output.Channels = 0;
   ShareThreads(output, threads);
   return output;
@@ -38,7 +60,12 @@ void ShareThreads(TResolvedOutput& output, const TThreadShare& threads) {
 
 QString OutputArgumentText(const TCusOutputOptions& record, const TResolvedOutput& output, const QString& tmpFolder) {
   const TOutputFamily& family = output.Family ? *output.Family : OutputFamilyOf(record.FormatIndex);
-  return family.ArgumentText(record, output, tmpFolder);
+  // Subtitle files beside the source are read as further inputs, named
+  // ahead of the output's own options.
+  QString inputs;
+  for (const QString& file : output.Tracks.ExtraInputs)
+    inputs += QStringLiteral(" -i ") + QString::fromStdString(engine::QuoteArgument(file.toStdString()));
+  return inputs + family.ArgumentText(record, output, tmpFolder);
 }
 
 }  // namespace vc
