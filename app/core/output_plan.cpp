@@ -8,6 +8,7 @@
 #include "core/format_profiles.h"
 #include "core/modern_output_options.h"
 #include "core/modern_profiles.h"
+#include "core/number_text.h"
 #include "engine/argument_quoting.h"
 
 namespace vc {
@@ -41,7 +42,9 @@ TResolvedOutput ResolveOutput(const TCusOutputOptions& record, const TThreadShar
     kept.SRateText = own.SRateText;
     kept.ChanText = own.ChanText;
   }
-  output.PictureSteps = WithBurnedText(tracks, output.PictureSteps);
+  const bool inputSeek = ClipInForce(record) && !UseOutputSeek(record);
+  output.PictureSteps =
+      WithBurnedText(tracks, output.PictureSteps, inputSeek ? SecondsText(record.ClipSeek) : QString());
   output.Tracks = std::move(tracks);
   output.Family = &family;
   output.SourceSize = QSize(record.SrcWidth, record.SrcHeight);

@@ -264,12 +264,14 @@ QString StreamTagOptions(const TTrackPlan& plan) {
   return QStringLiteral("-map_metadata 0:s:a:%1").arg(plan.StreamTagsFrom);
 }
 
-QString WithBurnedText(const TTrackPlan& plan, const QString& pictureSteps) {
+QString WithBurnedText(const TTrackPlan& plan, const QString& pictureSteps, const QString& inputSeek) {
   if (!plan.Burn.Active || plan.Burn.Bitmap) return pictureSteps;
   // The filter reads the track (with a Matroska source's attached fonts)
   // from the file itself.
   QString filter = QStringLiteral("subtitles=filename=") + FilterGraphPath(plan.Burn.File);
   if (!plan.Burn.OwnFile) filter += QStringLiteral(":si=") + QString::number(plan.Burn.Index);
+  if (!inputSeek.isEmpty())
+    filter = QStringLiteral("setpts=PTS+%1/TB,").arg(inputSeek) + filter + QStringLiteral(",setpts=PTS-STARTPTS");
   return pictureSteps.isEmpty() ? filter : pictureSteps + QLatin1Char(',') + filter;
 }
 

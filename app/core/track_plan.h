@@ -95,9 +95,12 @@ QString TrackTail(const TTrackPlan& plan);
 // "-map_metadata 0:s:a:N" for a sound-only output of stream-tagged sound.
 QString StreamTagOptions(const TTrackPlan& plan);
 
-// The picture steps with a text track burned in first (at the source's
-// size); unchanged when no text track is burned.
-QString WithBurnedText(const TTrackPlan& plan, const QString& pictureSteps);
+// The picture steps with a text track burned in after them (at the
+// source's size, before any sizing); unchanged when no text track is
+// burned. inputSeek: where the input was sought to ("124"), else empty: the
+// pictures then start at 0 and are set back on the film's clock for the
+// cues.
+QString WithBurnedText(const TTrackPlan& plan, const QString& pictureSteps, const QString& inputSeek = QString());
 // A bitmap track burned in: the filter graph whose result is "[out]", from
 // the -vf chain (which may carry the watermark's [in]/[out] labels).
 QString BitmapBurnGraph(const TTrackPlan& plan, const QString& chain);

@@ -444,6 +444,8 @@ class ArgumentBuilderTest : public QObject {
     QTest::newRow("mkv-h.265 none") << "mkv-h.265" << "film" << "none" << "-map 0:a:1? -map 0:t? -sn" + keep << "0:s:" << ";";
     // Burned in at the source's size, before the sizing steps.
     QTest::newRow("mp4 burns text") << "mp4" << "film" << "burn:1" << "-vf \"subtitles=filename=/videos/film.mkv:si=1,scale=1280:720\"| -sn" << "0:s:" << ";";
+    QTest::newRow("mp4 burns text after an input seek") << "mp4" << "film" << "burn:0 seek"
+        << "-vf \"setpts=PTS+124/TB,subtitles=filename=/videos/film.mkv:si=0,setpts=PTS-STARTPTS,scale=1280:720\"" << "" << ";";
     QTest::newRow("mkv-h.265 burns the file beside") << "mkv-h.265" << "film" << "burn:3"
         << "-vf \"subtitles=filename=/videos/film.de.srt,scale=1280:720,format=yuv420p|yuv420p10le\" -map 0:V:0 -map 0:a:1? -map 0:t? -sn" << "-i |0:s:" << ";";
     QTest::newRow("mp4 burns pictures") << "mp4" << "film" << "burn:2"
@@ -469,6 +471,12 @@ class ArgumentBuilderTest : public QObject {
     if (source == "stored") r.SrcSubtitleCodecs = {"hdmv_pgs_subtitle", "mov_text"};  // no track list
     else track_fixture::FillSource(r, source);
     track_fixture::Choose(r, choice);
+    if (choice.contains("seek")) {  // a clip far in: the input is sought to its key frame
+      r.CutEnabled = r.CutChecked = true;
+      r.ClipStart = r.ClipOutputStart = 125'500'000;
+      r.ClipSeek = 124'000'000;
+      r.ClipEnd = 185'500'000;
+    }
     const QString options = OptionsOf(r);
     qsizetype from = 0;
     for (const QString& piece : present.split('|', Qt::SkipEmptyParts)) {
