@@ -24,12 +24,12 @@ const TOutputFamily& OutputFamilyOf(int formatIndex) {
 TResolvedOutput ResolveOutput(const TCusOutputOptions& record, const TThreadShare& threads) {
   const TOutputFamily& family = OutputFamilyOf(record.FormatIndex);
   const QString container = ProfileField(record.FormatIndex, 0), key = ProfileField(record.FormatIndex, 1);
-  TTrackPlan tracks = PlanTracks(record, container, key, IsAudioOnlyKey(key), true, family.KeepsSourceValues());
+  TTrackPlan tracks = PlanTracks(record, container, key, IsAudioOnlyKey(key), family.KeepsSourceValues());
   // The profile's rules apply to the sound track converted, not to the
   // source's first one.
   const TCusOutputOptions first = tracks.Audio.isEmpty() ? record : WithSoundTrackFacts(record, tracks.Audio.first());
   TResolvedOutput output = family.Resolve(first);
-  if (output.ACodec.isEmpty()) {
+  if (output.ACodec.isEmpty()) {  // GIF: no sound at all
     tracks.Audio.clear();
     tracks.AudioLeftOut.clear();
     tracks.AudioMapped = false;

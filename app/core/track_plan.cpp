@@ -102,10 +102,10 @@ bool HoldsSeveralSoundTracks(const QString& container, const QString& key) {
 }
 
 TTrackPlan PlanTracks(const TCusOutputOptions& record, const QString& container, const QString& key, bool audioOnly,
-                      bool hasSound, bool modernFamily) {
+                      bool modernFamily) {
   TTrackPlan plan;
   const TSourceTracks& sound = record.SrcAudioTracks;
-  if (hasSound && !sound.isEmpty()) {
+  if (!sound.isEmpty()) {
     QList<int> chosen = ChosenSoundTracks(record);
     if (chosen.size() > 1 && !HoldsSeveralSoundTracks(container, key)) {
       for (int i = 1; i < chosen.size(); ++i) plan.AudioLeftOut << chosen[i] + 1;

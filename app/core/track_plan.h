@@ -74,9 +74,11 @@ TSourceTracks SubtitleTracksOf(const TSourceFacts& facts);
 // device profiles, and one-track formats, take one).
 bool HoldsSeveralSoundTracks(const QString& container, const QString& key);
 
-// modernFamily: the profile's own rule at smAuto keeps subtitles.
+// modernFamily: the profile's own rule at smAuto keeps subtitles. The sound
+// tracks are planned as if the output had sound (the caller drops them
+// where its encoder is none).
 TTrackPlan PlanTracks(const TCusOutputOptions& record, const QString& container, const QString& key, bool audioOnly,
-                      bool hasSound, bool modernFamily);
+                      bool modernFamily);
 
 // The record with a sound track's own facts in place of the first track's
 // (bit rate, sample rate, channels, bits), for the profile's rules.
