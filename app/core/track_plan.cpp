@@ -1,5 +1,6 @@
 #include "core/track_plan.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 #include "core/argument_builder.h"
@@ -46,10 +47,12 @@ QList<int> ChosenSoundTracks(const TCusOutputOptions& record) {
   return chosen;
 }
 
-// Sound kept with its tags on the stream rather than on the file (Vorbis
-// comments, Opus tags): a sound-only output copies them to the file.
-bool TagsOnTheStream(const TSourceTrack& track) {
-  return track.Codec == QLatin1String("vorbis") || track.Codec == QLatin1String("opus");
+// Ogg keeps its tags (Vorbis comments, Opus tags) on each sound stream
+// rather than on the file: a sound-only output copies them to the file.
+// Other containers' stream tags are the track's own (its title), not the file's.
+bool TagsOnTheStream(const QString& sourceFile) {
+  static const QStringList ogg = {"ogg", "oga", "ogv", "opus", "spx"};
+  return ogg.contains(QFileInfo(sourceFile).suffix().toLower());
 }
 
 bool IsDeviceKey(const QString& key) {
@@ -125,7 +128,7 @@ TTrackPlan PlanTracks(const TCusOutputOptions& record, const QString& container,
       plan.Audio << kept;
     }
     plan.AudioMapped = chosen.size() > 1 || chosen.first() != 0;
-    if (audioOnly && TagsOnTheStream(sound[chosen.first()])) plan.StreamTagsFrom = chosen.first();
+    if (audioOnly && TagsOnTheStream(record.FileName)) plan.StreamTagsFrom = chosen.first();
   }
 
   // Subtitles go into video files; GIF has no room for them.

@@ -57,7 +57,7 @@ struct TTrackPlan {
   QStringList ExtraInputs;  // files read as inputs 1, 2, ... (subtitle files)
   bool Attachments = false; // the source's attached files (fonts) go along
   // A sound-only output of a source that keeps its tags on the sound
-  // stream (Vorbis, Opus): that track's tags become the file's; -1: none.
+  // stream (Ogg): that track's tags become the file's; -1: none.
   int StreamTagsFrom = -1;
 
   // Several sound tracks: each gets its options, tags and flag by number.

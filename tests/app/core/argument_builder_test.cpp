@@ -457,6 +457,7 @@ class ArgumentBuilderTest : public QObject {
     // Tags kept on a Vorbis stream become the file's.
     QTest::newRow("m4a of an Ogg song") << "m4a" << "ogg" << "default" << " -vn -c:a aac -b:a 192k -sn -map_metadata 0 -map_metadata 0:s:a:0 -map_chapters 0" << "-map 0:a" << ";";
     QTest::newRow("mp3 of an Ogg song") << "mp3" << "ogg" << "default" << " -b:a 192k -vn -ar 48000 -c:a libmp3lame -map_metadata 0 -map_metadata 0:s:a:0 -sn" << "" << ";";
+    QTest::newRow("mp3 of a Matroska song") << "mp3" << "ogg mkv" << "default" << " -b:a 192k -vn -ar 48000 -c:a libmp3lame -sn" << "-map" << ";";
     QTest::newRow("opus of a film") << "opus" << "film" << "default" << " -vn -c:a libopus |-map 0:a:1? -sn" + keep << "0:s:a" << ";";
   }
   void trackChoices() {
@@ -469,7 +470,8 @@ class ArgumentBuilderTest : public QObject {
     TCusOutputOptions r = TripRecord(vc::FindProfile(profile), "/out/");
     QVERIFY(r.FormatIndex >= 0);
     if (source == "stored") r.SrcSubtitleCodecs = {"hdmv_pgs_subtitle", "mov_text"};  // no track list
-    else track_fixture::FillSource(r, source);
+    else track_fixture::FillSource(r, source.section(' ', 0, 0));
+    if (source.endsWith(" mkv")) r.FileName = "/music/song.mka";  // Vorbis whose tags are the track's
     track_fixture::Choose(r, choice);
     if (choice.contains("seek")) {  // a clip far in: the input is sought to its key frame
       r.CutEnabled = r.CutChecked = true;
