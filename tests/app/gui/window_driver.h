@@ -205,6 +205,8 @@ class TWindowDriver {
   TTaskId SessionCurrent() const;
   TTaskId RowId(int row) const;
   TTaskSettings SessionSettings(int row) const;
+  // The session itself, for facts only a probe of an unusual film would give.
+  TTaskSession& Session() const;
   // What the settings panel shows, as a task's settings.
   TCusOutputOptions ShownSettings() const;
   // The row the task list counts as selected (the current one when
