@@ -28,4 +28,27 @@ QString SkipReasonOf(const TCusOutputOptions &task, const TResolvedOutput &outpu
   return QString();
 }
 
+namespace {
+
+QString NumberList(const QList<int> &numbers) {
+  QStringList texts;
+  for (const int n : numbers)
+    texts << QString::number(n);
+  return texts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString TrackNoticeOf(const TCusOutputOptions &task, const TResolvedOutput &output) {
+  const TTrackPlan &tracks = output.Tracks;
+  const QString profile = ProfileField(task.FormatIndex, 2);
+  QStringList notices;
+  if (!tracks.AudioLeftOut.isEmpty() && !tracks.Audio.isEmpty())
+    notices << Messages().MS_SoundTracksLeftOut.arg(profile, QString::number(tracks.Audio.first().Index + 1),
+                                                    NumberList(tracks.AudioLeftOut));
+  if (!tracks.SubtitlesLeftOut.isEmpty())
+    notices << Messages().MS_SubtitlesLeftOut.arg(profile, NumberList(tracks.SubtitlesLeftOut));
+  return notices.join(QLatin1Char(' '));
+}
+
 } // namespace vc

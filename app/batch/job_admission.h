@@ -13,4 +13,9 @@ namespace vc {
 QString SkipReasonOf(const TCusOutputOptions& task);
 QString SkipReasonOf(const TCusOutputOptions& task, const TResolvedOutput& output);
 
+// Empty, or what the output leaves out of the tracks the task chose (a
+// one-track container, subtitles the container cannot hold): told at
+// Convert, the task still runs.
+QString TrackNoticeOf(const TCusOutputOptions& task, const TResolvedOutput& output);
+
 }  // namespace vc

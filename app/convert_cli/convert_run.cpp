@@ -62,7 +62,10 @@ class TConvertRun {
       if (!skip.isEmpty()) {
         Say(QStringLiteral("%1: %2").arg(Native(R.Files[i]), skip));
         WantedSkips += wanted;
-      } else if (R.DryRun) {
+      } else if (const QString notice = TrackNoticeOf(record, output); !notice.isEmpty()) {
+        Say(QStringLiteral("%1: %2").arg(Native(R.Files[i]), notice));  // tracks left out; it still runs
+      }
+      if (skip.isEmpty() && R.DryRun) {
         TBuildEnvironment named = environment;
         named.OutputFileName = target;
         sources.PrintTexts(record, output, named);

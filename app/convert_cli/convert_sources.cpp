@@ -109,9 +109,10 @@ void TConvertSources::PrintTexts(const TCusOutputOptions& record, const TResolve
   const QString name = QString::fromStdString(output.FileName);
   DryRunNames.insert(name);
   ++DryRunCount;
-  std::printf("task %d\n  input file:    %s\n  input options:%s\n  output file:   %s\n  output options:%s\n",
-              DryRunCount, input.FileName.c_str(), input.Options.c_str(), name.toStdString().c_str(),
-              output.Options.c_str());
+  std::printf("task %d\n  input file:    %s\n  input options:%s\n", DryRunCount, input.FileName.c_str(),
+              input.Options.c_str());
+  for (const QString& file : resolved.Tracks.ExtraInputs) std::printf("  more input:    %s\n", file.toUtf8().constData());
+  std::printf("  output file:   %s\n  output options:%s\n", name.toStdString().c_str(), output.Options.c_str());
   std::fflush(stdout);
 }
 

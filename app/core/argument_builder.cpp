@@ -257,8 +257,19 @@ TResolvedOutput TClassicFamily::Resolve(const TCusOutputOptions& record) const {
 QString TClassicFamily::ArgumentText(const TCusOutputOptions& record, const TResolvedOutput& v,
                                      const QString& tmpFolder) const {
   const QString quality = QualityOptions(v.VCodec, v.Quality);
+  const TTrackPlan& tracks = v.Tracks;
+  const bool several = tracks.SeveralAudio();
+  const bool bitmapBurn = tracks.Burn.Active && tracks.Burn.Bitmap;
   QString o;
-  if (v.ARate > 0) Append(o, QStringLiteral("-b:a ") + DecimalText(v.ARate) + QLatin1Char('k'));
+  // Each kept sound track at its own figures, from its own source track.
+  auto sound = [&](const QString& option, const QString& value) {
+    if (several) {
+      if (const QString each = PerTrackSoundOption(tracks, option); !each.isEmpty()) Append(o, each);
+    } else if (!value.isEmpty()) {
+      Append(o, option + QLatin1Char(' ') + value);
+    }
+  };
+  sound(QStringLiteral("-b:a"), v.ARate > 0 ? DecimalText(v.ARate) + QLatin1Char('k') : QString());
   if (!v.AudioOnly && !quality.isEmpty()) Append(o, quality);
   else if (!v.AudioOnly && !v.VRateText.isEmpty()) Append(o, QStringLiteral("-b:v ") + v.VRateText + QLatin1Char('k'));
   if (!v.AudioOnly && !v.AspectText.isEmpty()) Append(o, QStringLiteral("-aspect ") + v.AspectText);
@@ -267,8 +278,10 @@ QString TClassicFamily::ArgumentText(const TCusOutputOptions& record, const TRes
   if (v.Key.contains(QLatin1String("psp"))) Append(o, QStringLiteral("-f psp"));
   const QString silence = SilentTrackOptions(record, v);
   if (!silence.isEmpty()) Append(o, silence);
-  if (!v.ChanText.isEmpty()) Append(o, QStringLiteral("-ac ") + v.ChanText);
-  if (!v.SRateText.isEmpty()) Append(o, QStringLiteral("-ar ") + v.SRateText);
+  const QString videoMap = v.AudioOnly ? QString() : bitmapBurn ? QStringLiteral("[out]") : QStringLiteral("0:V:0");
+  if (const QString maps = TrackMaps(tracks, videoMap); !maps.isEmpty()) Append(o, maps);
+  sound(QStringLiteral("-ac"), v.ChanText);
+  sound(QStringLiteral("-ar"), v.SRateText);
   if (!v.AudioOnly) Append(o, QStringLiteral("-r ") + v.FpsText);
   if (!v.ACodec.isEmpty()) Append(o, QStringLiteral("-c:a ") + v.ACodec);
   if (v.ACodec == QLatin1String("aac")) Append(o, QStringLiteral("-astrict experimental"));
@@ -277,7 +290,10 @@ QString TClassicFamily::ArgumentText(const TCusOutputOptions& record, const TRes
   if (!v.AudioOnly) {
     Append(o, QStringLiteral("-c:v ") + v.VCodec);
     const QString chain = JoinedChain(record, v.PictureSteps, v.SizingSteps, tmpFolder);
-    if (!chain.isEmpty()) Append(o, QStringLiteral("-vf ") + QuotedChain(chain));
+    if (bitmapBurn)
+      Append(o, QStringLiteral("-filter_complex ") + QuotedChain(BitmapBurnGraph(tracks, chain)));
+    else if (!chain.isEmpty())
+      Append(o, QStringLiteral("-vf ") + QuotedChain(chain));
     // Side by side a scaling encoder gets its share; alone x264 gets every processor.
     if (v.SharedThreads && EncoderScalesOverThreads(v.VCodec)) {
       Append(o, QStringLiteral("-threads ") + QString::number(v.EncoderThreads));
@@ -288,7 +304,11 @@ QString TClassicFamily::ArgumentText(const TCusOutputOptions& record, const TRes
     }
     if (NeedsToneMapping(record, v.VCodec)) Append(o, Bt709TagOptions());
   }
-  Append(o, QStringLiteral("-sn"));
+  // The source's file tags stay (the engine's own rule), with the sound
+  // stream's tags where they are kept there.
+  if (const QString tags = StreamTagOptions(tracks); !tags.isEmpty())
+    Append(o, QStringLiteral("-map_metadata 0 ") + tags);
+  Append(o, TrackTail(tracks));
   return o;
 }
 
@@ -534,6 +554,22 @@ QString SubmitTask(const TCusOutputOptions& record, const TResolvedOutput& resol
     return Messages().MS_ErrorOpen + QLatin1Char(' ') + QString::fromUtf8(error.what());
   }
   if (task < 0) return Messages().MS_ErrorOpen + QLatin1Char(' ') + QString::fromStdString(encoder.LastErrorText());
+  // Subtitle files beside the source are the task's inputs 1, 2, ..., which
+  // the output's maps and filters name.
+  for (const QString& file : resolved.Tracks.ExtraInputs) {
+    int added = -1;
+    QString error;
+    try {
+      added = encoder.AddInput(task, file.toStdString());
+      if (added < 0) error = QString::fromStdString(encoder.LastErrorText());
+    } catch (const std::exception& failure) {
+      error = QString::fromUtf8(failure.what());
+    }
+    if (added < 0) {
+      encoder.RemoveTask(task);
+      return Messages().MS_ErrorOpen + QLatin1Char(' ') + error;
+    }
+  }
   int result = -1;
   try {
     result = encoder.SetOutput(task, output.FileName, &output);

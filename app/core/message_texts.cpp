@@ -77,6 +77,8 @@ TMessageTexts TMessageTexts::EnglishDefaults() {
   m.MS_DiskFull = "No space left on device in %1; the part written was "
                   "removed to free the space";
   m.MS_SourceUnreadable = "Damaged or cut off: the source cannot be read";
+  m.MS_SoundTracksLeftOut = "The profile %1 keeps one sound track: track %2 is kept; left out: %3.";
+  m.MS_SubtitlesLeftOut = "The profile %1 cannot keep these subtitle tracks; left out: %2.";
   m.MS_FolderNoVideos = "No video files in this folder:";
   m.MS_InfoDelHighlighted = "Remove the selected tasks, are you sure?";
   m.MS_Waiting = "Waiting";
@@ -160,6 +162,8 @@ std::span<const TMessageKey> MessageKeys() {
       VC_MESSAGE_KEY(MS_SourceGrew),
       VC_MESSAGE_KEY(MS_DiskFull),
       VC_MESSAGE_KEY(MS_SourceUnreadable),
+      VC_MESSAGE_KEY(MS_SoundTracksLeftOut),
+      VC_MESSAGE_KEY(MS_SubtitlesLeftOut),
       VC_MESSAGE_KEY(MS_FolderNoVideos),
       VC_MESSAGE_KEY(MS_InfoDelHighlighted),
       VC_MESSAGE_KEY(MS_Waiting),

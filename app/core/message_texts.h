@@ -30,6 +30,9 @@ struct TMessageTexts {
   // What a finished run found in its source, a full disk, and a source that
   // opens as a media file but cannot be read.
   QString MS_SourceDamaged, MS_SourceDamagedAt, MS_SourceGrew, MS_DiskFull, MS_SourceUnreadable;
+  // Told at Convert, the task still runs: %1 the profile, %2 the sound track
+  // kept, %3 / %2 the track numbers left out.
+  QString MS_SoundTracksLeftOut, MS_SubtitlesLeftOut;
   // An added folder without video files; the question before Delete removes
   // the highlighted rows.
   QString MS_FolderNoVideos, MS_InfoDelHighlighted;

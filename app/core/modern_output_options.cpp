@@ -10,7 +10,7 @@
 #include "core/number_text.h"
 #include "core/quality_mode.h"
 #include "core/source_orientation.h"
-#include "core/subtitle_options.h"
+#include "core/track_plan.h"
 #include "engine/argument_quoting.h"
 
 namespace vc {
@@ -168,6 +168,7 @@ QString ModernFilterTail(const TResolvedOutput& v) {
 QString TModernFamily::ArgumentText(const TCusOutputOptions& record, const TResolvedOutput& v,
                                     const QString& tmpFolder) const {
   const bool gif = v.VCodec == QLatin1String("gif");
+  const bool bitmapBurn = v.Tracks.Burn.Active && v.Tracks.Burn.Bitmap;
   QString o;
   Append(o, ClipOutputOptions(record));
   if (v.AudioOnly) Append(o, QStringLiteral("-vn"));
@@ -175,9 +176,16 @@ QString TModernFamily::ArgumentText(const TCusOutputOptions& record, const TReso
     Append(o, QStringLiteral("-an"));
   } else {
     Append(o, QStringLiteral("-c:a ") + v.ACodec);
-    if (v.ARate > 0) Append(o, QStringLiteral("-b:a ") + DecimalText(v.ARate) + QLatin1Char('k'));
-    if (!v.ChanText.isEmpty()) Append(o, QStringLiteral("-ac ") + v.ChanText);
-    if (!v.SRateText.isEmpty()) Append(o, QStringLiteral("-ar ") + v.SRateText);
+    if (v.Tracks.SeveralAudio()) {
+      // Each track at its own rate, from its own source track.
+      Append(o, PerTrackSoundOption(v.Tracks, QStringLiteral("-b:a")));
+      Append(o, PerTrackSoundOption(v.Tracks, QStringLiteral("-ac")));
+      Append(o, PerTrackSoundOption(v.Tracks, QStringLiteral("-ar")));
+    } else {
+      if (v.ARate > 0) Append(o, QStringLiteral("-b:a ") + DecimalText(v.ARate) + QLatin1Char('k'));
+      if (!v.ChanText.isEmpty()) Append(o, QStringLiteral("-ac ") + v.ChanText);
+      if (!v.SRateText.isEmpty()) Append(o, QStringLiteral("-ar ") + v.SRateText);
+    }
   }
   if (!v.AudioOnly) {
     Append(o, QStringLiteral("-c:v ") + v.VCodec);
@@ -193,9 +201,18 @@ QString TModernFamily::ArgumentText(const TCusOutputOptions& record, const TReso
     if (v.VCodec == QLatin1String("libx265") && v.Container == QLatin1String("mp4"))
       Append(o, QStringLiteral("-tag:v hvc1"));
     const QString chain = JoinedChain(record, v.PictureSteps, v.SizingSteps, tmpFolder);
-    if (!chain.isEmpty()) Append(o, QStringLiteral("-vf ") + QuotedChain(chain));
+    if (bitmapBurn)
+      Append(o, QStringLiteral("-filter_complex ") + QuotedChain(BitmapBurnGraph(v.Tracks, chain)));
+    else if (!chain.isEmpty())
+      Append(o, QStringLiteral("-vf ") + QuotedChain(chain));
   }
-  Append(o, SubtitleAndMetadataOptions(v.Container, v.Key, record.SrcSubtitleCodecs));
+  // The kept tracks, then the source's metadata and chapters.
+  const QString videoMap = v.AudioOnly ? QString() : bitmapBurn ? QStringLiteral("[out]") : QStringLiteral("0:V:0");
+  Append(o, TrackMaps(v.Tracks, videoMap));
+  Append(o, TrackTail(v.Tracks));
+  Append(o, QStringLiteral("-map_metadata 0"));
+  Append(o, StreamTagOptions(v.Tracks));
+  Append(o, QStringLiteral("-map_chapters 0"));
   return o;
 }
 

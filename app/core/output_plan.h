@@ -10,6 +10,7 @@
 #include "core/format_profiles.h"
 #include "core/quality_mode.h"
 #include "core/task_record.h"
+#include "core/track_plan.h"
 
 namespace vc {
 
@@ -45,7 +46,11 @@ struct TResolvedOutput {
   // The steps on the source's own pictures (tone mapping, deinterlacing,
   // squaring the pixels), laid under a watermark; then the sizing steps
   // (cut or pad, scale, flips, turn, pixel formats and palette).
+  // A text subtitle track burned in is the last of the source's steps.
   QString PictureSteps, SizingSteps;
+  // The sound and subtitle tracks kept, each sound track with its own figures
+  // (ARate, SRateText, ChanText above are the first kept track's).
+  TTrackPlan Tracks;
 };
 
 // One profile family's rules.

@@ -4,7 +4,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "core/modern_profiles.h"
 #include "engine/custom_decoder.h"
 
 namespace vc {
@@ -63,25 +62,11 @@ QString SubtitleCodecFor(const QString& container, const QString& sourceCodec) {
     return IsTextCodec(sourceCodec) ? QStringLiteral("srt") : QString();
   }
   if (!IsTextCodec(sourceCodec)) return QString();
-  if (container == QLatin1String("mp4")) return QStringLiteral("mov_text");
+  if (container == QLatin1String("mp4") || container == QLatin1String("mov")) return QStringLiteral("mov_text");
   if (container == QLatin1String("webm")) return QStringLiteral("webvtt");
   return QString();
 }
 
-QString SubtitleAndMetadataOptions(const QString& container, const QString& key, const QStringList& sourceCodecs) {
-  QString maps, codecs;
-  int kept = 0;
-  const bool video = !key.isEmpty() && key != QLatin1String("audio") && !IsGifProfile(key);
-  for (int i = 0; video && i < sourceCodecs.size(); ++i) {
-    const QString codec = SubtitleCodecFor(container, sourceCodecs[i]);
-    if (codec.isEmpty()) continue;
-    maps += QStringLiteral(" -map 0:s:%1").arg(i);
-    codecs += QStringLiteral(" -c:s:%1 %2").arg(kept++).arg(codec);
-  }
-  // With subtitles mapped by hand the picture and the sound are mapped too;
-  // "V" passes over cover pictures, "?" allows a source without sound.
-  QString options = kept > 0 ? QStringLiteral("-map 0:V:0 -map 0:a:0?") + maps + codecs : QStringLiteral("-sn");
-  return options + QStringLiteral(" -map_metadata 0 -map_chapters 0");
-}
+bool IsPictureSubtitleCodec(const QString& codec) { return IsPictureCodec(codec); }
 
 }  // namespace vc

@@ -1,7 +1,6 @@
 #pragma once
-// Keeping the source's subtitles, chapters and metadata in today's video
-// profiles: which subtitle streams a container can hold and in what form
-// (MKV every kind, MP4 text as mov_text, WebM text as WebVTT).
+// The source's subtitle streams and the form a container holds them in
+// (MKV every kind, MP4 and MOV text as mov_text, WebM text as WebVTT).
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +18,7 @@ QStringList SubtitleCodecsOf(const engine::TCustomDecoder& decoder);
 // encoder name, or empty when the container cannot hold it.
 QString SubtitleCodecFor(const QString& container, const QString& sourceCodec);
 
-// The maps and codecs for the kept subtitle streams (or "-sn" when none is
-// kept), then the source's metadata and chapters.
-QString SubtitleAndMetadataOptions(const QString& container, const QString& key, const QStringList& sourceCodecs);
+// Subtitles drawn as pictures (DVD, DVB, Blu-ray), not written as text.
+bool IsPictureSubtitleCodec(const QString& codec);
 
 }  // namespace vc

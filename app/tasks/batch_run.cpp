@@ -62,7 +62,7 @@ void TBatchRun::StartConversion() {
     return;
   }
   FRunner->Clear();
-  QStringList names;
+  QStringList names, notices;
   for (int i = 0; i < tasks.Count(); ++i) {
     TTaskItem* item = tasks.Item(i);
     TBatchRows::SetJobId(*item, 0);
@@ -76,12 +76,16 @@ void TBatchRun::StartConversion() {
                                             : SkipReasonOf(record, output);
     TBatchRows::SetJobId(*item, FRunner->AddJob(record, output, skip));
     if (skip.isEmpty()) names << QFileInfo(record.FileName).fileName();
+    // Tracks the output leaves out are told with the question; the task runs.
+    if (const QString notice = skip.isEmpty() ? TrackNoticeOf(record, output) : QString(); !notice.isEmpty())
+      notices << QFileInfo(record.FileName).fileName() + QStringLiteral(": ") + notice;
   }
   if (FRunner->Jobs().empty()) {
     prompts.Message(texts.MS_InfoNoFile, texts.MS_Info, QMessageBox::Information, QMessageBox::Ok);
     return;
   }
-  const QString skipped = OutcomeList();
+  QString skipped = OutcomeList();
+  if (!notices.isEmpty()) skipped += QStringLiteral("\n\n") + notices.join(QLatin1Char('\n'));
   if (names.isEmpty()) {
     prompts.Message(texts.MS_InfoNoTask + skipped, texts.MS_Info, QMessageBox::Information,
                     QMessageBox::Ok);

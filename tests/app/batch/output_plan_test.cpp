@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "batch/job_admission.h"
 #include "batch/parallel_plan.h"
 #include "core/argument_builder.h"
 #include "core/output_naming.h"
 #include "core/profile_names.h"
+#include "core/track_fixture.h"
 
 using vc::TCusOutputOptions;
 
@@ -172,6 +174,41 @@ class OutputPlanTest : public QObject {
     vc::ShareThreads(output, {8, 2});
     QCOMPARE(output.EncoderThreads, 2);
     QVERIFY(vc::OutputArgumentText(record, output, "/nonexistent/").contains("frame-threads=2"));
+  }
+
+  // The resolved sound is the converted track's (the film's default is its
+  // second, 5.1 at 384k), and what a one-track output leaves out of the
+  // chosen tracks is told at Convert without stopping the task.
+  void tracksInTheResolvedOutput_data() {
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("mp4-h.265 default") << "mp4-h.265" << "default" << 6 << 192.0 << "";
+    QTest::newRow("mp4 default") << "mp4" << "default" << 6 << 384.0 << "";
+    QTest::newRow("mkv all") << "mkv" << "all" << 2 << 192.0 << "";
+    QTest::newRow("avi all") << "avi" << "all" << 2 << 192.0
+                             << "The profile AVI - AVI Movie keeps one sound track: track 1 is kept; left out: 2, 3.";
+    QTest::newRow("mp3 chosen") << "mp3" << "list:eng" << 6 << 384.0
+                                << "The profile MP3 - MPEG Layer-3 Audio keeps one sound track: track 2 is kept; left out: 3.";
+    QTest::newRow("mp4-h.265 keep") << "mp4-h.265" << "keep" << 6 << 192.0
+                                    << "The profile MP4 - H.265/HEVC Video cannot keep these subtitle tracks; left out: 3.";
+  }
+  void tracksInTheResolvedOutput() {
+    QFETCH(QString, profile);
+    QFETCH(QString, choice);
+    QFETCH(int, channels);
+    QFETCH(double, rate);
+    QFETCH(QString, notice);
+    TCusOutputOptions r = Record("1080p29.97 stereo 48k", profile);
+    track_fixture::FillSource(r, "film");
+    track_fixture::Choose(r, choice);
+    const vc::TResolvedOutput output = vc::ResolveOutput(r);
+    QCOMPARE(output.Channels, channels);
+    QCOMPARE(output.ARate, rate);
+    QCOMPARE(vc::TrackNoticeOf(r, output), notice);
+    QCOMPARE(vc::SkipReasonOf(r, output), QString());
   }
 
   // A dry run only asks: nothing is created, names handed out are passed

@@ -8,6 +8,9 @@
 #include "core/argument_builder.h"
 #include "core/format_profiles.h"
 #include "core/number_text.h"
+#include "core/profile_names.h"
+#include "core/track_fixture.h"
+#include "engine/argument_quoting.h"
 
 using vc::TCusOutputOptions;
 
@@ -365,6 +368,137 @@ class ArgumentBuilderTest : public QObject {
     }
   }
 
+  // The sound and subtitle tracks a task keeps, for both families: source
+  // (track_fixture.h) x choice x profile -> pieces of the argument text that
+  // must appear (in order, '|' between them) and must not. "one" sources
+  // (one track, or the default first) give the texts of tasks stored
+  // before tracks were known.
+  void trackChoices_data() {
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("present");
+    QTest::addColumn<QString>("absent");
+    QTest::addColumn<QString>("leftOut");  // sound numbers; subtitle numbers
+    const QString x264 = " -threads 4 -pix_fmt yuv420p";
+    const QString hd264 = " -b:a 192k -b:v 2840k -aspect 1280:720 -ar 48000 -r 25 -c:a libmp3lame -c:v libx264 "
+                          "-vf \"scale=1280:720\"" + x264 + " -sn";
+    const QString keep = " -map_metadata 0 -map_chapters 0";
+    // The default track, in every profile, with its own bit rate and channels.
+    QTest::newRow("mp4 one track: today's text") << "mp4" << "one" << "default" << hd264 << "-map" << ";";
+    QTest::newRow("mp4 default is the second") << "mp4" << "film" << "default"
+        << " -b:a 384k -b:v 2840k -aspect 1280:720 -map 0:V:0 -map 0:a:1? -ar 48000 -r 25 -c:a libmp3lame" << "-b:a 192k|-metadata|-disposition" << ";";
+    QTest::newRow("avi default is the second") << "avi" << "film" << "default" << " -b:a 384k |-map 0:V:0 -map 0:a:1? -ar 48000 -r 25" << "-b:a 192k" << ";";
+    QTest::newRow("mp3 default is the second") << "mp3" << "film" << "default" << " -b:a 384k -vn -map 0:a:1? -ar 48000 -c:a libmp3lame -sn" << "0:V" << ";";
+    QTest::newRow("webm-vp9 default is the second") << "webm-vp9" << "film" << "none" << " -c:a libopus -b:a 160k -ar 48000 |-map 0:V:0 -map 0:a:1? -sn" + keep << "0:a:0|-metadata:s|0:t" << ";";
+    QTest::newRow("mkv-ffv1 default is the second") << "mkv-ffv1" << "film" << "none" << " -c:a flac -c:v ffv1 |-map 0:V:0 -map 0:a:1? -map 0:t? -sn" + keep << "0:a:0" << ";";
+    QTest::newRow("m4a one track: today's text") << "m4a" << "one" << "default" << " -vn -c:a aac -b:a 192k -sn" + keep << "-map 0" << ";";
+    // Every track, each with its own rate, language, title and flag.
+    QTest::newRow("mkv all") << "mkv" << "film" << "all"
+        << " -b:a:0 192k -b:a:1 384k -b:a:2 96k -b:v 2840k -aspect 1280:720 -map 0:V:0 -map 0:a:0? -map 0:a:1? -map 0:a:2? "
+           "-map 0:s:0 -map 0:s:1 -map 0:s:2 -map 0:t? -ar:a:0 48000 -ar:a:1 48000 -ar:a:2 44100 -r 25 -c:a libmp3lame"
+           "| -c:s:0 copy -c:s:1 copy -c:s:2 copy -metadata:s:a:0 language=fra -disposition:a:0 0 -metadata:s:a:1 language=eng "
+           "-metadata:s:a:1 \"title=English 5.1\" -disposition:a:1 default -metadata:s:a:2 language=eng "
+           "-metadata:s:a:2 \"title=Director's commentary\" -disposition:a:2 0"
+        << "-sn|1:s:0|-b:a 192k" << ";";
+    QTest::newRow("mkv-h.265 english ones") << "mkv-h.265" << "film" << "list:eng none"
+        << " -c:a aac -b:a:0 192k -b:a:1 96k -c:v libx265 |-map 0:V:0 -map 0:a:1? -map 0:a:2? -map 0:t? -sn "
+           "-metadata:s:a:0 language=eng -metadata:s:a:0 \"title=English 5.1\" -disposition:a:0 default "
+           "-metadata:s:a:1 language=eng -metadata:s:a:1 \"title=Director's commentary\" -disposition:a:1 0" + keep
+        << "0:a:0" << ";";
+    QTest::newRow("webm-vp9 chosen order, none default") << "webm-vp9" << "film" << "list:3,1,7"
+        << " -c:a libopus -b:a:0 96k -b:a:1 160k -ar:a:0 48000 -ar:a:1 48000 |-map 0:a:2? -map 0:a:0? "
+           "|-disposition:a:0 default |-disposition:a:1 0"
+        << "0:a:1" << ";";
+    // A container or profile that holds one track takes the first chosen one.
+    QTest::newRow("avi all takes the first") << "avi" << "film" << "all" << " -b:a 192k -b:v 3000k -aspect 1280:720 -ar 48000" << "-map|:a:1" << "2, 3;";
+    QTest::newRow("iphone all takes the first") << "iphone-h.264" << "film" << "all" << " -b:a 192k " << "-map|:a:1" << "2, 3;";
+    QTest::newRow("mp3 chosen takes the first") << "mp3" << "film" << "list:3,eng" << " -b:a 96k -vn -map 0:a:2? -ar 44100 -c:a libmp3lame -sn" << "" << "2;";
+    QTest::newRow("m4a all takes the first") << "m4a" << "film" << "all" << " -vn -c:a aac -b:a 192k -sn" + keep << "-map 0" << "2, 3;";
+    QTest::newRow("gif has no sound to choose") << "gif" << "film" << "all" << " -an " << "0:a:|-b:a" << ";";
+    // Subtitles at the profile's rule: Matroska keeps them now, with the fonts.
+    QTest::newRow("mkv keeps subtitles at Auto") << "mkv" << "film" << "default"
+        << "-map 0:V:0 -map 0:a:1? -map 0:s:0 -map 0:s:1 -map 0:s:2 -map 0:t? |-pix_fmt yuv420p -c:s:0 copy -c:s:1 copy -c:s:2 copy"
+        << "-sn|1:s:0|-disposition" << ";";
+    QTest::newRow("mkv stored list keeps subtitles") << "mkv" << "stored" << "default"
+        << " -b:a 192k -b:v 2840k -aspect 1280:720 -map 0:V:0 -map 0:a:0? -map 0:s:0 -map 0:s:1 -ar 48000|-pix_fmt yuv420p -c:s:0 copy -c:s:1 srt"
+        << "-sn" << ";";
+    QTest::newRow("mp4 drops subtitles at Auto") << "mp4" << "film" << "default" << " -sn" << "0:s:|0:t" << ";";
+    QTest::newRow("mkv-h.265 keeps fonts") << "mkv-h.265" << "film" << "default"
+        << "-map 0:V:0 -map 0:a:1? -map 0:s:0 -map 0:s:1 -map 0:s:2 -map 0:t? -c:s:0 copy -c:s:1 copy -c:s:2 copy" + keep
+        << "-sn" << ";";
+    // Kept by choice: the container's form, the file beside the source as a
+    // second input, each track's language and flags; what does not fit is told.
+    QTest::newRow("mp4-h.265 keep") << "mp4-h.265" << "film" << "keep"
+        << "-c:a aac |-map 0:V:0 -map 0:a:1? -map 0:s:0 -map 0:s:1 -map 1:s:0 -c:s:0 mov_text "
+           "-c:s:1 mov_text -c:s:2 mov_text -metadata:s:s:0 language=eng -disposition:s:0 default "
+           "-metadata:s:s:1 language=fra -disposition:s:1 forced -metadata:s:s:2 language=deu -disposition:s:2 0" + keep
+        << "0:s:2|-sn|0:t" << ";3";
+    QTest::newRow("mp4 keep") << "mp4" << "film" << "keep" << "-b:a 384k |-map 0:s:0 -map 0:s:1 -map 1:s:0 -ar 48000|-c:s:2 mov_text" << "-sn" << ";3";
+    QTest::newRow("mkv keep takes pictures and files") << "mkv" << "film" << "keep"
+        << "-map 0:s:0 -map 0:s:1 -map 0:s:2 -map 1:s:0 -map 0:t?|-c:s:0 copy -c:s:1 copy -c:s:2 copy -c:s:3 copy" << "-sn" << ";";
+    QTest::newRow("webm-vp9 keep as webvtt") << "webm-vp9" << "film" << "keep" << "-c:s:0 webvtt -c:s:1 webvtt -c:s:2 webvtt" << "-sn" << ";3";
+    QTest::newRow("mkv-h.265 forced only") << "mkv-h.265" << "film" << "forced" << " -map 0:s:1 -map 0:t? -c:s:0 copy -metadata:s:s:0 language=fra -disposition:s:0 forced" << "0:s:0|-i " << ";";
+    QTest::newRow("avi cannot keep subtitles") << "avi" << "film" << "keep" << " -sn" << "0:s:|-i " << ";1, 2, 3, 4";
+    QTest::newRow("mp3 cannot keep subtitles") << "mp3" << "film" << "keep" << " -sn" << "0:s:" << ";1, 2, 3, 4";
+    QTest::newRow("mkv-h.265 none") << "mkv-h.265" << "film" << "none" << "-map 0:a:1? -map 0:t? -sn" + keep << "0:s:" << ";";
+    // Burned in at the source's size, before the sizing steps.
+    QTest::newRow("mp4 burns text") << "mp4" << "film" << "burn:1" << "-vf \"subtitles=filename=/videos/film.mkv:si=1,scale=1280:720\"| -sn" << "0:s:" << ";";
+    QTest::newRow("mp4 burns text after an input seek") << "mp4" << "film" << "burn:0 seek"
+        << "-vf \"setpts=PTS+124/TB,subtitles=filename=/videos/film.mkv:si=0,setpts=PTS-STARTPTS,scale=1280:720\"" << "" << ";";
+    QTest::newRow("mkv-h.265 burns the file beside") << "mkv-h.265" << "film" << "burn:3"
+        << "-vf \"subtitles=filename=/videos/film.de.srt,scale=1280:720,format=yuv420p|yuv420p10le\" -map 0:V:0 -map 0:a:1? -map 0:t? -sn" << "-i |0:s:" << ";";
+    QTest::newRow("mp4 burns pictures") << "mp4" << "film" << "burn:2"
+        << "-map [out] -map 0:a:1? |-filter_complex \"[0:V:0][0:s:2]overlay,scale=1280:720 [out]\"" << "-vf|0:V:0 " << ";";
+    QTest::newRow("gif burns pictures") << "gif" << "film" << "burn:2"
+        << "-filter_complex \"[0:V:0][0:s:2]overlay,scale=480:270,fps=10:eof_action=pass,split[all][again];|paletteuse=dither=bayer:bayer_scale=4:diff_mode=rectangle [out]\" -map [out] -map 0:a:0? -sn"
+        << "-vf" << ";";
+    QTest::newRow("burn of a missing track") << "mp4" << "film" << "burn:9" << "-vf \"scale=1280:720\"" << "subtitles|overlay" << ";";
+    // Tags kept on a Vorbis stream become the file's.
+    QTest::newRow("m4a of an Ogg song") << "m4a" << "ogg" << "default" << " -vn -c:a aac -b:a 192k -sn -map_metadata 0 -map_metadata 0:s:a:0 -map_chapters 0" << "-map 0:a" << ";";
+    QTest::newRow("mp3 of an Ogg song") << "mp3" << "ogg" << "default" << " -b:a 192k -vn -ar 48000 -c:a libmp3lame -map_metadata 0 -map_metadata 0:s:a:0 -sn" << "" << ";";
+    QTest::newRow("mp3 of a Matroska song") << "mp3" << "ogg mkv" << "default" << " -b:a 192k -vn -ar 48000 -c:a libmp3lame -sn" << "-map" << ";";
+    QTest::newRow("opus of a film") << "opus" << "film" << "default" << " -vn -c:a libopus |-map 0:a:1? -sn" + keep << "0:s:a" << ";";
+  }
+  void trackChoices() {
+    QFETCH(QString, profile);
+    QFETCH(QString, source);
+    QFETCH(QString, choice);
+    QFETCH(QString, present);
+    QFETCH(QString, absent);
+    QFETCH(QString, leftOut);
+    TCusOutputOptions r = TripRecord(vc::FindProfile(profile), "/out/");
+    QVERIFY(r.FormatIndex >= 0);
+    if (source == "stored") r.SrcSubtitleCodecs = {"hdmv_pgs_subtitle", "mov_text"};  // no track list
+    else track_fixture::FillSource(r, source.section(' ', 0, 0));
+    if (source.endsWith(" mkv")) r.FileName = "/music/song.mka";  // Vorbis whose tags are the track's
+    track_fixture::Choose(r, choice);
+    if (choice.contains("seek")) {  // a clip far in: the input is sought to its key frame
+      r.CutEnabled = r.CutChecked = true;
+      r.ClipStart = r.ClipOutputStart = 125'500'000;
+      r.ClipSeek = 124'000'000;
+      r.ClipEnd = 185'500'000;
+    }
+    const QString options = OptionsOf(r);
+    qsizetype from = 0;
+    for (const QString& piece : present.split('|', Qt::SkipEmptyParts)) {
+      const qsizetype at = options.indexOf(piece, from);
+      QVERIFY2(at >= 0, qPrintable(piece + "\n not in order in\n" + options));
+      from = at + piece.size();
+    }
+    for (const QString& piece : absent.split('|', Qt::SkipEmptyParts))
+      QVERIFY2(!options.contains(piece), qPrintable(piece + "\n in\n" + options));
+    const vc::TResolvedOutput output = vc::ResolveOutput(r);
+    auto numbers = [](const QList<int>& list) {
+      QStringList texts;
+      for (const int n : list) texts << QString::number(n);
+      return texts.join(", ");
+    };
+    QCOMPARE(numbers(output.Tracks.AudioLeftOut) + ";" + numbers(output.Tracks.SubtitlesLeftOut), leftOut);
+    // A file beside the source that is mapped is the task's second input.
+    QCOMPARE(output.Tracks.ExtraInputs.contains("/videos/film.de.srt"), options.contains("1:s:0"));
+  }
+
   void rotationAndFlips_data() {
     QTest::addColumn<QString>("rotate");
     QTest::addColumn<int>("flip");
@@ -645,6 +779,38 @@ class ArgumentBuilderTest : public QObject {
              "scale=320:240 [out]");
     r.WatermarkFile = dir.path() + "/missing.png";
     QCOMPARE(vc::WatermarkChain("scale=320:240", r, tmp), QString("scale=320:240"));
+  }
+
+  // A text track is drawn on the source's picture before the watermark, the
+  // sizing and the turn; the source's name is outside input and is escaped
+  // for the filter graph (the reference command line draws the text from
+  // such a name with this escaping).
+  void burnedSubtitlesJoinTheChain() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SaveWatermark(dir.path() + "/w.png", 40, 20);
+    TCusOutputOptions r = TripRecord(vc::FindProfile("mp4"), "/out/");
+    track_fixture::FillSource(r, "film");
+    r.FileName = "/videos/it's a: b,[c];d\\e.mkv";
+    track_fixture::Choose(r, "burn:1");
+    r.WatermarkActive = true;
+    r.WatermarkFile = dir.path() + "/w.png";
+    r.WatermarkX = 7;
+    r.WatermarkY = 9;
+    r.Rotate = "180";
+    const QString tmp = dir.path() + "/Tmp/";
+    const QString options = OptionsOf(r, 4, tmp);
+    const QString burn = "subtitles=filename=/videos/it\\\\\\'s\\\\\\ a\\\\:\\\\\\ b\\,\\[c\\]\\;d\\\\\\\\e.mkv:si=1";
+    QCOMPARE(burn, "subtitles=filename=" + vc::FilterGraphPath(r.FileName) + ":si=1");
+    const QString chain = "movie=" + tmp + "1.png:f=png_pipe [watermark]; [in] " + burn +
+                          " [first]; [first] [watermark] overlay=7:9, scale=1280:720,rotate=3.14159265358979 [out]";
+    QVERIFY2(options.contains(" -vf " + QString::fromStdString(engine::QuoteArgument(chain.toStdString())) + " "),
+             qPrintable(options));
+    // A bitmap track is laid over the stored picture ahead of that graph.
+    track_fixture::Choose(r, "burn:2");
+    const QString graph = "[0:V:0][0:s:2]overlay [in]; movie=" + tmp + "2.png:f=png_pipe [watermark]; [in] [watermark] "
+                          "overlay=7:9, scale=1280:720,rotate=3.14159265358979 [out]";
+    QVERIFY2(OptionsOf(r, 4, tmp).contains(" -filter_complex \"" + graph + "\" "), qPrintable(OptionsOf(r, 4, tmp)));
   }
 
   void filterGraphPathEscapes() {

@@ -256,13 +256,12 @@ class ModernArgumentsTest : public QObject {
     QFETCH(QString, profile);
     QFETCH(QStringList, source);
     QFETCH(QString, options);
-    const int row = vc::FindProfile(profile);
-    QCOMPARE(vc::SubtitleAndMetadataOptions(vc::ProfileField(row, 0), vc::ProfileField(row, 1), source), options);
     TCusOutputOptions r = TripRecord(profile);
     r.SrcSubtitleCodecs = source;
     QVERIFY2(OptionsOf(r).endsWith(" " + options), qPrintable(OptionsOf(r)));
-    // The long-standing profiles keep dropping subtitles.
-    r.FormatIndex = 3;
+    // The long-standing profiles keep dropping subtitles at Auto, but for
+    // Matroska's (argument_builder_test's track table).
+    r.FormatIndex = vc::FindProfile("mp4");
     QVERIFY(OptionsOf(r).endsWith(" -sn"));
   }
 

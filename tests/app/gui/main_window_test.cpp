@@ -1107,6 +1107,39 @@ class MainWindowTest : public QObject {
     Ui().CloseProgressWindow();
   }
 
+  // Tracks the chosen profile cannot hold are told at the question; the
+  // task still converts.
+  void droppedTracksAreToldAtConvert() {
+    Ui().AddWithDialog(Clips({QStringLiteral("tracks.mp4"), QStringLiteral("ok.mp4")}));
+    Ui().SelectRow(0);
+    const int avi = Ui().Find<QComboBox>("ComboBoxFormat")->findText(QStringLiteral("AVI"), Qt::MatchStartsWith);
+    QVERIFY(avi >= 0);
+    Ui().ChooseIndex("ComboBoxFormat", avi);
+    // The other task shown: the choice below is the session's, as the
+    // tracks panel stores it, not overwritten by the settings panel's.
+    Ui().SelectRow(1);
+    const TTaskId id = Ui().RowId(0);
+    TSourceFacts facts = Ui().Session().Task(id)->Facts;
+    TSourceTrack sound;
+    sound.Channels = 2;
+    sound.SampleRate = 44100;
+    facts.SrcAudioTracks = {sound, sound, sound};
+    Ui().Session().SetProbed(id, facts);
+    TTaskSettings settings = Ui().SessionSettings(0);
+    settings.AudioTracks = atAll;
+    Ui().Session().SetSettings(id, settings);
+    Prompts().Answers = {QMessageBox::No};
+    Ui().Convert();
+    QCOMPARE(Prompts().Asked.size(), 1);
+    const QString question = Prompts().Asked[0].Text;
+    QVERIFY2(question.startsWith(QStringLiteral("2 conversion tasks are about to start:\n1 - tracks.mp4\n2 - ok.mp4\n")),
+             qPrintable(question));
+    QVERIFY2(question.endsWith(QStringLiteral("\n\ntracks.mp4: The profile AVI - AVI Movie keeps one sound track: "
+                                              "track 1 is kept; left out: 2, 3.")),
+             qPrintable(question));
+    QVERIFY(!question.contains(Messages().MS_InfoSkipped));
+  }
+
   // Convert while added files are still being read: those rows are named
   // with the reason, the read ones are asked about, nothing is lost.
   void rowsStillBeingReadAreNamed() {

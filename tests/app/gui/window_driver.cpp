@@ -325,6 +325,8 @@ QList<TTaskId> TWindowDriver::SessionIds() const { return Main().Session().Ids()
 
 TTaskId TWindowDriver::SessionCurrent() const { return Main().Session().Current(); }
 
+TTaskSession& TWindowDriver::Session() const { return Main().Session(); }
+
 TTaskId TWindowDriver::RowId(int row) const { return TTaskItem::From(Row(row))->Id; }
 
 TTaskSettings TWindowDriver::SessionSettings(int row) const {

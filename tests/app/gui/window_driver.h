@@ -207,6 +207,8 @@ class TWindowDriver {
   TTaskSettings SessionSettings(int row) const;
   // A row's facts replaced as its probe would put them (tracks a test sets by hand).
   void SetSourceFacts(int row, const TSourceFacts& facts);
+  // The session itself, for facts only a probe of an unusual film would give.
+  TTaskSession& Session() const;
   // What the settings panel shows, as a task's settings.
   TCusOutputOptions ShownSettings() const;
   // The row the task list counts as selected (the current one when
