@@ -110,6 +110,11 @@ QString ProfileDetailsText(int row) {
   text += Row(QStringLiteral("--audio-bitrate"), AudioBitRateItems(container, key));
   text += Row(QStringLiteral("--sample-rate"), AudioSampleRateItems(container, key));
   text += Row(QStringLiteral("--channels"), AudioChannelItems());
+  if (!AudioEncoderItems(container, key).isEmpty())
+    text += Row(QStringLiteral("--audio-tracks"), {QStringLiteral("default"), QStringLiteral("all"),
+                                                   QStringLiteral("LIST (track numbers from 1 or languages: 2,3 or eng,fra)")});
+  if (!audioOnly)
+    text += Row(QStringLiteral("--subtitles"), {QStringLiteral("keep"), QStringLiteral("burn:N"), QStringLiteral("none")});
   text += QStringLiteral("What auto picks (the engine's encoder names):\n");
   for (const TExampleSource& source : ExampleSources) text += AutoText(row, source, audioOnly);
   return text;

@@ -1,0 +1,42 @@
+#pragma once
+// A task's track choices as texts and back: the sound track list the user
+// writes ("2,3", "eng,fra"), the tracks it names in a source, and the short
+// texts the command line takes and shows ("all", "burn:2").
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "core/source_track.h"
+
+namespace vc {
+
+struct TTaskSettings;
+
+// One item of a sound track list: a track number from 1, or a language.
+struct TTrackListItem {
+  int Number = 0;    // 0: the item is a language
+  QString Language;  // as written, lower case
+  bool operator==(const TTrackListItem&) const = default;
+};
+
+// The items of list; nothing (error set) when an item is neither a number
+// from 1 nor a language code, or the list is empty.
+std::optional<QList<TTrackListItem>> ParseAudioTrackList(const QString& list, QString& error);
+
+// The tracks list names (indexes from 0 into tracks), in the list's order,
+// each once; a language names every track tagged with it. Items naming no
+// track of these name nothing.
+QList<int> ChosenAudioTracks(const TSourceTracks& tracks, const QString& list);
+
+// "2 eng ac3 5.1(side) "Director" default": one track for messages, by its
+// number from 1.
+QString TrackText(const TSourceTrack& track, int number);
+// Every track so, separated by "; " ("none" when there are none).
+QString TracksText(const TSourceTracks& tracks);
+
+// The command line's words for the choices: "default", "all" or the list;
+// "auto", "keep", "burn:N" (N from 1) or "none".
+QString AudioTracksChoiceText(const TTaskSettings& settings);
+QString SubtitlesChoiceText(const TTaskSettings& settings);
+
+}  // namespace vc
