@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 
 #include "batch/source_probe.h"
@@ -66,7 +67,14 @@ QString TConvertSources::FillRecord(const QString& file, TCusOutputOptions& reco
     return QStringLiteral("no video stream; an audio profile converts it (see --list-profiles)");
   if (!probe.HasAudio && audioProfile)
     return QStringLiteral("no audio stream for the audio profile %1").arg(ProfileShortName(R.ProfileRow));
-  if (SubtitleFile) record.SrcSubtitleTracks << *SubtitleFile;
+  // A file beside the source is already among its tracks.
+  if (SubtitleFile) {
+    const QString named = QFileInfo(SubtitleFile->File).canonicalFilePath();
+    if (std::none_of(record.SrcSubtitleTracks.begin(), record.SrcSubtitleTracks.end(), [&named](const TSourceTrack& track) {
+          return !track.File.isEmpty() && QFileInfo(track.File).canonicalFilePath() == named;
+        }))
+      record.SrcSubtitleTracks << *SubtitleFile;
+  }
   if (const QString error = CheckTracks(record); !error.isEmpty()) return error;
   if (R.Clip) {
     const QString error = SetClip(probe.FirstPTS, record);

@@ -112,7 +112,7 @@ QString ProfileDetailsText(int row) {
   text += Row(QStringLiteral("--channels"), AudioChannelItems());
   if (!AudioEncoderItems(container, key).isEmpty())
     text += Row(QStringLiteral("--audio-tracks"), {QStringLiteral("default"), QStringLiteral("all"),
-                                                   QStringLiteral("LIST (track numbers from 1 or languages: 2,3 or eng,fra)")});
+                                                   QStringLiteral("numbers or languages (2,3 or eng,fra)")});
   if (!audioOnly)
     text += Row(QStringLiteral("--subtitles"), {QStringLiteral("keep"), QStringLiteral("burn:N"), QStringLiteral("none")});
   text += QStringLiteral("What auto picks (the engine's encoder names):\n");

@@ -454,6 +454,8 @@ class VideoConvertTest : public QObject {
         {{"--subtitles", "burn:3", "--subtitle-file", folder + "/extra.srt"},
          "default (of: " + sound + ")",
          "burn:3 (of: " + subtitles + "; 3 (no language) subrip file " + folder + "/extra.srt)"},
+        // Named by hand and beside the source: one track.
+        {{"--subtitle-file", folder + "/talk.de.srt"}, "default (of: " + sound + ")", "auto (of: " + subtitles + ")"},
         {{"--audio-tracks", "deu,3"}, "", "",
          "--audio-tracks deu,3 names no sound track of this source; its sound tracks: " + sound},
         {{"--subtitles", "burn:3"}, "", "",
