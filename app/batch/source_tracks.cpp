@@ -57,7 +57,8 @@ void FillTrackFacts(engine::TCustomDecoder& decoder, TSourceFacts& facts) {
         track.Channels = audio.Channels > 0 ? audio.Channels : 0;
         track.Layout = QString::fromStdString(engine::ChannelLayoutName(stream.codecpar->ch_layout));
         track.SampleRate = audio.SampleRate > 0 ? audio.SampleRate : 0;
-        track.BitRate = audio.BitRate > 0 && audio.BitRate <= INT32_MAX ? int32_t(audio.BitRate) : TaggedBitRate(stream);
+        track.BitRate =
+            audio.BitRate > 0 && audio.BitRate <= INT32_MAX ? int32_t(audio.BitRate) : TaggedBitRate(stream);
         track.Bits = audio.BitsPerSample;
         facts.SrcAudioTracks << track;
         break;

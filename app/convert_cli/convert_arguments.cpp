@@ -264,8 +264,9 @@ class TParser {
     }
     if (s.ForcedSubtitlesOnly) {
       if (s.Subtitles == smNone || s.Subtitles == smBurn)
-        return Fail(QStringLiteral("--forced-subtitles keeps the forced subtitle tracks; --subtitles %1 keeps none")
-                        .arg(Values.value("--subtitles")));
+        return Fail(
+            QStringLiteral("--forced-subtitles keeps the forced subtitle tracks; it does not go with --subtitles %1")
+                .arg(Values.value("--subtitles")));
       s.Subtitles = smKeep;  // keeping only the forced ones is keeping
     }
     if (Values.contains("--subtitle-file")) {

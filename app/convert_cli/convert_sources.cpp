@@ -70,9 +70,10 @@ QString TConvertSources::FillRecord(const QString& file, TCusOutputOptions& reco
   // A file beside the source is already among its tracks.
   if (SubtitleFile) {
     const QString named = QFileInfo(SubtitleFile->File).canonicalFilePath();
-    if (std::none_of(record.SrcSubtitleTracks.begin(), record.SrcSubtitleTracks.end(), [&named](const TSourceTrack& track) {
-          return !track.File.isEmpty() && QFileInfo(track.File).canonicalFilePath() == named;
-        }))
+    const auto same = [&named](const TSourceTrack& track) {
+      return !track.File.isEmpty() && QFileInfo(track.File).canonicalFilePath() == named;
+    };
+    if (std::none_of(record.SrcSubtitleTracks.begin(), record.SrcSubtitleTracks.end(), same))
       record.SrcSubtitleTracks << *SubtitleFile;
   }
   if (const QString error = CheckTracks(record); !error.isEmpty()) return error;

@@ -114,7 +114,8 @@ QString ProfileDetailsText(int row) {
     text += Row(QStringLiteral("--audio-tracks"), {QStringLiteral("default"), QStringLiteral("all"),
                                                    QStringLiteral("numbers or languages (2,3 or eng,fra)")});
   if (!audioOnly)
-    text += Row(QStringLiteral("--subtitles"), {QStringLiteral("keep"), QStringLiteral("burn:N"), QStringLiteral("none")});
+    text += Row(QStringLiteral("--subtitles"),
+                {QStringLiteral("keep"), QStringLiteral("burn:N"), QStringLiteral("none")});
   text += QStringLiteral("What auto picks (the engine's encoder names):\n");
   for (const TExampleSource& source : ExampleSources) text += AutoText(row, source, audioOnly);
   return text;
