@@ -34,9 +34,16 @@ QStringList SubtitleFilesBeside(const QString& source) {
   const QString base = info.completeBaseName();
   QStringList found;
   if (base.isEmpty()) return found;
-  // Every entry is looked at: a base name may hold a pattern's characters ("film [1971]").
+  // The base name as a pattern of itself ("film [1971]" holds a pattern's
+  // brackets), so that a folder of many files is not looked at file by file.
+  QString pattern;
+  for (const QChar c : base)
+    pattern += c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[')
+                   ? QLatin1Char('[') + c + QLatin1Char(']')
+                   : QString(c);
   const QString prefix = base + QLatin1Char('.');
-  for (const QFileInfo& file : info.absoluteDir().entryInfoList(QDir::Files | QDir::Readable, QDir::Name)) {
+  for (const QFileInfo& file :
+       info.absoluteDir().entryInfoList({pattern + QStringLiteral(".*")}, QDir::Files | QDir::Readable, QDir::Name)) {
     if (!file.fileName().startsWith(prefix) || file.absoluteFilePath() == info.absoluteFilePath()) continue;
     if (SubtitleSuffixes.contains(file.suffix().toLower())) found << file.absoluteFilePath();
   }

@@ -169,6 +169,10 @@ class SourceTracksTest : public QObject {
     QVERIFY(Write(folder + "/film2.srt", Srt));       // another source's
     QVERIFY(Write(folder + "/film.txt", Srt));        // not a subtitle suffix
     QVERIFY(Write(folder + "/other.fr.srt", Srt));
+    // A name with a pattern's characters finds its own files only.
+    QVERIFY(QFile::copy(Path("film.mkv"), folder + "/film [1971]*.mkv"));
+    QVERIFY(Write(folder + "/film [1971]*.en.srt", Srt));
+    QVERIFY(Write(folder + "/film 1.srt", Srt));
 
     const vc::TCusOutputOptions record = Probe(folder + "/film.mkv");
     auto file = [&folder](const char* name, const char* codec, const char* language, bool forced = false) {
@@ -183,6 +187,10 @@ class SourceTracksTest : public QObject {
     QVERIFY2(record.SrcSubtitleTracks.mid(2) == files, qPrintable(Describe(record.SrcSubtitleTracks.mid(2))));
     // Only the embedded tracks are streams of the source.
     QCOMPARE(record.SrcSubtitleCodecs, QStringList({"subrip", "ass"}));
+    const vc::TCusOutputOptions bracketed = Probe(folder + "/film [1971]*.mkv");
+    QCOMPARE(bracketed.SrcSubtitleTracks.size(), 3);
+    QVERIFY2(bracketed.SrcSubtitleTracks[2] == file("film [1971]*.en.srt", "subrip", "eng"),
+             qPrintable(Describe(bracketed.SrcSubtitleTracks)));
   }
 
   // A subtitle file named by hand: its language from the words after its
