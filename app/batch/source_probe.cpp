@@ -3,6 +3,8 @@
 #include "core/subtitle_options.h"
 #include "core/source_orientation.h"
 #include "batch/media_extent.h"
+#include "batch/source_tracks.h"
+#include "batch/subtitle_files.h"
 #include "engine/decoder.h"
 
 namespace vc {
@@ -22,6 +24,8 @@ TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& rec
   probe.HasAudio = decoder.AudioStreamCount() > 0;
   probe.Picture = IsPictureFormat(QString::fromStdString(decoder.GetFormatName()));
   record.SrcSubtitleCodecs = SubtitleCodecsOf(decoder);
+  FillTrackFacts(decoder, record);
+  AddSubtitleFilesBeside(record);
   FillStreamFields(decoder, probe.HasVideo ? decoder.FirstVideoStream() : -1,
                    probe.HasAudio ? decoder.FirstAudioStream() : -1, record);
   if (probe.HasVideo && decoder.Decode()) probe.FirstPTS = decoder.FramePTS();

@@ -26,8 +26,9 @@ struct TSourceProbe {
 };
 
 // Opens fileName with the decoder and fills the record's Src* fields, the
-// measured media length included (it decodes near the end: run it on a
-// worker); the decoder keeps the file open for KeyFrameAtOrBefore.
+// measured media length, every track and the subtitle files beside the
+// source included (it decodes near the end and opens those files: run it on
+// a worker); the decoder keeps the file open for KeyFrameAtOrBefore.
 TSourceProbe ProbeSourceInto(engine::TFFDecoder& decoder, TCusOutputOptions& record);
 
 // The record's stream fields (sizes, rates, rotation, colour, bit rates) from

@@ -1,5 +1,6 @@
 #include "convert_arguments.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <cmath>
 #include <optional>
@@ -9,6 +10,8 @@
 #include "core/clip_text.h"
 #include "core/profile_names.h"
 #include "core/quality_mode.h"
+#include "core/regular_file.h"
+#include "core/track_choice.h"
 #include "output_name_template.h"
 
 namespace vc {
@@ -34,10 +37,11 @@ const QStringList ValueOptions = {
     "--profile",       "--encoder",       "--size",     "--resize",      "--video-bitrate", "--fps",
     "--aspect",        "--audio-encoder", "--audio-bitrate", "--sample-rate", "--channels",   "--rotate",
     "--flip",          "--watermark",     "--position", "--margin",      "--scale",         "--clip",
-    "--output-folder", "--show-profile", "--quality",    "--output",      "--name",          "--jobs"};
+    "--output-folder", "--show-profile", "--quality",    "--output",      "--name",          "--jobs",
+    "--audio-tracks",  "--subtitles",    "--subtitle-file"};
 const QStringList VideoOptions = {"--encoder", "--size",   "--resize",    "--video-bitrate", "--fps",   "--aspect",
                                   "--rotate",  "--flip",   "--watermark", "--position",      "--margin", "--scale",
-                                  "--quality"};
+                                  "--quality", "--subtitles", "--subtitle-file", "--forced-subtitles"};
 
 class TParser {
  public:
@@ -71,6 +75,10 @@ class TParser {
       else if (name == QLatin1String("--no-clobber")) R.NoClobber = true;
       else if (name == QLatin1String("--json")) R.Json = true;
       else if (name == QLatin1String("--null") || name == QLatin1String("-0")) R.NullTerminated = true;
+      else if (name == QLatin1String("--forced-subtitles")) {
+        R.Settings.ForcedSubtitlesOnly = true;
+        Order << name;
+      }
       else if (ValueOptions.contains(name)) {
         if (!value) {
           if (i + 1 >= arguments.size()) return Fail(QStringLiteral("option %1 needs a value").arg(name));
@@ -170,6 +178,7 @@ class TParser {
       s.Rotate = rotate.isEmpty() ? QStringLiteral("0") : rotate;
     }
     if (!ChooseIndex("--flip", FlipItems(), s.Flip, 0)) return false;
+    if (!ApplyTracks()) return false;
 
     if (Values.contains("--watermark")) {
       s.WatermarkActive = true;
@@ -213,6 +222,62 @@ class TParser {
     }
     if (R.Files.isEmpty()) return Fail(QStringLiteral("no input file given"));
     return ApplyNaming();
+  }
+
+  // The track choices; whether a source has the tracks named is checked
+  // once it is probed.
+  bool ApplyTracks() {
+    TCusOutputOptions& s = R.Settings;
+    if (Values.contains("--audio-tracks")) {
+      const QString value = Values.value("--audio-tracks").trimmed();
+      const QString folded = value.toLower();
+      if (folded == QLatin1String("default") || folded == QLatin1String("auto")) {
+        s.AudioTracks = atDefault;
+      } else if (folded == QLatin1String("all")) {
+        s.AudioTracks = atAll;
+      } else {
+        QString error;
+        if (!ParseAudioTrackList(value, error))
+          return Fail(QStringLiteral("--audio-tracks takes default, all or a list of track numbers (from 1) and "
+                                     "languages such as 2,3 or eng,fra: %1")
+                          .arg(error));
+        s.AudioTracks = atChosen;
+        s.AudioTrackList = value;
+      }
+    }
+    if (Values.contains("--subtitles")) {
+      const QString value = Values.value("--subtitles").trimmed().toLower();
+      if (value == QLatin1String("auto")) s.Subtitles = smAuto;
+      else if (value == QLatin1String("keep")) s.Subtitles = smKeep;
+      else if (value == QLatin1String("none")) s.Subtitles = smNone;
+      else if (value.startsWith(QLatin1String("burn:"))) {
+        bool ok = false;
+        const int number = value.mid(5).toInt(&ok);
+        if (!ok || number < 1)
+          return Fail(QStringLiteral("--subtitles burn:N takes the number of a subtitle track, from 1"));
+        s.Subtitles = smBurn;
+        s.BurnTrack = number - 1;
+      } else {
+        return Fail(QStringLiteral("--subtitles \"%1\" is not one of auto, keep, burn:N, none")
+                        .arg(Values.value("--subtitles")));
+      }
+    }
+    if (s.ForcedSubtitlesOnly) {
+      if (s.Subtitles == smNone || s.Subtitles == smBurn)
+        return Fail(
+            QStringLiteral("--forced-subtitles keeps the forced subtitle tracks; it does not go with --subtitles %1")
+                .arg(Values.value("--subtitles")));
+      s.Subtitles = smKeep;  // keeping only the forced ones is keeping
+    }
+    if (Values.contains("--subtitle-file")) {
+      R.SubtitleFile = Values.value("--subtitle-file");
+      const QFileInfo file(R.SubtitleFile);
+      if (R.SubtitleFile.isEmpty()) return Fail(QStringLiteral("--subtitle-file needs a file"));
+      // A FIFO or device is refused before anything opens it.
+      if (!IsRegularFile(R.SubtitleFile) || !file.isReadable())
+        return Fail(QStringLiteral("--subtitle-file %1: no such readable file").arg(R.SubtitleFile));
+    }
+    return true;
   }
 
   bool ApplyNaming() {

@@ -22,6 +22,9 @@ struct TConvertRequest {
   // empty for Auto); the source fields are filled per file.
   TCusOutputOptions Settings;
 
+  // --subtitle-file: one more subtitle track for every source.
+  QString SubtitleFile;
+
   bool Clip = false;
   int64_t ClipStart = 0;        // µs
   int64_t ClipEnd = NoTime;     // µs; NoTime: to the end of the source

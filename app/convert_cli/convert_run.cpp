@@ -49,6 +49,7 @@ class TConvertRun {
     if (!Prepare()) return ExitTaskFailed;
     TConvertSources sources(R, Encoder, OutputFolder);
     if (const QString error = sources.LoadWatermark(); !error.isEmpty()) return Say(error), ExitTaskFailed;
+    if (const QString error = sources.LoadSubtitleFile(); !error.isEmpty()) return Say(error), ExitTaskFailed;
     TBuildEnvironment environment;
     environment.TmpFolder = Scratch->path();
     for (int i = 0; i < R.Files.size() && !InterruptRequested(); ++i) {

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 
 #include "batch/source_probe.h"
+#include "batch/subtitle_files.h"
 #include "core/app_folder.h"
 #include "core/argument_builder.h"
 #include "core/message_texts.h"
@@ -12,6 +14,7 @@
 #include "core/profile_names.h"
 #include "core/regular_file.h"
 #include "core/time_text.h"
+#include "core/track_choice.h"
 #include "core/watermark_offset.h"
 #include "engine/decoder.h"
 #include "engine/encoder.h"
@@ -29,6 +32,15 @@ QString TConvertSources::LoadWatermark() {
   Watermark = QImage(R.Settings.WatermarkFile);
   if (Watermark.isNull())
     return QStringLiteral("cannot read the watermark picture %1").arg(Native(R.Settings.WatermarkFile));
+  return QString();
+}
+
+QString TConvertSources::LoadSubtitleFile() {
+  if (R.SubtitleFile.isEmpty()) return QString();
+  TSourceTrack track;
+  QString error;
+  if (!ReadSubtitleFile(R.SubtitleFile, track, error)) return error;
+  SubtitleFile = track;
   return QString();
 }
 
@@ -55,11 +67,33 @@ QString TConvertSources::FillRecord(const QString& file, TCusOutputOptions& reco
     return QStringLiteral("no video stream; an audio profile converts it (see --list-profiles)");
   if (!probe.HasAudio && audioProfile)
     return QStringLiteral("no audio stream for the audio profile %1").arg(ProfileShortName(R.ProfileRow));
+  // A file beside the source is already among its tracks.
+  if (SubtitleFile) {
+    const QString named = QFileInfo(SubtitleFile->File).canonicalFilePath();
+    const auto same = [&named](const TSourceTrack& track) {
+      return !track.File.isEmpty() && QFileInfo(track.File).canonicalFilePath() == named;
+    };
+    if (std::none_of(record.SrcSubtitleTracks.begin(), record.SrcSubtitleTracks.end(), same))
+      record.SrcSubtitleTracks << *SubtitleFile;
+  }
+  if (const QString error = CheckTracks(record); !error.isEmpty()) return error;
   if (R.Clip) {
     const QString error = SetClip(probe.FirstPTS, record);
     if (!error.isEmpty()) return error;
   }
   PlaceWatermark(record);
+  return QString();
+}
+
+// The tracks the choices name are the source's.
+QString TConvertSources::CheckTracks(const TCusOutputOptions& record) const {
+  if (record.AudioTracks == atChosen && ChosenAudioTracks(record.SrcAudioTracks, record.AudioTrackList).isEmpty())
+    return QStringLiteral("--audio-tracks %1 names no sound track of this source; its sound tracks: %2")
+        .arg(record.AudioTrackList, TracksText(record.SrcAudioTracks));
+  if (record.Subtitles == smBurn && record.BurnTrack >= record.SrcSubtitleTracks.size())
+    return QStringLiteral("--subtitles burn:%1 names no subtitle track of this source; its subtitle tracks: %2")
+        .arg(record.BurnTrack + 1)
+        .arg(TracksText(record.SrcSubtitleTracks));
   return QString();
 }
 
@@ -113,6 +147,17 @@ void TConvertSources::PrintTexts(const TCusOutputOptions& record, const TResolve
               input.Options.c_str());
   for (const QString& file : resolved.Tracks.ExtraInputs) std::printf("  more input:    %s\n", file.toUtf8().constData());
   std::printf("  output file:   %s\n  output options:%s\n", name.toStdString().c_str(), output.Options.c_str());
+  // The track choices, where there is a choice: a chosen mode, or a source
+  // with more than one sound track or with subtitles.
+  if (record.AudioTracks != atDefault || record.Subtitles != smAuto || record.ForcedSubtitlesOnly ||
+      record.SrcAudioTracks.size() > 1 || !record.SrcSubtitleTracks.isEmpty()) {
+    const QString subtitles =
+        SubtitlesChoiceText(record) + (record.ForcedSubtitlesOnly ? QStringLiteral(", forced only") : QString());
+    std::printf("  sound tracks:  %s (of: %s)\n  subtitles:     %s (of: %s)\n",
+                AudioTracksChoiceText(record).toStdString().c_str(),
+                TracksText(record.SrcAudioTracks).toStdString().c_str(), subtitles.toStdString().c_str(),
+                TracksText(record.SrcSubtitleTracks).toStdString().c_str());
+  }
   std::fflush(stdout);
 }
 

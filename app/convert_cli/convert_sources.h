@@ -4,6 +4,7 @@
 // watermark place. Also the --dry-run listing.
 #include <QImage>
 #include <QString>
+#include <optional>
 #include <set>
 
 #include "convert_request.h"
@@ -22,6 +23,8 @@ class TConvertSources {
 
   // Empty when the watermark picture (if any) can be read, else the reason.
   QString LoadWatermark();
+  // Empty when the --subtitle-file (if any) can be read as subtitles, else the reason.
+  QString LoadSubtitleFile();
   // Empty when file makes a task, else why not (record then holds the file name).
   QString FillRecord(const QString& file, TCusOutputOptions& record);
   // The argument texts the task would get (output: its resolved output), on
@@ -31,12 +34,14 @@ class TConvertSources {
 
  private:
   QString SetClip(int64_t firstPicture, TCusOutputOptions& record);
+  QString CheckTracks(const TCusOutputOptions& record) const;
   void PlaceWatermark(TCusOutputOptions& record) const;
 
   const TConvertRequest& R;
   engine::TFFEncoder& Encoder;
   QString OutputFolder;
   QImage Watermark;
+  std::optional<TSourceTrack> SubtitleFile;
   std::set<QString> DryRunNames;
   int DryRunCount = 0;
 };

@@ -1,8 +1,11 @@
 #include "json_event_lines.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <cstdio>
+
+#include "core/track_choice.h"
 
 namespace vc {
 
@@ -26,8 +29,20 @@ QString JobStateName(TJobState state) {
 }
 
 QJsonObject JobStartEvent(const TBatchJob& job, int taskNumber, int taskCount) {
-  return {{"event", "start"},           {"id", job.Id},      {"source", Native(job.Task.FileName)},
-          {"output", Native(job.ShownName())}, {"task", taskNumber}, {"tasks", taskCount}};
+  QJsonArray subtitleFiles;
+  for (const TSourceTrack& track : job.Task.SrcSubtitleTracks)
+    if (!track.File.isEmpty()) subtitleFiles.append(Native(track.File));
+  return {{"event", "start"},
+          {"id", job.Id},
+          {"source", Native(job.Task.FileName)},
+          {"output", Native(job.ShownName())},
+          {"task", taskNumber},
+          {"tasks", taskCount},
+          // The track choices, in the command line's words.
+          {"audio_tracks", AudioTracksChoiceText(job.Task)},
+          {"subtitles", SubtitlesChoiceText(job.Task)},
+          {"forced_subtitles", job.Task.ForcedSubtitlesOnly},
+          {"subtitle_files", subtitleFiles}};
 }
 
 QJsonObject JobProgressEvent(int id, int percent, qint64 currentUs, qint64 totalUs, int fps, int batchPercent) {

@@ -1,6 +1,7 @@
 #include "profile_details_text.h"
 
 #include "core/format_profiles.h"
+#include "core/modern_profiles.h"
 #include "core/output_plan.h"
 #include "core/profile_names.h"
 #include "core/quality_mode.h"
@@ -110,6 +111,14 @@ QString ProfileDetailsText(int row) {
   text += Row(QStringLiteral("--audio-bitrate"), AudioBitRateItems(container, key));
   text += Row(QStringLiteral("--sample-rate"), AudioSampleRateItems(container, key));
   text += Row(QStringLiteral("--channels"), AudioChannelItems());
+  // The track choices are the same for every profile and are no list of
+  // values: they stand apart from the rows above, one line each.
+  const bool sound = !IsGifProfile(key);  // the only profile without sound
+  if (sound || !audioOnly) text += QStringLiteral("Track choices:\n");
+  if (sound) text += QStringLiteral("  sound:     --audio-tracks default, all, or a list such as 2,3 or eng,fra\n");
+  if (!audioOnly)
+    text += QStringLiteral("  subtitles: --subtitles auto, keep, burn:N or none; --forced-subtitles;\n"
+                           "  a file:    --subtitle-file FILE\n");
   text += QStringLiteral("What auto picks (the engine's encoder names):\n");
   for (const TExampleSource& source : ExampleSources) text += AutoText(row, source, audioOnly);
   return text;

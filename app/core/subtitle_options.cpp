@@ -5,29 +5,11 @@ extern "C" {
 }
 
 #include "engine/custom_decoder.h"
+#include "engine/media_names.h"
 
 namespace vc {
 
 namespace {
-
-// The subtitle codecs a source is likely to carry; the engine loads the
-// libraries at run time, so their own name lookup is not linked here.
-const char* SubtitleCodecName(AVCodecID id) {
-  switch (id) {
-    case AV_CODEC_ID_SUBRIP: return "subrip";
-    case AV_CODEC_ID_ASS: return "ass";
-    case AV_CODEC_ID_SSA: return "ssa";
-    case AV_CODEC_ID_MOV_TEXT: return "mov_text";
-    case AV_CODEC_ID_WEBVTT: return "webvtt";
-    case AV_CODEC_ID_TEXT: return "text";
-    case AV_CODEC_ID_MICRODVD: return "microdvd";
-    case AV_CODEC_ID_DVD_SUBTITLE: return "dvd_subtitle";
-    case AV_CODEC_ID_DVB_SUBTITLE: return "dvb_subtitle";
-    case AV_CODEC_ID_HDMV_PGS_SUBTITLE: return "hdmv_pgs_subtitle";
-    case AV_CODEC_ID_XSUB: return "xsub";
-    default: return "other";
-  }
-}
 
 bool IsTextCodec(const QString& codec) {
   static const QStringList text = {"subrip", "ass", "ssa", "mov_text", "webvtt", "text", "microdvd"};
@@ -48,7 +30,7 @@ QStringList SubtitleCodecsOf(const engine::TCustomDecoder& decoder) {
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     const AVCodecParameters* parameters = context->streams[i]->codecpar;
     if (parameters && parameters->codec_type == AVMEDIA_TYPE_SUBTITLE)
-      codecs << QString::fromLatin1(SubtitleCodecName(parameters->codec_id));
+      codecs << QString::fromStdString(engine::CodecIdName(parameters->codec_id));
   }
   return codecs;
 }

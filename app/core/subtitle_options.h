@@ -11,7 +11,7 @@ class TCustomDecoder;
 namespace vc {
 
 // The codec names of the open file's subtitle streams, in stream order
-// ("subrip", "ass", "mov_text", "dvd_subtitle", ...; "other" when unknown).
+// as the libraries name them ("subrip", "ass", "mov_text", "dvd_subtitle", ...).
 QStringList SubtitleCodecsOf(const engine::TCustomDecoder& decoder);
 
 // The subtitle codec a source stream gets in the container: "copy", an

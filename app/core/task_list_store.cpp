@@ -24,6 +24,71 @@ bool ReadInt64(const QJsonObject& o, const char* key, int64_t& value) {
   return ok;
 }
 
+// A track's fields; zero and empty ones are left out, so that a list of
+// many tracks stays short.
+QJsonArray TracksArray(const TSourceTracks& tracks) {
+  QJsonArray list;
+  for (const TSourceTrack& t : tracks) {
+    QJsonObject o;
+    o["Stream"] = t.Stream;
+    auto text = [&o](const char* key, const QString& value) {
+      if (!value.isEmpty()) o[QLatin1String(key)] = value;
+    };
+    auto number = [&o](const char* key, int32_t value) {
+      if (value != 0) o[QLatin1String(key)] = value;
+    };
+    auto flag = [&o](const char* key, bool value) {
+      if (value) o[QLatin1String(key)] = true;
+    };
+    text("File", t.File);
+    text("Codec", t.Codec);
+    text("Language", t.Language);
+    text("Title", t.Title);
+    flag("Default", t.Default);
+    flag("Forced", t.Forced);
+    number("Channels", t.Channels);
+    text("Layout", t.Layout);
+    number("SampleRate", t.SampleRate);
+    number("BitRate", t.BitRate);
+    number("Bits", t.Bits);
+    flag("Bitmap", t.Bitmap);
+    list.append(o);
+  }
+  return list;
+}
+
+// False when an entry is not a track (a damaged or hand-edited file).
+bool ReadTracks(const QJsonValue& value, TSourceTracks& tracks) {
+  tracks.clear();
+  if (value.isUndefined()) return true;  // lists stored before tracks were kept
+  if (!value.isArray()) return false;
+  for (const QJsonValue& entry : value.toArray()) {
+    if (!entry.isObject()) return false;
+    const QJsonObject o = entry.toObject();
+    TSourceTrack t;
+    auto i32 = [&o](const char* key, int32_t& field) { field = o.value(QLatin1String(key)).toInt(field); };
+    auto text = [&o](const char* key, QString& field) { field = o.value(QLatin1String(key)).toString(field); };
+    auto flag = [&o](const char* key, bool& field) { field = o.value(QLatin1String(key)).toBool(field); };
+    i32("Stream", t.Stream);
+    text("File", t.File);
+    text("Codec", t.Codec);
+    text("Language", t.Language);
+    text("Title", t.Title);
+    flag("Default", t.Default);
+    flag("Forced", t.Forced);
+    i32("Channels", t.Channels);
+    text("Layout", t.Layout);
+    i32("SampleRate", t.SampleRate);
+    i32("BitRate", t.BitRate);
+    i32("Bits", t.Bits);
+    flag("Bitmap", t.Bitmap);
+    // A track is a stream of the source or a file of its own.
+    if (t.Stream < -1 || (t.Stream == -1) == t.File.isEmpty()) return false;
+    tracks << t;
+  }
+  return true;
+}
+
 QJsonObject RecordObject(const TCusOutputOptions& r) {
   QJsonObject o;
   o["Valid"] = r.Valid;
@@ -50,6 +115,10 @@ QJsonObject RecordObject(const TCusOutputOptions& r) {
   o["SrcChannels"] = r.SrcChannels;
   o["SrcAudioBits"] = r.SrcAudioBits;
   o["SrcSubtitleCodecs"] = QJsonArray::fromStringList(r.SrcSubtitleCodecs);
+  o["SrcAudioTracks"] = TracksArray(r.SrcAudioTracks);
+  o["SrcSubtitleTracks"] = TracksArray(r.SrcSubtitleTracks);
+  o["SrcAttachments"] = r.SrcAttachments;
+  o["SrcChapters"] = r.SrcChapters;
   o["SrcRotation"] = r.SrcRotation;
   o["SrcColorTransfer"] = r.SrcColorTransfer;
   o["OutputFolder"] = r.OutputFolder;
@@ -81,6 +150,11 @@ QJsonObject RecordObject(const TCusOutputOptions& r) {
   o["WatermarkX"] = r.WatermarkX;
   o["WatermarkY"] = r.WatermarkY;
   o["WatermarkScale"] = r.WatermarkScale;
+  o["AudioTracks"] = r.AudioTracks;
+  o["AudioTrackList"] = r.AudioTrackList;
+  o["Subtitles"] = r.Subtitles;
+  o["BurnTrack"] = r.BurnTrack;
+  o["ForcedSubtitlesOnly"] = r.ForcedSubtitlesOnly;
   return o;
 }
 
@@ -111,6 +185,11 @@ bool ReadRecord(const QJsonObject& o, TCusOutputOptions& r) {
   i32("SrcAudioBits", read.SrcAudioBits);
   for (const QJsonValue& codec : o.value(QLatin1String("SrcSubtitleCodecs")).toArray())
     read.SrcSubtitleCodecs << codec.toString();
+  if (!ReadTracks(o.value(QLatin1String("SrcAudioTracks")), read.SrcAudioTracks) ||
+      !ReadTracks(o.value(QLatin1String("SrcSubtitleTracks")), read.SrcSubtitleTracks))
+    return false;
+  i32("SrcAttachments", read.SrcAttachments);
+  i32("SrcChapters", read.SrcChapters);
   i32("SrcRotation", read.SrcRotation);
   i32("SrcColorTransfer", read.SrcColorTransfer);
   text("OutputFolder", read.OutputFolder);
@@ -138,6 +217,11 @@ bool ReadRecord(const QJsonObject& o, TCusOutputOptions& r) {
   i32("WatermarkX", read.WatermarkX);
   i32("WatermarkY", read.WatermarkY);
   read.WatermarkScale = o.value("WatermarkScale").toDouble(read.WatermarkScale);
+  i32("AudioTracks", read.AudioTracks);
+  text("AudioTrackList", read.AudioTrackList);
+  i32("Subtitles", read.Subtitles);
+  i32("BurnTrack", read.BurnTrack);
+  flag("ForcedSubtitlesOnly", read.ForcedSubtitlesOnly);
   for (auto [key, field] : {std::pair{"CurrentPTS", &read.CurrentPTS}, {"SrcDuration", &read.SrcDuration},
                             {"ClipStart", &read.ClipStart}, {"ClipSeek", &read.ClipSeek},
                             {"ClipEnd", &read.ClipEnd}, {"ClipOutputStart", &read.ClipOutputStart},
@@ -146,7 +230,9 @@ bool ReadRecord(const QJsonObject& o, TCusOutputOptions& r) {
   // Values a hand-edited or damaged file could bring that the panels cannot show.
   if (read.FormatIndex < 0 || read.ResizeMode < rmStretch || read.ResizeMode > rmFit || read.Flip < fmNone ||
       read.Flip > fmHorizontal || read.ChannelIndex < 0 || read.ChannelIndex > 2 || read.WatermarkPosition < 0 ||
-      read.WatermarkPosition > 8 || read.QualityIndex < 0 || read.QualityIndex > 4)
+      read.WatermarkPosition > 8 || read.QualityIndex < 0 || read.QualityIndex > 4 || read.AudioTracks < atDefault ||
+      read.AudioTracks > atChosen || read.Subtitles < smAuto || read.Subtitles > smNone || read.BurnTrack < 0 ||
+      read.SrcAttachments < 0 || read.SrcChapters < 0)
     return false;
   r = read;
   return true;

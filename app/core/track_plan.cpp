@@ -8,6 +8,7 @@
 #include "core/modern_profiles.h"
 #include "core/number_text.h"
 #include "core/subtitle_options.h"
+#include "core/track_choice.h"
 #include "engine/argument_quoting.h"
 
 namespace vc {
@@ -16,11 +17,7 @@ namespace {
 
 bool Embedded(const TSourceTrack& track) { return track.File.isEmpty(); }
 
-int DefaultSoundTrack(const TSourceTracks& sound) {
-  for (int i = 0; i < sound.size(); ++i)
-    if (sound[i].Default) return i;
-  return 0;
-}
+int DefaultSoundTrack(const TSourceTracks& sound) { return std::max(DefaultTrackNumber(sound) - 1, 0); }
 
 // The sound tracks the task keeps, by index, in the order chosen.
 QList<int> ChosenSoundTracks(const TCusOutputOptions& record) {
@@ -29,18 +26,7 @@ QList<int> ChosenSoundTracks(const TCusOutputOptions& record) {
   if (record.AudioTracks == atAll) {
     for (int i = 0; i < sound.size(); ++i) chosen << i;
   } else if (record.AudioTracks == atChosen) {
-    for (const QString& part : record.AudioTrackList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-      const QString name = part.trimmed();
-      bool number = false;
-      const int n = name.toInt(&number);
-      if (number) {
-        if (n >= 1 && n <= sound.size() && !chosen.contains(n - 1)) chosen << n - 1;
-        continue;
-      }
-      for (int i = 0; i < sound.size(); ++i)
-        if (!name.isEmpty() && sound[i].Language.compare(name, Qt::CaseInsensitive) == 0 && !chosen.contains(i))
-          chosen << i;
-    }
+    chosen = ChosenAudioTracks(sound, record.AudioTrackList);
   }
   // Nothing named that the source has: its default track, as at atDefault.
   if (chosen.isEmpty()) chosen << DefaultSoundTrack(sound);

@@ -65,6 +65,17 @@ const TKey Keys[] = {
            const double scale = v.toDouble(&ok);
            if (ok && scale > 0) r.WatermarkScale = scale;
          }},
+    // The track modes go from one source to the next; a list of chosen
+    // tracks and the burned track's number belong to one source, so a
+    // chosen list is remembered as the default track and a burned track as
+    // the first one.
+    TKey{"AudioTracks",
+         [](const TCusOutputOptions& r) { return Number(r.AudioTracks == atAll ? atAll : atDefault); },
+         [](TCusOutputOptions& r, const QString& v) { r.AudioTracks = ToInt(v, r.AudioTracks, atDefault, atAll); }},
+    VC_INT_KEY(Subtitles, smAuto, smNone),
+    TKey{"ForcedSubtitlesOnly",
+         [](const TCusOutputOptions& r) { return Number(r.ForcedSubtitlesOnly ? 1 : 0); },
+         [](TCusOutputOptions& r, const QString& v) { r.ForcedSubtitlesOnly = v == QLatin1String("1"); }},
 };
 
 #undef VC_TEXT_KEY
@@ -115,6 +126,9 @@ bool TRememberedSettings::SaveLanguage(const QString& language) const {
 void TRememberedSettings::CopyOutputSettings(const TCusOutputOptions& from, TCusOutputOptions& to) {
   to.FormatIndex = from.FormatIndex;
   for (const TKey& key : Keys) key.Set(to, key.Get(from));
+  // Per-source choices go with the modes they belonged to.
+  to.AudioTrackList.clear();
+  to.BurnTrack = 0;
 }
 
 }  // namespace vc

@@ -30,7 +30,9 @@ class TRememberedSettings {
   bool SaveLanguage(const QString& language) const;
 
   // The settings of a record that are remembered, copied into another one
-  // (source, clip and folder fields stay).
+  // (source, clip and folder fields stay). Of the track choices the modes
+  // and forced-only are remembered; a chosen track list (a chosen mode reads
+  // as the default track) and the burned track's number (the first) are not.
   static void CopyOutputSettings(const TCusOutputOptions& from, TCusOutputOptions& to);
 
  private:

@@ -35,6 +35,15 @@ _video_convert() {
         --flip)
             COMPREPLY=($(compgen -W "auto none vertical horizontal" -- "$cur"))
             return ;;
+        --audio-tracks)
+            COMPREPLY=($(compgen -W "default all" -- "$cur"))
+            return ;;
+        --subtitles)
+            COMPREPLY=($(compgen -W "auto keep none burn:1 burn:2" -- "$cur"))
+            return ;;
+        --subtitle-file)
+            _filedir '@(srt|ass|ssa|vtt|SRT|ASS|SSA|VTT)'
+            return ;;
         --channels)
             COMPREPLY=($(compgen -W "auto mono stereo" -- "$cur"))
             return ;;
@@ -54,7 +63,7 @@ _video_convert() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "--profile --output-folder --output --name --overwrite --no-clobber --clip --encoder --size --resize --video-bitrate
             --quality --fps --aspect --rotate --flip --watermark --position --margin --scale --audio-encoder
-            --audio-bitrate --sample-rate --channels --dry-run --quiet --null --json --jobs --list-profiles --show-profile
+            --audio-bitrate --sample-rate --channels --audio-tracks --subtitles --forced-subtitles --subtitle-file --dry-run --quiet --null --json --jobs --list-profiles --show-profile
             --help --version" -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

@@ -190,6 +190,78 @@ class FrontEndTextsTest : public QObject {
     }
   }
 
+  // The track options: what each good value sets, and the message of each
+  // bad one (the command line then ends with the usage, exit status 2).
+  void trackChoiceArguments() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString subtitleFile = folder.filePath(QStringLiteral("talk.fr.srt"));
+    QFile file(subtitleFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("1\n00:00:00,000 --> 00:00:01,000\nHello\n");
+    file.close();
+    struct Case {
+      QStringList Arguments;
+      QString Error;  // empty: accepted with the values below
+      int AudioTracks = atDefault;
+      QString AudioTrackList = QString();
+      int Subtitles = smAuto;
+      int BurnTrack = 0;
+      bool ForcedOnly = false;
+    } cases[] = {
+        {{"a.mkv"}, ""},
+        {{"--audio-tracks", "default", "a.mkv"}, ""},
+        {{"--audio-tracks=auto", "a.mkv"}, ""},
+        {{"--audio-tracks", "ALL", "a.mkv"}, "", atAll},
+        {{"--audio-tracks", "2,3", "a.mkv"}, "", atChosen, "2,3"},
+        {{"--audio-tracks", "eng,fra", "a.mkv"}, "", atChosen, "eng,fra"},
+        {{"--audio-tracks", "1, de", "a.mkv"}, "", atChosen, "1, de"},
+        {{"--profile", "mp3", "--audio-tracks", "2", "a.mkv"}, "", atChosen, "2"},
+        {{"--subtitles", "keep", "a.mkv"}, "", atDefault, "", smKeep},
+        {{"--subtitles", "none", "a.mkv"}, "", atDefault, "", smNone},
+        {{"--subtitles", "auto", "a.mkv"}, ""},
+        {{"--subtitles", "burn:1", "a.mkv"}, "", atDefault, "", smBurn, 0},
+        {{"--subtitles=Burn:3", "a.mkv"}, "", atDefault, "", smBurn, 2},
+        {{"--forced-subtitles", "a.mkv"}, "", atDefault, "", smKeep, 0, true},
+        {{"--subtitles", "keep", "--forced-subtitles", "a.mkv"}, "", atDefault, "", smKeep, 0, true},
+        {{"--subtitle-file", subtitleFile, "a.mkv"}, ""},
+        {{"--audio-tracks", "a.mkv"}, "--audio-tracks takes default, all or a list"},
+        {{"--audio-tracks", "0", "a.mkv"}, "--audio-tracks takes default, all or a list"},
+        {{"--audio-tracks", "2,,3", "a.mkv"}, "--audio-tracks takes default, all or a list"},
+        {{"--audio-tracks", "english", "a.mkv"}, "--audio-tracks takes default, all or a list"},
+        {{"--audio-tracks", "-1", "a.mkv"}, "--audio-tracks takes default, all or a list"},
+        {{"--audio-tracks", "all", "--audio-tracks", "1", "a.mkv"}, "option --audio-tracks is given twice"},
+        {{"--audio-tracks"}, "option --audio-tracks needs a value"},
+        {{"--subtitles", "soft", "a.mkv"}, "--subtitles \"soft\" is not one of auto, keep, burn:N, none"},
+        {{"--subtitles", "burn", "a.mkv"}, "--subtitles \"burn\" is not one of"},
+        {{"--subtitles", "burn:0", "a.mkv"}, "--subtitles burn:N takes the number of a subtitle track, from 1"},
+        {{"--subtitles", "burn:x", "a.mkv"}, "--subtitles burn:N takes the number"},
+        {{"--subtitles", "none", "--forced-subtitles", "a.mkv"}, "--forced-subtitles keeps the forced subtitle tracks"},
+        {{"--subtitles", "burn:2", "--forced-subtitles", "a.mkv"}, "--forced-subtitles keeps the forced"},
+        {{"--forced-subtitles=yes", "a.mkv"}, "option --forced-subtitles takes no value"},
+        {{"--profile", "mp3", "--subtitles", "keep", "a.mkv"}, "--subtitles is not offered for the audio profile mp3"},
+        {{"--profile", "flac", "--forced-subtitles", "a.mkv"}, "--forced-subtitles is not offered for the audio"},
+        {{"--subtitle-file", "", "a.mkv"}, "--subtitle-file needs a file"},
+        {{"--subtitle-file", "/nowhere/x.srt", "a.mkv"}, "--subtitle-file /nowhere/x.srt: no such readable file"},
+    };
+    for (const Case& c : cases) {
+      TConvertRequest request;
+      QString error;
+      const bool ok = ParseConvertArguments(c.Arguments, request, error);
+      const QByteArray what = c.Arguments.join(' ').toUtf8();
+      QVERIFY2(ok == c.Error.isEmpty(), what + ": " + error.toUtf8());
+      if (!ok) {
+        QVERIFY2(error.startsWith(c.Error), what + ": " + error.toUtf8());
+        continue;
+      }
+      const TCusOutputOptions& s = request.Settings;
+      QVERIFY2(s.AudioTracks == c.AudioTracks && s.AudioTrackList == c.AudioTrackList, what);
+      QVERIFY2(s.Subtitles == c.Subtitles && s.BurnTrack == c.BurnTrack, what);
+      QVERIFY2(s.ForcedSubtitlesOnly == c.ForcedOnly, what);
+      QCOMPARE(request.SubtitleFile, c.Arguments.contains(subtitleFile) ? subtitleFile : QString());
+    }
+  }
+
   void windowStartCheck() {
     struct Case {
       const char* What;

@@ -419,6 +419,64 @@ class VideoConvertTest : public QObject {
     QVERIFY(QDir(folder).entryList({"*.partial"}, QDir::Files).isEmpty());
   }
 
+  // The track choices are checked against each source's tracks: a list or a
+  // burned track the source lacks skips it with its tracks named; the dry
+  // run shows the choices with the tracks, subtitle files included.
+  void trackChoicesAgainstTheSource() {
+    const QString folder = Path("tracks");
+    QVERIFY(QDir().mkpath(folder));
+    QFile srt(folder + "/talk.de.srt");
+    QVERIFY(srt.open(QIODevice::WriteOnly));
+    srt.write("1\n00:00:00,100 --> 00:00:00,800\nHallo\n");
+    srt.close();
+    QVERIFY(QFile::copy(folder + "/talk.de.srt", folder + "/extra.srt"));
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:duration=1",
+                            "-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-f", "lavfi", "-i",
+                            "sine=frequency=600:duration=1", "-i", folder + "/talk.de.srt", "-map", "0:v", "-map", "1:a",
+                            "-map", "2:a", "-map", "3:s", "-c:v", "mpeg4", "-c:a", "ac3", "-c:s", "srt",
+                            "-metadata:s:a:0", "language=fre", "-metadata:s:a:1", "language=eng", "-disposition:a:0",
+                            "0", "-disposition:a:1", "default", "-metadata:s:s:0", "language=eng",
+                            folder + "/talk.mkv"});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const QString source = folder + "/talk.mkv";
+    const QString sound = "1 fre ac3 mono; 2 eng ac3 mono default";
+    const QString subtitles = "1 eng subrip; 2 ger subrip file " + folder + "/talk.de.srt";
+    struct Case {
+      QStringList Arguments;
+      QString Sound, Subtitles;  // the dry run's lines; empty: the source is skipped with Error
+      QString Error = QString();
+    } cases[] = {
+        {{}, "default (of: " + sound + ")", "auto (of: " + subtitles + ")"},
+        {{"--audio-tracks", "fra,2"}, "fra,2 (of: " + sound + ")", "auto (of: " + subtitles + ")"},
+        {{"--audio-tracks", "all", "--subtitles", "burn:2"}, "all (of: " + sound + ")", "burn:2 (of: " + subtitles + ")"},
+        {{"--forced-subtitles"}, "default (of: " + sound + ")", "keep, forced only (of: " + subtitles + ")"},
+        {{"--subtitles", "burn:3", "--subtitle-file", folder + "/extra.srt"},
+         "default (of: " + sound + ")",
+         "burn:3 (of: " + subtitles + "; 3 (no language) subrip file " + folder + "/extra.srt)"},
+        // Named by hand and beside the source: one track.
+        {{"--subtitle-file", folder + "/talk.de.srt"}, "default (of: " + sound + ")", "auto (of: " + subtitles + ")"},
+        {{"--audio-tracks", "deu,3"}, "", "",
+         "--audio-tracks deu,3 names no sound track of this source; its sound tracks: " + sound},
+        {{"--subtitles", "burn:3"}, "", "",
+         "--subtitles burn:3 names no subtitle track of this source; its subtitle tracks: " + subtitles},
+    };
+    for (const Case& c : cases) {
+      const TRun run = Convert(c.Arguments + QStringList{"--dry-run", "--output-folder", folder, source});
+      const QByteArray what = c.Arguments.join(' ').toUtf8() + "\n" + run.Out.toUtf8() + run.Err.toUtf8();
+      if (!c.Error.isEmpty()) {
+        QVERIFY2(run.Code == 1 && run.Err.contains("video-convert: " + source + ": " + c.Error), what);
+        continue;
+      }
+      QVERIFY2(run.Code == 0, what);
+      const QMap<QString, QString> task = DryRunTask(run.Out);
+      QVERIFY2(task.value("sound tracks") == c.Sound && task.value("subtitles") == c.Subtitles, what);
+    }
+    // A source of one sound track and no subtitles lists no choice left at its default.
+    const TRun plain = Convert({"--dry-run", "--output-folder", folder, Path("clip.mp4")});
+    QVERIFY2(plain.Code == 0 && !plain.Out.contains("sound tracks"), qPrintable(plain.Out));
+  }
+
   // --json: every line of standard output is one JSON object; a skipped file,
   // a converted one, and the batch's end with the counts and the status.
   void jsonEvents() {
@@ -444,6 +502,10 @@ class VideoConvertTest : public QObject {
     // Numbered among all the run's tasks, as batch-end counts them.
     QCOMPARE(events[1]["task"].toInt(), 2);
     QCOMPARE(events[1]["tasks"].toInt(), 2);
+    // The task's track choices, in the command line's words.
+    QCOMPARE(events[1]["audio_tracks"].toString(), QString("default"));
+    QCOMPARE(events[1]["subtitles"].toString(), QString("auto"));
+    QCOMPARE(events[1]["forced_subtitles"].toBool(true), false);
     const int id = events[1]["id"].toInt();
     for (int i = 2; i < events.size() - 2; ++i) {
       QCOMPARE(events[i]["event"].toString(), QString("progress"));

@@ -1,6 +1,9 @@
-// Which sound tracks a task's choice names, and a subtitle file as a track.
+// Which sound tracks a task's choice names (numbers from 1, languages in any of
+// their codes, "fr", "fra", "fre"), a subtitle file as a track, and the filter
+// that burns one in.
 #include <QTest>
 
+#include "core/language_tags.h"
 #include "core/track_choice.h"
 
 using namespace vc;
@@ -35,7 +38,8 @@ class TrackChoiceTest : public QObject {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QList<int>>("numbers");
     QTest::newRow("numbers") << "3,1" << QList<int>{1, 3};
-    QTest::newRow("spaces and repeats") << " 2 , 2,," << QList<int>{2};
+    QTest::newRow("spaces and repeats") << " 2 , 2" << QList<int>{2};
+    QTest::newRow("an empty item spoils the list") << "1,,2" << QList<int>{};
     QTest::newRow("a language names each of its tracks") << "eng" << QList<int>{2, 3};
     QTest::newRow("languages, any case") << "FRA,eng" << QList<int>{1, 2, 3};
     QTest::newRow("numbers and languages") << "fra,3" << QList<int>{1, 3};
@@ -99,6 +103,45 @@ class TrackChoiceTest : public QObject {
     record.Subtitles = mode;
     record.BurnTrack = track;
     QCOMPARE(BurnedSubtitleFilter(record), filter);
+  }
+
+  // Indexes from 0, in the list's order; a language in any of its codes.
+  void chosenAudioTracks() {
+    vc::TSourceTracks tracks(4);
+    tracks[0].Language = "fre";
+    tracks[1].Language = "eng";
+    tracks[2].Language = "eng";  // a commentary
+    tracks[3].Language = "";     // untagged
+    struct Case {
+      const char* List;
+      QList<int> Chosen;
+    } cases[] = {
+        {"1", {0}},
+        {"2,3", {1, 2}},
+        {"3,1", {2, 0}},
+        {"eng", {1, 2}},
+        {"fra", {0}},
+        {"FR", {0}},
+        {"fre,2,en", {0, 1, 2}},
+        {"4", {3}},
+        {"5", {}},
+        {"deu", {}},
+        {"und", {}},
+        {"2, 2 ,eng", {1, 2}},
+        {"x", {}},
+    };
+    for (const Case& c : cases) QVERIFY2(vc::ChosenAudioTracks(tracks, c.List) == c.Chosen, c.List);
+  }
+
+  void languageWords() {
+    struct Case {
+      const char* Word;
+      const char* Language;
+    } cases[] = {{"fr", "fre"}, {"fra", "fra"}, {"fre", "fre"}, {"de", "ger"}, {"ENG", "eng"}, {"es", "spa"},
+                 {"forced", ""}, {"film", ""}, {"sdh", ""}, {"", ""}, {"x", ""}, {"the", ""}};
+    for (const Case& c : cases) QVERIFY2(vc::LanguageOfWord(c.Word) == c.Language, c.Word);
+    QVERIFY(vc::SameLanguage("fra", "fre") && vc::SameLanguage("de", "ger") && vc::SameLanguage("xyz", "XYZ"));
+    QVERIFY(!vc::SameLanguage("eng", "fre") && !vc::SameLanguage("", "eng") && !vc::SameLanguage("qqq", "qqa"));
   }
 };
 

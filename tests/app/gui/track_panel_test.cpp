@@ -51,9 +51,11 @@ TSourceTrack Text(const char* language, const char* codec, bool forced = false) 
   return track;
 }
 
-// A film's tracks: French first, English 5.1 the default, a commentary;
-// two text subtitle tracks.
+// A film's tracks in place of the probed ones: French first, English 5.1
+// the default, a commentary; two text subtitle tracks.
 TSourceFacts FilmFacts(TSourceFacts facts) {
+  facts.SrcAudioTracks.clear();
+  facts.SrcSubtitleTracks.clear();
   int stream = 1;
   for (TSourceTrack track : {Sound("fra", "stereo", 2, false), Sound("eng", "5.1(side)", 6, true),
                              Sound("eng", "mono", 1, false, "Commentary")}) {
@@ -148,10 +150,10 @@ class TrackPanelTest : public QObject {
     QCOMPARE(stored.Subtitles, int(smBurn));
     QCOMPARE(stored.BurnTrack, 1);
 
-    // The other task has no tracks of its own and its choices at the defaults.
+    // The other task shows its own probed tracks and its choices at the defaults.
     Ui().SelectRow(1);
-    QCOMPARE(list->count(), 0);
-    QCOMPARE(burn->count(), 0);
+    QCOMPARE(list->count(), Ui().Record(1).SrcAudioTracks.size());
+    QCOMPARE(burn->count(), Ui().Record(1).SrcSubtitleTracks.size());
     QCOMPARE(Ui().Find<QComboBox>("ComboBoxSubtitles")->currentIndex(), int(smAuto));
     QCOMPARE(Ui().SessionSettings(1).AudioTracks, int(atDefault));
     // Back at the film, its choices show again.
