@@ -113,7 +113,9 @@ TTrackPlan PlanTracks(const TCusOutputOptions& record, const QString& container,
       kept.Default = i == flagged;
       plan.Audio << kept;
     }
-    plan.AudioMapped = chosen.size() > 1 || chosen.first() != 0;
+    // With one sound track the engine takes it unasked; among several it
+    // picks by its own rules, which need not be the chosen one.
+    plan.AudioMapped = chosen.size() > 1 || chosen.first() != 0 || sound.size() > 1;
     if (audioOnly && TagsOnTheStream(record.FileName)) plan.StreamTagsFrom = chosen.first();
   }
 

@@ -19,7 +19,7 @@ and reads each output back with ffprobe:
 
   sound   the kept tracks in order: language, default flag (one default: the source's if kept, else the first),
           a named layout above two channels, and each track's tone (its frequency) that of its source track;
-          a container of one sound track (the audio profiles) holds the first chosen
+          a profile of one sound track (the audio profiles, AVI) holds the first chosen
   subs    the soft subtitle tracks: codec in the container's form (MP4 mov_text, WebM WebVTT, Matroska the
           source's text forms and the bitmap copied), language, forced flag; none where none are asked for
   fonts   Matroska outputs with subtitles keep the attached font
@@ -76,6 +76,9 @@ SUBTITLE_FORMS = {
     "avi": {}, "audio": {},
 }
 CHAPTERED = {"matroska", "mp4", "webm"}
+# Profiles that keep one sound track: sound-only files, and AVI, whose players
+# and devices mostly play the first track only.
+ONE_SOUND_TRACK = {"audio", "avi"}
 # Containers that store a track's language and default flag.
 LANGUAGE_TAGGED = {"matroska", "mp4", "webm"}
 # A burned cue: the time it shows, a time none shows (see test_film.CUE).
@@ -157,7 +160,7 @@ def convert(profile, choice, source, paths, folder, env):
 
 def expected_sound(profile, choice):
     kept = KEPT_SOUND.get(choice, [test_film.DEFAULT_SOUND])
-    return kept[:1] if PROFILES[profile] == "audio" else kept
+    return kept[:1] if PROFILES[profile] in ONE_SOUND_TRACK else kept
 
 
 def expected_subtitles(profile, choice):
@@ -242,7 +245,13 @@ def check_burn(profile, choice, output, plain, texts, paths, folder, env):
         # The same argument texts through the reference command line, with the same (attached) font only.
         reference = os.path.join(folder, "out", profile, "reference" + os.path.splitext(output)[1])
         command = ["ffmpeg", "-nostdin", "-v", "error", "-y"] + split_arguments(texts.get("input options", ""))
-        command += ["-i", paths["film"]] + split_arguments(texts.get("output options", "")) + [reference]
+        # The reference's libopus refuses 5.1(side), which the engine turns into
+        # a layout it takes; two channels do here. The sound stays in, as it
+        # moves the pictures' times.
+        output_options = split_arguments(texts.get("output options", ""))
+        if "libopus" in output_options:
+            output_options += ["-ac", "2"]
+        command += ["-i", paths["film"]] + output_options + [reference]
         code, _, err = run(command, env=env)
         if code != 0:
             failures.append(("burn", f"the reference ffmpeg refuses the argument texts: {err.strip()[-300:]}"))

@@ -411,10 +411,10 @@ class ArgumentBuilderTest : public QObject {
            "|-disposition:a:0 default |-disposition:a:1 0"
         << "0:a:1" << ";";
     // A container or profile that holds one track takes the first chosen one.
-    QTest::newRow("avi all takes the first") << "avi" << "film" << "all" << " -b:a 192k -b:v 3000k -aspect 1280:720 -ar 48000" << "-map|:a:1" << "2, 3;";
-    QTest::newRow("iphone all takes the first") << "iphone-h.264" << "film" << "all" << " -b:a 192k " << "-map|:a:1" << "2, 3;";
+    QTest::newRow("avi all takes the first") << "avi" << "film" << "all" << " -b:a 192k -b:v 3000k -aspect 1280:720 -map 0:V:0 -map 0:a:0? -ar 48000" << ":a:1|:a:2" << "2, 3;";
+    QTest::newRow("iphone all takes the first") << "iphone-h.264" << "film" << "all" << " -b:a 192k |-map 0:a:0?" << ":a:1|:a:2" << "2, 3;";
     QTest::newRow("mp3 chosen takes the first") << "mp3" << "film" << "list:3,eng" << " -b:a 96k -vn -map 0:a:2? -ar 44100 -c:a libmp3lame -sn" << "" << "2;";
-    QTest::newRow("m4a all takes the first") << "m4a" << "film" << "all" << " -vn -c:a aac -b:a 192k -sn" + keep << "-map 0" << "2, 3;";
+    QTest::newRow("m4a all takes the first") << "m4a" << "film" << "all" << " -vn -c:a aac -b:a 192k -map 0:a:0? -sn" + keep << ":a:1|:a:2" << "2, 3;";
     QTest::newRow("gif has no sound to choose") << "gif" << "film" << "all" << " -an " << "0:a:|-b:a" << ";";
     // Subtitles at the profile's rule: Matroska keeps them now, with the fonts.
     QTest::newRow("mkv keeps subtitles at Auto") << "mkv" << "film" << "default"
