@@ -57,6 +57,20 @@ QJsonArray TracksArray(const TSourceTracks& tracks) {
   return list;
 }
 
+// Reads fields of a stored object over their defaults: a missing or
+// mistyped field keeps the default.
+class TFieldReader {
+ public:
+  explicit TFieldReader(const QJsonObject& o) : FObject(o) {}
+  void operator()(const char* key, int32_t& field) const { field = Value(key).toInt(field); }
+  void operator()(const char* key, QString& field) const { field = Value(key).toString(field); }
+  void operator()(const char* key, bool& field) const { field = Value(key).toBool(field); }
+
+ private:
+  QJsonValue Value(const char* key) const { return FObject.value(QLatin1String(key)); }
+  const QJsonObject& FObject;
+};
+
 // False when an entry is not a track (a damaged or hand-edited file).
 bool ReadTracks(const QJsonValue& value, TSourceTracks& tracks) {
   tracks.clear();
@@ -66,9 +80,7 @@ bool ReadTracks(const QJsonValue& value, TSourceTracks& tracks) {
     if (!entry.isObject()) return false;
     const QJsonObject o = entry.toObject();
     TSourceTrack t;
-    auto i32 = [&o](const char* key, int32_t& field) { field = o.value(QLatin1String(key)).toInt(field); };
-    auto text = [&o](const char* key, QString& field) { field = o.value(QLatin1String(key)).toString(field); };
-    auto flag = [&o](const char* key, bool& field) { field = o.value(QLatin1String(key)).toBool(field); };
+    const TFieldReader i32(o), text(o), flag(o);
     i32("Stream", t.Stream);
     text("File", t.File);
     text("Codec", t.Codec);
@@ -161,9 +173,7 @@ QJsonObject RecordObject(const TCusOutputOptions& r) {
 bool ReadRecord(const QJsonObject& o, TCusOutputOptions& r) {
   if (!o.value("FileName").isString() || o.value("FileName").toString().isEmpty()) return false;
   TCusOutputOptions read;
-  auto i32 = [&o](const char* key, int32_t& value) { value = o.value(QLatin1String(key)).toInt(value); };
-  auto text = [&o](const char* key, QString& value) { value = o.value(QLatin1String(key)).toString(value); };
-  auto flag = [&o](const char* key, bool& value) { value = o.value(QLatin1String(key)).toBool(value); };
+  const TFieldReader i32(o), text(o), flag(o);
   flag("Valid", read.Valid);
   flag("SettingsSaved", read.SettingsSaved);
   text("FileName", read.FileName);

@@ -99,6 +99,12 @@ QList<int> ChosenTrackNumbers(const TSourceTracks& tracks, const QString& list) 
   return numbers;
 }
 
+void KeepTrackModesOnly(TTaskSettings& settings) {
+  if (settings.AudioTracks == atChosen) settings.AudioTracks = atDefault;
+  settings.AudioTrackList.clear();
+  settings.BurnTrack = 0;
+}
+
 QString TrackListText(const QList<int>& numbers) {
   QStringList texts;
   for (const int number : numbers) texts << QString::number(number);

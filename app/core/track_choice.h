@@ -49,6 +49,11 @@ QString TracksText(const TSourceTracks& tracks);
 QString AudioTracksChoiceText(const TTaskSettings& settings);
 QString SubtitlesChoiceText(const TTaskSettings& settings);
 
+// The track choices as another source takes them: a chosen list and a
+// burned track's number name this source's tracks, so a chosen mode becomes
+// the default track and the first subtitle track is burned.
+void KeepTrackModesOnly(TTaskSettings& settings);
+
 // A subtitle file as a track of the source: its codec from the extension
 // (.srt, .ass, .ssa, .vtt), its language from a short tag before it
 // ("film.fr.srt", "film.eng.ass"); an unknown extension leaves the codec empty.

@@ -3,6 +3,7 @@
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
 #include "core/profile_names.h"
+#include "core/track_choice.h"
 
 namespace vc {
 
@@ -126,9 +127,7 @@ bool TRememberedSettings::SaveLanguage(const QString& language) const {
 void TRememberedSettings::CopyOutputSettings(const TCusOutputOptions& from, TCusOutputOptions& to) {
   to.FormatIndex = from.FormatIndex;
   for (const TKey& key : Keys) key.Set(to, key.Get(from));
-  // Per-source choices go with the modes they belonged to.
-  to.AudioTrackList.clear();
-  to.BurnTrack = 0;
+  KeepTrackModesOnly(to);
 }
 
 }  // namespace vc

@@ -7,7 +7,9 @@
 #include "core/pixel_shape.h"
 #include "core/regular_file.h"
 #include "core/time_text.h"
+#include "core/track_choice.h"
 #include "tasks/output_view.h"
+#include "tasks/track_view.h"
 #include "tasks/source_probe_worker.h"
 #include "tasks/task_columns.h"
 #include "tasks/task_file_kinds.h"
@@ -32,6 +34,10 @@ void TTaskSources::AddSources(const QStringList& fileNames, qsizetype selectRow)
   // with them; it is not convertible until the probe says what it is.
   TCusOutputOptions shown;
   FLinks.Output->ReadSettings(shown);
+  if (FLinks.Tracks) {
+    FLinks.Tracks->ReadSettings(shown);
+    KeepTrackModesOnly(shown);
+  }
   const QString format = FormatDisplayNames().value(shown.FormatIndex);
   QStringList refused;
   TTaskItem* toSelect = nullptr;

@@ -15,6 +15,7 @@
 namespace vc {
 
 class IOutputView;
+class ITrackView;
 class TSourceProbes;
 class TTaskList;
 class TWindowPrompts;
@@ -25,7 +26,8 @@ class TTaskSources final : public QObject {
  public:
   struct TLinks {
     TTaskList* Tasks = nullptr;
-    const IOutputView* Output = nullptr;  // the settings a new task gets
+    const IOutputView* Output = nullptr;  // the settings a new task gets ...
+    const ITrackView* Tracks = nullptr;   // ... and its track choices
     // Where the watermark lies on a source of that stored size and rotation.
     std::function<TWatermarkPlacement(int width, int height, int rotation)> Placement;
     const TWindowPrompts* Prompts = nullptr;

@@ -7,8 +7,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <initializer_list>
 
+#include "core/format_profiles.h"
 #include "core/message_texts.h"
+#include "core/modern_profiles.h"
 #include "core/track_choice.h"
 #include "widgets/named_widget.h"
 #include "widgets/user_prompts.h"
@@ -105,7 +108,17 @@ void TTrackPanel::WriteSettings(const TCusOutputOptions& record) {
   FChoices = {record.AudioTracks, record.AudioTrackList, record.Subtitles, record.BurnTrack,
               record.ForcedSubtitlesOnly};
   FillTrackLists();
+  if (FShowing) ShowFormat(record.FormatIndex);
   ShowChoices();
+}
+
+void TTrackPanel::ShowFormat(int formatIndex) {
+  const QString key = ProfileField(formatIndex, 1);
+  FSubtitlesOffered = !IsAudioOnlyKey(key) && !IsGifProfile(key);
+  for (QWidget* control : std::initializer_list<QWidget*>{LabelSubtitles, ComboBoxSubtitles, LabelBurnTrack,
+                                                         ComboBoxBurnTrack, CheckBoxForcedSubtitles,
+                                                         BtnAddSubtitleFile})
+    control->setVisible(FSubtitlesOffered);
 }
 
 void TTrackPanel::ReadSettings(TTaskSettings& settings) const {

@@ -31,6 +31,9 @@ class TTrackPanel final : public QFrame, public ITrackView {
   void ReadSettings(TTaskSettings& settings) const override;
   // No task: empty lists, the choices at their defaults, closed.
   void Clear() override;
+  // The format chosen: sound-only and GIF formats take no subtitles, so
+  // their controls go.
+  void ShowFormat(int formatIndex);
   // After the language changed under the controls: the held choices and the
   // tracks' words shown again.
   void Retranslate();
@@ -80,6 +83,7 @@ class TTrackPanel final : public QFrame, public ITrackView {
   TSourceTracks FAudio, FSubtitles;  // the shown task's tracks
   QString FSourceFile;
   bool FShowing = false;  // a task is shown
+  bool FSubtitlesOffered = true;  // the format takes subtitles
 };
 
 }  // namespace vc

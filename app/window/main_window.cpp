@@ -28,6 +28,7 @@
 #include "core/format_profiles.h"
 #include "core/ini_file.h"
 #include "core/message_texts.h"
+#include "core/track_choice.h"
 #include "core/source_orientation.h"
 #include "core/task_list_store.h"
 #include "core/task_record.h"
@@ -153,8 +154,9 @@ void TMainWindow::BuildWindow() {
   const auto placement = [this](int width, int height, int rotation) {
     return FSimulation->Placement(width, height, rotation);
   };
-  FSources = new TTaskSources({.Tasks = FTasks, .Output = FOutput, .Placement = placement, .Prompts = &FWindowPrompts},
-                              this);
+  FSources = new TTaskSources(
+      {.Tasks = FTasks, .Output = FOutput, .Tracks = FTracks, .Placement = placement, .Prompts = &FWindowPrompts},
+      this);
   FCurrent = new TTaskBinder({.Source = FSource, .Output = FOutput, .Tracks = FTracks, .Tasks = FTasks,
                               .Sources = FSources, .Preview = FPreview.get(), .Clip = FClip, .Simulation = FSimulation},
                              this);
@@ -363,6 +365,7 @@ void TMainWindow::WireHandlers() {
   connect(FOutput, &TOutputPanel::SettingsEdited, FCurrent, &TTaskBinder::StoreCurrentTask);
   connect(FOutput, &TOutputPanel::ClipCheckEdited, FCurrent, &TTaskBinder::StoreCurrentTask);
   connect(FTracks, &TTrackPanel::SettingsEdited, FCurrent, &TTaskBinder::StoreCurrentTask);
+  connect(FOutput, &TOutputPanel::FormatEdited, FTracks, [this] { FTracks->ShowFormat(FOutput->FormatIndex()); });
   connect(FTracks, &TTrackPanel::SubtitleFileChosen, FCurrent, &TTaskBinder::AddSubtitleFile);
 }
 
@@ -395,6 +398,15 @@ void TMainWindow::LoadSettings() {
   FCurrentLanguage = choices.Language;
   FSource->ShowSameFolder(choices.SameFolderForAll);
   FOutput->ApplyRemembered(choices);
+  if (choices.HasOutputSettings) {
+    // The remembered track modes are what the next added task gets.
+    TCusOutputOptions modes = choices.Output;
+    modes.Valid = false;
+    modes.SrcAudioTracks.clear();
+    modes.SrcSubtitleTracks.clear();
+    FTracks->WriteSettings(modes);
+  }
+  FTracks->ShowFormat(FOutput->FormatIndex());
   FOutput->ParallelChoice()->SetValue(ReadParallelSetting(FPlaces.OptionsFile));
 }
 
@@ -403,6 +415,8 @@ void TMainWindow::SaveSettings() {
   choices.Language = FCurrentLanguage;
   choices.SameFolderForAll = FSource->SameFolderForAll();
   FOutput->ReadRemembered(choices);
+  FTracks->ReadSettings(choices.Output);
+  KeepTrackModesOnly(choices.Output);
   TRememberedSettings(FPlaces.OptionsFile).Save(choices);
 }
 

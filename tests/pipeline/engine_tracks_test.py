@@ -22,7 +22,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_film  # noqa: E402
-from track_readback import of_kind, picture_change, tone, tracks  # noqa: E402
+from track_readback import no_fonts_environment, of_kind, picture_change, tone, tracks  # noqa: E402
 
 FAST_H264 = ["-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"]
 # Tags a muxer or encoder writes by itself: they name the program, not the track.
@@ -143,17 +143,6 @@ def escape_value(value):
 def escape_filter(description):
     """A filter's description inside a graph: '\\', quote, brackets, ',' and ';' escaped."""
     return "".join("\\" + c if c in "\\'[],;" else c for c in description)
-
-
-def no_fonts_environment(folder):
-    """fontconfig configured with no font folder: libass finds no system fonts, only attached ones."""
-    config = os.path.join(folder, "no-fonts.conf")
-    with open(config, "w") as f:
-        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
-                f'<fontconfig><cachedir>{folder}/fontconfig-cache</cachedir></fontconfig>\n')
-    env = dict(os.environ)
-    env["FONTCONFIG_FILE"] = config
-    return env
 
 
 def convert(program, name, case, paths, folder, env):

@@ -8,6 +8,7 @@
 """
 import array
 import json
+import os
 import subprocess
 import sys
 
@@ -92,3 +93,14 @@ def picture_change(plain, burned, time):
         return sum(values) / len(values)
 
     return mean(range(AREA_HEIGHT * 2 // 3, AREA_HEIGHT)), mean(range(0, AREA_HEIGHT // 2))
+
+
+def no_fonts_environment(folder):
+    """fontconfig with no font folder: libass finds no system fonts, only those attached to the film."""
+    config = os.path.join(folder, "no-fonts.conf")
+    with open(config, "w") as f:
+        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
+                f'<fontconfig><cachedir>{folder}/fontconfig-cache</cachedir></fontconfig>\n')
+    env = dict(os.environ)
+    env["FONTCONFIG_FILE"] = config
+    return env

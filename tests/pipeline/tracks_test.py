@@ -45,7 +45,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_film  # noqa: E402
-from track_readback import of_kind, picture_change, tone, tracks  # noqa: E402
+from track_readback import no_fonts_environment, of_kind, picture_change, tone, tracks  # noqa: E402
 
 SKIP = 77
 VIDEO_CONVERT = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
@@ -260,17 +260,6 @@ def check_burn(profile, choice, output, plain, texts, paths, folder, env):
             if apart > SAME_BURN:
                 failures.append(("burn", f"the burned cue differs from the reference's by {apart:.2f}"))
     return failures
-
-
-def no_fonts_environment(folder):
-    """fontconfig with no font folder: libass finds no system fonts, only those attached to the film."""
-    config = os.path.join(folder, "no-fonts.conf")
-    with open(config, "w") as f:
-        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
-                f'<fontconfig><cachedir>{folder}/fontconfig-cache</cachedir></fontconfig>\n')
-    env = dict(os.environ)
-    env["FONTCONFIG_FILE"] = config
-    return env
 
 
 def check_cell(profile, choice, paths, folder, plains):

@@ -182,6 +182,23 @@ class TrackPanelTest : public QObject {
     QCOMPARE(restored.BurnTrack, 1);
   }
 
+  // The track modes are remembered like the other settings: after a restart
+  // a new task gets the modes last shown, never a list of another file's tracks.
+  void trackModesAreRemembered() {
+    StartWithFilm();
+    Ui().ChooseIndex("ComboBoxAudioTracks", int(atAll));
+    Ui().ChooseIndex("ComboBoxSubtitles", int(smNone));
+    QCOMPARE(Ui().SessionSettings(0).AudioTracks, int(atAll));
+    Ui().Restart();
+    QCOMPARE(Ui().TaskCount(), 0);
+    Ui().AddWithDialog({Ui().HomeFile("plain.mp4")});
+    QCOMPARE(Ui().TaskCount(), 1);
+    const TTaskSettings added = Ui().SessionSettings(0);
+    QCOMPARE(added.AudioTracks, int(atAll));
+    QCOMPARE(added.Subtitles, int(smNone));
+    QVERIFY(added.AudioTrackList.isEmpty());
+  }
+
   // A sound format hides the video tabs: the panel moves under its audio
   // settings and keeps its choices.
   void soundFormats() {
@@ -193,12 +210,23 @@ class TrackPanelTest : public QObject {
     QVERIFY(list->isVisibleTo(&Ui().Window()));
     QVERIFY(Ui().Find<QWidget>("PanelTracks")->y() >= Ui().Find<QWidget>("PanelAudio")->geometry().bottom());
     QCOMPARE(Ticks(list), QStringList({"x", "x", "x"}));
+    // A sound file takes no subtitles: their controls go.
+    auto* subtitles = Ui().Find<QComboBox>("ComboBoxSubtitles");
+    QVERIFY(subtitles->isHidden());
+    QVERIFY(Ui().Find<QPushButton>("BtnAddSubtitleFile")->isHidden());
     Shot("tracks-sound-format.png");
     Ui().ChooseIndex("ComboBoxAudioTracks", atDefault);
     QCOMPARE(Ui().SessionSettings(0).AudioTracks, int(atDefault));
     // Back to a video format: a page of the tabs again.
     Ui().ChooseIndex("ComboBoxFormat", 3);
     QVERIFY(Ui().Find<QWidget>("TabSheetTracks")->isAncestorOf(list));
+    QVERIFY(!subtitles->isHidden());
+    // A task shown in a sound format hides them too; one in a video format shows them.
+    Ui().ChooseIndex("ComboBoxFormat", FindProfile(QStringLiteral("mp3")));
+    Ui().SelectRow(1);
+    QVERIFY(!subtitles->isHidden());
+    Ui().SelectRow(0);
+    QVERIFY(subtitles->isHidden());
   }
 
   // A file picked with the button becomes the task's next subtitle track,
