@@ -1,7 +1,6 @@
 #include "tasks/batch_run.h"
 
 #include <QFileInfo>
-#include <QTreeWidget>
 #include <algorithm>
 
 #include "batch/batch_runner.h"

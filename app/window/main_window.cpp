@@ -13,13 +13,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QUrl>
 
 #include "batch/parallel_setting.h"
